@@ -1,0 +1,28 @@
+# Warnings, exact floating point and sanitizers for every target of the project.
+add_compile_options(-Wall -Wextra -Wpedantic -Wshadow=local -ffp-contract=off -fno-fast-math)
+if(PHONO_WERROR)
+  add_compile_options(-Werror)
+endif()
+
+if(PHONO_SANITIZE)
+  add_compile_options(-fsanitize=${PHONO_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=${PHONO_SANITIZE})
+endif()
+
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM)
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+  set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+endif()
+
+# phono_add_gtest(NAME SOURCES... LIBS ...): one test program per feature, each case a CTest test.
+function(phono_add_gtest name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ENV" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PHONO_SOURCE_DIR=${PROJECT_SOURCE_DIR};PHONO_BINARY_DIR=${PROJECT_BINARY_DIR};${ARG_ENV}"
+               TIMEOUT 300)
+endfunction()

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build, the programs and the tests need.
+# Idempotent: packages already present are skipped, apt runs only when needed.
+set -euo pipefail
+
+PACKAGES=(
+  # build
+  cmake g++ make ccache pkg-config
+  libgtest-dev libgmock-dev libbenchmark-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev
+  libpulse-dev
+  # fuzzing and sanitizer runtimes
+  clang libclang-rt-14-dev
+  # runtime
+  fonts-liberation2 qt6-qpa-plugins
+  # tests: real sound server, virtual loudspeaker filters
+  pulseaudio pulseaudio-utils swh-plugins
+  # tests: independent readers and writers of our files
+  ffmpeg sndfile-tools python3-mutagen python3-matplotlib python3-pil python3-numpy
+  pngcheck poppler-utils imagemagick
+  # tests: real windows
+  xvfb x11-apps
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds, and runs Phonometrica.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+cmake -S . -B build > build.configure.log 2>&1 || { cat build.configure.log; exit 1; }
+cmake --build build -j"$(nproc)"
+if [ -x build/app/Phonometrica ] && { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }; then
+  exec build/app/Phonometrica "$@"
+fi
+echo "No display (or no window yet): running a headless measurement on the simulated loopback."
+mkdir -p out
+exec build/cli/phonometrica-cli measure --input "Simulated microphone" --output "Simulated loudspeaker" --fast --csv out/response.csv --raw out/recording.raw

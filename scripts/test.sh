@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds, and runs every test:
+#   1. the normal build (all tests, against a private PulseAudio daemon),
+#   2. AddressSanitizer + UndefinedBehaviorSanitizer (all tests),
+#   3. ThreadSanitizer (the engine tests, label "engine"),
+#   4. the fuzzers under AddressSanitizer (label "fuzz").
+# --quick runs stage 1 only.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$PWD
+QUICK=0
+[ "${1:-}" = "--quick" ] && QUICK=1
+
+bash scripts/install-deps.sh
+
+JOBS=$(nproc)
+WERROR=OFF
+[ "${CI:-}" = "true" ] && WERROR=ON
+
+configure_and_build() {  # dir, extra cmake args...
+  local dir=$1; shift
+  cmake -S "$ROOT" -B "$ROOT/$dir" -DPHONO_WERROR=$WERROR "$@" > "$ROOT/$dir.configure.log" 2>&1 \
+    || { cat "$ROOT/$dir.configure.log"; return 1; }
+  cmake --build "$ROOT/$dir" -j"$JOBS"
+}
+
+run_ctest() {  # dir, ctest args...
+  local dir=$1; shift
+  bash scripts/with-pulse.sh ctest --test-dir "$ROOT/$dir" --output-on-failure -j"$JOBS" "$@"
+}
+
+echo "== build and test"
+configure_and_build build
+run_ctest build -LE fuzz
+
+[ $QUICK = 1 ] && exit 0
+
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
+configure_and_build build-asan -DPHONO_SANITIZE=address,undefined -DPHONO_BENCH=OFF
+ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 run_ctest build-asan -LE fuzz
+
+echo "== ThreadSanitizer (engine)"
+configure_and_build build-tsan -DPHONO_SANITIZE=thread -DPHONO_WITH_QT=OFF -DPHONO_BENCH=OFF
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$ROOT/scripts/tsan.supp" run_ctest build-tsan -L engine
+
+echo "== fuzzers"
+CC=clang CXX=clang++ configure_and_build build-fuzz -DPHONO_FUZZ=ON -DPHONO_WITH_QT=OFF -DPHONO_WITH_PULSE=OFF -DPHONO_BENCH=OFF
+ctest --test-dir "$ROOT/build-fuzz" --output-on-failure -L fuzz
