@@ -15,14 +15,17 @@ if(CCACHE_PROGRAM)
   set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
 endif()
 
-# phono_add_gtest(NAME SOURCES... LIBS ...): one test program per feature, each case a CTest test.
+# phono_add_gtest(NAME SOURCES ... LIBS ... [LABELS ...] [ENV VAR=VALUE ...]):
+# one test program per feature, each case a CTest test. Label "engine" puts a
+# program into the ThreadSanitizer stage.
 function(phono_add_gtest name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PHONO_SOURCE_DIR=${PROJECT_SOURCE_DIR};PHONO_BINARY_DIR=${PROJECT_BINARY_DIR};${ARG_ENV}"
+               LABELS "${ARG_LABELS}"
                TIMEOUT 300)
 endfunction()
