@@ -1,0 +1,18 @@
+#pragma once
+// A QApplication for widget tests; created once per test program.
+#include <QApplication>
+#include <QTimer>
+
+inline QApplication& TestApplication() {
+  static int argc = 1;
+  static char name[] = "phono-test";
+  static char* argv[] = {name, nullptr};
+  static QApplication app(argc, argv);
+  return app;
+}
+
+// Runs action on the next turn of the event loop, e.g. to answer a modal dialog.
+template <class Fn>
+void WhenIdle(Fn action, int delayMs = 0) {
+  QTimer::singleShot(delayMs, action);
+}
