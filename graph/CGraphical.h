@@ -1,0 +1,67 @@
+#pragma once
+// The response curve: up to 1001 points appended by the audio engine's
+// producer thread, read by the drawing on the user-interface thread, the
+// per-point calibration correction, the last calibration file's points, and the
+// smoothed copy of the curve. Plain C++; the drawing lives beside it.
+
+#include <atomic>
+#include <cstdint>
+
+class CGraphical {
+public:
+  static constexpr int32_t kCurveSize = 1020;      // entries of the curve arrays
+  static constexpr int32_t kMaxPoints = 1001;      // points 0..1000
+  static constexpr int32_t kCorrectionSize = 1002;
+  static constexpr int32_t kCalibFileSize = 2000;
+  static constexpr int32_t kKernelSize = 15;
+  static constexpr double kEmptyPoint = -200.0;   // marks an empty entry
+  static constexpr double kBottomDb = -90.0;      // bottom of the graph
+
+  // Called on the producer thread; must queue their work and return at once.
+  using Notify = void (*)(void* context);
+
+  CGraphical();
+
+  // pointAdded: after each stored point (repaint request). curveFull: the first
+  // refused point after a reset (freeze the recording length, then post the
+  // measurement-complete notification).
+  void SetNotifications(void* context, Notify pointAdded, Notify curveFull);
+
+  void AddPoint(double levelDb);
+  void ResetCurve();
+  bool HasData();
+  void Smooth();
+
+  double RawPoint(int32_t index) const { return m_rawCurve[index].load(std::memory_order_relaxed); }
+  int32_t PointCount() const { return m_pointCount.load(std::memory_order_acquire); }
+
+  int32_t m_columns = 1000;
+  int32_t m_majorRows = 0;
+  // Written by the producer (one double, then the count), read while it grows.
+  std::atomic<int32_t> m_pointCount{0};
+  std::atomic<double> m_rawCurve[kCurveSize];
+  double m_smoothCurve[kCurveSize] = {};
+  double m_calibFileLogFreq[kCalibFileSize] = {};
+  double m_calibFileLevel[kCalibFileSize] = {};
+  double m_smoothKernel[kKernelSize] = {};
+  double m_calibCorrection[kCorrectionSize] = {};
+  int32_t m_cursorColumn = 0;
+  int32_t m_cursorY = -1;
+  double m_pixelsPerDb = 4.5;
+  double m_topDb = 0.0;
+  double m_bottomDb = kBottomDb;
+  double m_cursorFreq = 0.0;
+  double m_cursorLevel = 0.0;
+  int32_t m_hasData = 0;
+
+  // Application state that AddPoint reads or sets (owned by the application,
+  // mirrored here so the curve model stands alone).
+  std::atomic<int32_t> m_calibrationApplied{0};
+  std::atomic<int32_t> m_selectedMicrophone{-1};
+  std::atomic<int32_t> m_measurementEnded{0};
+
+private:
+  void* m_notifyContext = nullptr;
+  Notify m_pointAdded = nullptr;
+  Notify m_curveFull = nullptr;
+};
