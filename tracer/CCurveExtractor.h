@@ -1,0 +1,55 @@
+#pragma once
+
+#include "tracer/CTraceBitmap.h"
+#include "tracer/CTraceFrame.h"
+
+#include <cstdint>
+
+inline constexpr int kWorkMargin = 20;
+inline constexpr int kWorkSize = kTraceColumns + 2 * kWorkMargin;
+inline constexpr int kKernelTaps = 15;
+
+// Finds the plotted curve in a 1000 x 250 capture of a chart picture whose
+// frequency and level grid lies on the tracer's frame: one row per column.
+// Plain integer passes over the capture; only the gap repair and the
+// smoothing use floating point.
+class CCurveExtractor
+{
+public:
+    using RowArray = int[kTraceColumns];
+    using WorkArray = int[kWorkSize];
+
+    virtual ~CCurveExtractor() = default;
+
+    // On failure `rows` may hold a partial result.
+    bool ExtractCurve(const CTraceBitmap& capture, RowArray& rows);
+    // One repair pass over the padded work array, from low to high indices.
+    bool FillTraceGaps(WorkArray& work);
+    void BuildSmoothingKernel();
+
+    const double* Kernel() const { return m_kernel; }
+    const int* LineRows() const { return m_lineRows; }
+    int* LineRows() { return m_lineRows; }
+
+private:
+    static bool IsUsableCapture(const CTraceBitmap& capture);
+    void ComputeGreyPlane(const CTraceBitmap& capture);
+    int FindHorizontalLines();
+    void ClearVerticalLines();
+    void ClearHorizontalLines();
+    bool CheckColumnClear() const;
+    void TraceColumns(RowArray& rows) const;
+    bool RepairInBothDirections();
+    void SmoothInto(RowArray& rows) const;
+    bool IsInk(int row, int column) const { return m_inkPlane[row][column] > 128; }
+
+    // Bridging of the work array from the settled start a; see FillTraceGaps.
+    void BridgeGaps(WorkArray& work, int start) const;
+    void ExtendLeft(WorkArray& work, int start) const;
+    int LineRowAt(int row) const;
+
+    std::uint8_t m_inkPlane[kTraceRows][kTraceColumns] = {};
+    int m_lineRows[kTraceRows] = {};
+    int m_work[kWorkSize] = {};
+    double m_kernel[kKernelTaps] = {};
+};
