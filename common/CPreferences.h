@@ -1,0 +1,36 @@
+#pragma once
+// The preferences store shared by Phonometrica and Curvitrace: the "Preferences"
+// group of the QZ/Phonometrica settings ($XDG_CONFIG_HOME/QZ/Phonometrica.conf).
+// Text values are read with a default that is written back when the stored
+// value is missing, longer than 127 bytes or blank; numbers are "%lf" texts.
+#include <cstdint>
+#include <memory>
+
+class QSettings;
+
+class CPreferences {
+public:
+    static constexpr int32_t kReadCapacity = 128;  // bytes of a stored text, NUL included
+
+    CPreferences();
+    virtual ~CPreferences();
+    CPreferences(const CPreferences&) = delete;
+    CPreferences& operator=(const CPreferences&) = delete;
+
+    bool Open();
+    bool IsOpen() const { return m_settings != nullptr; }
+
+    // destination holds CUtil::kPathSize bytes.
+    void GetString(char* destination, const char* name, const char* defaultText);
+    double GetDouble(double defaultValue, const char* name);
+    void SetString(const char* text, const char* name);
+    void SetDouble(double value, const char* name);
+
+    // The 32-bit integer values (AudioInGain, Volume). GetInt32 is false when
+    // the store is closed or the value is missing or not an integer.
+    bool GetInt32(const char* name, int32_t& value);
+    bool SetInt32(int32_t value, const char* name);
+
+private:
+    std::unique_ptr<QSettings> m_settings;
+};
