@@ -1,10 +1,13 @@
 #include "common/ui/BrowseForFolder.h"
 #include "common/ui/CHelpWindow.h"
+#include "common/ui/CQtPrompt.h"
 #include "tests/app/QtTestMain.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -63,6 +66,32 @@ TEST(SharedUi, FolderChooserReturnsTheConfirmedFolderAndClearsOnCancel) {
   EXPECT_STREQ(result, "");
 
   EXPECT_FALSE(BrowseForFolder(nullptr, start.constData(), nullptr));
+}
+
+TEST(SharedUi, PromptShowsPlainTextAndReturnsTheButtonPressed) {
+  TestApplication();
+  CQtPrompt prompt;
+  struct Case { QMessageBox::StandardButton press; CPrompt::Answer expected; };
+  for (const Case& c : {Case{QMessageBox::Yes, CPrompt::Answer::Yes}, Case{QMessageBox::No, CPrompt::Answer::No}}) {
+    QString shown;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      shown = box->text();
+      box->button(c.press)->click();
+    });
+    EXPECT_EQ(prompt.Question("Reset <b>now</b> ?", "Phonometrica"), c.expected);
+    EXPECT_EQ(shown, QString("Reset <b>now</b> ?"));
+  }
+  QString title;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    title = box->windowTitle();
+    box->button(QMessageBox::Ok)->click();
+  });
+  prompt.Message("Could not get current executable directory", "FATAL ERROR", CPrompt::kError);
+  EXPECT_EQ(title, QString("FATAL ERROR"));
 }
 
 }  // namespace
