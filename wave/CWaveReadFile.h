@@ -1,0 +1,36 @@
+#pragma once
+// A read-only byte stream with 64-bit positions that knows its own size, so that
+// no length field of a file is ever trusted beyond the bytes really present.
+#include <cstdint>
+#include <cstdio>
+#include <cstddef>
+
+class CWaveReadFile {
+public:
+    CWaveReadFile() = default;
+    explicit CWaveReadFile(std::FILE* adopted); // takes ownership, reads from the start
+    ~CWaveReadFile();
+    CWaveReadFile(const CWaveReadFile&) = delete;
+    CWaveReadFile& operator=(const CWaveReadFile&) = delete;
+
+    bool Open(const char* path);
+    void Close();
+    bool IsOpen() const { return m_file != nullptr; }
+
+    // Reads up to n bytes; returns how many came.
+    size_t Read(void* destination, size_t n);
+    // Reads exactly n bytes or reports false.
+    bool ReadExact(void* destination, size_t n) { return Read(destination, n) == n; }
+    bool SeekTo(uint64_t position);
+    uint64_t Position() const { return m_position; }
+    uint64_t Size() const { return m_size; }
+    // Bytes between the current position and the end of the file.
+    uint64_t Remaining() const { return m_position < m_size ? m_size - m_position : 0; }
+
+private:
+    void Adopt(std::FILE* file);
+
+    std::FILE* m_file = nullptr;
+    uint64_t m_position = 0;
+    uint64_t m_size = 0;
+};

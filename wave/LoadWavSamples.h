@@ -1,0 +1,19 @@
+#pragma once
+// The sample loader of recordings: PCM samples and their format from an open stream.
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+struct CWavSamples {
+    static constexpr int32_t kSpareSamples = 8000; // 16000 zero bytes after the samples
+
+    bool found = false;
+    int32_t count = 0; // samples per channel
+    int32_t channels = 0;
+    int32_t rate = 0;
+    std::vector<int16_t> samples; // count * channels samples, then the spare zeros
+};
+
+// Reads the stream from its start and closes it on every outcome. Only a first
+// chunk "fmt " of 16 bytes with PCM format is understood; false leaves out empty.
+bool LoadWavSamples(std::FILE* stream, CWavSamples& out);
