@@ -16,7 +16,7 @@ PACKAGES=(
   # tests: real sound server, virtual loudspeaker filters
   pulseaudio pulseaudio-utils swh-plugins
   # tests: independent readers and writers of our files
-  ffmpeg sndfile-tools python3-mutagen python3-matplotlib python3-pil python3-numpy
+  ffmpeg sndfile-tools sndfile-programs python3-mutagen python3-matplotlib python3-pil python3-numpy
   pngcheck poppler-utils imagemagick
   # tests: real windows
   xvfb x11-apps
