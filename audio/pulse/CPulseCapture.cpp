@@ -1,0 +1,202 @@
+#include "audio/pulse/CPulseCapture.h"
+
+#include "audio/CAudioDevice.h"
+#include "audio/pulse/CPulseError.h"
+#include "audio/pulse/CPulseServer.h"
+
+#include <pulse/context.h>
+#include <pulse/error.h>
+#include <pulse/stream.h>
+
+#include <cstring>
+
+namespace {
+constexpr char kStreamName[] = "Measurement input";
+}
+
+int32_t CPulseCapture::Open(const char* sourceName, uint32_t rate, uint32_t fragmentFrames)
+{
+    Close();
+    const int32_t code = m_server.Connect();
+    if (code != kAudioOk) {
+        return code;
+    }
+    const pa_sample_spec spec{PA_SAMPLE_S32LE, rate, static_cast<uint8_t>(kChannels)};
+    if (pa_sample_spec_valid(&spec) == 0) {
+        return kAudioUnsupportedFormat;
+    }
+    CPulseServer::Lock lock(m_server);
+    m_stream = pa_stream_new(m_server.Context(), kStreamName, &spec, nullptr);
+    if (m_stream == nullptr) {
+        return m_server.FailFromContext();
+    }
+    pa_buffer_attr attr;
+    attr.maxlength = static_cast<uint32_t>(-1);
+    attr.tlength = static_cast<uint32_t>(-1);
+    attr.prebuf = static_cast<uint32_t>(-1);
+    attr.minreq = static_cast<uint32_t>(-1);
+    attr.fragsize = fragmentFrames * kFrameBytes;
+    // The measurement must come from the chosen source or not at all: a stream
+    // that the server would move elsewhere when the source goes fails instead.
+    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
+    if (pa_stream_connect_record(m_stream, sourceName, &attr, flags) < 0) {
+        const int32_t failed = m_server.FailFromContext();
+        pa_stream_unref(m_stream);
+        m_stream = nullptr;
+        return failed;
+    }
+    pa_stream* stream = m_stream;
+    const bool ready = m_server.WaitUntil([stream] { return pa_stream_get_state(stream) != PA_STREAM_CREATING; },
+                                          CPulseServer::kRequestTimeoutMs);
+    if (!ready || pa_stream_get_state(m_stream) != PA_STREAM_READY) {
+        const int32_t failed = ready ? m_server.FailFromContext() : m_server.Fail(PA_ERR_TIMEOUT);
+        pa_stream_disconnect(m_stream);
+        pa_stream_unref(m_stream);
+        m_stream = nullptr;
+        return failed;
+    }
+    return kAudioOk;
+}
+
+int32_t CPulseCapture::Start()
+{
+    return Cork(false);
+}
+
+int32_t CPulseCapture::Stop()
+{
+    return Cork(true);
+}
+
+int32_t CPulseCapture::Cork(bool cork)
+{
+    CPulseServer::Lock lock(m_server);
+    if (m_stream == nullptr) {
+        return kAudioNotInitialized;
+    }
+    if (pa_stream_get_state(m_stream) != PA_STREAM_READY) {
+        return StreamFailure();
+    }
+    if (!m_server.WaitOperation(pa_stream_cork(m_stream, cork ? 1 : 0, nullptr, nullptr), CPulseServer::kRequestTimeoutMs)) {
+        return StreamFailure();
+    }
+    return kAudioOk;
+}
+
+int32_t CPulseCapture::StreamFailure()
+{
+    if (pa_context_get_state(pa_stream_get_context(m_stream)) != PA_CONTEXT_READY) {
+        return m_server.Fail(PA_ERR_CONNECTIONTERMINATED);
+    }
+    // The stream alone failed: its source is gone.
+    return m_server.Fail(PA_ERR_NOENTITY);
+}
+
+bool CPulseCapture::PeekFragment(int32_t& code)
+{
+    code = kAudioOk;
+    if (m_stream == nullptr) {
+        code = kAudioNotInitialized;
+        return false;
+    }
+    // A failed stream has already released what it had peeked.
+    if (pa_stream_get_state(m_stream) != PA_STREAM_READY) {
+        code = StreamFailure();
+        return false;
+    }
+    if (m_fragmentFrames == 0) {
+        size_t bytes = 0;
+        if (pa_stream_peek(m_stream, &m_fragment, &bytes) < 0) {
+            code = StreamFailure();
+            return false;
+        }
+        m_fragmentFrames = static_cast<uint32_t>(bytes / kFrameBytes);
+        m_fragmentOffset = 0;
+        if (m_fragmentFrames == 0 && bytes > 0) {
+            pa_stream_drop(m_stream);  // less than a frame: nothing to deliver
+        }
+    }
+    return true;
+}
+
+int32_t CPulseCapture::NextPacket(uint32_t& frames)
+{
+    frames = 0;
+    CPulseServer::Lock lock(m_server);
+    int32_t code = kAudioOk;
+    if (!PeekFragment(code)) {
+        return code;
+    }
+    const uint32_t left = m_fragmentFrames - m_fragmentOffset;
+    frames = left < kMaxPacketFrames ? left : kMaxPacketFrames;
+    return kAudioOk;
+}
+
+int32_t CPulseCapture::Packet(const int32_t*& data, uint32_t& frames, bool& silent)
+{
+    data = nullptr;
+    frames = 0;
+    silent = false;
+    CPulseServer::Lock lock(m_server);
+    int32_t code = kAudioOk;
+    if (!PeekFragment(code)) {
+        return code;
+    }
+    if (m_fragmentFrames == 0) {
+        return kAudioUnexpected;
+    }
+    const uint32_t left = m_fragmentFrames - m_fragmentOffset;
+    m_packetFrames = left < kMaxPacketFrames ? left : kMaxPacketFrames;
+    frames = m_packetFrames;
+    if (m_fragment == nullptr) {
+        silent = true;
+        return kAudioOk;
+    }
+    const auto* from = static_cast<const int32_t*>(m_fragment) + static_cast<size_t>(m_fragmentOffset) * kChannels;
+    std::memcpy(m_copy, from, static_cast<size_t>(m_packetFrames) * kFrameBytes);
+    data = m_copy;
+    return kAudioOk;
+}
+
+int32_t CPulseCapture::Release()
+{
+    CPulseServer::Lock lock(m_server);
+    if (m_stream == nullptr) {
+        return kAudioNotInitialized;
+    }
+    if (pa_stream_get_state(m_stream) != PA_STREAM_READY) {
+        ForgetFragment();
+        return StreamFailure();
+    }
+    if (m_fragmentFrames == 0) {
+        return kAudioOk;
+    }
+    m_fragmentOffset += m_packetFrames;
+    m_packetFrames = 0;
+    if (m_fragmentOffset >= m_fragmentFrames) {
+        ForgetFragment();
+        if (pa_stream_drop(m_stream) < 0) {
+            return StreamFailure();
+        }
+    }
+    return kAudioOk;
+}
+
+void CPulseCapture::ForgetFragment()
+{
+    m_fragment = nullptr;
+    m_fragmentFrames = 0;
+    m_fragmentOffset = 0;
+    m_packetFrames = 0;
+}
+
+void CPulseCapture::Close()
+{
+    CPulseServer::Lock lock(m_server);
+    if (m_stream != nullptr) {
+        pa_stream_disconnect(m_stream);
+        pa_stream_unref(m_stream);
+        m_stream = nullptr;
+    }
+    ForgetFragment();
+}

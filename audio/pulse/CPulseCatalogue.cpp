@@ -1,0 +1,190 @@
+#include "audio/pulse/CPulseCatalogue.h"
+
+#include "audio/CAudioDevice.h"
+#include "audio/pulse/CPulseError.h"
+#include "audio/pulse/CPulseServer.h"
+
+#include <pulse/context.h>
+#include <pulse/error.h>
+#include <pulse/introspect.h>
+#include <pulse/volume.h>
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+constexpr char kDefaultSink[] = "@DEFAULT_SINK@";
+
+struct SinkVolumeReply {
+    bool m_found = false;
+    uint32_t m_channels = 0;
+    pa_volume_t m_volume = 0;
+};
+
+void CopyText(char* to, size_t size, const char* from)
+{
+    std::snprintf(to, size, "%s", from != nullptr ? from : "");
+}
+
+template <class Info> void AddDevice(pa_context*, const Info* info, int eol, void* userdata)
+{
+    if (eol == 0 && info != nullptr) {
+        static_cast<CPulseDeviceList*>(userdata)->Add(info->name, info->description);
+    }
+}
+
+void SinkVolume(pa_context*, const pa_sink_info* info, int eol, void* userdata)
+{
+    if (eol == 0 && info != nullptr) {
+        auto* reply = static_cast<SinkVolumeReply*>(userdata);
+        reply->m_found = true;
+        reply->m_channels = info->volume.channels;
+        reply->m_volume = pa_cvolume_max(&info->volume);
+    }
+}
+
+struct SourceSpecReply {
+    bool m_found = false;
+    pa_sample_spec m_spec{};
+};
+
+void SourceSpec(pa_context*, const pa_source_info* info, int eol, void* userdata)
+{
+    if (eol == 0 && info != nullptr) {
+        auto* reply = static_cast<SourceSpecReply*>(userdata);
+        reply->m_found = true;
+        reply->m_spec = info->sample_spec;
+    }
+}
+
+void Succeeded(pa_context*, int success, void* userdata)
+{
+    *static_cast<int*>(userdata) = success;
+}
+
+const char* SinkOrDefault(const char* sinkName)
+{
+    return sinkName != nullptr && sinkName[0] != '\0' ? sinkName : kDefaultSink;
+}
+} // namespace
+
+void CPulseDeviceList::Add(const char* name, const char* description)
+{
+    if (m_count >= kMaxDevices) {
+        return;
+    }
+    CopyText(m_names[m_count], kTextSize, name);
+    CopyText(m_descriptions[m_count], kTextSize,
+             description != nullptr && description[0] != '\0' ? description : name);
+    ++m_count;
+}
+
+const char* CPulseDeviceList::Description(int32_t index) const
+{
+    return index >= 0 && index < m_count ? m_descriptions[index] : nullptr;
+}
+
+const char* CPulseDeviceList::Name(int32_t index) const
+{
+    return index >= 0 && index < m_count ? m_names[index] : nullptr;
+}
+
+int32_t CPulseCatalogue::RefreshSources()
+{
+    m_sources.Clear();
+    const int32_t code = m_server.Connect();
+    if (code != kAudioOk) {
+        return code;
+    }
+    CPulseServer::Lock lock(m_server);
+    pa_operation* op = pa_context_get_source_info_list(m_server.Context(), AddDevice<pa_source_info>, &m_sources);
+    if (!m_server.WaitOperation(op, CPulseServer::kRequestTimeoutMs)) {
+        m_sources.Clear();
+        return m_server.FailFromContext();
+    }
+    return kAudioOk;
+}
+
+int32_t CPulseCatalogue::RefreshSinks()
+{
+    m_sinks.Clear();
+    const int32_t code = m_server.Connect();
+    if (code != kAudioOk) {
+        return code;
+    }
+    CPulseServer::Lock lock(m_server);
+    pa_operation* op = pa_context_get_sink_info_list(m_server.Context(), AddDevice<pa_sink_info>, &m_sinks);
+    if (!m_server.WaitOperation(op, CPulseServer::kRequestTimeoutMs)) {
+        m_sinks.Clear();
+        return m_server.FailFromContext();
+    }
+    return kAudioOk;
+}
+
+int32_t CPulseCatalogue::ReadSinkVolume(const char* sinkName, uint32_t& channels, float& level)
+{
+    const int32_t code = m_server.Connect();
+    if (code != kAudioOk) {
+        return code;
+    }
+    SinkVolumeReply reply;
+    CPulseServer::Lock lock(m_server);
+    pa_operation* op = pa_context_get_sink_info_by_name(m_server.Context(), SinkOrDefault(sinkName), SinkVolume, &reply);
+    if (!m_server.WaitOperation(op, CPulseServer::kRequestTimeoutMs)) {
+        return m_server.FailFromContext();
+    }
+    if (!reply.m_found) {
+        return m_server.Fail(PA_ERR_NOENTITY);
+    }
+    channels = reply.m_channels;
+    level = static_cast<float>(static_cast<double>(reply.m_volume) / PA_VOLUME_NORM);
+    return kAudioOk;
+}
+
+int32_t CPulseCatalogue::GetVolume(const char* sinkName, float& level)
+{
+    uint32_t channels = 0;
+    return ReadSinkVolume(sinkName, channels, level);
+}
+
+int32_t CPulseCatalogue::SetVolume(const char* sinkName, float level)
+{
+    if (!(level >= 0.0f && level <= 1.0f)) {
+        return kAudioInvalidArg;
+    }
+    uint32_t channels = 0;
+    float current = 0.0f;
+    const int32_t code = ReadSinkVolume(sinkName, channels, current);
+    if (code != kAudioOk) {
+        return code;
+    }
+    pa_cvolume volume;
+    const double raw = std::llround(static_cast<double>(level) * PA_VOLUME_NORM);
+    pa_cvolume_set(&volume, channels, static_cast<pa_volume_t>(raw));
+    CPulseServer::Lock lock(m_server);
+    int success = 0;
+    pa_operation* op = pa_context_set_sink_volume_by_name(m_server.Context(), SinkOrDefault(sinkName), &volume, Succeeded, &success);
+    if (!m_server.WaitOperation(op, CPulseServer::kRequestTimeoutMs) || success == 0) {
+        return m_server.FailFromContext();
+    }
+    return kAudioOk;
+}
+
+int32_t CPulseCatalogue::SourceSampleSpec(const char* sourceName, pa_sample_spec& spec)
+{
+    const int32_t code = m_server.Connect();
+    if (code != kAudioOk) {
+        return code;
+    }
+    SourceSpecReply reply;
+    CPulseServer::Lock lock(m_server);
+    pa_operation* op = pa_context_get_source_info_by_name(m_server.Context(), sourceName, SourceSpec, &reply);
+    if (!m_server.WaitOperation(op, CPulseServer::kRequestTimeoutMs)) {
+        return m_server.FailFromContext();
+    }
+    if (!reply.m_found) {
+        return m_server.Fail(PA_ERR_NOENTITY);
+    }
+    spec = reply.m_spec;
+    return kAudioOk;
+}

@@ -1,0 +1,243 @@
+#include "audio/pulse/CPulsePlayback.h"
+
+#include "audio/pulse/CPulseError.h"
+#include "audio/pulse/CPulseServer.h"
+
+#include <pulse/context.h>
+#include <pulse/error.h>
+#include <pulse/stream.h>
+
+namespace {
+constexpr char kStreamName[] = "Measurement signal";
+}
+
+CPulsePlayback::~CPulsePlayback()
+{
+    CPulseServer::Lock lock(m_server);
+    ReturnAll();
+    if (m_stream != nullptr) {
+        pa_stream_set_write_callback(m_stream, nullptr, nullptr);
+        pa_stream_disconnect(m_stream);
+        pa_stream_unref(m_stream);
+        m_stream = nullptr;
+    }
+}
+
+int32_t CPulsePlayback::Open(const char* sinkName, uint32_t rate, WaveOutCallback callback, void* context)
+{
+    const int32_t connected = m_server.Connect();
+    if (connected != kAudioOk) {
+        return connected;
+    }
+    const pa_sample_spec spec{PA_SAMPLE_S16LE, rate, static_cast<uint8_t>(kChannels)};
+    if (pa_sample_spec_valid(&spec) == 0) {
+        return kAudioUnsupportedFormat;
+    }
+    {
+        CPulseServer::Lock lock(m_server);
+        if (m_stream != nullptr) {
+            return kAudioDeviceInUse;
+        }
+        m_stream = pa_stream_new(m_server.Context(), kStreamName, &spec, nullptr);
+        if (m_stream == nullptr) {
+            return m_server.FailFromContext();
+        }
+        m_callback = callback;
+        m_context = context;
+        m_first = 0;
+        m_count = 0;
+        pa_stream_set_write_callback(m_stream, OnWritable, this);
+        pa_buffer_attr attr;
+        attr.maxlength = static_cast<uint32_t>(-1);
+        attr.tlength = kServerBufferBytes;
+        attr.prebuf = static_cast<uint32_t>(-1);
+        attr.minreq = static_cast<uint32_t>(-1);
+        attr.fragsize = static_cast<uint32_t>(-1);
+        // A chosen sink is played or nothing; the default output follows the
+        // server's default sink.
+        auto flags = PA_STREAM_ADJUST_LATENCY;
+        if (sinkName != nullptr) {
+            flags = static_cast<pa_stream_flags_t>(flags | PA_STREAM_DONT_MOVE);
+        }
+        int32_t code = kAudioOk;
+        if (pa_stream_connect_playback(m_stream, sinkName, &attr, flags, nullptr, nullptr) < 0) {
+            code = m_server.FailFromContext();
+        } else {
+            pa_stream* stream = m_stream;
+            const bool settled = m_server.WaitUntil([stream] { return pa_stream_get_state(stream) != PA_STREAM_CREATING; },
+                                                    CPulseServer::kRequestTimeoutMs);
+            if (!settled) {
+                code = m_server.Fail(PA_ERR_TIMEOUT);
+            } else if (pa_stream_get_state(m_stream) != PA_STREAM_READY) {
+                code = m_server.FailFromContext();
+            }
+        }
+        if (code != kAudioOk) {
+            pa_stream_set_write_callback(m_stream, nullptr, nullptr);
+            pa_stream_disconnect(m_stream);
+            pa_stream_unref(m_stream);
+            m_stream = nullptr;
+            return code;
+        }
+    }
+    if (m_callback != nullptr) {
+        m_callback(m_context, EWaveMessage::Open, nullptr);
+    }
+    return kAudioOk;
+}
+
+int32_t CPulsePlayback::Prepare(CWaveHeader& header)
+{
+    CPulseServer::Lock lock(m_server);
+    // A header prepared again is abandoned by its owner (the playback starting
+    // over): forget where it was queued.
+    for (int i = 0; i < m_count; ++i) {
+        if (m_queue[(m_first + i) % kMaxQueued].m_header == &header) {
+            Drop(i);
+            --i;
+        }
+    }
+    header.m_flags.fetch_and(~kHeaderInQueue);
+    header.m_flags.fetch_or(kHeaderPrepared);
+    return kWaveOk;
+}
+
+int32_t CPulsePlayback::Unprepare(CWaveHeader& header)
+{
+    CPulseServer::Lock lock(m_server);
+    if ((header.m_flags.load() & kHeaderInQueue) != 0) {
+        return kWaveStillPlaying;
+    }
+    header.m_flags.fetch_and(~kHeaderPrepared);
+    return kWaveOk;
+}
+
+int32_t CPulsePlayback::Write(CWaveHeader& header)
+{
+    CPulseServer::Lock lock(m_server);
+    if (m_stream == nullptr) {
+        return kWaveInvalidHandle;
+    }
+    if ((header.m_flags.load() & kHeaderPrepared) == 0 || header.m_data == nullptr) {
+        return kWaveError;
+    }
+    if ((header.m_flags.load() & kHeaderInQueue) != 0) {
+        return kWaveStillPlaying;
+    }
+    if (pa_stream_get_state(m_stream) != PA_STREAM_READY) {
+        return FailureWaveCode();
+    }
+    if (m_count == kMaxQueued) {
+        return kWaveNoMemory;
+    }
+    header.m_flags.fetch_and(~kHeaderDone);
+    header.m_flags.fetch_or(kHeaderInQueue);
+    m_queue[(m_first + m_count) % kMaxQueued] = Entry{&header, header.m_data, header.m_length, 0};
+    ++m_count;
+    Feed();
+    return kWaveOk;
+}
+
+void CPulsePlayback::OnWritable(pa_stream*, size_t, void* userdata)
+{
+    static_cast<CPulsePlayback*>(userdata)->Feed();
+}
+
+void CPulsePlayback::Feed()
+{
+    while (m_count > 0 && m_stream != nullptr && pa_stream_get_state(m_stream) == PA_STREAM_READY) {
+        const size_t room = pa_stream_writable_size(m_stream);
+        if (room == static_cast<size_t>(-1) || room < kFrameBytes) {
+            return;
+        }
+        Entry& entry = m_queue[m_first];
+        size_t bytes = entry.m_length - entry.m_written;
+        if (bytes > room) {
+            bytes = room - room % kFrameBytes;
+        }
+        if (bytes > 0 && pa_stream_write(m_stream, entry.m_data + entry.m_written, bytes, nullptr, 0, PA_SEEK_RELATIVE) < 0) {
+            return;
+        }
+        entry.m_written += static_cast<uint32_t>(bytes);
+        if (entry.m_written < entry.m_length) {
+            return;
+        }
+        CWaveHeader& header = *entry.m_header;
+        m_first = (m_first + 1) % kMaxQueued;
+        --m_count;
+        Complete(header);
+    }
+}
+
+void CPulsePlayback::Complete(CWaveHeader& header)
+{
+    header.m_flags.fetch_and(~kHeaderInQueue);
+    header.m_flags.fetch_or(kHeaderDone);
+    if (m_callback != nullptr) {
+        m_callback(m_context, EWaveMessage::Done, &header);
+    }
+}
+
+void CPulsePlayback::Drop(int index)
+{
+    for (int i = index; i + 1 < m_count; ++i) {
+        m_queue[(m_first + i) % kMaxQueued] = m_queue[(m_first + i + 1) % kMaxQueued];
+    }
+    --m_count;
+}
+
+void CPulsePlayback::ReturnAll()
+{
+    while (m_count > 0) {
+        CWaveHeader& header = *m_queue[m_first].m_header;
+        m_first = (m_first + 1) % kMaxQueued;
+        --m_count;
+        Complete(header);
+    }
+    m_first = 0;
+}
+
+int32_t CPulsePlayback::Reset()
+{
+    CPulseServer::Lock lock(m_server);
+    if (m_stream == nullptr) {
+        return kWaveInvalidHandle;
+    }
+    ReturnAll();
+    if (pa_stream_get_state(m_stream) != PA_STREAM_READY) {
+        return FailureWaveCode();
+    }
+    if (!m_server.WaitOperation(pa_stream_flush(m_stream, nullptr, nullptr), CPulseServer::kRequestTimeoutMs)) {
+        return FailureWaveCode();
+    }
+    return kWaveOk;
+}
+
+int32_t CPulsePlayback::Close()
+{
+    {
+        CPulseServer::Lock lock(m_server);
+        if (m_stream == nullptr) {
+            return kWaveInvalidHandle;
+        }
+        if (m_count > 0) {
+            return kWaveStillPlaying;
+        }
+        pa_stream_set_write_callback(m_stream, nullptr, nullptr);
+        pa_stream_disconnect(m_stream);
+        pa_stream_unref(m_stream);
+        m_stream = nullptr;
+    }
+    if (m_callback != nullptr) {
+        m_callback(m_context, EWaveMessage::Close, nullptr);
+    }
+    return kWaveOk;
+}
+
+int32_t CPulsePlayback::FailureWaveCode()
+{
+    if (pa_context_get_state(pa_stream_get_context(m_stream)) != PA_CONTEXT_READY) {
+        return PulseWaveCode(m_server.Fail(PA_ERR_CONNECTIONTERMINATED));
+    }
+    return PulseWaveCode(m_server.Fail(PA_ERR_NOENTITY));
+}
