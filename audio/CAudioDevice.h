@@ -139,4 +139,8 @@ public:
   virtual int32_t ReleaseCaptureBuffer(uint32_t frames) = 0;
   // Releases the stream and the endpoint; harmless when nothing is open.
   virtual void CloseCaptureEndpoint() = 0;
+
+  // The sound server's own explanation of the last failure, for a second line
+  // under the ErrorText message ("" when there is none).
+  virtual const char* LastErrorDetail() const { return ""; }
 };
