@@ -1,0 +1,50 @@
+#pragma once
+// The data directories of both programs (calibration files, recordings,
+// pictures) and their help file, found at start-up.
+//
+// Each directory is the stored preference of its name, or, when that is
+// empty, the name under the base directory (stored back). When no file with
+// one of its extensions lies in it or below, a directory of that name beside
+// the executable's directory, or in the installed share/phonometrica beside
+// it, that holds such files is used instead, without changing the preference.
+//
+// The base directory is InstallDataDir when set, else the executable's
+// directory when it is writable (a build tree), else
+// $XDG_DATA_HOME/Phonometrica (~/.local/share/Phonometrica).
+#include <string>
+#include <vector>
+
+class CPreferences;
+
+class CDataDirectories {
+public:
+    struct Directory {
+        const char* name;
+        std::vector<std::string> extensions;
+    };
+    static const Directory kCalibFiles;
+    static const Directory kWav;
+    static const Directory kCurves;
+    static const Directory kGraphics;
+
+    // Reads (and, when missing, writes) InstallDataDir.
+    CDataDirectories(CPreferences& prefs, const char* exeDir);
+
+    const std::string& InstallDataDir() const { return m_installDataDir; }
+    const std::string& BaseDirectory() const { return m_baseDir; }
+
+    // The directory to use for dir, made absolute.
+    std::string Resolve(const Directory& dir);
+
+    // exeDir/fileName, else exeDir/../Doc/fileName, else the installed
+    // share/phonometrica/Doc/fileName; empty when none holds a file.
+    static std::string FindHelpFile(const char* exeDir, const char* fileName);
+
+private:
+    static std::string ChooseBase(const std::string& installDataDir, const std::string& exeDir);
+
+    CPreferences& m_prefs;
+    std::string m_exeDir;
+    std::string m_installDataDir;
+    std::string m_baseDir;
+};
