@@ -1,0 +1,56 @@
+#pragma once
+
+#include "graph/CGraphPalette.h"
+
+#include <QImage>
+#include <QSize>
+
+class CGraphCanvas;
+class CGraphical;
+struct CGraphView;
+
+// Draws the response graph of a CGraphical into an off-screen RGB32 image of the
+// graph window's size; the window, the picture export and the printing all take
+// that image, so each shows exactly the same pixels. The layout is fixed in
+// pixels: a plot area of 1000 x 405 whose lower-left corner lies 33 pixels from the
+// left and 22 pixels above the bottom.
+class CGraphPainter
+{
+public:
+    static constexpr int kWindowWidth = 1065;
+    static constexpr int kWindowHeight = 455;
+
+    explicit CGraphPainter(CGraphical& graph);
+
+    // Renders frame, curve, cursor read-out and caption. The image is made at the
+    // first paint with that paint's client size and kept from then on.
+    bool Paint(const CGraphView& view, QSize clientSize = QSize(kWindowWidth, kWindowHeight));
+
+    // The off-screen image; null before the first paint.
+    const QImage& Image() const { return m_image; }
+    // A copy of the off-screen image; a null image before the first paint.
+    QImage CaptureBitmap() const;
+
+    const CGraphPalette& Palette() const { return m_palette; }
+
+private:
+    struct Scale;
+
+    void DrawFrame(CGraphCanvas& canvas, const CGraphView& view);
+    void DrawFrequencyAxis(CGraphCanvas& canvas, const Scale& scale);
+    void DrawLevelAxis(CGraphCanvas& canvas);
+    void DrawLevelLabels(CGraphCanvas& canvas);
+    void DrawCurve(CGraphCanvas& canvas, const CGraphView& view);
+    bool DrawCursorLines(CGraphCanvas& canvas, const CGraphView& view, const double* src);
+    void DrawCursorText(CGraphCanvas& canvas);
+    void DrawCaption(CGraphCanvas& canvas, const CGraphView& view);
+    void HorizontalLine(CGraphCanvas& canvas, int x0, int x1, int v);
+    void VerticalLine(CGraphCanvas& canvas, int x, int v0, int v1);
+    int Row(int v) const { return m_height - v; }
+
+    CGraphical& m_graph;
+    CGraphPalette m_palette;
+    QImage m_image;
+    int m_width = 0;
+    int m_height = 0;
+};

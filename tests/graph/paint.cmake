@@ -1,0 +1,4 @@
+# Drawing, picture export and printing of the response graph (Qt, offscreen).
+phono_add_gtest(test_graph_paint
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_graph_paint.cpp
+  LIBS phono_graph Qt6::Widgets)
