@@ -2,7 +2,7 @@
 
 #include "common/CClassicLocale.h"
 #include "common/CUtil.h"
-#include "tracer/CCalibrationText.h"
+#include "common/CalibrationText.h"
 
 #include <cstdlib>
 #include <string>
@@ -95,7 +95,7 @@ int CCalibrationFileCheck::ClassifyCalibrationLine(const char* text)
 int CCalibrationFileCheck::CheckOwnCalibrationFile(const char* path)
 {
     std::string text;
-    if (!CCalibrationText::Load(path, text))
+    if (!ReadCalibrationText(path, text))
         return -1;
     bool foreign = false;
     std::size_t position = 0;

@@ -9,6 +9,8 @@ inline constexpr int kTopRow = kTraceRows - 1;
 class CTraceFrame
 {
 public:
+    virtual ~CTraceFrame() = default;
+
     // 20 x 1000^(c / 999) Hz: column 999 is exactly 20 kHz.
     static double ColumnFrequency(int column);
     // Level to row, clamped to the frame.
