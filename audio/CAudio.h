@@ -1,0 +1,225 @@
+#pragma once
+// The audio engine: measurement signal and playback, capture, the real-time
+// analysis that turns the capture into response points, and the device lists.
+// One long-lived object (about 11 MB, allocated once on the heap); every
+// buffer is a fixed member, nothing is allocated while samples flow.
+//
+// Threads: the user-interface thread opens, starts, stops and closes; the
+// capture thread (live input) or the playback thread (replay) is the producer
+// that calls IntakeFrame; the device's notification thread runs WaveOutProc;
+// the engine's one-shot timer thread runs PlaybackEndProc. Shared words are
+// atomics; the analysis reset is serialised with the intake by m_intakeLock.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "audio/CAudioDevice.h"
+#include "audio/CAutoResetEvent.h"
+#include "audio/COneShotTimer.h"
+
+class CGraphical;
+
+class CAudio {
+public:
+  // ---- constants -----------------------------------------------------------
+  static constexpr int32_t kEngineRate = 48000;
+  static constexpr int32_t kBlockLength = 960;
+  static constexpr int32_t kRingSize = 8192;
+  static constexpr int32_t kRecordingSize = 4194304;
+  static constexpr int32_t kPreTrigger = 25440;
+  static constexpr int32_t kLearnLength = 16000;
+  static constexpr double kThresholdMargin = 15.0;
+  static constexpr int32_t kSkippedBlocks = 48;
+  static constexpr int32_t kSignalSize = 1280000;
+  static constexpr int32_t kChordLength = 24000;
+  static constexpr int32_t kSineTableSize = 12000;
+  static constexpr int32_t kPlayBuffers = 128;
+  static constexpr int32_t kFramesPerBuffer = 128;
+  static constexpr int32_t kPlayBufferBytes = 512;
+  static constexpr int32_t kMaxDevices = 32;
+  static constexpr int32_t kDeviceNameSize = 512;
+  static constexpr int32_t kChosenNameSize = 1024;
+  static constexpr int32_t kErrorTextSize = 2048;
+  static constexpr const char* kMapperName = "Windows Audio Mapper";
+
+  // The device layer is owned by the engine from here on.
+  explicit CAudio(std::unique_ptr<CAudioDevice> device);
+  ~CAudio();
+  CAudio(const CAudio&) = delete;
+  CAudio& operator=(const CAudio&) = delete;
+
+  // Where AnalyseBlock hands its points (may be null: points are discarded).
+  void SetGraph(CGraphical* graph) { m_graph = graph; }
+  // The main window's end-of-replay handler, run on the playback thread when
+  // the loaded recording is exhausted. It must not wait for other threads.
+  void SetReplayEndHandler(void* context, void (*handler)(void* context));
+  CAudioDevice* Device() { return m_device.get(); }
+
+  // ---- measurement core --------------------------------------------------
+  void IntakeFrame(int32_t left, int32_t right);
+  void AnalyseBlock();
+  bool DetectSweepStart(double sample);
+  double BandPass(int filter, double x);
+  void ResetMeasurement();
+  // Freezes the recording length (m_savedLength = m_recordedCount); called on
+  // the producer thread when the graph refuses its first point after a reset.
+  void FreezeRecording();
+  // Moves the frozen recording to the start of the ring, keeping its order.
+  void MoveRecordingToStart();
+  // 20·log10(max(peak·2^-31, 2.5e-16)): the level of a block in dB.
+  static double BlockLevelDb(int32_t peak);
+
+  // ---- signal and playback -------------------------------------------------
+  int32_t BuildTestSignal(double fMin, double fMax);
+  void BuildChord();
+  int32_t OpenOutput(int32_t fallbackRate, int32_t device);
+  bool CloseOutput();
+  bool StartPlayback();
+  void StopPlayback();
+  bool FillSweepBuffer(int32_t buffer);
+  bool FillReplayBuffer(int32_t buffer);
+  void PlaybackThreadProc();
+  static void WaveOutProc(void* context, EWaveMessage message, CWaveHeader* header);
+  void PlaybackEndProc();
+  // Runs PlaybackEndProc once after `delayMs` on the timer thread.
+  void SchedulePlaybackEnd(int32_t delayMs);
+  bool PlaybackThreadExists() const { return m_playThread.load() != 0; }
+  // A loaded recording for replay; the engine owns it. Replace or free it only
+  // while no playback thread runs, or from the end-of-replay handler.
+  void SetLoadedRecording(std::unique_ptr<int16_t[]> samples, int32_t count, int32_t channels,
+                          int32_t rate);
+  void FreeLoadedRecording();
+
+  // ---- capture -------------------------------------------------------------
+  int32_t OpenInput(int32_t index);
+  int32_t StartCapture();
+  void StopCapture();
+  void CloseInput();
+  void CaptureThreadProc();
+  const char* ErrorText(int32_t code);
+  bool CaptureThreadExists() const { return m_captureThread.load() != 0; }
+
+  // ---- catalogue -----------------------------------------------------------
+  int32_t ListInputs(int32_t& count);
+  int32_t ListOutputs();
+  bool SetOutputVolume(float level);
+  bool GetOutputVolume(float& level);
+  static bool AddSoundDeviceName(void* context, const char* description);
+
+  // ==== measurement core fields ==============================================
+  std::atomic<int32_t> m_learnCount{0};
+  std::atomic<int32_t> m_savedLength{0};
+  std::atomic<int32_t> m_recordedCount{0};
+  std::atomic<int32_t> m_recordWrite{0};
+  std::atomic<int32_t> m_recordStart{0};
+  int16_t m_recording[kRecordingSize];
+  int32_t m_leftRing[kRingSize];
+  int32_t m_rightRing[kRingSize];
+  double m_bandLevel[3];
+  double m_threshold = 0.0;
+  std::atomic<double> m_inputGain{1.0};
+  double m_noiseLevel = 0.0;
+  std::atomic<int32_t> m_replaying{0};
+  std::atomic<int32_t> m_peakLeft{0};
+  std::atomic<int32_t> m_peakRight{0};
+  std::atomic<int32_t> m_blockFill{0};
+  std::atomic<int32_t> m_blocksSinceTrigger{0};
+  std::atomic<int32_t> m_ringWrite{0};
+  std::atomic<int32_t> m_measuring{0};
+  std::atomic<int32_t> m_triggered{0};
+  double m_bandState[3][4][2];
+
+  // ==== signal and playback fields ===========================================
+  CAudioFormat m_waveFormat;
+  CWaveHeader m_waveHeaders[kPlayBuffers];
+  std::atomic<CAudioDevice*> m_waveOut{nullptr};
+  int32_t m_engineRate = kEngineRate;
+  int32_t m_outputDevice = 0;
+  int32_t m_outputChannels = 1;
+  int32_t m_outputBits = 16;
+  int32_t m_outputRate = 0;
+  std::atomic<int32_t> m_requestedRate{0};
+  std::atomic<int32_t> m_playPosition{0};
+  int32_t m_signalLength = 0;
+  int32_t m_outputScale = 65535;
+  uint8_t m_playBuffers[kPlayBuffers][kPlayBufferBytes];
+  double m_sineTable[kSineTableSize + 1];
+  int16_t m_testSignal[kSignalSize];
+  int16_t m_chord[kChordLength];
+  std::unique_ptr<int16_t[]> m_loadedSamples;
+  int32_t m_loadedChannels = 0;
+  std::atomic<int32_t> m_loadedCount{0};
+  int32_t m_loadedRate = 0;
+  int32_t m_replayPosition = 0;
+  std::atomic<int32_t> m_playThread{0};  // 1 while a playback thread exists
+  CAutoResetEvent m_playEvent;
+  std::atomic<int32_t> m_playEventExists{0};
+  uint32_t m_lastBufferTime = 0;
+  int32_t m_playIndex = 0;
+  std::atomic<int32_t> m_playStop{0};
+  std::atomic<int32_t> m_endCallbackBusy{0};
+  std::atomic<int32_t> m_outputOpen{0};
+  std::atomic<int32_t> m_playRunning{0};
+  std::atomic<int32_t> m_closingOutput{0};
+
+  // ==== capture fields =======================================================
+  std::atomic<CAudioDevice*> m_inputDevice{nullptr};   // endpoint open
+  std::atomic<CAudioDevice*> m_audioClient{nullptr};   // client initialised
+  std::atomic<CAudioDevice*> m_captureClient{nullptr}; // stream started
+  uint32_t m_bufferFrames = 0;
+  int64_t m_requestedDuration = 0;
+  int64_t m_bufferMicros = 0;
+  int64_t m_devicePeriod = 0;
+  std::atomic<int32_t> m_mmcssTask{0};  // 1 while real-time scheduling is granted
+  CAudioFormat m_mixFormat;
+  bool m_mixFormatValid = false;
+  char m_errorText[kErrorTextSize];
+  std::atomic<int32_t> m_captureThread{0};  // 1 while a capture thread exists
+  std::atomic<int32_t> m_captureError{0};
+  std::atomic<int32_t> m_captureRunning{0};
+
+  // ==== catalogue fields =====================================================
+  CAudioDevice* m_enumerator = nullptr;  // set once the inputs have been listed
+  uint32_t m_captureDevices = 0;         // endpoints listed
+  int32_t m_inputIndex = -1;
+  int32_t m_outputCount = 0;
+  int32_t m_outputId = -1;
+  char m_outputCaps[kMaxDevices][32];    // product names as the device reports them
+  char m_inputNames[kMaxDevices][kDeviceNameSize];
+  char m_outputNames[kMaxDevices][kDeviceNameSize];
+  char m_inputName[kChosenNameSize];
+  char m_outputName[kChosenNameSize];
+  static std::atomic<int32_t> s_volumeBusy;
+
+private:
+  int16_t Osc(double phase) const;
+  double TableValue(double phase) const;
+  void ClearRecordingState();
+  void ResetDetector();
+  bool FinishAndQueue(int32_t buffer, bool endLoop);
+  bool FillForCurrentSource(int32_t buffer, bool& queued);
+  bool PrepareHeaders();
+  bool PrimeBuffers();
+  int32_t RefillDoneBuffers();
+  void CloseDevice();
+  void ReleaseCapture();
+  int32_t RunCaptureLoop();
+  int32_t FeedPacket(const int32_t* data, uint32_t frames, uint32_t flags);
+  int32_t EndpointName(int32_t index, char* name, size_t size);
+  int32_t VolumeDevice() const;
+
+  std::unique_ptr<CAudioDevice> m_device;
+  CGraphical* m_graph = nullptr;
+  void* m_replayEndContext = nullptr;
+  void (*m_replayEndHandler)(void*) = nullptr;
+  std::mutex m_intakeLock;       // serialises the reset with the intake of a frame
+  std::mutex m_threadLock;       // creation and joining of the engine's threads
+  std::thread m_playWorker;
+  std::thread m_captureWorker;
+  COneShotTimer m_endTimer;
+  char m_soundDeviceNames[kMaxDevices][kDeviceNameSize];
+  int32_t m_soundDeviceCount = 0;
+};

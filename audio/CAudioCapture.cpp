@@ -1,0 +1,316 @@
+// Capture: the input endpoint, the capture thread that feeds every frame to
+// IntakeFrame, and the texts of the audio result codes.
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <system_error>
+#include <thread>
+
+#include "audio/CAudio.h"
+#include "audio/CRealtime.h"
+#include "common/CUtil.h"
+
+namespace {
+
+constexpr int64_t kBufferDuration = 1000000;  // 100 ms in 100-ns units
+constexpr int32_t kStartWaitMs = 100;
+constexpr int32_t kPollMs = 10;
+constexpr int32_t kPollCount = 100;
+constexpr double kCaptureScale = 1.33;
+constexpr double kLimit = 2147483647.0;
+constexpr uint16_t kCaptureBits = 32;
+constexpr uint16_t kCaptureChannels = 2;
+constexpr uint16_t kCaptureBlockAlign = 8;
+
+void SleepMs(int32_t milliseconds) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+int32_t ScaleSample(int32_t sample, double gain) {
+  double value = sample * kCaptureScale * gain;
+  if (value > kLimit) {
+    value = kLimit;
+  } else if (value < -kLimit) {
+    value = -kLimit;
+  }
+  return static_cast<int32_t>(value);
+}
+
+// A system error number as a 32-bit result code.
+int32_t SystemErrorCode(int error) {
+  return static_cast<int32_t>(0x80070000u | (static_cast<uint32_t>(error) & 0xFFFFu));
+}
+
+struct CErrorName {
+  uint32_t m_code;
+  const char* m_text;
+};
+
+constexpr CErrorName kErrorNames[] = {
+    {0x00000000u, "NO PB!"},
+    {0x08890001u, "AUDCLNT_S_BUFFER_EMPTY"},
+    {0x08890002u, "AUDCLNT_S_THREAD_ALREADY_REGISTERED"},
+    {0x08890003u, "AUDCLNT_S_POSITION_STALLED"},
+    {0x80004003u, "E_POINTER"},
+    {0x800401F0u, "CO_E_NOTINITIALIZED: you must call CoInitialize() before Pa_OpenStream()"},
+    {0x80070057u, "E_INVALIDARG"},
+    {0x88890001u, "AUDCLNT_E_NOT_INITIALIZED"},
+    {0x88890002u, "AUDCLNT_E_ALREADY_INITIALIZED"},
+    {0x88890003u, "AUDCLNT_E_WRONG_ENDPOINT_TYPE"},
+    {0x88890004u, "AUDCLNT_E_DEVICE_INVALIDATED"},
+    {0x88890005u, "AUDCLNT_E_NOT_STOPPED"},
+    {0x88890006u, "AUDCLNT_E_BUFFER_TOO_LARGE"},
+    {0x88890007u, "AUDCLNT_E_OUT_OF_ORDER"},
+    {0x88890008u, "AUDCLNT_E_UNSUPPORTED_FORMAT"},
+    {0x88890009u, "AUDCLNT_E_INVALID_SIZE"},
+    {0x8889000Au, "AUDCLNT_E_DEVICE_IN_USE"},
+    {0x8889000Bu, "AUDCLNT_E_BUFFER_OPERATION_PENDING"},
+    {0x8889000Cu, "AUDCLNT_E_THREAD_NOT_REGISTERED"},
+    {0x8889000Eu, "AUDCLNT_E_EXCLUSIVE_MODE_NOT_ALLOWED"},
+    {0x8889000Fu, "AUDCLNT_E_ENDPOINT_CREATE_FAILED"},
+    {0x88890010u, "AUDCLNT_E_SERVICE_NOT_RUNNING"},
+    {0x88890011u, "AUDCLNT_E_EVENTHANDLE_NOT_EXPECTED"},
+    {0x88890012u, "AUDCLNT_E_EXCLUSIVE_MODE_ONLY"},
+    {0x88890013u, "AUDCLNT_E_BUFDURATION_PERIOD_NOT_EQUAL"},
+    {0x88890014u, "AUDCLNT_E_EVENTHANDLE_NOT_SET"},
+    {0x88890015u, "AUDCLNT_E_INCORRECT_BUFFER_SIZE"},
+    {0x88890016u, "AUDCLNT_E_BUFFER_SIZE_ERROR"},
+    {0x88890017u, "AUDCLNT_E_CPUUSAGE_EXCEEDED"},
+    {0x88890018u, "AUDCLNT_E_BUFFER_ERROR"},
+    {0x88890019u, "AUDCLNT_E_BUFFER_SIZE_NOT_ALIGNED"},
+    {0x88890020u, "AUDCLNT_E_INVALID_DEVICE_PERIOD"},
+};
+
+// Makes the format 32-bit integer stereo at `rate`; false when it cannot be.
+bool AdjustCaptureFormat(CAudioFormat& format, uint32_t rate) {
+  if (format.m_tag == kFormatExtensible) {
+    if (format.m_subFormat != kFormatPcm && format.m_subFormat != kFormatFloat) {
+      return false;
+    }
+    format.m_subFormat = kFormatPcm;
+    format.m_validBits = kCaptureBits;
+  } else if (format.m_tag == kFormatPcm || format.m_tag == kFormatFloat) {
+    format.m_tag = kFormatPcm;
+  } else {
+    return true;  // left unchanged; the rate check and the thread judge it
+  }
+  format.m_channels = kCaptureChannels;
+  format.m_bits = kCaptureBits;
+  format.m_rate = rate;
+  format.m_blockAlign = kCaptureBlockAlign;
+  format.m_bytesPerSecond = kCaptureBlockAlign * rate;
+  return true;
+}
+
+}  // namespace
+
+const char* CAudio::ErrorText(int32_t code) {
+  std::memset(m_errorText, 0, sizeof(m_errorText));
+  const char* text = "UNKNOWN ERROR";
+  for (const auto& entry : kErrorNames) {
+    if (entry.m_code == static_cast<uint32_t>(code)) {
+      text = entry.m_text;
+      break;
+    }
+  }
+  std::snprintf(m_errorText, sizeof(m_errorText), "0x%X : %s\n", static_cast<unsigned>(code),
+                text);
+  return m_errorText;
+}
+
+int32_t CAudio::OpenInput(int32_t index) {
+  CloseInput();
+  if (m_enumerator == nullptr || m_captureDevices == 0) {
+    return kAudioUnexpected;
+  }
+  if (index < 0 || index >= kMaxDevices || static_cast<uint32_t>(index) >= m_captureDevices) {
+    return kAudioInvalidArg;
+  }
+  char name[kDeviceNameSize] = {};
+  int32_t result = m_device->CaptureEndpointName(static_cast<uint32_t>(index), name, sizeof(name));
+  if (result != kAudioOk) {
+    return result;
+  }
+  // The endpoint must still be the one the catalogue listed at this index.
+  if (CUtil::CompareNoCase(name, m_inputNames[index]) != 0) {
+    return kAudioUnexpected;
+  }
+  result = m_device->OpenCaptureEndpoint(static_cast<uint32_t>(index));
+  if (result != kAudioOk) {
+    return result;
+  }
+  m_inputDevice.store(m_device.get());
+  m_requestedRate.store(m_engineRate);
+  result = m_device->GetCaptureMixFormat(m_mixFormat);
+  if (result != kAudioOk) {
+    ReleaseCapture();
+    return result;
+  }
+  m_mixFormatValid = true;
+  const auto rate = static_cast<uint32_t>(m_requestedRate.load());
+  if (!AdjustCaptureFormat(m_mixFormat, rate) || m_mixFormat.m_rate != rate) {
+    ReleaseCapture();
+    return kAudioUnexpected;
+  }
+  m_engineRate = static_cast<int32_t>(m_mixFormat.m_rate);
+  result = m_device->GetCaptureDevicePeriod(m_devicePeriod);
+  if (result == kAudioOk) {
+    m_requestedDuration = kBufferDuration;
+    result = m_device->InitializeCapture(m_mixFormat, m_requestedDuration);
+  }
+  if (result != kAudioOk) {
+    ReleaseCapture();
+    return result;
+  }
+  m_audioClient.store(m_device.get());
+  return kAudioOk;
+}
+
+int32_t CAudio::StartCapture() {
+  CAudioDevice* client = m_audioClient.load();
+  if (client == nullptr) {
+    return kAudioNotInitialized;
+  }
+  if (m_captureThread.load() != 0 || m_captureWorker.joinable()) {
+    StopCapture();
+    if (m_audioClient.load() == nullptr) {
+      return kAudioNotInitialized;
+    }
+  }
+  int32_t result = client->GetCaptureBufferSize(m_bufferFrames);
+  if (result == kAudioOk) {
+    m_bufferMicros =
+        static_cast<int64_t>(m_bufferFrames * 1000000.0 / static_cast<double>(m_mixFormat.m_rate));
+    result = client->StartCaptureStream();
+  }
+  if (result != kAudioOk) {
+    return result;
+  }
+  m_captureClient.store(client);
+  m_captureError.store(0);
+  m_captureRunning.store(1);
+  {
+    std::lock_guard<std::mutex> lock(m_threadLock);
+    m_captureThread.store(1);
+    try {
+      m_captureWorker = std::thread([this] { CaptureThreadProc(); });
+    } catch (const std::system_error& error) {
+      m_captureThread.store(0);
+      m_captureRunning.store(0);
+      return SystemErrorCode(error.code().value());
+    }
+  }
+  SleepMs(kStartWaitMs);
+  return m_captureError.load();
+}
+
+void CAudio::StopCapture() {
+  m_captureRunning.store(0);
+  SleepMs(kPollMs);
+  for (int32_t tries = 0; tries < kPollCount && m_captureThread.load() != 0; ++tries) {
+    SleepMs(kPollMs);
+  }
+  {
+    // The loop leaves within one packet once m_captureRunning is clear, so
+    // the join ends promptly; a thread is never killed.
+    std::lock_guard<std::mutex> lock(m_threadLock);
+    if (m_captureWorker.joinable()) {
+      m_captureWorker.join();
+    }
+    m_captureThread.store(0);
+  }
+  ReleaseCapture();
+}
+
+void CAudio::CloseInput() {
+  if (m_captureThread.load() != 0 || m_captureWorker.joinable()) {
+    StopCapture();
+  }
+  ReleaseCapture();
+}
+
+void CAudio::ReleaseCapture() {
+  if (m_captureClient.exchange(nullptr) != nullptr) {
+    m_device->StopCaptureStream();
+  }
+  m_audioClient.store(nullptr);
+  if (m_inputDevice.exchange(nullptr) != nullptr) {
+    m_device->CloseCaptureEndpoint();
+  }
+  m_mixFormatValid = false;
+}
+
+int32_t CAudio::FeedPacket(const int32_t* data, uint32_t frames, uint32_t flags) {
+  const double gain = m_inputGain.load(std::memory_order_relaxed);
+  const bool silent = (flags & kPacketSilent) != 0 || data == nullptr;
+  for (uint32_t n = 0; n < frames; ++n) {
+    const int32_t left = silent ? 0 : data[2 * n];
+    const int32_t right = silent ? 0 : data[2 * n + 1];
+    IntakeFrame(ScaleSample(left, gain), ScaleSample(right, gain));
+  }
+  return kAudioOk;
+}
+
+int32_t CAudio::RunCaptureLoop() {
+  CAudioDevice* client = m_captureClient.load();
+  while (m_captureRunning.load() != 0) {
+    uint32_t frames = 0;
+    int32_t result = client->GetNextPacketSize(frames);
+    if (result != kAudioOk) {
+      return result;
+    }
+    if (frames == 0) {
+      SleepMs(1);
+      continue;
+    }
+    while (frames != 0) {
+      const int32_t* data = nullptr;
+      uint32_t flags = 0;
+      result = client->GetCaptureBuffer(data, frames, flags);
+      if (result != kAudioOk) {
+        return result;
+      }
+      FeedPacket(data, frames, flags);
+      if (m_captureRunning.load() == 0) {
+        return kAudioOk;
+      }
+      result = client->ReleaseCaptureBuffer(frames);
+      if (result == kAudioOk) {
+        result = client->GetNextPacketSize(frames);
+      }
+      if (result != kAudioOk) {
+        return result;
+      }
+    }
+  }
+  return kAudioOk;
+}
+
+void CAudio::CaptureThreadProc() {
+  // Real-time scheduling refused by the system is not a failure.
+  m_mmcssTask.store(CRealtime::Request() ? 1 : 0);
+  {
+    std::lock_guard<std::mutex> lock(m_intakeLock);
+    ClearRecordingState();
+  }
+  m_captureError.store(0);
+  int32_t result = kAudioOk;
+  if (m_mixFormat.m_blockAlign != kCaptureBlockAlign || m_captureClient.load() == nullptr) {
+    result = kAudioUnsupportedFormat;
+  } else {
+    // Let the device fill its buffer (twice its duration), in slices so a stop
+    // is seen at once.
+    const int64_t waitMs = m_bufferMicros / 500;
+    for (int64_t waited = 0; waited < waitMs && m_captureRunning.load() != 0; waited += kPollMs) {
+      SleepMs(kPollMs);
+    }
+    result = RunCaptureLoop();
+  }
+  if (m_mmcssTask.exchange(0) != 0) {
+    CRealtime::Revert();
+  }
+  m_captureRunning.store(0);
+  m_captureError.store(result);
+  m_captureThread.store(0);
+}

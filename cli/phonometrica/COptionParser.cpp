@@ -1,0 +1,80 @@
+#include "cli/phonometrica/COptionParser.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+const COptionSpec* COptionParser::Find(const char* argument) const {
+  for (size_t i = 0; i < m_count; ++i) {
+    const COptionSpec& spec = m_specs[i];
+    if (std::strcmp(argument, spec.m_name) == 0 ||
+        (spec.m_alias != nullptr && std::strcmp(argument, spec.m_alias) == 0)) {
+      return &spec;
+    }
+  }
+  return nullptr;
+}
+
+bool COptionParser::Parse(int argc, char** argv) {
+  m_given.clear();
+  m_error.clear();
+  for (int i = 0; i < argc; ++i) {
+    const COptionSpec* spec = Find(argv[i]);
+    if (spec == nullptr) {
+      m_error = std::string("unknown option: ") + argv[i];
+      return false;
+    }
+    std::string value;
+    if (spec->m_takesValue) {
+      if (i + 1 >= argc) {
+        m_error = std::string("missing value after ") + argv[i];
+        return false;
+      }
+      value = argv[++i];
+    }
+    m_given.emplace_back(spec->m_name, value);
+  }
+  return true;
+}
+
+bool COptionParser::Has(const char* name) const { return Text(name) != nullptr; }
+
+const char* COptionParser::Text(const char* name, const char* fallback) const {
+  // The last occurrence wins, as usual for command lines.
+  for (auto it = m_given.rbegin(); it != m_given.rend(); ++it) {
+    if (it->first == name) {
+      return it->second.c_str();
+    }
+  }
+  return fallback;
+}
+
+bool COptionParser::Number(const char* name, double fallback, double& value) {
+  const char* text = Text(name);
+  if (text == nullptr) {
+    value = fallback;
+    return true;
+  }
+  char* end = nullptr;
+  const double parsed = std::strtod(text, &end);
+  if (end == text || *end != '\0' || !std::isfinite(parsed)) {
+    m_error = std::string("not a number for ") + name + ": " + text;
+    return false;
+  }
+  value = parsed;
+  return true;
+}
+
+std::string COptionParser::Usage() const {
+  std::string usage;
+  for (size_t i = 0; i < m_count; ++i) {
+    const COptionSpec& spec = m_specs[i];
+    usage += "  ";
+    usage += spec.m_name;
+    if (spec.m_alias != nullptr) {
+      usage += std::string(", ") + spec.m_alias;
+    }
+    usage += std::string("\t") + spec.m_help + "\n";
+  }
+  return usage;
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The options of a phonometrica-cli command: "--name value", "--flag" and
+// short aliases ("-o value"). Each command declares what it accepts; anything
+// else is refused with a message.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+struct COptionSpec {
+  const char* m_name;    // "--fmin"
+  const char* m_alias;   // "-o", or nullptr
+  bool m_takesValue;
+  const char* m_help;    // one line for the usage text
+};
+
+class COptionParser {
+public:
+  COptionParser(const COptionSpec* specs, size_t count) : m_specs(specs), m_count(count) {}
+
+  // argv[0] is the first argument after the command's name. False, with
+  // Error() set, on an unknown option or a missing value.
+  bool Parse(int argc, char** argv);
+  bool Has(const char* name) const;
+  // The option's text, or `fallback` when it was not given.
+  const char* Text(const char* name, const char* fallback = nullptr) const;
+  // The option as a number (`fallback` when not given); false, with Error()
+  // set, when the text is not a whole finite number.
+  bool Number(const char* name, double fallback, double& value);
+  const std::string& Error() const { return m_error; }
+  // The usage lines of the declared options.
+  std::string Usage() const;
+
+private:
+  const COptionSpec* Find(const char* argument) const;
+
+  const COptionSpec* m_specs;
+  size_t m_count;
+  std::vector<std::pair<std::string, std::string>> m_given;  // name, value
+  std::string m_error;
+};

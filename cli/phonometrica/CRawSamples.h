@@ -1,0 +1,10 @@
+#pragma once
+// Raw signed 16-bit little-endian samples, one after the other.
+
+#include <cstdint>
+
+class CRawSamples {
+public:
+  // Replaces `path` only when every sample was written.
+  static bool WriteFile(const char* path, const int16_t* samples, int32_t count);
+};

@@ -1,0 +1,32 @@
+// phonometrica-cli devices: the input and output devices with their indices.
+#include <cstdio>
+#include <memory>
+
+#include "audio/CAudio.h"
+#include "audio/CAudioBackend.h"
+#include "cli/phonometrica/CCommandLine.h"
+#include "cli/phonometrica/Commands.h"
+
+int RunDevicesCommand(int argc, char** argv) {
+  COptionParser parser(nullptr, 0);
+  const int parsed = CCommandLine::Parse(parser, "devices", "", argc, argv);
+  if (parsed != 0) {
+    return parsed == CCommandLine::kHandled ? 0 : parsed;
+  }
+  auto audio = std::make_unique<CAudio>(CAudioBackend::Create(true));
+  int32_t inputs = 0;
+  const int32_t result = audio->ListInputs(inputs);
+  std::printf("Input devices:\n");
+  if (result != kAudioOk) {
+    std::printf("  none: %s", audio->ErrorText(result));
+  }
+  for (int32_t i = 0; i < (result == kAudioOk ? inputs : 0); ++i) {
+    std::printf("  %d: %s\n", i, audio->m_inputNames[i]);
+  }
+  const int32_t outputs = audio->ListOutputs();
+  std::printf("Output devices:\n");
+  for (int32_t i = 0; i < outputs; ++i) {
+    std::printf("  %d: %s\n", i, audio->m_outputNames[i]);
+  }
+  return 0;
+}

@@ -1,0 +1,56 @@
+// phonometrica-cli signal: the measurement signal as a file.
+#include <cstdio>
+#include <memory>
+
+#include "audio/CAudio.h"
+#include "cli/phonometrica/CCommandLine.h"
+#include "cli/phonometrica/CRawSamples.h"
+#include "cli/phonometrica/Commands.h"
+
+namespace {
+
+constexpr double kDefaultFMin = 20.0;
+constexpr double kDefaultFMax = 20000.0;
+
+constexpr COptionSpec kOptions[] = {
+    {"--fmin", nullptr, true, "start frequency in Hz (20)"},
+    {"--fmax", nullptr, true, "end frequency in Hz (20000)"},
+    {"--output", "-o", true, "file to write: raw signed 16-bit little-endian samples"},
+};
+
+}  // namespace
+
+int RunSignalCommand(int argc, char** argv) {
+  COptionParser parser(kOptions, std::size(kOptions));
+  const int parsed =
+      CCommandLine::Parse(parser, "signal", "--fmin HZ --fmax HZ -o FILE", argc, argv);
+  if (parsed != 0) {
+    return parsed == CCommandLine::kHandled ? 0 : parsed;
+  }
+  double fMin = 0.0;
+  double fMax = 0.0;
+  if (!parser.Number("--fmin", kDefaultFMin, fMin) ||
+      !parser.Number("--fmax", kDefaultFMax, fMax)) {
+    return CCommandLine::Fail("signal", parser);
+  }
+  const char* path = parser.Text("--output");
+  if (path == nullptr) {
+    std::fprintf(stderr, "phonometrica-cli signal: no output file (-o FILE)\n");
+    return CCommandLine::kUsageError;
+  }
+  auto audio = std::make_unique<CAudio>(nullptr);
+  const int32_t length = audio->BuildTestSignal(fMin, fMax);
+  if (length == 0) {
+    std::fprintf(stderr,
+                 "phonometrica-cli signal: no signal for %g Hz to %g Hz (the start frequency "
+                 "must be above 0 and below the end frequency)\n",
+                 fMin, fMax);
+    return 1;
+  }
+  if (!CRawSamples::WriteFile(path, audio->m_testSignal, length)) {
+    std::fprintf(stderr, "phonometrica-cli signal: could not write %s\n", path);
+    return 1;
+  }
+  std::printf("%d samples at %d Hz written to %s\n", length, CAudio::kEngineRate, path);
+  return 0;
+}

@@ -1,0 +1,38 @@
+// phonometrica-cli: the measurement engine from the command line.
+#include <cstdio>
+#include <cstring>
+
+#include "cli/phonometrica/Commands.h"
+
+namespace {
+
+constexpr CCommand kCommands[] = {
+    {"devices", RunDevicesCommand, "list the input and output devices with their indices"},
+    {"signal", RunSignalCommand, "write the measurement signal (--fmin HZ --fmax HZ -o FILE)"},
+    {"measure", RunMeasureCommand, "measure a response through the chosen devices"},
+};
+
+void PrintUsage(FILE* stream) {
+  std::fprintf(stream, "usage: phonometrica-cli COMMAND [options]\n\ncommands:\n");
+  for (const CCommand& command : kCommands) {
+    std::fprintf(stream, "  %-10s %s\n", command.m_name, command.m_summary);
+  }
+  std::fprintf(stream, "\n'phonometrica-cli COMMAND --help' lists a command's options.\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+    PrintUsage(argc < 2 ? stderr : stdout);
+    return argc < 2 ? 2 : 0;
+  }
+  for (const CCommand& command : kCommands) {
+    if (std::strcmp(argv[1], command.m_name) == 0) {
+      return command.m_run(argc - 2, argv + 2);
+    }
+  }
+  std::fprintf(stderr, "phonometrica-cli: unknown command '%s'\n", argv[1]);
+  PrintUsage(stderr);
+  return 2;
+}
