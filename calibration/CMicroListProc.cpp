@@ -1,0 +1,211 @@
+#include "calibration/CMicroListProc.h"
+
+#include "common/CPreferences.h"
+#include "common/CPrompt.h"
+#include "common/CalibrationText.h"
+#include "graph/CGraphical.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+constexpr const char* kCalibFilesValue = "CalibFiles";
+constexpr const char* kMicroSelectedValue = "MicroSelected";
+constexpr const char* kQuestionTitle = "Phonometrica";
+constexpr const char* kApplyQuestion = "Do you want to apply the calibation with microphone \"%s\" ?";
+constexpr double kSameFrequency = 2.5e-16;  // log10 distance under which two frequencies are one
+const std::vector<std::string> kCalibExtensions = {".txt", ".frd"};
+
+bool IsDirectory(const char* path)
+{
+    std::error_code ec;
+    return std::filesystem::is_directory(path, ec);
+}
+
+bool CanRead(const std::string& path)
+{
+    const int32_t size = CUtil::FileSizeOf(path.c_str());
+    if (size < 1 || size > calibration_text::kMaxFileSize)
+        return false;
+    FILE* file = CUtil::OpenChecked(path.c_str(), "r");
+    if (file == nullptr)
+        return false;
+    fclose(file);
+    return true;
+}
+
+// The correction at log-frequency g from the points (L, V), in file order.
+double Interpolate(double g, const double* L, const double* V, int32_t count)
+{
+    for (int32_t j = 0; j < count; ++j) {
+        if (std::fabs(g - L[j]) < kSameFrequency)
+            return V[j];
+        if (L[j] > g) {
+            if (j == 0)
+                return V[0];
+            if (std::fabs(g - L[j - 1]) < kSameFrequency)
+                return V[j - 1];
+            return V[j - 1] + (g - L[j - 1]) * (V[j] - V[j - 1]) / (L[j] - L[j - 1]);
+        }
+    }
+    return count > 0 ? V[count - 1] : 0.0;
+}
+
+} // namespace
+
+void CMicroListProc::Attach(CPreferences* prefs, CGraphical* graph, CPrompt* prompt)
+{
+    m_prefs = prefs;
+    m_graph = graph;
+    m_prompt = prompt;
+}
+
+int CMicroListProc::ScanCalibrationFiles()
+{
+    SetSelected(-1);
+    if (m_prefs != nullptr) {
+        char current[CUtil::kPathSize];
+        CUtil::CopyText(current, m_calibDir);
+        m_prefs->GetString(m_calibDir, kCalibFilesValue, current);
+    }
+    if (m_calibDir[0] == '\0')
+        return -1;
+    m_calibPaths.clear();
+    m_calibNames.clear();
+    m_calibCount = 0;
+    if (!IsDirectory(m_calibDir))
+        return 0;
+
+    std::vector<std::string> listed;
+    CUtil::FindFiles(m_calibDir, listed, kCalibExtensions);
+    const int n = static_cast<int>(listed.size());
+    for (const std::string& path : listed) {
+        if (CanRead(path)) {
+            m_calibPaths.push_back(path);
+            m_calibNames.push_back(CUtil::FileStem(path.c_str()));
+        }
+    }
+    m_calibCount = static_cast<int32_t>(m_calibNames.size());
+
+    const std::string stored = StoredSelectedName();
+    for (int32_t i = 0; i < m_calibCount; ++i) {
+        if (!stored.empty() && CUtil::CompareNoCase(stored.c_str(), m_calibNames[i].c_str()) == 0)
+            SetSelected(i);
+    }
+    return n;
+}
+
+int CMicroListProc::FindMicrophone(const char* name)
+{
+    ScanCalibrationFiles();
+    for (int32_t i = 0; i < m_calibCount; ++i) {
+        if (CUtil::CompareNoCase(m_calibNames[i].c_str(), name) == 0)
+            return CheckCalibrationFile(i) ? i : -1;
+    }
+    return -1;
+}
+
+bool CMicroListProc::CheckCalibrationFile(int index)
+{
+    if (index < 0 || index >= m_calibCount)
+        return false;
+    double scratch[CGraphical::kCorrectionSize];
+    return ReadCalibrationCurve(m_calibPaths[index].c_str(), kCheckFMin, kCheckFMax, scratch);
+}
+
+bool CMicroListProc::ReadCalibrationCurve(const char* path, double fMin, double fMax, double* out)
+{
+    std::string text;
+    if (m_graph == nullptr || out == nullptr || !ReadCalibrationText(path, text))
+        return false;
+    double* L = m_graph->m_calibFileLogFreq;
+    double* V = m_graph->m_calibFileLevel;
+    std::fill(L, L + CGraphical::kCalibFileSize, 0.0);
+    std::fill(V, V + CGraphical::kCalibFileSize, 0.0);
+    const int32_t count = ParseCalibrationPoints(text.c_str(), L, V, CGraphical::kCalibFileSize);
+
+    // The caller's array holds 1002 entries: clear those, not more.
+    std::fill(out, out + CGraphical::kCorrectionSize, 0.0);
+    for (int32_t i = 0; i < kCorrectionPoints; ++i) {
+        // 999, not 1000: entry 999 lies exactly on fMax.
+        const double g = std::log10(fMin * std::pow(fMax / fMin, static_cast<double>(i) / 999.0));
+        out[i] = Interpolate(g, L, V, count);
+    }
+    out[1000] = out[999];
+    out[1001] = out[999];
+    return true;
+}
+
+void CMicroListProc::PrepareCalibration(double fMin, double fMax)
+{
+    int32_t c = SelectedMicrophone();
+    if (c < 0) {
+        const std::string stored = StoredSelectedName();
+        if (stored.empty() || ScanCalibrationFiles() < 1 || (c = FindMicrophone(stored.c_str())) == -1
+            || !CheckCalibrationFile(c)) {
+            SetSelected(-1);
+            StoreSelectedName("");
+            SetApplied(false);
+            return;
+        }
+    }
+    if (m_graph == nullptr || !ReadCalibrationCurve(m_calibPaths[c].c_str(), fMin, fMax, m_graph->m_calibCorrection)) {
+        SetApplied(false);
+        SetSelected(-1);
+        return;
+    }
+    if (m_graph->m_calibrationApplied.load() != 0)
+        return;
+
+    char question[CUtil::kFormatSize];
+    CUtil::FormatText(question, kApplyQuestion, m_calibNames[c].c_str());
+    const bool yes = m_prompt != nullptr && m_prompt->Question(question, kQuestionTitle) == CPrompt::Answer::Yes;
+    SetSelected(yes ? c : -1);
+    StoreSelectedName(yes ? m_calibNames[c].c_str() : "");
+    SetApplied(yes);
+}
+
+int32_t CMicroListProc::SelectedMicrophone() const
+{
+    return m_graph != nullptr ? m_graph->m_selectedMicrophone.load() : -1;
+}
+
+std::string CMicroListProc::SelectedNameIfApplied() const
+{
+    const int32_t c = SelectedMicrophone();
+    if (m_graph == nullptr || m_graph->m_calibrationApplied.load() == 0 || c < 0 || c >= m_calibCount)
+        return {};
+    return m_calibNames[c];
+}
+
+void CMicroListProc::SetSelected(int32_t index)
+{
+    if (m_graph != nullptr)
+        m_graph->m_selectedMicrophone.store(index);
+}
+
+void CMicroListProc::SetApplied(bool on)
+{
+    if (m_graph != nullptr)
+        m_graph->m_calibrationApplied.store(on ? 1 : 0);
+    if (m_indicator)
+        m_indicator(on);
+}
+
+void CMicroListProc::StoreSelectedName(const char* name)
+{
+    if (m_prefs != nullptr)
+        m_prefs->SetString(name, kMicroSelectedValue);
+}
+
+std::string CMicroListProc::StoredSelectedName()
+{
+    char name[CUtil::kPathSize] = {};
+    if (m_prefs != nullptr)
+        m_prefs->GetString(name, kMicroSelectedValue, "");
+    return name;
+}

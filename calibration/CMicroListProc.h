@@ -1,0 +1,61 @@
+#pragma once
+// The list of microphone calibration files in the calibration directory, the
+// correction curve of one file over a measurement's range, and the decision at
+// a measurement's start whether that correction is applied.
+//
+// The selection (m_selectedMicrophone) and the applied flag
+// (m_calibrationApplied) live in the curve model, which reads them for every
+// point; the correction goes to its m_calibCorrection, the file's points to
+// m_calibFileLogFreq and m_calibFileLevel.
+#include "common/CUtil.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class CGraphical;
+class CPreferences;
+class CPrompt;
+
+class CMicroListProc {
+public:
+    static constexpr int32_t kCorrectionPoints = 1000;  // entries 0..999 sampled, 1000 and 1001 repeat 999
+    static constexpr double kCheckFMin = 20.0;
+    static constexpr double kCheckFMax = 200000.0;
+
+    CMicroListProc() = default;
+    virtual ~CMicroListProc() = default;
+
+    // The application's objects this works with; called once at start-up.
+    void Attach(CPreferences* prefs, CGraphical* graph, CPrompt* prompt);
+    // The main window's calibration indicator, told of every change of state.
+    void SetIndicator(std::function<void(bool on)> indicator) { m_indicator = std::move(indicator); }
+
+    int ScanCalibrationFiles();
+    int FindMicrophone(const char* name);
+    bool CheckCalibrationFile(int index);
+    // out holds 1002 entries.
+    bool ReadCalibrationCurve(const char* path, double fMin, double fMax, double* out);
+    void PrepareCalibration(double fMin, double fMax);
+
+    int32_t SelectedMicrophone() const;
+    // The selected microphone's name while its correction is applied, else empty.
+    std::string SelectedNameIfApplied() const;
+
+    char m_calibDir[CUtil::kPathSize] = {};
+    std::vector<std::string> m_calibPaths;
+    std::vector<std::string> m_calibNames;
+    int32_t m_calibCount = 0;
+
+private:
+    void SetSelected(int32_t index);
+    void SetApplied(bool on);
+    void StoreSelectedName(const char* name);
+    std::string StoredSelectedName();
+
+    CPreferences* m_prefs = nullptr;
+    CGraphical* m_graph = nullptr;
+    CPrompt* m_prompt = nullptr;
+    std::function<void(bool)> m_indicator;
+};
