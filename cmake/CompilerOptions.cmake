@@ -1,5 +1,9 @@
 # Warnings, exact floating point and sanitizers for every target of the project.
-add_compile_options(-Wall -Wextra -Wpedantic -Wshadow=local -ffp-contract=off -fno-fast-math)
+add_compile_options(-Wall -Wextra -Wpedantic -ffp-contract=off -fno-fast-math)
+# clang (the fuzz build) has no -Wshadow=local.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(-Wshadow=local)
+endif()
 if(PHONO_WERROR)
   add_compile_options(-Werror)
 endif()
