@@ -55,6 +55,12 @@ int32_t CPulseDevice::CaptureEndpointCount(uint32_t& count)
 
 int32_t CPulseDevice::CaptureEndpointName(uint32_t index, char* name, size_t size)
 {
+    // Read from the server as it is now: the engine checks, before opening,
+    // that the endpoint at this index is still the one it listed.
+    const int32_t code = m_catalogue.RefreshSources();
+    if (code != kAudioOk) {
+        return code;
+    }
     const char* description = m_catalogue.Sources().Description(static_cast<int32_t>(index));
     if (description == nullptr) {
         return kAudioInvalidArg;
@@ -163,12 +169,8 @@ int32_t CPulseDevice::CloseWaveOut()
 int32_t CPulseDevice::OpenCaptureEndpoint(uint32_t index)
 {
     CloseCaptureEndpoint();
-    // The endpoint is taken from the server's list as it is now, so that a
-    // source gone since the catalogue was read shows as another name (or none).
-    const int32_t code = m_catalogue.RefreshSources();
-    if (code != kAudioOk) {
-        return code;
-    }
+    // The source whose name was read last at this index: the one the engine
+    // has just checked. Should it have gone since, the stream will not open.
     const char* name = m_catalogue.Sources().Name(static_cast<int32_t>(index));
     if (name == nullptr) {
         return kAudioDeviceInvalidated;

@@ -16,8 +16,7 @@ public:
 
     // Reaches the server; false when none answers.
     bool Connect();
-    // The server's own explanation of the last failure ("" when none).
-    const char* LastServerError() const { return m_server.LastServerError(); }
+    const char* LastErrorDetail() const override { return m_server.LastServerError(); }
 
     int32_t CaptureEndpointCount(uint32_t& count) override;
     int32_t CaptureEndpointName(uint32_t index, char* name, size_t size) override;

@@ -55,10 +55,7 @@ int32_t CPulsePlayback::Open(const char* sinkName, uint32_t rate, WaveOutCallbac
         attr.fragsize = static_cast<uint32_t>(-1);
         // A chosen sink is played or nothing; the default output follows the
         // server's default sink.
-        auto flags = PA_STREAM_ADJUST_LATENCY;
-        if (sinkName != nullptr) {
-            flags = static_cast<pa_stream_flags_t>(flags | PA_STREAM_DONT_MOVE);
-        }
+        const pa_stream_flags_t flags = sinkName != nullptr ? PA_STREAM_DONT_MOVE : PA_STREAM_NOFLAGS;
         int32_t code = kAudioOk;
         if (pa_stream_connect_playback(m_stream, sinkName, &attr, flags, nullptr, nullptr) < 0) {
             code = m_server.FailFromContext();

@@ -33,8 +33,9 @@ public:
 
     static constexpr uint32_t kChannels = 2;
     static constexpr uint32_t kFrameBytes = kChannels * sizeof(int16_t);
-    // What the server holds ahead of the sink: about 43 ms at 48000 Hz.
-    static constexpr uint32_t kServerBufferBytes = 8192;
+    // What the server holds ahead of the sink: about 171 ms at 48000 Hz, so
+    // that a busy machine does not starve the sink between two requests.
+    static constexpr uint32_t kServerBufferBytes = 32768;
     static constexpr int kMaxQueued = 256;
 
 private:

@@ -23,7 +23,7 @@ protected:
     void SetUp() override
     {
         REQUIRE_PULSE_SERVER();
-        ASSERT_TRUE(m_device.Connect()) << m_device.LastServerError();
+        ASSERT_TRUE(m_device.Connect()) << m_device.LastErrorDetail();
     }
 
     CPulseDevice m_device;
@@ -123,13 +123,15 @@ TEST(PulseNoServer, FailuresCarryTheServerExplanation)
     EXPECT_EQ(device.CaptureEndpointCount(count), kAudioServiceNotRunning);
     EXPECT_EQ(count, 0u);
     EXPECT_EQ(device.OutputDeviceCount(), 0);
-    EXPECT_STRNE(device.LastServerError(), "");
+    EXPECT_STRNE(device.LastErrorDetail(), "");
     float level = 0.0f;
     EXPECT_EQ(device.GetMasterVolume(kDefaultOutput, level), kAudioServiceNotRunning);
     const CAudioFormat format{kFormatPcm, 2, 48000, 192000, 4, 16, 18, 0, 0};
     EXPECT_EQ(device.OpenWaveOut(kDefaultOutput, format, nullptr, nullptr), kWaveNoDriver);
-    EXPECT_EQ(device.OpenCaptureEndpoint(0), kAudioServiceNotRunning);
-    EXPECT_STREQ(device.LastServerError(), "Connection refused");
+    char name[64];
+    EXPECT_EQ(device.CaptureEndpointName(0, name, sizeof name), kAudioServiceNotRunning);
+    EXPECT_NE(device.OpenCaptureEndpoint(0), kAudioOk);
+    EXPECT_STREQ(device.LastErrorDetail(), "Connection refused");
     setenv("PULSE_SERVER", saved.c_str(), 1);
 }
 

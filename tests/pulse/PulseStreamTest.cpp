@@ -52,7 +52,7 @@ protected:
     void SetUp() override
     {
         REQUIRE_PULSE_SERVER();
-        ASSERT_TRUE(m_device.Connect()) << m_device.LastServerError();
+        ASSERT_TRUE(m_device.Connect()) << m_device.LastErrorDetail();
         m_sink = pulsetest::OutputIndex(m_device, kLoopSink);
         ASSERT_GE(m_sink, 0);
         for (int j = 0; j < kBuffers; ++j) {
@@ -213,6 +213,15 @@ TEST_F(PulseStream, PlaybackComesBackOnTheMonitorBitForBitAtThePaceOfTheSink)
         if (l != int32_t{Left(static_cast<int>(k))} * 65536 || r != int32_t{Right(static_cast<int>(k))} * 65536) {
             firstWrong = wrong == 0 ? k : firstWrong;
             ++wrong;
+        }
+    }
+    if (wrong != 0) {
+        // Where the signal went on: a gap or a repeat in the stream.
+        for (size_t j = first + 2 * firstWrong; j + 1 < got.size(); j += 2) {
+            if (got[j] == int32_t{Left(static_cast<int>(firstWrong))} * 65536) {
+                ADD_FAILURE() << "frame " << firstWrong << " found " << (j - first) / 2 - firstWrong << " frames late";
+                break;
+            }
         }
     }
     EXPECT_EQ(wrong, 0u) << "first wrong frame " << firstWrong;
