@@ -75,7 +75,8 @@ std::vector<char> Utf16LeToUtf8(const unsigned char* bytes, int32_t count, size_
 int32_t StoreText(char* destination, int32_t capacity, const std::vector<char>& text)
 {
     const size_t n = text.size() < static_cast<size_t>(capacity - 1) ? text.size() : static_cast<size_t>(capacity - 1);
-    memcpy(destination, text.data(), n);
+    if (n > 0) // an empty vector may hold no storage at all
+        memcpy(destination, text.data(), n);
     destination[n] = '\0';
     return static_cast<int32_t>(n);
 }
