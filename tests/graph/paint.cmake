@@ -2,3 +2,6 @@
 phono_add_gtest(test_graph_paint
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_graph_paint.cpp
   LIBS phono_graph Qt6::Widgets)
+phono_add_gtest(test_graph_export
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_graph_export.cpp
+  LIBS phono_graph Qt6::Widgets)
