@@ -82,7 +82,7 @@ TEST_F(CalibrationCurve, UnreadableFilesChangeNothing)
 
 TEST_F(CalibrationCurve, ShippedExamplesCoverTheAudibleRange)
 {
-    const std::string dir = std::string(getenv("PHONO_SOURCE_DIR")) + "/data/CalibFiles";
+    const std::string dir = PHONO_EXAMPLE_CALIB_DIR;
     m_prefs.SetString(dir.c_str(), "CalibFiles");
     ASSERT_EQ(m_micro.ScanCalibrationFiles(), 3);
     for (int i = 0; i < m_micro.m_calibCount; ++i) {
