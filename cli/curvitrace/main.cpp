@@ -1,0 +1,55 @@
+// curvitrace-cli: Curvitrace's curve extraction and chart drawing from the
+// command line, for batch work and tests.
+#include "cli/curvitrace/Commands.h"
+
+#include <QGuiApplication>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+struct Command
+{
+    const char* m_name;
+    int (*m_run)(int, char**);
+    const char* m_usage;
+};
+
+constexpr Command kCommands[] = {
+    {"extract", RunExtract,
+     "extract PICTURE [--box LEFT,TOP,RIGHT,BOTTOM] -o FILE.txt [--rows FILE.csv] [--png CHART.png] [--overwrite]\n"
+     "    finds the curve of a chart picture and writes it as a calibration file. --box gives the\n"
+     "    pixel rows and columns of the picture's 20 Hz (LEFT) and 20 kHz (RIGHT) lines and of its\n"
+     "    +20 dB (TOP) and -30 dB (BOTTOM) lines; without it the picture must be a 1000 x 250 capture\n"
+     "    of the plot area. An existing calibration file not written by Curvitrace is kept unless\n"
+     "    --overwrite is given."},
+    {"render", RunRender,
+     "render FILE.txt -o CHART.png [--rows FILE.csv]\n"
+     "    draws a calibration file on the tracer's chart."},
+};
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: curvitrace-cli COMMAND ...\n");
+    for (const Command& command : kCommands)
+        std::fprintf(stderr, "  %s\n", command.m_usage);
+    return kExitUsage;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Drawing needs no screen.
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    int qtArgc = 1;
+    QGuiApplication application(qtArgc, argv);
+    if (argc < 2)
+        return Usage();
+    for (const Command& command : kCommands)
+        if (std::strcmp(argv[1], command.m_name) == 0)
+            return command.m_run(argc - 2, argv + 2);
+    return Usage();
+}
