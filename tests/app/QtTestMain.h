@@ -11,6 +11,11 @@ inline QApplication& TestApplication() {
   return app;
 }
 
+// A member to put first in a fixture whose other members need the application.
+struct QtApplicationScope {
+  QtApplicationScope() { TestApplication(); }
+};
+
 // Runs action on the next turn of the event loop, e.g. to answer a modal dialog.
 template <class Fn>
 void WhenIdle(Fn action, int delayMs = 0) {
