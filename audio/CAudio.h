@@ -100,6 +100,8 @@ public:
   void CloseInput();
   void CaptureThreadProc();
   const char* ErrorText(int32_t code);
+  // A captured sample times 1.33 and the gain, limited to ±2147483647.
+  static int32_t ScaleCaptured(int32_t sample, double gain);
   bool CaptureThreadExists() const { return m_captureThread.load() != 0; }
 
   // ---- catalogue -----------------------------------------------------------

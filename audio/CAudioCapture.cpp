@@ -27,7 +27,9 @@ void SleepMs(int32_t milliseconds) {
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
-int32_t ScaleSample(int32_t sample, double gain) {
+}  // namespace
+
+int32_t CAudio::ScaleCaptured(int32_t sample, double gain) {
   double value = sample * kCaptureScale * gain;
   if (value > kLimit) {
     value = kLimit;
@@ -36,6 +38,8 @@ int32_t ScaleSample(int32_t sample, double gain) {
   }
   return static_cast<int32_t>(value);
 }
+
+namespace {
 
 // A system error number as a 32-bit result code.
 int32_t SystemErrorCode(int error) {
@@ -247,7 +251,7 @@ int32_t CAudio::FeedPacket(const int32_t* data, uint32_t frames, uint32_t flags)
   for (uint32_t n = 0; n < frames; ++n) {
     const int32_t left = silent ? 0 : data[2 * n];
     const int32_t right = silent ? 0 : data[2 * n + 1];
-    IntakeFrame(ScaleSample(left, gain), ScaleSample(right, gain));
+    IntakeFrame(ScaleCaptured(left, gain), ScaleCaptured(right, gain));
   }
   return kAudioOk;
 }
