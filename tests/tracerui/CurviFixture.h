@@ -1,0 +1,154 @@
+#pragma once
+// A Curvitrace main window on the offscreen desktop, with its own preferences
+// file, scripted message boxes and file dialogs, and helpers to make pictures.
+#include "common/CPreferences.h"
+#include "common/CScriptedPrompt.h"
+#include "tests/tracerui/CScriptedFileChooser.h"
+#include "tracer/CTraceChart.h"
+#include "tracer/ui/CChartControl.h"
+#include "tracer/ui/CCurviDlg.h"
+#include "tracer/ui/CCurviState.h"
+#include "tracer/ui/CTransPaWin.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QMimeData>
+#include <QPainter>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <memory>
+
+// One application per test program. On the offscreen platform the desktop is
+// made 1920 x 1080, so that chart pictures of a realistic size fit on it.
+inline QApplication& CurviTestApplication() {
+  static QTemporaryDir screenDir;
+  if (qgetenv("QT_QPA_PLATFORM") == "offscreen") {
+    const QString config = screenDir.filePath("screen.json");
+    QFile file(config);
+    if (file.open(QIODevice::WriteOnly))
+      file.write(R"({"screens":[{"name":"desk","x":0,"y":0,"width":1920,"height":1080,)"
+                 R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})");
+    file.close();
+    qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toUtf8());
+  }
+  static int argc = 1;
+  static char name[] = "curvitrace-test";
+  static char* argv[] = {name, nullptr};
+  static QApplication app(argc, argv);
+  return app;
+}
+
+// A chart picture: white, with a light grid, the axes box outlined and a dark
+// curve 3 pixels wide whose row (0 = bottom of the box, 249 = top) is
+// rowAt(column) for the box's 1000 columns.
+template <class RowFn>
+QImage ChartPicture(QSize size, QRect box, RowFn rowAt) {
+  QImage picture(size, QImage::Format_RGB32);
+  picture.fill(Qt::white);
+  QPainter painter(&picture);
+  painter.setPen(QColor(200, 200, 200));
+  for (int k = 1; k < 5; ++k) {
+    const int y = box.top() + k * box.height() / 5;
+    painter.drawLine(box.left(), y, box.right(), y);
+  }
+  painter.setPen(Qt::black);
+  painter.drawRect(box.adjusted(0, 0, -1, -1));
+  QPolygonF curve;
+  for (int c = 0; c < box.width(); ++c)
+    curve << QPointF(box.left() + c, box.top() + (box.height() - 1) - rowAt(c));
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(QColor(0, 0, 150), 3));
+  painter.drawPolyline(curve);
+  return picture;
+}
+
+inline int WavyRow(int column) { return 125 + static_cast<int>(std::lround(60 * std::sin(column / 150.0))); }
+
+class CurviFixture : public ::testing::Test {
+protected:
+  void SetUp() override {
+    CurviTestApplication();
+    ASSERT_TRUE(m_config.isValid() && m_data.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_config.path());
+    ASSERT_TRUE(m_prefs.Open());
+    m_state.m_exeDir = m_data.path().toStdString();
+    m_state.m_calibDir = m_data.filePath("CalibFiles").toStdString();
+    m_state.m_graphicsDir = m_data.filePath("Graphics").toStdString();
+    QDir(m_data.path()).mkpath("CalibFiles");
+    QDir(m_data.path()).mkpath("Graphics");
+    m_services.m_prefs = &m_prefs;
+    m_services.m_prompt = &m_prompt;
+    m_services.m_files = &m_files;
+    m_services.m_chart = &m_chart;
+    m_dialog = std::make_unique<CCurviDlg>(m_state, m_services);
+    m_dialog->move(100, 100);
+    m_dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dialog.get()));
+    QGuiApplication::clipboard()->clear();
+  }
+
+  void TearDown() override {
+    if (Overlay().isVisible()) Overlay().reject();
+    m_dialog.reset();
+    QGuiApplication::clipboard()->clear();
+  }
+
+  CTransPaWin& Overlay() { return m_dialog->Overlay(); }
+  QRect Plot() {
+    m_dialog->UpdatePlotRect();
+    return m_dialog->PlotRect();
+  }
+  std::string Save(const QImage& picture, const QString& name) {
+    const QString path = m_data.filePath(name);
+    EXPECT_TRUE(picture.save(path));
+    return path.toStdString();
+  }
+  // Texts of the message boxes shown so far.
+  std::vector<std::string> Messages() const {
+    std::vector<std::string> texts;
+    for (const auto& shown : m_prompt.History()) texts.push_back(shown.text);
+    return texts;
+  }
+  QString Stored(const char* name) const {
+    QSettings settings("QZ", "Phonometrica");
+    return settings.value(QString("Preferences/") + name).toString();
+  }
+  void Store(const char* name, const QVariant& value) const {
+    QSettings settings("QZ", "Phonometrica");
+    if (value.isValid())
+      settings.setValue(QString("Preferences/") + name, value);
+    else
+      settings.remove(QString("Preferences/") + name);
+  }
+  // Drops files on a window as the desktop does: drag enter, then drop.
+  static void DropOn(QWidget* target, const QStringList& paths) {
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString& path : paths) urls << QUrl::fromLocalFile(path);
+    data.setUrls(urls);
+    const QPointF at(target->width() / 2, target->height() / 2);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(target, &enter);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(target, &drop);
+  }
+  // Lets queued calls (close requests, Enter) run.
+  static void Settle() {
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  }
+
+  QTemporaryDir m_config;
+  QTemporaryDir m_data;
+  CPreferences m_prefs;
+  CScriptedPrompt m_prompt;
+  CScriptedFileChooser m_files;
+  CTraceChart m_chart;
+  CCurviState m_state;
+  CCurviServices m_services;
+  std::unique_ptr<CCurviDlg> m_dialog;
+};

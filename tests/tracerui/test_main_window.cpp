@@ -1,0 +1,212 @@
+// Curvitrace's main window: layout, pop-up menu states, clipboard, drops,
+// calibration and picture files, and its refusal messages.
+#include "tests/tracerui/CurviFixture.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+
+namespace {
+
+class MainWindowTest : public CurviFixture {
+protected:
+  bool Enabled(int id) {
+    std::unique_ptr<QMenu> menu(m_dialog->BuildPopupMenu());
+    for (QAction* action : menu->actions())
+      if (action->data().toInt() == id) return action->isEnabled();
+    ADD_FAILURE() << "no item " << id;
+    return false;
+  }
+  std::string WriteText(const QString& name, const QByteArray& text) {
+    QFile file(m_data.filePath(name));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    return file.fileName().toStdString();
+  }
+  void Drop(const QStringList& names) {
+    QStringList paths;
+    for (const QString& name : names) paths << m_data.filePath(name);
+    DropOn(m_dialog.get(), paths);
+  }
+  // A curve on the chart, read from a small calibration file.
+  void LoadCurve(const char* name = "mic 4.txt") {
+    Drop({QString::fromLatin1(name)});
+  }
+  void SetUp() override {
+    CurviFixture::SetUp();
+    WriteText("mic 4.txt", "20 -3.0\r\n1000 0.0\r\n20000 5.5\r\n");
+  }
+};
+
+TEST_F(MainWindowTest, LayoutFollowsTheDialogTemplateAndThePlotSitsInTheChartControl) {
+  EXPECT_EQ(m_dialog->size(), QSize(1095, 369));
+  EXPECT_EQ(m_dialog->windowTitle(), "Microphone Calibration");
+  auto* chart = m_dialog->findChild<QWidget*>("1002");
+  ASSERT_NE(chart, nullptr);
+  EXPECT_EQ(chart->geometry(), QRect(14, 20, 1065, 306));
+  EXPECT_EQ(m_dialog->findChild<QGroupBox*>("1001")->title(), "Microphone Freqency Response");
+  for (const char* hidden : {"1003", "1004", "1005", "1006"})
+    EXPECT_TRUE(m_dialog->findChild<QPushButton*>(hidden)->isHidden()) << hidden;
+  EXPECT_EQ(m_dialog->findChild<QPushButton*>("1007")->text(), "Help");
+  EXPECT_TRUE(m_dialog->findChild<QPushButton*>("2")->isDefault());
+  auto* hint = m_dialog->findChild<QLabel*>("1008");
+  EXPECT_EQ(hint->text(), "Click right to access the pop-up menu");
+  EXPECT_TRUE(hint->isVisible());
+  EXPECT_EQ(hint->font().pixelSize(), 19);
+  EXPECT_TRUE(hint->font().bold());
+
+  const QPoint origin = chart->mapToGlobal(QPoint(0, 0));
+  EXPECT_EQ(Plot(), QRect(origin.x() + 33, origin.y() + 306 - 272, 1000, 250));
+}
+
+TEST_F(MainWindowTest, MenuOffersSaveAndCopyOnlyWithACurveAndPasteOnlyWithAPicture) {
+  EXPECT_FALSE(Enabled(200));
+  for (int id : {201, 1004, 205}) EXPECT_FALSE(Enabled(id)) << id;
+  for (int id : {1003, 204, 212}) EXPECT_TRUE(Enabled(id)) << id;
+
+  QGuiApplication::clipboard()->setImage(QImage(QSize(20, 10), QImage::Format_RGB32));
+  LoadCurve();
+  ASSERT_TRUE(m_dialog->CurvePresent());
+  for (int id : {200, 201, 1004, 205}) EXPECT_TRUE(Enabled(id)) << id;
+  std::unique_ptr<QMenu> menu(m_dialog->BuildPopupMenu());
+  EXPECT_EQ(menu->actions().last()->text(), "Close Menu");
+}
+
+TEST_F(MainWindowTest, PasteOpensTheOverlayOnTheClipboardPictureAndCopyPutsTheChartThere) {
+  QImage picture(QSize(640, 300), QImage::Format_ARGB32);
+  picture.fill(Qt::transparent);
+  QGuiApplication::clipboard()->setImage(picture);
+  m_dialog->OnCommand(CCurviDlg::kPaste);
+  ASSERT_TRUE(Overlay().isVisible());
+  EXPECT_TRUE(Overlay().HasPicture());
+  EXPECT_EQ(Overlay().ClientRect().size(), QSize(640, 300));
+  Overlay().grab();  // paints a frame
+  EXPECT_EQ(m_state.g_scaledImage.pixel(5, 5), qRgb(255, 255, 255)) << "transparency on white";
+  Overlay().reject();
+  Settle();
+
+  LoadCurve();
+  m_dialog->OnCommand(CCurviDlg::kCopy);
+  const QImage chart = QGuiApplication::clipboard()->image();
+  EXPECT_EQ(chart.size(), QSize(1065, 306));
+  EXPECT_EQ(chart.pixel(500, 150), qRgb(255, 245, 220)) << "chart background";
+}
+
+TEST_F(MainWindowTest, DroppedFilesAreTakenByTheirExtensionOnlyTheFirstCounting) {
+  WriteText("CURVE.TXT", "20 1\n20000 1\n");
+  Drop({"CURVE.TXT", "other.png"});
+  EXPECT_TRUE(m_dialog->CurvePresent());
+  EXPECT_EQ(m_dialog->ChartName(), "CURVE");
+  EXPECT_FALSE(Overlay().isVisible());
+
+  Save(QImage(QSize(200, 100), QImage::Format_RGB32), "chart.jpeg");
+  WriteText("chart.frd", "20 1\n20000 1\n");
+  for (const char* ignored : {"chart.frd", "chart.jpeg"}) {
+    Drop({ignored});
+    EXPECT_FALSE(Overlay().isVisible()) << ignored;
+    EXPECT_EQ(m_dialog->ChartName(), "CURVE") << ignored;
+  }
+  Drop({QString::fromStdString(QFileInfo(QString::fromStdString(
+                                             Save(QImage(QSize(200, 100), QImage::Format_RGB32), "chart.png")))
+                                   .fileName()
+                                   .toStdString())});
+  EXPECT_TRUE(Overlay().isVisible());
+  EXPECT_EQ(m_dialog->ChartName(), "chart");
+  EXPECT_FALSE(m_dialog->CurvePresent()) << "a loaded picture clears the curve";
+
+  Overlay().reject();
+  Settle();
+  WriteText("empty.txt", "");
+  Drop({"empty.txt"});
+  EXPECT_TRUE(Messages().empty()) << "an unreadable dropped file shows nothing";
+}
+
+TEST_F(MainWindowTest, SavingOffersTheChartNameUnlessItRepeatsTheFolderName) {
+  WriteText("calibfiles.txt", "20 -3\n20000 2\n");
+  LoadCurve("calibfiles.txt");
+  ASSERT_EQ(m_dialog->ChartName(), "calibfiles");
+  Store("CalibFiles", QString::fromStdString(m_state.m_calibDir));
+  m_files.QueuePath("");
+  m_dialog->OnCommand(CCurviDlg::kMenuSaveCalibration);
+  ASSERT_EQ(m_files.Calls().size(), 1u);
+  EXPECT_EQ(m_files.Calls()[0].pattern, "*.txt");
+  EXPECT_EQ(m_files.Calls()[0].initialDir, m_state.m_calibDir);
+  EXPECT_EQ(m_dialog->ChartName(), "");
+
+  LoadCurve();
+  const std::string target = m_state.m_calibDir + "/traced.frd";
+  m_files.QueuePath(target);
+  m_dialog->OnCommand(CCurviDlg::kMenuSaveCalibration);
+  EXPECT_EQ(m_files.Calls()[1].pattern, "mic 4.txt");
+  EXPECT_EQ(m_files.Calls()[1].defaultExt, "txt");
+  EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(m_state.m_calibDir + "/traced.txt")));
+  EXPECT_EQ(m_dialog->ChartName(), "traced");
+  EXPECT_EQ(Stored("CalibFiles").toStdString(), m_state.m_calibDir);
+  EXPECT_TRUE(Messages().empty()) << testing::PrintToString(Messages());
+}
+
+TEST_F(MainWindowTest, SaveTheGraphicWritesPngAndRefusesOtherExtensions) {
+  LoadCurve();
+  const std::string graphics = m_state.m_graphicsDir;
+  Store("Graphics", QString::fromStdString(graphics));
+  m_files.QueuePath(graphics + "/chart.jpg");
+  m_dialog->OnCommand(CCurviDlg::kSaveGraphic);
+  EXPECT_EQ(m_files.Calls()[0].pattern, "mic 4.png");
+  EXPECT_EQ(Messages(), std::vector<std::string>{"Cannot save the file to disk..."});
+  EXPECT_EQ(m_dialog->ChartName(), "chart") << "the title changes before the save";
+  EXPECT_EQ(Stored("Graphics").toStdString(), graphics);
+
+  const QString other = m_data.filePath("elsewhere");
+  QDir().mkpath(other);
+  m_files.QueuePath((other + "/Chart.PNG").toStdString());
+  m_dialog->OnCommand(CCurviDlg::kSaveGraphic);
+  QImage saved(other + "/Chart.PNG");
+  ASSERT_EQ(saved.size(), QSize(1065, 306));
+  EXPECT_EQ(Stored("Graphics"), other);
+  EXPECT_EQ(Messages().size(), 1u);
+}
+
+TEST_F(MainWindowTest, CommandsWithoutACurveOrFileAreRefused) {
+  WriteText("empty.txt", "");
+  m_files.QueuePath(m_data.filePath("empty.txt").toStdString());
+  m_files.QueuePath("");
+  for (int id : {CCurviDlg::kCopy, CCurviDlg::kSaveGraphic, CCurviDlg::kSaveCalibration,
+                 CCurviDlg::kLoadCalibration, CCurviDlg::kMenuLoadCalibration})
+    m_dialog->OnCommand(id);
+  EXPECT_EQ(Messages(), (std::vector<std::string>{"No Chart on screen", "No Chart on screen",
+                                                  "No Calibration Curve on screen",
+                                                  "Sorry, This file does not hold a valid chart..."}));
+  EXPECT_FALSE(m_dialog->CurvePresent());
+  EXPECT_EQ(m_files.Calls().size(), 2u) << "only the two loads open a dialog";
+}
+
+TEST_F(MainWindowTest, OverlayClosedWithoutOkClearsACurveShownBefore) {
+  LoadCurve();
+  ASSERT_TRUE(m_dialog->CurvePresent());
+  QGuiApplication::clipboard()->setImage(QImage(QSize(300, 200), QImage::Format_RGB32));
+  m_dialog->OnCommand(CCurviDlg::kPaste);
+  ASSERT_TRUE(Overlay().isVisible());
+  EXPECT_TRUE(m_dialog->CurvePresent()) << "a pasted picture does not touch the curve";
+  Overlay().OnCommand(CTransPaWin::kDiscard);
+  Settle();
+  EXPECT_FALSE(m_dialog->CurvePresent());
+  EXPECT_EQ(m_dialog->ChartName(), "");
+  EXPECT_TRUE(m_dialog->isEnabled());
+  EXPECT_TRUE(m_dialog->findChild<QPushButton*>("1007")->isEnabled());
+}
+
+TEST_F(MainWindowTest, LoadAGraphicAsksForAFileAndEndsWhenCancelled) {
+  LoadCurve();
+  m_files.QueuePath("");
+  m_dialog->OnCommand(CCurviDlg::kLoadGraphic);
+  Settle();
+  EXPECT_FALSE(Overlay().isVisible());
+  EXPECT_FALSE(m_dialog->CurvePresent());
+  ASSERT_EQ(m_files.Calls().size(), 1u);
+  EXPECT_EQ(m_files.Calls()[0].defaultExt, "png");
+  EXPECT_TRUE(m_dialog->isEnabled());
+}
+
+}  // namespace

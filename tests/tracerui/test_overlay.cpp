@@ -1,0 +1,243 @@
+// The semi-transparent overlay: placement, opacity, dragging and sizing, the
+// capture, extraction with Ok/Enter/Esc, its menu and its refusals.
+#include "tests/tracerui/CurviFixture.h"
+
+#include <QMenu>
+#include <QMimeData>
+
+namespace {
+
+constexpr QSize kPictureSize(1100, 330);
+const QRect kBox(60, 40, 1000, 250);  // the chart's axes inside the picture
+constexpr int kRowTolerance = 5;      // 1 dB
+
+QAction* Item(QMenu* menu, int id) {
+  for (QAction* action : menu->actions())
+    if (action->data().toInt() == id) return action;
+  return nullptr;
+}
+
+class OverlayTest : public CurviFixture {
+protected:
+  // Opens the overlay on a chart picture dropped on the main window.
+  void OpenChart(QImage picture = ChartPicture(kPictureSize, kBox, WavyRow)) {
+    m_dialog->DropFiles({QString::fromStdString(Save(picture, "maker chart.png"))});
+    ASSERT_TRUE(Overlay().isVisible());
+  }
+  // A mouse event at a point of the screen, as the desktop delivers it while the window moves.
+  void Mouse(QEvent::Type type, QPoint global, Qt::MouseButton button, Qt::MouseButtons buttons) {
+    QMouseEvent event(type, QPointF(Overlay().mapFromGlobal(global)), QPointF(global), button,
+                      buttons, {});
+    QApplication::sendEvent(&Overlay(), &event);
+  }
+  // Drags from a point of the window by delta with the left button, in steps.
+  void Drag(QPoint from, QPoint delta, int steps = 2) {
+    const QPoint start = Overlay().mapToGlobal(from);
+    Mouse(QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+    for (int step = 1; step <= steps; ++step)
+      Mouse(QEvent::MouseMove, start + delta * step / steps, Qt::NoButton, Qt::LeftButton);
+    Mouse(QEvent::MouseButtonRelease, start + delta, Qt::LeftButton, Qt::NoButton);
+  }
+  // Moves the overlay so that the picture's box lies on the plot rectangle.
+  void AlignBox() {
+    const QPoint target = Plot().topLeft() - kBox.topLeft();
+    Drag(QPoint(300, 150), target - Overlay().ClientRect().topLeft());
+    ASSERT_EQ(Overlay().ClientRect().topLeft(), target);
+  }
+  int Row(int column) const { return m_chart.m_rows[column]; }
+};
+
+TEST_F(OverlayTest, PictureByPathOpensFitted1To1OverThePlotWithTheMainWindowDisabled) {
+  Store("alpha", QVariant());
+  OpenChart();
+  const QRect client = Overlay().ClientRect();
+  EXPECT_EQ(client.size(), kPictureSize);
+  EXPECT_EQ(client.center(), Plot().center());
+  EXPECT_FALSE(m_dialog->isEnabled());
+  EXPECT_EQ(m_dialog->ChartName(), "maker chart");
+  EXPECT_FALSE(Overlay().HintsHidden());
+  EXPECT_TRUE(Overlay().windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_TRUE(Overlay().windowFlags() & Qt::FramelessWindowHint);
+  // A missing opacity preference is written as 50 and gives the alpha 127.
+  EXPECT_EQ(Stored("alpha").toInt(), 50);
+  EXPECT_NEAR(Overlay().windowOpacity(), 127 / 255.0, 1e-3);
+}
+
+TEST_F(OverlayTest, StoredOpacityIsAppliedAndTheMenuChecksAndChangesIt) {
+  Store("alpha", 70);
+  OpenChart();
+  EXPECT_NEAR(Overlay().windowOpacity(), 178 / 255.0, 1e-3);
+  std::unique_ptr<QMenu> menu(Overlay().BuildPopupMenu());
+  const struct { int id; const char* text; bool checked; } items[] = {
+      {208, "Opacity 70 %", true}, {209, "Opacity 50 %", false}, {210, "Opacity 30 %", false}};
+  for (const auto& item : items) {
+    ASSERT_NE(Item(menu.get(), item.id), nullptr) << item.id;
+    EXPECT_EQ(Item(menu.get(), item.id)->text(), item.text);
+    EXPECT_EQ(Item(menu.get(), item.id)->isChecked(), item.checked) << item.id;
+  }
+  EXPECT_EQ(menu->actions().last()->text(), "Ok, done");
+  Overlay().OnCommand(210);
+  EXPECT_NEAR(Overlay().windowOpacity(), 76 / 255.0, 1e-3);
+  EXPECT_EQ(Stored("alpha").toInt(), 30);
+}
+
+TEST_F(OverlayTest, PictureTooLargeForTheDesktopLeavesTheOverlayOpenEmptyOverThePlot) {
+  OpenChart(QImage(QSize(1900, 300), QImage::Format_RGB32));
+  EXPECT_FALSE(Overlay().HasPicture());
+  EXPECT_EQ(Overlay().ClientRect(), Plot());
+  EXPECT_FALSE(Overlay().HintsHidden());
+}
+
+TEST_F(OverlayTest, ExtractSetsTheCurveAndOkDoneKeepsItWithoutExtractingAgain) {
+  OpenChart();
+  AlignBox();
+  Overlay().OnCommand(CTransPaWin::kExtract);
+  ASSERT_TRUE(m_dialog->CurvePresent()) << testing::PrintToString(Messages());
+  for (int c = 20; c < 980; c += 7) ASSERT_NEAR(Row(c), WavyRow(c), kRowTolerance) << "column " << c;
+  ASSERT_EQ(m_state.g_capture.size(), QSize(1000, 250));
+
+  m_chart.m_rows[500] = 0;  // a second extraction would restore it
+  Overlay().OnCommand(CTransPaWin::kOkDone);
+  Settle();
+  EXPECT_FALSE(Overlay().isVisible());
+  EXPECT_EQ(Overlay().result(), QDialog::Accepted);
+  EXPECT_TRUE(m_dialog->CurvePresent());
+  EXPECT_EQ(Row(500), 0);
+  EXPECT_EQ(m_dialog->ChartName(), "maker chart");
+  EXPECT_TRUE(m_dialog->isEnabled());
+}
+
+TEST_F(OverlayTest, EscDiscardsTheCurveAndTheChartName) {
+  OpenChart();
+  AlignBox();
+  Overlay().OnCommand(CTransPaWin::kExtract);
+  ASSERT_TRUE(m_dialog->CurvePresent());
+  QTest::keyClick(&Overlay(), Qt::Key_Escape);
+  Settle();
+  EXPECT_FALSE(Overlay().isVisible());
+  EXPECT_EQ(Overlay().result(), QDialog::Rejected);
+  EXPECT_FALSE(m_dialog->CurvePresent());
+  EXPECT_EQ(m_dialog->ChartName(), "");
+  EXPECT_TRUE(m_state.g_scaledImage.isNull());
+}
+
+TEST_F(OverlayTest, EnterBeforeAnyExtractionExtractsAndCloses) {
+  OpenChart();
+  AlignBox();
+  QTest::keyClick(&Overlay(), Qt::Key_Return);
+  Settle();
+  EXPECT_FALSE(Overlay().isVisible());
+  EXPECT_EQ(Overlay().result(), QDialog::Accepted);
+  EXPECT_TRUE(m_dialog->CurvePresent());
+  EXPECT_NEAR(Row(300), WavyRow(300), kRowTolerance);
+}
+
+TEST_F(OverlayTest, EnterOnABlankPictureClosesAcceptedWithoutCurveButKeepsTheName) {
+  QImage blank(kPictureSize, QImage::Format_RGB32);
+  blank.fill(Qt::white);
+  OpenChart(blank);
+  QTest::keyClick(&Overlay(), Qt::Key_Enter);
+  Settle();
+  EXPECT_EQ(Overlay().result(), QDialog::Accepted);
+  EXPECT_FALSE(m_dialog->CurvePresent());
+  EXPECT_EQ(m_dialog->ChartName(), "maker chart");
+  EXPECT_EQ(Messages(), std::vector<std::string>{"Sorry, could not extract the curve... Try to "
+                                                 "enhance the original graphic image."});
+}
+
+TEST_F(OverlayTest, DraggingMovesTheWindowAndHidesTheHintsForGood) {
+  OpenChart();
+  const QRect before = Overlay().geometry();
+  Drag(QPoint(200, 100), QPoint(-37, 21));
+  EXPECT_EQ(Overlay().geometry(), before.translated(-37, 21));
+  EXPECT_TRUE(Overlay().HintsHidden());
+  Overlay().OnCommand(CTransPaWin::kExtract);
+  EXPECT_TRUE(Overlay().HintsHidden());
+}
+
+TEST_F(OverlayTest, DraggingAnEdgeResizesAndThePictureIsStretchedToTheClientArea) {
+  OpenChart();
+  const QRect before = Overlay().geometry();
+  // Quick steps: most come within 25 ms of the last handled one; the last is applied at the end.
+  Drag(QPoint(before.width() - 2, before.height() - 2), QPoint(-100, 50), 10);
+  EXPECT_EQ(Overlay().geometry(), QRect(before.topLeft(), before.size() + QSize(-100, 50)));
+  EXPECT_TRUE(Overlay().HintsHidden());
+  Overlay().grab();  // paints a frame
+  EXPECT_EQ(m_state.g_scaledImage.size(), Overlay().ClientRect().size());
+}
+
+TEST_F(OverlayTest, CaptureOfAnOverlayCoveringTheLeftHalfKeepsTheChartBackgroundOnTheRight) {
+  QImage black(QSize(500, 250), QImage::Format_RGB32);
+  black.fill(Qt::black);
+  OpenChart(black);
+  const QRect plot = Plot();
+  const QPoint target = plot.topLeft();
+  Drag(QPoint(100, 100), target - Overlay().ClientRect().topLeft());
+  ASSERT_EQ(Overlay().ClientRect(), QRect(plot.topLeft(), QSize(500, 250)));
+  ASSERT_EQ(Overlay().CapturePlotArea(), 1);
+  const QImage& capture = m_state.g_capture;
+  ASSERT_EQ(capture.size(), QSize(1000, 250));
+  EXPECT_EQ(capture.pixel(250, 125), qRgb(0, 0, 0));
+  EXPECT_EQ(capture.pixel(499, 10), qRgb(0, 0, 0));
+  EXPECT_EQ(capture.pixel(500, 125), qRgb(255, 245, 220));
+  EXPECT_EQ(capture.pixel(998, 125), qRgb(255, 245, 220));
+  EXPECT_EQ(capture.pixel(999, 125), qRgb(128, 128, 128)) << "outline of the background";
+}
+
+TEST_F(OverlayTest, PasteAndCopyGoThroughTheClipboard) {
+  OpenChart();
+  AlignBox();
+  Overlay().OnCommand(CTransPaWin::kCopy);
+  const QImage copied = QGuiApplication::clipboard()->image();
+  ASSERT_EQ(copied.size(), QSize(1000, 250));
+  EXPECT_EQ(copied.pixel(0, 0), qRgb(0, 0, 0)) << "the box's corner lies on the plot's corner";
+
+  QImage pasted(QSize(400, 200), QImage::Format_RGB32);
+  pasted.fill(qRgb(10, 20, 30));
+  QGuiApplication::clipboard()->setImage(pasted);
+  Overlay().OnCommand(CTransPaWin::kPaste);
+  EXPECT_EQ(Overlay().ClientRect().size(), QSize(400, 200));
+  EXPECT_EQ(Overlay().ClientRect().center(), Plot().center());
+}
+
+TEST_F(OverlayTest, DroppedFilesReplaceOrRemoveThePicture) {
+  OpenChart();
+  const std::string other = Save(QImage(QSize(300, 120), QImage::Format_RGB32), "OTHER.PNG");
+  DropOn(&Overlay(), {QString::fromStdString(other), m_data.filePath("ignored.png")});
+  EXPECT_TRUE(Overlay().HasPicture());
+  EXPECT_EQ(Overlay().ClientRect().size(), QSize(300, 120));
+  EXPECT_EQ(m_dialog->ChartName(), "OTHER");
+
+  DropOn(&Overlay(), {m_data.filePath("curve.txt")});
+  EXPECT_FALSE(Overlay().HasPicture());
+  EXPECT_EQ(Messages(), std::vector<std::string>{"To load a text file, close the Semi-transparent window"});
+}
+
+TEST_F(OverlayTest, RefusedPicturesAndMissingCapturesAreReported) {
+  OpenChart();
+  QFile broken(m_data.filePath("broken.png"));
+  ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+  broken.write("not a picture");
+  broken.close();
+  // A refused extension from the dialog leaves the picture shown but unusable.
+  m_files.QueuePath(m_data.filePath("chart.gif").toStdString());
+  Overlay().OnCommand(CTransPaWin::kLoadAnother);
+  EXPECT_FALSE(Overlay().HasPicture());
+  std::unique_ptr<QMenu> menu(Overlay().BuildPopupMenu());
+  EXPECT_TRUE(Item(menu.get(), CTransPaWin::kExtract)->isEnabled());
+  EXPECT_FALSE(Item(menu.get(), CTransPaWin::kPaste)->isEnabled()) << "empty clipboard";
+  Overlay().OnCommand(CTransPaWin::kExtract);
+  Overlay().OnCommand(CTransPaWin::kCopy);
+  EXPECT_EQ(Overlay().LoadPicture(broken.fileName().toStdString()), 0);
+  EXPECT_EQ(Messages(), (std::vector<std::string>{
+                            "Not a supported format",
+                            "No image to extract, you must first open an image file !",
+                            "No valid image to copy...", "Sorry, could not load the image..."}));
+  ASSERT_EQ(m_files.Calls().size(), 1u);
+  EXPECT_EQ(m_files.Calls()[0].initialDir, QFileInfo(QString::fromStdString(
+                                                         m_data.filePath("maker chart.png").toStdString()))
+                                                .absolutePath()
+                                                .toStdString());
+}
+
+}  // namespace

@@ -1,0 +1,289 @@
+#include "tracer/ui/CCurviDlg.h"
+
+#include "tracer/ui/CChartControl.h"
+#include "tracer/ui/CCurviAbout.h"
+#include "tracer/ui/CCurviClipboard.h"
+#include "tracer/ui/CCurviLayout.h"
+#include "tracer/ui/CCurviPaths.h"
+#include "tracer/ui/CCurviState.h"
+#include "tracer/ui/CTransPaWin.h"
+
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QUrl>
+
+namespace {
+constexpr QPoint kMenuOffset(5, 5);
+
+// Dialog resource 102 in dialog units.
+struct ButtonSpec {
+  int id;
+  const char* text;
+  int x;
+};
+constexpr int kButtonY = 208;
+constexpr int kButtonW = 88;
+constexpr int kButtonH = 16;
+constexpr ButtonSpec kButtons[] = {
+    {CCurviDlg::kLoadGraphic, "Load a Graphic", 11},
+    {CCurviDlg::kSaveGraphic, "Save the Graphic", 121},
+    {CCurviDlg::kLoadCalibration, "Load a Calibration File", 231},
+    {CCurviDlg::kSaveCalibration, "Save the Calibration File", 341},
+    {CCurviDlg::kHelp, "Help", 523},
+    {CCurviDlg::kQuit, "Quit", 631},
+};
+
+QAction* AddItem(QMenu* menu, int id, const char* text) {
+  QAction* action = menu->addAction(QString::fromLatin1(text));
+  action->setData(id);
+  action->setObjectName(QString::number(id));
+  return action;
+}
+}  // namespace
+
+CCurviDlg::CCurviDlg(CCurviState& state, const CCurviServices& services, QWidget* parent)
+    : QDialog(parent, Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
+      m_state(state),
+      m_services(services) {
+  setObjectName("102");
+  setWindowTitle("Microphone Calibration");
+  setWindowIcon(CurviLayout::ProgramIcon());
+  resize(CurviLayout::Size(730, 227));
+  BuildLayout();
+  // A window of its own, not a child: disabling the main window while the
+  // overlay runs must leave the overlay enabled.
+  m_overlay = new CTransPaWin(m_state, m_services, nullptr);
+  connect(m_overlay, &QDialog::finished, this, &CCurviDlg::OverlayEnded);
+
+  m_state.m_mainWindow = this;
+  m_state.m_ready = true;
+  SetCurvePresent(false);
+  setAcceptDrops(true);
+  m_chartName.clear();
+  m_plotRect = QRect();
+}
+
+CCurviDlg::~CCurviDlg() {
+  delete m_overlay;
+  m_state.m_ready = false;
+  m_state.m_mainWindow = nullptr;
+}
+
+void CCurviDlg::BuildLayout() {
+  auto* group = new QGroupBox("Microphone Freqency Response", this);
+  group->setObjectName("1001");
+  group->setGeometry(CurviLayout::Rect(5, 2, 719, 203));
+
+  m_chartControl = new CChartControl(m_state, m_services, this);
+  m_chartControl->setObjectName("1002");
+  m_chartControl->setGeometry(CurviLayout::Rect(9, 12, 710, 188));
+
+  for (const ButtonSpec& spec : kButtons) {
+    auto* button = new QPushButton(QString::fromLatin1(spec.text), this);
+    button->setObjectName(QString::number(spec.id));
+    button->setGeometry(CurviLayout::Rect(spec.x, kButtonY, kButtonW, kButtonH));
+    button->setAutoDefault(false);
+    const int id = spec.id;
+    connect(button, &QPushButton::clicked, this, [this, id] { OnCommand(id); });
+    // The four file buttons stay hidden: the pop-up menu carries their commands.
+    if (id >= kLoadGraphic && id <= kSaveCalibration) button->hide();
+    if (id == kQuit) button->setDefault(true);
+  }
+
+  auto* hint = new QLabel("Click right to access the pop-up menu", this);
+  hint->setObjectName("1008");
+  hint->setTextFormat(Qt::PlainText);
+  hint->setFont(CurviLayout::HintFont());
+  hint->setGeometry(CurviLayout::Rect(200, 211, 288, 13));
+  hint->show();
+}
+
+void CCurviDlg::UpdatePlotRect() {
+  const QPoint topLeft = m_chartControl->mapToGlobal(QPoint(0, 0));
+  const int left = topLeft.x();
+  const int bottom = topLeft.y() + m_chartControl->height();
+  m_plotRect = QRect(QPoint(left + CChartControl::kPlotLeft, bottom - CChartControl::kPlotTopUp),
+                     QSize(CChartControl::kPlotWidth, CChartControl::kPlotHeight));
+}
+
+bool CCurviDlg::CurvePresent() const { return m_chartControl->CurvePresent(); }
+
+void CCurviDlg::SetCurvePresent(bool present) { m_chartControl->SetCurvePresent(present); }
+
+void CCurviDlg::SetChartName(const std::string& name) {
+  m_chartName = name;
+  Repaint();
+}
+
+void CCurviDlg::Repaint() {
+  m_chartControl->update();
+  update();
+}
+
+int CCurviDlg::RestoreWindow() {
+  if (!m_state.m_ready) return -1;
+  setWindowState(windowState() & ~Qt::WindowMinimized);
+  show();
+  raise();
+  Repaint();
+  return 0;
+}
+
+void CCurviDlg::SetCommandButtonsEnabled(bool enabled) {
+  for (const ButtonSpec& spec : kButtons)
+    if (auto* button = findChild<QPushButton*>(QString::number(spec.id))) button->setEnabled(enabled);
+}
+
+QMenu* CCurviDlg::BuildPopupMenu() {
+  auto* menu = new QMenu(this);
+  menu->setObjectName("198");
+  const bool curve = CurvePresent();
+  AddItem(menu, kPaste, "Paste from Clipboard")->setEnabled(CurviClipboard::HasImage());
+  AddItem(menu, kCopy, "Copy to Clipboard")->setEnabled(curve);
+  AddItem(menu, kLoadGraphic, "Load a Graphic");
+  AddItem(menu, kSaveGraphic, "Save the Graphic")->setEnabled(curve);
+  AddItem(menu, kMenuLoadCalibration, "Load a Calibration File");
+  AddItem(menu, kMenuSaveCalibration, "Save the Calibration File")->setEnabled(curve);
+  // The desktop has no system menu to carry the About item; it sits here instead.
+  menu->addSeparator();
+  AddItem(menu, kAbout, "&About Curvitrace...");
+  AddItem(menu, kCloseMenu, "Close Menu");
+  return menu;
+}
+
+void CCurviDlg::contextMenuEvent(QContextMenuEvent* event) {
+  QPoint at = event->globalPos();
+  if (event->reason() == QContextMenuEvent::Keyboard) at = mapToGlobal(kMenuOffset);
+  QMenu* menu = BuildPopupMenu();
+  at.rx() -= menu->sizeHint().width() / 2;
+  const QAction* chosen = menu->exec(at);
+  const int id = chosen != nullptr ? chosen->data().toInt() : 0;
+  delete menu;
+  if (id != 0) OnCommand(id);
+  Repaint();
+}
+
+void CCurviDlg::OnCommand(int id) {
+  switch (id) {
+    case kPaste: Paste(); break;
+    case kCopy: CopyChart(); break;
+    case kLoadGraphic: LoadGraphic(); break;
+    case kSaveGraphic: SaveGraphic(); break;
+    case kLoadCalibration:
+    case kMenuLoadCalibration: LoadCalibration(); break;
+    case kSaveCalibration:
+    case kMenuSaveCalibration: SaveCalibration(); break;
+    case kCloseMenu: Repaint(); break;
+    case kHelp: Help(); break;
+    case kAbout: ShowAbout(); break;
+    case kQuit: reject(); break;
+    default: break;
+  }
+}
+
+// Closing the window ends the program as accepted; Quit ends it as cancelled.
+void CCurviDlg::closeEvent(QCloseEvent* event) {
+  accept();
+  event->accept();
+}
+
+void CCurviDlg::RunOverlay() { m_overlay->Open(); }
+
+void CCurviDlg::OverlayEnded(int result) {
+  if (result != QDialog::Accepted) {
+    SetCurvePresent(false);
+    m_chartName.clear();
+  }
+  setEnabled(true);
+  SetCommandButtonsEnabled(true);
+  Repaint();
+  activateWindow();
+  setFocus();
+}
+
+long CCurviDlg::OnExtractionRequest(int request) {
+  if (request != kExtractRequest || m_state.g_capture.isNull()) return 0;
+  UpdatePlotRect();
+  const bool extracted = m_chartControl->ExtractFrom(m_state.g_capture);
+  if (!extracted)
+    m_services.SystemMessage(
+        "Sorry, could not extract the curve... Try to enhance the original graphic image.");
+  SetCurvePresent(extracted);
+  Repaint();
+  m_overlay->RaiseOverlay();
+  return 0;
+}
+
+void CCurviDlg::Paste() {
+  if (!CurviClipboard::HasImage()) return;
+  QImage copy = CurviClipboard::TakeImage();
+  UpdatePlotRect();
+  m_state.g_pendingImagePath.clear();
+  m_state.g_pendingBitmap = QImage();
+  if (copy.isNull())
+    m_services.Message("Could not copy image bitmap", "ERROR");
+  else
+    m_state.g_pendingBitmap = std::move(copy);
+  RunOverlay();
+}
+
+void CCurviDlg::CopyChart() {
+  if (!CurvePresent()) {
+    m_services.Message("No Chart on screen");
+    return;
+  }
+  const QImage chart = m_chartControl->CopyChartBitmap();
+  if (chart.isNull()) {
+    m_services.Message("No valid Chart on screen");
+    return;
+  }
+  CurviClipboard::PutImage(chart);
+}
+
+void CCurviDlg::LoadGraphic() {
+  SetCurvePresent(false);
+  m_chartName.clear();
+  Repaint();
+  UpdatePlotRect();
+  m_state.g_pendingImagePath.clear();
+  RunOverlay();
+}
+
+void CCurviDlg::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void CCurviDlg::dropEvent(QDropEvent* event) {
+  QStringList paths;
+  for (const QUrl& url : event->mimeData()->urls()) paths << url.toLocalFile();
+  event->acceptProposedAction();
+  DropFiles(paths);
+}
+
+void CCurviDlg::DropFiles(const QStringList& paths) {
+  if (paths.isEmpty()) return;
+  std::string path = paths.first().toStdString();
+  if (path.size() > CurviPaths::kDroppedNameMax) path.resize(CurviPaths::kDroppedNameMax);
+  const std::string ext = CurviPaths::LowerExtension(path);
+  if (ext == "txt") {
+    if (m_chartControl->ReadCalibration(path)) {
+      m_chartName = CurviPaths::ChartNameOf(path);
+      SetCurvePresent(true);
+      Repaint();
+    }
+  } else if (ext == "bmp" || ext == "jpg" || ext == "png") {
+    UpdatePlotRect();
+    m_state.g_pendingImagePath = path;
+    RunOverlay();
+  }
+}
+
+void CCurviDlg::ShowAbout() {
+  CCurviAbout about(this);
+  about.exec();
+}

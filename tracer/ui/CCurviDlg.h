@@ -1,0 +1,88 @@
+#pragma once
+// Curvitrace's main window: the tracer chart, driven through a right-click menu.
+// Pictures come in by file, clipboard or drop and are lined up in the overlay;
+// curves are saved as calibration files or as pictures.
+#include <QDialog>
+#include <QRect>
+#include <string>
+
+#include "tracer/ui/CCurviServices.h"
+
+class QMenu;
+class QPushButton;
+class CChartControl;
+class CTransPaWin;
+struct CCurviState;
+
+class CCurviDlg : public QDialog {
+  Q_OBJECT
+public:
+  // Commands of the pop-up menu and the buttons.
+  enum Command {
+    kQuit = 2,
+    kAbout = 16,
+    kPaste = 200,
+    kCopy = 201,
+    kMenuLoadCalibration = 204,
+    kMenuSaveCalibration = 205,
+    kCloseMenu = 212,
+    kLoadGraphic = 1003,
+    kSaveGraphic = 1004,
+    kLoadCalibration = 1005,
+    kSaveCalibration = 1006,
+    kHelp = 1007,
+  };
+  static constexpr int kExtractRequest = 1;  // the overlay's request to extract its capture
+
+  CCurviDlg(CCurviState& state, const CCurviServices& services, QWidget* parent = nullptr);
+  ~CCurviDlg() override;
+
+  void UpdatePlotRect();
+  QRect PlotRect() const { return m_plotRect; }
+  bool CurvePresent() const;
+  void SetCurvePresent(bool present);
+  const std::string& ChartName() const { return m_chartName; }
+  void SetChartName(const std::string& name);
+
+  // The overlay hands its capture over; always returns 0.
+  long OnExtractionRequest(int request);
+  // Brings the window back from the task bar; -1 before initialisation.
+  int RestoreWindow();
+  void SetCommandButtonsEnabled(bool enabled);
+
+  void OnCommand(int id);
+  // The pop-up menu with its enabled states; the caller owns it.
+  QMenu* BuildPopupMenu();
+  // Handles dropped files as the window's drop target does.
+  void DropFiles(const QStringList& paths);
+
+  CTransPaWin& Overlay() { return *m_overlay; }
+  CChartControl& Chart() { return *m_chartControl; }
+
+protected:
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+private:
+  void BuildLayout();
+  void RunOverlay();
+  void OverlayEnded(int result);
+  void Paste();
+  void CopyChart();
+  void LoadGraphic();
+  void SaveGraphic();
+  void LoadCalibration();
+  void SaveCalibration();
+  void Help();
+  void ShowAbout();
+  void Repaint();
+
+  CCurviState& m_state;
+  CCurviServices m_services;
+  std::string m_chartName;
+  QRect m_plotRect;
+  CChartControl* m_chartControl = nullptr;
+  CTransPaWin* m_overlay = nullptr;
+};

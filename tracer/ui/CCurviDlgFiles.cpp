@@ -1,0 +1,115 @@
+// File commands of the main window: calibration files, chart pictures, help.
+#include "common/CUtil.h"
+#include "common/picture/CPictureWriter.h"
+#include "common/ui/CFileChooser.h"
+#include "common/ui/CHelpWindow.h"
+#include "tracer/ui/CChartControl.h"
+#include "tracer/ui/CCurviDlg.h"
+#include "tracer/ui/CCurviPaths.h"
+#include "tracer/ui/CCurviState.h"
+
+#include <QFileInfo>
+
+namespace {
+constexpr const char* kCalibrationFilter = "TXT (*.txt);;FRD (*.frd)";
+
+// Start of a save dialog: the folder of the stored directory, else the
+// executable's directory.
+std::string SaveStart(const std::string& stored, const std::string& exeDir) {
+  return stored.empty() ? exeDir : CurviPaths::FolderOf(stored);
+}
+
+std::string LastComponent(std::string folder) {
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return QFileInfo(QString::fromStdString(folder)).fileName().toStdString();
+}
+
+// The folder is handed to the dialog only when it exists.
+const char* ExistingOrEmpty(const std::string& folder) {
+  return CurviPaths::IsDirectory(folder) ? folder.c_str() : "";
+}
+}  // namespace
+
+void CCurviDlg::LoadCalibration() {
+  const std::string stored = m_services.ReadDirectory("CalibFiles", m_state.m_calibDir);
+  m_state.m_calibDir = stored;
+  std::string start;
+  if (!stored.empty()) {
+    const std::string candidate = CurviPaths::FolderOf(stored);
+    if (CurviPaths::IsDirectory(candidate)) start = candidate;
+  }
+  if (start.empty()) {
+    start = CurviPaths::StandardFolder(m_state.m_exeDir);
+    m_state.m_calibDir = start;
+  }
+  std::string path;
+  if (m_services.m_files != nullptr &&
+      m_services.m_files->OpenFile("txt", kCalibrationFilter, start.c_str(), path)) {
+    if (m_chartControl->ReadCalibration(path)) {
+      m_chartName = CurviPaths::ChartNameOf(path);
+      SetCurvePresent(true);
+    } else {
+      m_services.Message("Sorry, This file does not hold a valid chart...");
+      SetCurvePresent(false);
+    }
+  }
+  Repaint();
+}
+
+void CCurviDlg::SaveCalibration() {
+  if (!CurvePresent()) {
+    m_services.Message("No Calibration Curve on screen");
+    return;
+  }
+  const std::string stored = m_services.ReadDirectory("CalibFiles", m_state.m_calibDir);
+  const std::string start = SaveStart(stored, m_state.m_exeDir);
+  // A chart named like its folder would only repeat the folder's name.
+  if (!m_chartName.empty() && !start.empty() &&
+      CUtil::CompareNoCase(LastComponent(start).c_str(), m_chartName.c_str()) == 0)
+    m_chartName.clear();
+  const std::string offered = m_chartName.empty() ? "*.txt" : m_chartName + ".txt";
+  std::string path;
+  if (m_services.m_files != nullptr &&
+      m_services.m_files->SaveFile("txt", offered.c_str(), ExistingOrEmpty(start), path)) {
+    m_state.m_calibDir = CurviPaths::FolderOf(path);
+    m_services.WriteDirectory("CalibFiles", m_state.m_calibDir);
+    m_chartName = CurviPaths::ChartNameOf(path);
+    if (!m_chartControl->WriteCalibration(path))
+      m_services.Message("Cannot save the file to the disk...");
+  }
+  Repaint();
+}
+
+void CCurviDlg::SaveGraphic() {
+  if (!CurvePresent()) {
+    m_services.Message("No Chart on screen");
+    return;
+  }
+  const std::string stored = m_services.ReadDirectory("Graphics", m_state.m_graphicsDir);
+  const std::string start = SaveStart(stored, m_state.m_exeDir);
+  const std::string offered = m_chartName.empty() ? "*.png" : m_chartName + ".png";
+  std::string path;
+  if (m_services.m_files == nullptr ||
+      !m_services.m_files->SaveFile("png", offered.c_str(), ExistingOrEmpty(start), path)) {
+    Repaint();
+    return;
+  }
+  // The picture carries the new name as its title.
+  m_chartName = CurviPaths::ChartNameOf(path);
+  m_chartControl->Render();
+  const QImage chart = m_chartControl->CopyChartBitmap();
+  const bool saved = !chart.isNull() && CPictureWriter::SaveByExtension(chart, path) ==
+                                            CPictureWriter::Result::Saved;
+  if (saved) {
+    m_state.m_graphicsDir = CurviPaths::FolderOf(path);
+    m_services.WriteDirectory("Graphics", m_state.m_graphicsDir);
+  } else {
+    m_services.Message("Cannot save the file to disk...");
+  }
+  Repaint();
+}
+
+void CCurviDlg::Help() {
+  if (m_state.m_helpPath.empty()) return;
+  CHelpWindow::Show(this, QString::fromStdString(m_state.m_helpPath));
+}

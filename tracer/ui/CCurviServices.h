@@ -1,0 +1,30 @@
+#pragma once
+// The long-lived objects the windows of Curvitrace work through, and the few
+// calls they make on the preferences and the prompt. The application owns them.
+#include <string>
+
+class CPreferences;
+class CPrompt;
+class CFileChooser;
+class CTraceChart;
+
+struct CCurviServices {
+  CPreferences* m_prefs = nullptr;
+  CPrompt* m_prompt = nullptr;
+  CFileChooser* m_files = nullptr;
+  CTraceChart* m_chart = nullptr;
+
+  // A message box with an OK button; title nullptr is the program's default.
+  void Message(const char* text, const char* title = nullptr) const;
+  // The same, system-modal where the desktop has such a thing.
+  void SystemMessage(const char* text) const;
+
+  // A directory preference ("CalibFiles", "Graphics") read with current as the
+  // default; the default is written back when the stored value is blank.
+  std::string ReadDirectory(const char* name, const std::string& current) const;
+  void WriteDirectory(const char* name, const std::string& value) const;
+
+  // The overlay's opacity in percent; false when it cannot be read.
+  bool ReadAlpha(int& percent) const;
+  void WriteAlpha(int percent) const;
+};

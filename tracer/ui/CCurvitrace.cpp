@@ -1,0 +1,49 @@
+#include "tracer/ui/CCurvitrace.h"
+
+#include "common/CDataDirectories.h"
+#include "tracer/ui/CCurviDlg.h"
+
+#include <QThread>
+
+namespace {
+constexpr unsigned long kFatalPauseMs = 500;
+}  // namespace
+
+CCurvitrace::CCurvitrace()
+    : m_prompt(std::make_unique<CQtPrompt>()), m_files(std::make_unique<CQtFileChooser>()) {
+  m_services.m_prefs = &m_prefs;
+  m_services.m_prompt = m_prompt.get();
+  m_services.m_files = m_files.get();
+  m_services.m_chart = &m_chart;
+}
+
+CCurvitrace::~CCurvitrace() = default;
+
+bool CCurvitrace::InitInstance() {
+  // Without the executable's directory the program still runs; it stays empty.
+  char exeDir[CUtil::kPathSize] = {};
+  if (CUtil::GetExeDirectory(exeDir) > 0) m_state.m_exeDir = exeDir;
+  if (!m_prefs.Open()) {
+    QThread::msleep(kFatalPauseMs);
+    m_prompt->Message("Could not Write to Windows Register Data Base", "FATAL ERROR",
+                      CPrompt::kError);
+    return false;
+  }
+  SetUpDirectories();
+  return true;
+}
+
+void CCurvitrace::SetUpDirectories() {
+  CDataDirectories directories(m_prefs, m_state.m_exeDir.c_str());
+  m_state.m_installDataDir = directories.InstallDataDir();
+  m_state.m_calibDir = directories.Resolve(CDataDirectories::kCalibFiles);
+  m_state.m_graphicsDir = directories.Resolve(CDataDirectories::kGraphics);
+  m_state.m_helpPath = CDataDirectories::FindHelpFile(m_state.m_exeDir.c_str(), "Curvitrace.html");
+}
+
+int CCurvitrace::Run() {
+  m_dialog = std::make_unique<CCurviDlg>(m_state, m_services);
+  m_prompt->SetOwner(m_dialog.get());
+  m_files->SetOwner(m_dialog.get());
+  return m_dialog->exec();
+}

@@ -1,0 +1,43 @@
+#pragma once
+// Curvitrace's application object: starts the program and owns, for its whole
+// life, the preferences, the chart, the dialogs' services and the main window.
+#include <memory>
+
+#include "common/CPreferences.h"
+#include "common/CUtil.h"
+#include "common/ui/CQtFileChooser.h"
+#include "common/ui/CQtPrompt.h"
+#include "tracer/CTraceChart.h"
+#include "tracer/ui/CCurviServices.h"
+#include "tracer/ui/CCurviState.h"
+
+class CCurviDlg;
+
+class CCurvitrace {
+public:
+  CCurvitrace();
+  ~CCurvitrace();
+
+  // Directories, preferences and help; false after the fatal message when the
+  // preferences cannot be written.
+  bool InitInstance();
+  // Shows the main window; returns its result once it closes.
+  int Run();
+
+  CCurviState& State() { return m_state; }
+  CCurviDlg* MainWindow() { return m_dialog.get(); }
+  CPrompt& Prompt() { return *m_prompt; }
+
+private:
+  // The calibration and picture directories and the help file.
+  void SetUpDirectories();
+
+  CPreferences m_prefs;
+  CUtil m_util;
+  CTraceChart m_chart;
+  std::unique_ptr<CQtPrompt> m_prompt;
+  std::unique_ptr<CQtFileChooser> m_files;
+  CCurviState m_state;
+  CCurviServices m_services;
+  std::unique_ptr<CCurviDlg> m_dialog;
+};

@@ -1,0 +1,215 @@
+#include "tracer/ui/CTransPaWin.h"
+
+#include "common/ui/CFileChooser.h"
+#include "tracer/CPictureDecoder.h"
+#include "tracer/ui/CCurviDlg.h"
+#include "tracer/ui/CCurviPaths.h"
+#include "tracer/ui/CCurviState.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+
+namespace {
+// Size of the overlay before it is placed: 316 x 182 dialog units.
+constexpr int kInitialWidth = 474;
+constexpr int kInitialHeight = 296;
+// Room the desktop must keep round a picture shown 1:1.
+constexpr int kDesktopMarginX = 30;
+constexpr int kDesktopMarginY = 50;
+constexpr const char* kPictureFilter = "PNG (*.png);;BMP (*.bmp);;JPG (*.jpg)";
+}  // namespace
+
+CTransPaWin::CTransPaWin(CCurviState& state, const CCurviServices& services, QWidget* owner)
+    : QDialog(owner, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      m_state(state),
+      m_services(services) {
+  setObjectName("129");
+  setWindowTitle("Semi-transparent window");
+  setAcceptDrops(true);
+  setMouseTracking(true);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  resize(kInitialWidth, kInitialHeight);
+  m_clock.start();
+}
+
+QRect CTransPaWin::ClientRect() const {
+  return geometry().adjusted(kBorder, kBorder, -kBorder, -kBorder);
+}
+
+QRect CTransPaWin::WindowForClient(const QRect& client) const {
+  return client.adjusted(-kBorder, -kBorder, kBorder, kBorder);
+}
+
+void CTransPaWin::Open() {
+  m_hintsHidden = false;
+  ReleaseImages();
+  DisableMainWindow();
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) m_desktopRect = screen->geometry();
+  m_dragAnchor = QPoint(-1, -1);
+  m_sizingEdges = {};
+  ApplyStoredOpacity();
+  PlaceOverPlot();
+  m_lastSizing = 0;
+  FreePicture();
+  m_state.g_extracted = false;
+  show();
+  TakeInitialPicture();
+  if (!FitToPicture()) FreePicture();
+  RaiseOverlay();
+}
+
+void CTransPaWin::DisableMainWindow() {
+  CCurviDlg* main = m_state.m_mainWindow;
+  if (main == nullptr) return;
+  main->raise();
+  main->SetCommandButtonsEnabled(false);
+  main->setEnabled(false);
+}
+
+void CTransPaWin::ApplyStoredOpacity() {
+  int percent = kDefaultAlphaPercent;
+  if (!m_services.ReadAlpha(percent)) {
+    percent = kDefaultAlphaPercent;
+    m_services.WriteAlpha(percent);
+  }
+  m_alphaPercent = percent;
+  setWindowOpacity((m_alphaPercent * 255 / 100) / 255.0);
+}
+
+void CTransPaWin::SetOpacity(int percent) {
+  m_alphaPercent = percent;
+  m_services.WriteAlpha(percent);
+  setWindowOpacity((m_alphaPercent * 255 / 100) / 255.0);
+  update();
+}
+
+// The client area covers the main window's plot rectangle exactly.
+void CTransPaWin::PlaceOverPlot() {
+  CCurviDlg* main = m_state.m_mainWindow;
+  if (main == nullptr || !m_state.m_ready) return;
+  main->UpdatePlotRect();
+  const QRect plot = main->PlotRect();
+  if (plot.width() <= 0 || plot.height() <= 0) return;
+  m_plotRect = plot;
+  setGeometry(WindowForClient(plot));
+}
+
+void CTransPaWin::TakeInitialPicture() {
+  if (!m_state.g_pendingImagePath.empty()) {
+    if (!LoadPicture(m_state.g_pendingImagePath)) PostClose();
+    return;
+  }
+  if (!m_state.g_pendingBitmap.isNull()) {
+    m_image = std::move(m_state.g_pendingBitmap);
+    m_state.g_pendingBitmap = QImage();
+    m_imageValid = true;
+    return;
+  }
+  if (!ChoosePicture()) PostClose();
+}
+
+void CTransPaWin::PostClose() {
+  QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+void CTransPaWin::FreePicture() {
+  m_image = QImage();
+  m_imageValid = false;
+}
+
+void CTransPaWin::ReleaseImages() {
+  FreePicture();
+  m_state.g_capture = QImage();
+  m_state.g_scaledImage = QImage();
+  m_plotRect = QRect();
+}
+
+int CTransPaWin::FitToPicture() {
+  if (!HasPicture()) return 0;
+  const int w = m_image.width();
+  const int h = m_image.height();
+  if (w > m_desktopRect.width() - kDesktopMarginX || h > m_desktopRect.height() - kDesktopMarginY)
+    return 0;
+  CCurviDlg* main = m_state.m_mainWindow;
+  if (main != nullptr) {
+    main->UpdatePlotRect();
+    m_plotRect = main->PlotRect();
+  }
+  const int cx = m_plotRect.left() + m_plotRect.width() / 2;
+  const int cy = m_plotRect.top() + m_plotRect.height() / 2;
+  const int left = std::max(0, cx - w / 2 - kBorder);
+  const int top = std::max(0, cy - h / 2 - kBorder);
+  // The client area shows the picture 1:1, centred on the plot rectangle.
+  setGeometry(QRect(left, top, w + 2 * kBorder, h + 2 * kBorder));
+  m_state.g_forcePaint = true;
+  RaiseOverlay();
+  return 1;
+}
+
+int CTransPaWin::LoadPicture(const std::string& path) {
+  const std::string ext = CurviPaths::LowerExtension(path);
+  if (ext == "txt") {
+    m_services.SystemMessage("To load a text file, close the Semi-transparent window");
+    return 0;
+  }
+  if (ext != "bmp" && ext != "jpg" && ext != "png") {
+    m_services.SystemMessage("Not a supported format");
+    return 0;
+  }
+  m_state.g_extracted = false;
+  FreePicture();
+  m_image = DecodePictureFile(path);
+  int result = 0;
+  if (!m_image.isNull()) {
+    CCurviDlg* main = m_state.m_mainWindow;
+    if (main != nullptr) main->SetCurvePresent(false);
+    m_state.m_graphicsDir = CurviPaths::FolderOf(path);
+    m_services.WriteDirectory("Graphics", m_state.m_graphicsDir);
+    m_imageValid = true;
+    if (main != nullptr) main->SetChartName(CurviPaths::ChartNameOf(path));
+    FitToPicture();  // a picture too large for the desktop is shown stretched
+    result = 1;
+  } else {
+    m_imageValid = false;
+    m_services.SystemMessage("Sorry, could not load the image...");
+  }
+  m_state.g_forcePaint = true;
+  update();
+  return result;
+}
+
+int CTransPaWin::ChoosePicture() {
+  const std::string start = m_services.ReadDirectory("Graphics", m_state.m_graphicsDir);
+  std::string folder;
+  if (!start.empty()) {
+    const std::string candidate = CurviPaths::FolderOf(start);
+    if (CurviPaths::IsDirectory(candidate)) folder = candidate;
+  }
+  if (folder.empty()) folder = CurviPaths::FolderWithFiles(m_state.m_exeDir, {".png", ".jpg", ".bmp"});
+  m_state.m_graphicsDir = folder;
+  std::string path;
+  if (m_services.m_files == nullptr ||
+      !m_services.m_files->OpenFile("png", kPictureFilter, CurviPaths::FolderOf(folder).c_str(), path))
+    return 0;
+  const int result = LoadPicture(path);
+  m_imageValid = result != 0 && !m_image.isNull();
+  if (result) {
+    m_state.m_graphicsDir = CurviPaths::FolderOf(path);
+    m_services.WriteDirectory("Graphics", m_state.m_graphicsDir);
+  }
+  return result;
+}
+
+void CTransPaWin::RaiseOverlay() {
+  CCurviDlg* main = m_state.m_mainWindow;
+  if (main != nullptr) main->raise();
+  raise();
+  activateWindow();
+  setFocus();
+}
+
+void CTransPaWin::reject() {
+  ReleaseImages();
+  QDialog::reject();
+}

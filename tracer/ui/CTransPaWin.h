@@ -1,0 +1,114 @@
+#pragma once
+// The semi-transparent overlay: a caption-less, resizable, topmost window that
+// shows the chart picture stretched to its client area, so that the user can
+// line the picture up with the chart frame of the main window underneath.
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <string>
+
+#include "tracer/ui/CCurviServices.h"
+
+class QMenu;
+struct CCurviState;
+
+class CTransPaWin : public QDialog {
+  Q_OBJECT
+public:
+  // Commands of the overlay's pop-up menu.
+  enum Command {
+    kPaste = 200,
+    kCopy = 201,
+    kLoadAnother = 202,
+    kExtract = 203,
+    kOpacity70 = 208,
+    kOpacity50 = 209,
+    kOpacity30 = 210,
+    kOkDone = 211,
+    kDiscard = 212,
+    kCancel = 2,
+  };
+  static constexpr int kBorder = 4;  // width of the sizing edge round the client area
+  static constexpr int kPaintIntervalMs = 15;
+  static constexpr int kSizingIntervalMs = 25;
+  static constexpr int kDefaultAlphaPercent = 50;
+
+  CTransPaWin(CCurviState& state, const CCurviServices& services, QWidget* owner);
+
+  // Initialisation of one run: places the window over the plot rectangle,
+  // takes the pending picture (or asks for one) and shows the window.
+  void Open();
+
+  int LoadPicture(const std::string& path);
+  int FitToPicture();
+  int ChoosePicture();
+  int CapturePlotArea();
+  void ReleaseImages();
+  void RaiseOverlay();
+
+  void OnCommand(int id);
+  // Builds the pop-up menu with its enabled and checked states; the caller owns it.
+  QMenu* BuildPopupMenu();
+
+  bool HasPicture() const { return !m_image.isNull() && m_imageValid; }
+  bool HintsHidden() const { return m_hintsHidden; }
+  int AlphaPercent() const { return m_alphaPercent; }
+  // Client area in screen coordinates.
+  QRect ClientRect() const;
+
+  // Window geometry for a wanted client rectangle, in screen coordinates.
+  QRect WindowForClient(const QRect& client) const;
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+public slots:
+  void reject() override;
+
+private:
+  void DisableMainWindow();
+  void ApplyStoredOpacity();
+  void SetOpacity(int percent);
+  void PlaceOverPlot();
+  void TakeInitialPicture();
+  void FreePicture();
+  void OkDone();
+  void Extract();
+  void Paste();
+  void CopyCapture();
+  void DropFile(const std::string& path);
+  void PostClose();
+  bool PaintDropped();
+  void ScalePicture();
+  void DrawHints(QPainter& painter) const;
+  Qt::Edges EdgesAt(const QPoint& point) const;
+  void SizeStep(const QPoint& globalPos);
+  void EndSizeOrMove();
+
+  CCurviState& m_state;
+  CCurviServices m_services;
+  QImage m_image;
+  bool m_imageValid = false;
+  int m_alphaPercent = kDefaultAlphaPercent;
+  bool m_hintsHidden = false;
+  QPoint m_dragAnchor{-1, -1};
+  QRect m_desktopRect;
+  QRect m_plotRect;  // copy of the main window's plot rectangle
+  QElapsedTimer m_clock;
+  qint64 m_lastSizing = 0;
+  // An edge drag in progress: which edges, and where it started.
+  Qt::Edges m_sizingEdges;
+  QRect m_sizingStart;
+  QPoint m_sizingPress;
+  QRect m_sizingPending;
+  bool m_repaintQueued = false;
+};
