@@ -96,7 +96,7 @@ void CGraphCanvas::Text(int x, int y, const QString& text, Align align, const QF
 {
     m_painter.setFont(font);
     m_painter.setPen(QPen(colour, 1));
-    const QFontMetrics metrics(font);
+    const QFontMetrics metrics = m_painter.fontMetrics(); // of the device drawn on
     const int width = metrics.horizontalAdvance(text);
     int left = x;
     int baseline = y;

@@ -5,3 +5,6 @@ phono_add_gtest(test_graph_paint
 phono_add_gtest(test_graph_export
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_graph_export.cpp
   LIBS phono_graph Qt6::Widgets)
+phono_add_gtest(test_graph_print
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_graph_print.cpp
+  LIBS phono_graph Qt6::Widgets)
