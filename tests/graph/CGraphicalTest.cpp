@@ -1,0 +1,113 @@
+// The response curve model: appending with calibration, the single end
+// notification, emptiness, reset and smoothing.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "graph/CGraphical.h"
+
+namespace {
+
+struct CCounts {
+  int m_added = 0;
+  int m_full = 0;
+};
+
+class GraphicalTest : public ::testing::Test {
+protected:
+  std::unique_ptr<CGraphical> m_graph = std::make_unique<CGraphical>();
+  CCounts m_counts;
+
+  void SetUp() override {
+    m_graph->SetNotifications(
+        &m_counts, [](void* c) { ++static_cast<CCounts*>(c)->m_added; },
+        [](void* c) { ++static_cast<CCounts*>(c)->m_full; });
+  }
+};
+
+TEST_F(GraphicalTest, StartsEmpty) {
+  EXPECT_EQ(m_graph->PointCount(), 0);
+  for (int32_t i = 0; i < CGraphical::kCurveSize; ++i) {
+    ASSERT_EQ(m_graph->RawPoint(i), -200.0);
+  }
+  EXPECT_FALSE(m_graph->HasData());
+  EXPECT_EQ(m_graph->m_cursorY, -1);
+  EXPECT_EQ(m_graph->m_bottomDb, -90.0);
+}
+
+TEST_F(GraphicalTest, CorrectionOnlyWithCalibrationAppliedAndAMicrophone) {
+  struct Case {
+    int32_t applied, microphone;
+    double stored;
+  } const cases[] = {{1, 2, -13.5}, {1, -1, -10.0}, {0, 2, -10.0}};
+  for (const Case& c : cases) {
+    m_graph->ResetCurve();
+    m_graph->m_calibCorrection[0] = 3.5;
+    m_graph->m_calibrationApplied.store(c.applied);
+    m_graph->m_selectedMicrophone.store(c.microphone);
+    m_graph->AddPoint(-10.0);
+    EXPECT_EQ(m_graph->RawPoint(0), c.stored) << c.applied << " " << c.microphone;
+  }
+}
+
+TEST_F(GraphicalTest, The1002ndPointEndsTheCurveOnce) {
+  for (int k = 0; k < 1001; ++k) {
+    m_graph->AddPoint(-k / 100.0);
+  }
+  EXPECT_EQ(m_graph->PointCount(), 1001);
+  EXPECT_EQ(m_counts.m_added, 1001);
+  EXPECT_EQ(m_counts.m_full, 0);
+  m_graph->AddPoint(5.0);
+  m_graph->AddPoint(6.0);
+  EXPECT_EQ(m_counts.m_full, 1);
+  EXPECT_EQ(m_counts.m_added, 1001);
+  EXPECT_EQ(m_graph->m_measurementEnded.load(), 1);
+  EXPECT_EQ(m_graph->RawPoint(1000), -10.0);
+  EXPECT_EQ(m_graph->RawPoint(1001), -200.0);
+  // A new measurement: the main window clears the flag, the curve is reset.
+  m_graph->ResetCurve();
+  m_graph->m_measurementEnded.store(0);
+  for (int k = 0; k < 1002; ++k) {
+    m_graph->AddPoint(-1.0);
+  }
+  EXPECT_EQ(m_counts.m_full, 2);
+}
+
+TEST_F(GraphicalTest, HasDataNeedsAPointAboveMinus90) {
+  m_graph->AddPoint(-90.0);
+  m_graph->AddPoint(-150.0);
+  EXPECT_FALSE(m_graph->HasData());
+  EXPECT_EQ(m_graph->m_hasData, 0);
+  m_graph->AddPoint(-89.99);
+  EXPECT_TRUE(m_graph->HasData());
+  EXPECT_EQ(m_graph->m_hasData, 1);
+  m_graph->m_cursorColumn = 200;
+  m_graph->ResetCurve();
+  EXPECT_FALSE(m_graph->HasData());
+  EXPECT_EQ(m_graph->PointCount(), 0);
+  EXPECT_EQ(m_graph->m_cursorColumn, 0);
+}
+
+TEST_F(GraphicalTest, SmoothingKeepsLevelsAndSpreadsAPeakSymmetrically) {
+  for (int k = 0; k < 1001; ++k) {
+    m_graph->AddPoint(k == 500 ? -10.0 : -40.0);
+  }
+  m_graph->m_smoothCurve[1005] = 123.0;
+  m_graph->Smooth();
+  double sum = 0.0;
+  for (double w : m_graph->m_smoothKernel) {
+    sum += w;
+  }
+  EXPECT_NEAR(sum, 1.0, 1e-15);
+  EXPECT_NEAR(m_graph->m_smoothKernel[7], 0.137987256 / 1.1709154699, 1e-10);
+  EXPECT_NEAR(m_graph->m_smoothCurve[0], -40.0, 1e-12);     // ends extended
+  EXPECT_NEAR(m_graph->m_smoothCurve[1000], -40.0, 1e-12);
+  EXPECT_NEAR(m_graph->m_smoothCurve[500], -40.0 + 30.0 * m_graph->m_smoothKernel[7], 1e-12);
+  for (int d = 1; d <= 7; ++d) {
+    EXPECT_NEAR(m_graph->m_smoothCurve[500 - d], m_graph->m_smoothCurve[500 + d], 1e-12);
+  }
+  EXPECT_NEAR(m_graph->m_smoothCurve[492], -40.0, 1e-12);
+  EXPECT_EQ(m_graph->m_smoothCurve[1005], 123.0);  // beyond the curve: untouched
+}
+
+}  // namespace
