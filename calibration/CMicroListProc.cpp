@@ -17,7 +17,6 @@ constexpr const char* kCalibFilesValue = "CalibFiles";
 constexpr const char* kMicroSelectedValue = "MicroSelected";
 constexpr const char* kQuestionTitle = "Phonometrica";
 constexpr const char* kApplyQuestion = "Do you want to apply the calibation with microphone \"%s\" ?";
-constexpr double kSameFrequency = 2.5e-16;  // log10 distance under which two frequencies are one
 const std::vector<std::string> kCalibExtensions = {".txt", ".frd"};
 
 bool IsDirectory(const char* path)
@@ -36,23 +35,6 @@ bool CanRead(const std::string& path)
         return false;
     fclose(file);
     return true;
-}
-
-// The correction at log-frequency g from the points (L, V), in file order.
-double Interpolate(double g, const double* L, const double* V, int32_t count)
-{
-    for (int32_t j = 0; j < count; ++j) {
-        if (std::fabs(g - L[j]) < kSameFrequency)
-            return V[j];
-        if (L[j] > g) {
-            if (j == 0)
-                return V[0];
-            if (std::fabs(g - L[j - 1]) < kSameFrequency)
-                return V[j - 1];
-            return V[j - 1] + (g - L[j - 1]) * (V[j] - V[j - 1]) / (L[j] - L[j - 1]);
-        }
-    }
-    return count > 0 ? V[count - 1] : 0.0;
 }
 
 } // namespace
@@ -133,7 +115,7 @@ bool CMicroListProc::ReadCalibrationCurve(const char* path, double fMin, double 
     for (int32_t i = 0; i < kCorrectionPoints; ++i) {
         // 999, not 1000: entry 999 lies exactly on fMax.
         const double g = std::log10(fMin * std::pow(fMax / fMin, static_cast<double>(i) / 999.0));
-        out[i] = Interpolate(g, L, V, count);
+        out[i] = InterpolateCalibrationLevel(g, L, V, count);
     }
     out[1000] = out[999];
     out[1001] = out[999];
@@ -153,7 +135,9 @@ void CMicroListProc::PrepareCalibration(double fMin, double fMax)
             return;
         }
     }
-    if (m_graph == nullptr || !ReadCalibrationCurve(m_calibPaths[c].c_str(), fMin, fMax, m_graph->m_calibCorrection)) {
+    // An index left from an older list reads as a failure, never past the list.
+    if (m_graph == nullptr || c >= m_calibCount
+        || !ReadCalibrationCurve(m_calibPaths[c].c_str(), fMin, fMax, m_graph->m_calibCorrection)) {
         SetApplied(false);
         SetSelected(-1);
         return;

@@ -119,5 +119,11 @@ TEST_F(MicroList, FailuresSwitchTheIndicatorOffSilently)
     m_micro.PrepareCalibration(20.0, 20000.0);
     EXPECT_EQ(m_micro.SelectedMicrophone(), -1);
     EXPECT_EQ(Stored("MicroSelected"), "Other");
+
+    // An index beyond the list.
+    m_graph->m_selectedMicrophone = 5;
+    m_micro.PrepareCalibration(20.0, 20000.0);
+    EXPECT_EQ(m_micro.SelectedMicrophone(), -1);
+    EXPECT_EQ(m_graph->m_calibrationApplied.load(), 0);
     EXPECT_TRUE(m_prompt.History().empty());
 }
