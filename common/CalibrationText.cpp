@@ -10,6 +10,7 @@
 namespace {
 
 using calibration_text::kSegmentLength;
+constexpr double kSameFrequency = 2.5e-16;  // log10 distance under which two frequencies are one
 
 bool IsTokenChar(char raw)
 {
@@ -97,6 +98,22 @@ int32_t ParseCalibrationPoints(const char* text, double* logFrequency, double* l
         position += static_cast<size_t>(r);
     }
     return count;
+}
+
+double InterpolateCalibrationLevel(double g, const double* L, const double* V, int32_t count)
+{
+    for (int32_t j = 0; j < count; ++j) {
+        if (std::fabs(g - L[j]) < kSameFrequency)
+            return V[j];
+        if (L[j] > g) {
+            if (j == 0)
+                return V[0];
+            if (std::fabs(g - L[j - 1]) < kSameFrequency)
+                return V[j - 1];
+            return V[j - 1] + (g - L[j - 1]) * (V[j] - V[j - 1]) / (L[j] - L[j - 1]);
+        }
+    }
+    return count > 0 ? V[count - 1] : 0.0;
 }
 
 bool ReadCalibrationText(const char* path, std::string& text)

@@ -23,6 +23,12 @@ int32_t ParseCalibrationLine(const char* text, double& frequency, double& level)
 // them. Returns their number.
 int32_t ParseCalibrationPoints(const char* text, double* logFrequency, double* level, int32_t capacity);
 
+// The level at log-frequency g from points (log-frequency, level) walked in
+// file order: a point at g gives its level, between two points the level is
+// interpolated linearly, beyond the ends the first or last level holds
+// (0 dB without points). With points out of order the first one above g wins.
+double InterpolateCalibrationLevel(double g, const double* logFrequency, const double* level, int32_t count);
+
 // Reads a calibration file whole: its size must be 1 to 128000 bytes and its
 // name must need no cleaning. A carriage return before a line feed is dropped,
 // a leading UTF-8 byte-order mark is skipped and a NUL byte ends the text.

@@ -17,8 +17,6 @@ public:
     bool ReadCalibrationIntoChart(const char* path, RowArray& rows);
 
 private:
-    double LevelAt(double logFrequency, int count) const;
-
     double m_calLogFreq[kMaxPoints] = {};
     double m_calDb[kMaxPoints] = {};
 };
