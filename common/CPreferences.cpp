@@ -27,6 +27,16 @@ void FormatNumber(char* text, size_t size, double value)
     snprintf(text, size, "%lf", value);
 }
 
+// Bytes before the first control byte. Bytes of 0x80 and above are UTF-8
+// text here: a name such as "Électret" must not read as blank.
+int32_t TextPartLength(const char* text)
+{
+    int32_t n = 0;
+    while (static_cast<unsigned char>(text[n]) >= 0x20 && text[n] != 0x7F)
+        ++n;
+    return n;
+}
+
 } // namespace
 
 CPreferences::CPreferences() = default;
@@ -60,7 +70,7 @@ void CPreferences::GetString(char* destination, const char* name, const char* de
     const bool fits = stored.isValid() && text.size() < kReadCapacity;
     if (fits) {
         memcpy(destination, text.constData(), static_cast<size_t>(text.size()) + 1);
-        const int32_t n = CUtil::PrintableLength(destination);
+        const int32_t n = TextPartLength(destination);
         for (int32_t i = 0; i < n; ++i) {
             if (destination[i] != ' ')
                 return;

@@ -45,6 +45,11 @@ TEST_F(Preferences, Utf8TextIsStoredWhole)
     char text[CUtil::kPathSize];
     m_prefs.GetString(text, "Wav", "fallback");
     EXPECT_STREQ(text, home);
+
+    // A text that starts with a non-ASCII letter is text, not blank.
+    m_prefs.SetString("\xC3\x89lectret", "MicroSelected");
+    m_prefs.GetString(text, "MicroSelected", "");
+    EXPECT_STREQ(text, "\xC3\x89lectret");
 }
 
 TEST_F(Preferences, Numbers)
