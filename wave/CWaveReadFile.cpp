@@ -1,7 +1,5 @@
 #include "wave/CWaveReadFile.h"
 
-#include <sys/stat.h>
-
 CWaveReadFile::CWaveReadFile(std::FILE* adopted)
 {
     Adopt(adopted);
@@ -28,9 +26,11 @@ void CWaveReadFile::Adopt(std::FILE* file)
     m_size = 0;
     if (m_file == nullptr)
         return;
-    struct stat info {};
-    if (::fstat(::fileno(m_file), &info) == 0 && S_ISREG(info.st_mode))
-        m_size = static_cast<uint64_t>(info.st_size);
+    // A stream that cannot seek (a pipe) has no known size and gives nothing.
+    if (::fseeko(m_file, 0, SEEK_END) == 0) {
+        const off_t end = ::ftello(m_file);
+        m_size = end > 0 ? static_cast<uint64_t>(end) : 0;
+    }
     ::fseeko(m_file, 0, SEEK_SET);
 }
 

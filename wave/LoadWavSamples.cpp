@@ -30,7 +30,7 @@ bool AppendData(CWaveReadFile& file, uint64_t size, std::vector<uint8_t>& bytes)
     return true;
 }
 
-bool ReadAll(CWaveReadFile& file, std::vector<uint8_t>& bytes, int32_t& channels, int32_t& rate)
+bool ReadAll(CWaveReadFile& file, std::vector<uint8_t>& bytes, CWavSamples& out)
 {
     uint8_t head[kRiffHeaderSize];
     if (!file.ReadExact(head, sizeof head) || !SameId(head + 8, "WAVE"))
@@ -39,8 +39,9 @@ bool ReadAll(CWaveReadFile& file, std::vector<uint8_t>& bytes, int32_t& channels
     uint8_t format[kFormatHeadSize];
     if (!file.ReadExact(format, sizeof format) || !SameId(format, "fmt ") || ReadLe16(format + 8) != kPcm)
         return false;
-    channels = ReadLe16(format + 10);
-    rate = int32_t(ReadLe32(format + 12));
+    out.channels = ReadLe16(format + 10);
+    out.rate = int32_t(ReadLe32(format + 12));
+    out.bits = ReadLe16(format + 22);
 
     bool found = false;
     uint8_t header[kChunkHeaderSize];
@@ -67,26 +68,23 @@ bool LoadWavSamples(std::FILE* stream, CWavSamples& out)
         return false;
     CWaveReadFile file(stream);
     std::vector<uint8_t> bytes;
-    int32_t channels = 0;
-    int32_t rate = 0;
-    const bool found = ReadAll(file, bytes, channels, rate);
+    CWavSamples read;
+    const bool found = ReadAll(file, bytes, read);
     file.Close();
-    if (!found || bytes.size() <= kMinDataBytes || channels <= 0)
+    if (!found || bytes.size() <= kMinDataBytes || read.channels <= 0)
         return false;
-    const uint64_t count = bytes.size() / (2 * uint64_t(channels));
+    const uint64_t count = bytes.size() / (2 * uint64_t(read.channels));
     if (count > uint64_t(INT32_MAX))
         return false;
-    const size_t values = size_t(count) * size_t(channels);
-    try {
-        out.samples.assign(values + CWavSamples::kSpareSamples, 0);
-    } catch (const std::bad_alloc&) {
+    const size_t values = size_t(count) * size_t(read.channels);
+    read.length = values + CWavSamples::kSpareSamples;
+    read.samples.reset(new (std::nothrow) int16_t[read.length]());
+    if (!read.samples)
         return false;
-    }
     for (size_t i = 0; i < values; ++i)
-        out.samples[i] = int16_t(ReadLe16(bytes.data() + 2 * i));
-    out.found = true;
-    out.count = int32_t(count);
-    out.channels = channels;
-    out.rate = rate;
+        read.samples[i] = int16_t(ReadLe16(bytes.data() + 2 * i));
+    read.found = true;
+    read.count = int32_t(count);
+    out = std::move(read);
     return true;
 }

@@ -2,7 +2,7 @@
 // The sample loader of recordings: PCM samples and their format from an open stream.
 #include <cstdint>
 #include <cstdio>
-#include <vector>
+#include <memory>
 
 struct CWavSamples {
     static constexpr int32_t kSpareSamples = 8000; // 16000 zero bytes after the samples
@@ -11,7 +11,9 @@ struct CWavSamples {
     int32_t count = 0; // samples per channel
     int32_t channels = 0;
     int32_t rate = 0;
-    std::vector<int16_t> samples; // count * channels samples, then the spare zeros
+    int32_t bits = 0; // bits per sample the format chunk states
+    std::unique_ptr<int16_t[]> samples; // count * channels samples, then the spare zeros
+    size_t length = 0;                  // values held in samples, spare zeros included
 };
 
 // Reads the stream from its start and closes it on every outcome. Only a first

@@ -41,10 +41,11 @@ inline Bytes Chunk(const std::string& id, const Bytes& body, int64_t statedSize 
 }
 
 // A format chunk of 16 + extra bytes.
-inline Bytes Fmt(uint16_t channels = 1, uint32_t rate = 48000, size_t extra = 0, uint16_t tag = 1)
+inline Bytes Fmt(uint16_t channels = 1, uint32_t rate = 48000, size_t extra = 0, uint16_t tag = 1, uint8_t bits = 16)
 {
-    Bytes body = Cat({{uint8_t(tag), uint8_t(tag >> 8), uint8_t(channels), 0}, Le32(rate),
-                      Le32(rate * channels * 2), {uint8_t(2 * channels), 0, 16, 0}});
+    const uint32_t align = channels * bits / 8;
+    Bytes body = Cat({{uint8_t(tag), uint8_t(tag >> 8), uint8_t(channels), 0}, Le32(rate), Le32(rate * align),
+                      {uint8_t(align), 0, bits, 0}});
     body.insert(body.end(), extra, 0);
     return Chunk("fmt ", body);
 }

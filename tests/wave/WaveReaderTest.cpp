@@ -228,12 +228,14 @@ TEST_P(WaveSamples, LoadsThePcmData)
     EXPECT_EQ(out.channels, c.channels);
     EXPECT_EQ(out.rate, c.rate);
     if (c.found) {
-        ASSERT_EQ(out.samples.size(), size_t(c.count * c.channels + CWavSamples::kSpareSamples));
+        ASSERT_EQ(out.length, size_t(c.count * c.channels + CWavSamples::kSpareSamples));
         EXPECT_EQ(out.samples[0], -1000);
         EXPECT_EQ(out.samples[1], 1000);
-        EXPECT_EQ(out.samples.back(), 0);
+        EXPECT_EQ(out.samples[out.length - 1], 0);
+        EXPECT_EQ(out.bits, 16);
     } else {
-        EXPECT_TRUE(out.samples.empty());
+        EXPECT_EQ(out.samples, nullptr);
+        EXPECT_EQ(out.length, 0u);
     }
 }
 

@@ -1,0 +1,43 @@
+#pragma once
+// The load checks and the save of a measurement recording, without any dialog:
+// shared by the main window and the command line. The caller shows the message.
+#include <cstdint>
+#include <string>
+
+#include "wave/CWave.h"
+#include "wave/LoadWavSamples.h"
+
+class CRecordingFile {
+public:
+    static constexpr int64_t kMinFileLength = 1920000;
+    static constexpr int64_t kMaxFileLength = 2200000;
+    static constexpr int32_t kMinSamples = 1000000;
+    static constexpr int32_t kRate = 48000;
+    static constexpr int32_t kMinSavedSamples = 48000;
+    static constexpr double kDefaultFMin = 20.0;
+    static constexpr double kDefaultFMax = 20000.0;
+
+    enum class ELoad { Accepted, CannotOpen, TooShort, TooBig, NotConvenient, NotForPhonometrica, NotGenuine };
+    enum class ESave { Saved, NoCapture, CannotCreate, CannotWrite };
+
+    struct CLoaded {
+        ELoad result = ELoad::CannotOpen;
+        std::string message;    // the text to show when refused
+        CWavSamples samples;    // the recording to replay when accepted
+        double fMin = kDefaultFMin;
+        double fMax = kDefaultFMax;
+        std::string microphone; // the calibration microphone the recording names, or empty
+        std::string name;       // what the caption calls the recording
+    };
+
+    // Checks path as Load does; force skips the file-length window, the sample-count
+    // minimum and the artist test, but still wants mono 16-bit PCM at 48000 Hz.
+    static CLoaded Load(const char* path, CWave& wave, bool force = false);
+
+    // Range of a recording from its title "%lf-%lf", corrected into what a sweep can cover.
+    static void RangeFromTitle(const char* title, double& fMin, double& fMax);
+
+    // Writes a finished measurement with its tags; message is set on failure.
+    static ESave Save(CWave& wave, const char* path, bool measurementEnded, const int16_t* samples,
+                      int32_t count, double fMin, double fMax, const char* microphone, std::string& message);
+};
