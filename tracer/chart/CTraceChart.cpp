@@ -6,10 +6,11 @@
 
 #include <QFontMetrics>
 #include <QPainter>
-#include <QPen>
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace
 {
@@ -91,11 +92,25 @@ void CTraceChart::PaintChart(int clientWidth, int clientHeight, const std::strin
 
 void CTraceChart::Line(QPainter& painter, int x0, int y0, int x1, int y1, const QColor& colour)
 {
-    QPen pen(colour);
-    pen.setWidth(0);
-    pen.setCapStyle(Qt::FlatCap);
-    painter.setPen(pen);
-    painter.drawLine(x0, y0, x1, y1);
+    const int dx = x1 - x0;
+    const int dy = y1 - y0;
+    if (dx == 0 && dy == 0)
+        return;
+    if (dx == 0 || dy == 0)
+    {
+        // Axis-aligned: one span from the start up to, not including, the end.
+        const int left = dx >= 0 ? x0 : x1 + 1;
+        const int top = dy >= 0 ? y0 : y1 + 1;
+        painter.fillRect(left, top, std::max(std::abs(dx), 1), std::max(std::abs(dy), 1), colour);
+        return;
+    }
+    const int steps = std::max(std::abs(dx), std::abs(dy));
+    for (int i = 0; i < steps; ++i)
+    {
+        const int x = x0 + static_cast<int>(std::lround(static_cast<double>(i) * dx / steps));
+        const int y = y0 + static_cast<int>(std::lround(static_cast<double>(i) * dy / steps));
+        painter.fillRect(x, y, 1, 1, colour);
+    }
 }
 
 void CTraceChart::DrawFrame(QPainter& painter)
