@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "cli/phonometrica/CCommandLine.h"
+#include "cli/phonometrica/CGraphOutput.h"
 #include "cli/phonometrica/CMeasureSession.h"
 #include "cli/phonometrica/CPointsCsv.h"
 #include "cli/phonometrica/CRawSamples.h"
@@ -9,7 +10,7 @@
 
 namespace {
 
-constexpr COptionSpec kOptions[] = {
+constexpr COptionSpec kOwnOptions[] = {
     {"--input", nullptr, true, "input device name (first input when not given)"},
     {"--output", nullptr, true, "output device name (the default output when not given)"},
     {"--fmin", nullptr, true, "start frequency in Hz (20)"},
@@ -19,6 +20,7 @@ constexpr COptionSpec kOptions[] = {
     {"--csv", nullptr, true, "file for the response points"},
     {"--raw", nullptr, true, "file for the recording: raw signed 16-bit little-endian"},
 };
+constexpr auto kOptions = CGraphOutput::WithOptions(kOwnOptions);
 
 bool ReadSettings(COptionParser& parser, CMeasureSession::CSettings& settings) {
   settings.m_input = parser.Text("--input", "");
@@ -51,10 +53,24 @@ bool WriteResults(const CMeasureSession& session, const CMeasureSession::CSettin
   return true;
 }
 
+bool WriteGraph(const CMeasureSession& session, const CMeasureSession::CSettings& settings,
+                CGraphOutput& output) {
+  double levels[CGraphical::kMaxPoints];
+  const int32_t count = session.PointCount();
+  for (int32_t k = 0; k < count; ++k) {
+    levels[k] = session.Graph().RawPoint(k);
+  }
+  if (!output.Write(levels, count, settings.m_fMin, settings.m_fMax, "", "Phonometrica")) {
+    std::fprintf(stderr, "phonometrica-cli measure: %s\n", output.Error().c_str());
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int RunMeasureCommand(int argc, char** argv) {
-  COptionParser parser(kOptions, std::size(kOptions));
+  COptionParser parser(kOptions.data(), kOptions.size());
   const int parsed = CCommandLine::Parse(parser, "measure", "[options]", argc, argv);
   if (parsed != 0) {
     return parsed == CCommandLine::kHandled ? 0 : parsed;
@@ -63,12 +79,20 @@ int RunMeasureCommand(int argc, char** argv) {
   if (!ReadSettings(parser, settings)) {
     return CCommandLine::Fail("measure", parser);
   }
+  CGraphOutput output;
+  if (!output.Read(parser)) {
+    std::fprintf(stderr, "phonometrica-cli measure: %s\n", output.Error().c_str());
+    return CCommandLine::kUsageError;
+  }
   CMeasureSession session(settings);
   if (!session.Run()) {
     std::fprintf(stderr, "phonometrica-cli measure: %s\n", session.Error().c_str());
     return 1;
   }
   if (!WriteResults(session, settings, parser.Text("--csv"), parser.Text("--raw"))) {
+    return 1;
+  }
+  if (!WriteGraph(session, settings, output)) {
     return 1;
   }
   std::printf("%d points from %g Hz to %g Hz, %d recorded samples%s\n", session.PointCount(),

@@ -1,0 +1,180 @@
+// The graph outputs drawn with Qt on the off-screen platform.
+#include "cli/phonometrica/CGraphOutput.h"
+
+#include "calibration/CMicroListProc.h"
+#include "common/CDataDirectories.h"
+#include "common/CPreferences.h"
+#include "common/CPrompt.h"
+#include "common/CUtil.h"
+#include "common/picture/CPictureWriter.h"
+#include "graph/CGraphExport.h"
+#include "graph/CGraphPainter.h"
+#include "graph/CGraphView.h"
+#include "graph/CGraphical.h"
+#include "graph/CPdfPrintSetup.h"
+#include "graph/CPrinter.h"
+
+#include <QGuiApplication>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+constexpr int32_t kLastColumn = 1000;
+constexpr int32_t kAppliedIndex = 0;  // any valid selection: the correction is subtracted
+
+// The drawing needs a GUI application; the command line draws off-screen only. The
+// application lives while the caller's drawing objects do (declare them after it).
+std::unique_ptr<QGuiApplication> MakeGuiApplication() {
+  if (QCoreApplication::instance() != nullptr) {
+    return nullptr;
+  }
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  static int argc = 1;
+  static char name[] = "phonometrica-cli";
+  static char* argv[] = {name, nullptr};
+  return std::make_unique<QGuiApplication>(argc, argv);
+}
+
+bool HasExtension(const std::string& path, const char* ext) {
+  return CUtil::CompareNoCase(CPictureWriter::Extension(path).c_str(), ext) == 0;
+}
+
+// Reports the prompt's messages (there is no one to click OK) on the error text.
+class CConsolePrompt : public CPrompt {
+public:
+  explicit CConsolePrompt(std::string& sink) : m_sink(sink) {}
+  void Message(const char* text, const char*, uint32_t) override { m_sink = text; }
+  Answer Question(const char*, const char*) override { return Answer::No; }
+
+private:
+  std::string& m_sink;
+};
+
+}  // namespace
+
+bool CGraphOutput::Fail(const std::string& message) {
+  m_error = message;
+  return false;
+}
+
+bool CGraphOutput::Read(COptionParser& parser) {
+  const char* png = parser.Text("--png");
+  const char* bmp = parser.Text("--bmp");
+  if (png != nullptr && bmp != nullptr) {
+    return Fail("--png and --bmp exclude each other");
+  }
+  if (png != nullptr && !HasExtension(png, "png")) {
+    return Fail(std::string("--png needs a .png file name: ") + png);
+  }
+  if (bmp != nullptr && !HasExtension(bmp, "bmp")) {
+    return Fail(std::string("--bmp needs a .bmp file name: ") + bmp);
+  }
+  m_picture = png != nullptr ? png : (bmp != nullptr ? bmp : "");
+  m_pdf = parser.Text("--pdf", "");
+  m_calib = parser.Text("--calib", "");
+  m_smooth = parser.Has("--smooth");
+  double cursor = 0.0;
+  if (!parser.Number("--cursor", 0.0, cursor) || !parser.Number("--display-fmin", 0.0, m_displayFMin) ||
+      !parser.Number("--display-fmax", 0.0, m_displayFMax)) {
+    return Fail(parser.Error());
+  }
+  if (cursor < 0 || cursor > kLastColumn || cursor != std::floor(cursor)) {
+    return Fail("--cursor needs a whole column from 0 to 1000");
+  }
+  m_cursor = static_cast<int32_t>(cursor);
+  if (m_displayFMin < 0 || m_displayFMax < 0 ||
+      (m_displayFMin > 0 && m_displayFMax > 0 && m_displayFMin >= m_displayFMax)) {
+    return Fail("the display range needs 0 < --display-fmin < --display-fmax");
+  }
+  return true;
+}
+
+std::string CGraphOutput::CaptureCaption() const {
+  if (m_calibName.empty()) {
+    return "Phonometrica Capture";
+  }
+  return "Phonometrica Capture with microphone \"" + m_calibName + "\"";
+}
+
+// A path is read as it is; a name is looked up in the calibration directory the
+// program itself uses, as the microphone selection does.
+bool CGraphOutput::LoadCalibration(double fMin, double fMax, double* correction) {
+  CGraphical files;  // holds the file's points while they are read
+  CMicroListProc proc;
+  proc.Attach(nullptr, &files, nullptr);
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(m_calib, ec)) {
+    m_calibName = CUtil::FileStem(m_calib.c_str());
+    if (!proc.ReadCalibrationCurve(m_calib.c_str(), fMin, fMax, correction)) {
+      return Fail("cannot read the calibration file " + m_calib);
+    }
+    return true;
+  }
+  CPreferences prefs;
+  if (!prefs.Open()) {
+    return Fail("cannot open the preferences to find the calibration directory");
+  }
+  char exeDir[CUtil::kPathSize] = {};
+  CUtil::GetExeDirectory(exeDir);
+  CDataDirectories directories(prefs, exeDir);
+  CUtil::CopyText(proc.m_calibDir, directories.Resolve(CDataDirectories::kCalibFiles).c_str());
+  const int index = proc.FindMicrophone(m_calib.c_str());
+  if (index < 0 || !proc.ReadCalibrationCurve(proc.m_calibPaths[index].c_str(), fMin, fMax, correction)) {
+    return Fail("no readable calibration file \"" + m_calib + "\" in " + proc.m_calibDir);
+  }
+  m_calibName = proc.m_calibNames[index];
+  return true;
+}
+
+bool CGraphOutput::Write(const double* levels, int32_t count, double fMin, double fMax,
+                         const std::string& caption, const std::string& title) {
+  const bool calibrate = !m_calib.empty();
+  if (m_picture.empty() && m_pdf.empty() && !calibrate) {
+    return true;
+  }
+  auto graph = std::make_unique<CGraphical>();
+  if (calibrate && !LoadCalibration(fMin, fMax, graph->m_calibCorrection)) {
+    return false;
+  }
+  // The points enter as during the measurement, corrected when calibration is applied.
+  graph->m_selectedMicrophone.store(calibrate ? kAppliedIndex : -1);
+  graph->m_calibrationApplied.store(calibrate ? 1 : 0);
+  graph->ResetCurve();
+  for (int32_t k = 0; k < count && k < CGraphical::kMaxPoints; ++k) {
+    graph->AddPoint(levels[k]);
+  }
+  if (m_smooth) {
+    graph->Smooth();
+  }
+  graph->m_cursorColumn = m_cursor;
+
+  const std::unique_ptr<QGuiApplication> application = MakeGuiApplication();
+  CGraphView view;
+  view.m_measuredFMin = fMin;
+  view.m_measuredFMax = fMax;
+  view.m_fMin = m_displayFMin > 0 ? m_displayFMin : fMin;
+  view.m_fMax = m_displayFMax > 0 ? m_displayFMax : fMax;
+  view.m_showSmoothed = m_smooth;
+  view.m_graphCaption = caption.empty() ? CaptureCaption() : caption;
+  CGraphPainter painter(*graph);
+  if (!painter.Paint(view)) {
+    return Fail("cannot draw the graph");
+  }
+  CConsolePrompt prompt(m_error);
+  if (!m_picture.empty() && !CGraphExport::SaveGraphImage(painter, m_picture, &prompt)) {
+    return Fail("Cannot save the file to disk... (" + m_picture + ")");
+  }
+  if (!m_pdf.empty()) {
+    m_error.clear();
+    CPdfPrintSetup setup(m_pdf);
+    CPrinter().PrintGraph(painter, title, setup, &prompt);
+    if (!m_error.empty()) {
+      return false;
+    }
+  }
+  return true;
+}

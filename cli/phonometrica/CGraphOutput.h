@@ -1,0 +1,66 @@
+#pragma once
+// The graph outputs that measure and analyse share: the picture of the response
+// graph (--png or --bmp, as Save Curve writes it), the printed page as a PDF file
+// (--pdf), and how the curve is shown: corrected by a calibration file (--calib),
+// smoothed (--smooth), with the cursor read-out (--cursor), over another display
+// range (--display-fmin, --display-fmax).
+
+#include "cli/phonometrica/COptionParser.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+class CGraphOutput {
+public:
+  static constexpr std::size_t kOptionCount = 8;
+  static constexpr std::array<COptionSpec, kOptionCount> kOptions{{
+      {"--png", nullptr, true, "save the graph as a PNG picture (FILE.png)"},
+      {"--bmp", nullptr, true, "save the graph as a BMP picture (FILE.bmp)"},
+      {"--pdf", nullptr, true, "print the graph's page into a PDF file"},
+      {"--calib", nullptr, true, "apply a calibration file: a path, or a name in the calibration directory"},
+      {"--smooth", nullptr, false, "draw the smoothed curve"},
+      {"--cursor", nullptr, true, "draw the cursor read-out at this column (1..1000)"},
+      {"--display-fmin", nullptr, true, "lower limit of the displayed range in Hz (the measured one)"},
+      {"--display-fmax", nullptr, true, "upper limit of the displayed range in Hz (the measured one)"},
+  }};
+
+  // A command's own options followed by the output options, for its parser.
+  template <std::size_t N>
+  static constexpr std::array<COptionSpec, N + kOptionCount> WithOptions(const COptionSpec (&own)[N]) {
+    std::array<COptionSpec, N + kOptionCount> all{};
+    for (std::size_t i = 0; i < N; ++i) all[i] = own[i];
+    for (std::size_t i = 0; i < kOptionCount; ++i) all[N + i] = kOptions[i];
+    return all;
+  }
+
+  // Reads and checks the output options; false, with Error() set, on a bad one.
+  bool Read(COptionParser& parser);
+
+  // Applies --calib to the measured levels over [fMin, fMax] as the user's applied
+  // calibration does, draws the graph and writes the files asked for. False, with
+  // Error() set, when any of them fails; true at once when none was asked for.
+  // title: the printed page's title ("Phonometrica", or the recording's name).
+  bool Write(const double* levels, int32_t count, double fMin, double fMax,
+             const std::string& caption, const std::string& title);
+
+  // The caption of a live measurement, naming the applied calibration if any.
+  std::string CaptureCaption() const;
+
+  const std::string& Error() const { return m_error; }
+
+private:
+  bool Fail(const std::string& message);
+  bool LoadCalibration(double fMin, double fMax, double* correction);
+
+  std::string m_picture;
+  std::string m_pdf;
+  std::string m_calib;
+  std::string m_calibName;
+  bool m_smooth = false;
+  int32_t m_cursor = 0;
+  double m_displayFMin = 0.0;  // 0: the measured range
+  double m_displayFMax = 0.0;
+  std::string m_error;
+};

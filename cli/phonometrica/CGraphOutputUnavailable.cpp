@@ -1,0 +1,25 @@
+// A build without Qt draws nothing: the graph output options are refused.
+#include "cli/phonometrica/CGraphOutput.h"
+
+bool CGraphOutput::Fail(const std::string& message) {
+  m_error = message;
+  return false;
+}
+
+bool CGraphOutput::Read(COptionParser& parser) {
+  for (const COptionSpec& option : kOptions) {
+    if (parser.Has(option.m_name)) {
+      return Fail(std::string(option.m_name) + " needs a build with Qt");
+    }
+  }
+  return true;
+}
+
+bool CGraphOutput::Write(const double*, int32_t, double, double, const std::string&,
+                         const std::string&) {
+  return true;
+}
+
+std::string CGraphOutput::CaptureCaption() const { return "Phonometrica Capture"; }
+
+bool CGraphOutput::LoadCalibration(double, double, double*) { return false; }
