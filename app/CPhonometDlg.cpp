@@ -1,0 +1,351 @@
+#include "app/CPhonometDlg.h"
+
+#include "app/CAboutBox.h"
+#include "app/CGraphWindow.h"
+#include "app/CLevelMeter.h"
+#include "app/CPhonometApp.h"
+#include "app/CStateButton.h"
+#include "app/CUpDown.h"
+#include "audio/CAudio.h"
+#include "common/CPreferences.h"
+#include "common/CUtil.h"
+
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimerEvent>
+#include <cmath>
+
+// The icon lives in the widgets library; static libraries register it by hand.
+static void InitResources() { Q_INIT_RESOURCE(phonometrica); }
+
+namespace {
+constexpr int32_t kSliderUnity = 12;      // gain slider position of 0 dB
+constexpr int32_t kSliderMax = 24;
+constexpr int32_t kDefaultVolume = 16;
+constexpr int32_t kMaxListed = 32;
+constexpr int kPlotLeft = 33;             // plot area inside the graph window
+constexpr int kPlotTopFromTop = 433;
+constexpr int kPlotColumns = 1000;
+constexpr int kPlotRows = 405;
+const QColor kStartIdleFace(180, 255, 180);
+}  // namespace
+
+CPhonometDlg::CPhonometDlg(CPhonometApp& app, const CDialogServices& dialogs, QWidget* parent)
+    : QDialog(parent),
+      m_app(app),
+      m_dialogs(dialogs),
+      m_prompt(dialogs.m_prompt),
+      m_files(dialogs.m_files) {
+  InitResources();
+  setWindowTitle(QStringLiteral("Phonometrica"));
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+  m_graphWindow = new CGraphWindow(app.m_painter, app.m_state.m_view, this);
+  m_controls.Build(this, m_graphWindow, app.m_painter.Palette());
+  setMouseTracking(true);
+  ConnectControls();
+  InitMainWindow();
+}
+
+CPhonometDlg::~CPhonometDlg() {
+  // The engine must not call into a window that is gone.
+  m_app.m_graph.SetNotifications(nullptr, nullptr, nullptr);
+  m_app.m_audio->SetReplayEndHandler(nullptr, nullptr);
+  m_app.m_micro.SetIndicator(nullptr);
+}
+
+void CPhonometDlg::ConnectControls() {
+  CMainLayout& c = m_controls;
+  connect(c.m_inputButton, &QPushButton::clicked, this, [this] { ToggleInput(); });
+  connect(c.m_startButton, &QPushButton::clicked, this, [this] { StartStop(); });
+  connect(c.m_calibButton, &QPushButton::clicked, this, [this] { CalibrationButton(); });
+  connect(c.m_gainSlider, &QSlider::sliderReleased, this, [this] { ApplyGain(); });
+  connect(c.m_volumeSlider, &QSlider::sliderReleased, this, [this] {
+    if (m_app.m_audio->m_waveOut.load() != nullptr) ApplyVolume();
+  });
+  connect(c.m_fMinStepper, &CUpDown::PositionChange, this, [this](int d) { StepFMin(d); });
+  connect(c.m_fMaxStepper, &CUpDown::PositionChange, this, [this](int d) { StepFMax(d); });
+  connect(c.m_loadButton, &QPushButton::clicked, this, [this] { LoadRecording(); });
+  connect(c.m_saveButton, &QPushButton::clicked, this, [this] { SaveRecording(); });
+  connect(c.m_curveButton, &QPushButton::clicked, this, [this] { SaveCurvePicture(); });
+  connect(c.m_printButton, &QPushButton::clicked, this, [this] { PrintCurve(); });
+  connect(c.m_smoothButton, &QPushButton::clicked, this, [this] { ToggleSmoothing(); });
+  connect(c.m_helpButton, &QPushButton::clicked, this, [this] { ShowHelp(); });
+  connect(c.m_quitButton, &QPushButton::clicked, this, [this] { Quit(); });
+}
+
+void CPhonometDlg::InitMainWindow() {
+  // Publish the window to the producers: repaint requests, the end of a
+  // measurement and the end of a replay arrive from the engine's threads.
+  m_app.m_graph.SetNotifications(this, &CPhonometDlg::OnPointAdded, &CPhonometDlg::OnCurveFull);
+  m_app.m_audio->SetReplayEndHandler(this, &CPhonometDlg::OnReplayEnd);
+  m_app.m_micro.SetIndicator([this](bool on) { SetCalibrationIndicator(on); });
+  setWindowIcon(QIcon(QStringLiteral(":/phonometrica/icon.png")));
+  m_dragging = false;
+  m_currentCursor = m_arrowCursor;
+
+  FillInputList();
+  InitSliders();
+  FillOutputList();
+
+  m_buttonFace = palette().color(QPalette::Button);
+  m_controls.m_startButton->setFont(m_app.m_painter.Palette().LargeFont());
+  m_controls.m_startButton->SetFace(kStartIdleFace);
+  m_controls.m_calibButton->SetFace(m_buttonFace);
+  m_controls.m_smoothButton->SetFace(m_buttonFace);
+
+  InitDisplayRange();
+  m_controls.m_meter->SetupLevelMeter();
+
+  RefreshHasData();
+  m_controls.m_smoothButton->SetState(false, m_buttonFace, m_controls.m_smoothButton->text());
+  m_app.m_state.m_view.m_showSmoothed = false;
+  RepaintNow();
+
+  m_controls.m_meter->RequestLayout();
+  m_settingsTimer = startTimer(kSettingsTimerMs, Qt::PreciseTimer);
+  m_meterTimer = startTimer(kMeterTimerMs, Qt::PreciseTimer);
+  m_repaintTimer = startTimer(kRepaintPumpMs, Qt::PreciseTimer);
+}
+
+void CPhonometDlg::FillInputList() {
+  CAudio& audio = *m_app.m_audio;
+  QComboBox* list = m_controls.m_inputList;
+  list->clear();
+  int32_t count = 0;
+  if (audio.ListInputs(count) != 0) count = 0;
+  count = std::min(count, kMaxListed);
+  for (int32_t i = 0; i < count; ++i) list->addItem(QString::fromUtf8(audio.m_inputNames[i]));
+  audio.m_inputIndex = 0;
+
+  char stored[CUtil::kPathSize];
+  m_app.m_prefs.GetString(stored, "AudioInPeripheral", "Microphone");
+  int32_t chosen = -1;
+  for (int32_t i = 0; i < count && chosen < 0; ++i)
+    if (CUtil::CompareNoCase(audio.m_inputNames[i], stored) == 0) chosen = i;
+  for (int32_t i = 0; i < count && chosen < 0; ++i)
+    if (CUtil::FindNoCase(audio.m_inputNames[i], stored) != nullptr) chosen = i;
+  if (chosen < 0) chosen = 0;
+  CUtil::CopyText(audio.m_inputName, count > 0 ? audio.m_inputNames[chosen] : stored);
+  audio.m_inputIndex = chosen;
+  if (count > 0) list->setCurrentIndex(chosen);
+}
+
+void CPhonometDlg::InitSliders() {
+  CPreferences& prefs = m_app.m_prefs;
+  int32_t gain = kSliderUnity;
+  if (!prefs.IsOpen()) {
+    gain = 0;
+  } else if (!prefs.GetInt32("AudioInGain", gain)) {
+    gain = kSliderUnity;
+    prefs.SetInt32(gain, "AudioInGain");
+  }
+  // The slider holds the position within its range; the gain follows the stored
+  // value until the first timer tick applies the slider's position.
+  m_controls.m_gainSlider->setValue(gain);
+  m_lastGainPos = gain;
+  m_app.m_audio->m_inputGain = std::pow(10.0, (gain - kSliderUnity) / 20.0);
+}
+
+void CPhonometDlg::FillOutputList() {
+  CAudio& audio = *m_app.m_audio;
+  CPreferences& prefs = m_app.m_prefs;
+  char stored[CUtil::kPathSize];
+  prefs.GetString(stored, "AudioOutPeripheral", CAudio::kMapperName);
+  CUtil::CopyText(audio.m_outputName, stored);
+  QComboBox* list = m_controls.m_outputList;
+  list->clear();
+  audio.m_outputCount = std::min(audio.ListOutputs(), kMaxListed);
+  audio.m_outputId = -1;
+  int32_t chosen = 0;
+  for (int32_t i = 0; i < audio.m_outputCount; ++i) {
+    list->addItem(QString::fromUtf8(audio.m_outputNames[i]));
+    if (CUtil::CompareNoCase(audio.m_outputNames[i], stored) == 0) chosen = i;
+  }
+  if (audio.m_outputCount > 0) list->setCurrentIndex(chosen);
+
+  int32_t volume = kDefaultVolume;
+  if (!prefs.IsOpen()) {
+    volume = 0;
+  } else if (!prefs.GetInt32("Volume", volume)) {
+    volume = kDefaultVolume;
+    prefs.SetInt32(volume, "Volume");
+  }
+  volume = std::min(volume, kSliderMax);
+  m_controls.m_volumeSlider->setValue(volume);
+  m_lastVolumePos = volume;
+}
+
+void CPhonometDlg::ApplyGain() {
+  const int32_t p = m_controls.m_gainSlider->value();
+  if (p == m_lastGainPos) return;
+  m_lastGainPos = p;
+  if (m_app.m_prefs.IsOpen()) m_app.m_prefs.SetInt32(p, "AudioInGain");
+  m_app.m_audio->m_inputGain = std::pow(10.0, (p - kSliderUnity) / 20.0);
+}
+
+void CPhonometDlg::FollowVolume() {
+  float level = 0.0f;
+  if (!m_app.m_audio->GetOutputVolume(level) || level < 0.0f) return;
+  const auto q = static_cast<int32_t>(24.0 * level + 0.5);
+  if (q == m_lastVolumePos) return;
+  QSignalBlocker quiet(m_controls.m_volumeSlider);
+  m_controls.m_volumeSlider->setValue(q);
+  m_lastVolumePos = q;
+}
+
+void CPhonometDlg::ApplyVolume() {
+  CAudio& audio = *m_app.m_audio;
+  if (audio.m_waveOut.load() == nullptr) return;
+  const int32_t q = m_controls.m_volumeSlider->value();
+  if (q == m_lastVolumePos) return;
+  m_lastVolumePos = q;
+  m_app.m_prefs.SetInt32(q, "Volume");
+  // When the system volume cannot be set, our stream already plays at full
+  // level: the slider then simply has no effect.
+  audio.SetOutputVolume(static_cast<float>(q) / 24.0f);
+}
+
+void CPhonometDlg::timerEvent(QTimerEvent* event) {
+  if (event->timerId() == m_settingsTimer) {
+    ApplyGain();
+    FollowVolume();
+    ApplyVolume();
+  } else if (event->timerId() == m_meterTimer) {
+    if (m_app.m_audio->m_replaying.load() == 0) MeterTick();
+  } else if (event->timerId() == m_repaintTimer) {
+    if (m_repaintPending.exchange(false)) m_graphWindow->update();
+  }
+}
+
+void CPhonometDlg::MeterTick() {
+  CAudio& audio = *m_app.m_audio;
+  CLevelMeter* meter = m_controls.m_meter;
+  meter->SetInputState(m_app.m_state.m_inputOpen != 0, audio.m_measuring.load() != 0);
+  meter->LevelMeterTick(audio.m_peakLeft.load(), audio.m_peakRight.load());
+  audio.m_peakLeft = audio.m_peakLeft.load() / 2;
+  audio.m_peakRight = audio.m_peakRight.load() / 2;
+}
+
+void CPhonometDlg::paintEvent(QPaintEvent* event) {
+  QDialog::paintEvent(event);
+  CLevelMeter* meter = m_controls.m_meter;
+  meter->SetInputState(m_app.m_state.m_inputOpen != 0, m_app.m_audio->m_measuring.load() != 0);
+  meter->DrawLevelMeter(-1);
+}
+
+void CPhonometDlg::RefreshHasData() { m_app.m_graph.HasData(); }
+
+void CPhonometDlg::RepaintNow() {
+  m_app.m_state.m_view.m_fMin = m_range.m_fMin;
+  m_app.m_state.m_view.m_fMax = m_range.m_fMax;
+  m_graphWindow->repaint();
+}
+
+// ---- graph cursor -----------------------------------------------------------
+
+bool CPhonometDlg::CursorInPlot(const QPoint& pos, int& x, int& y) const {
+  const QRect r = m_graphWindow->geometry();
+  x = pos.x() - r.left() - kPlotLeft;
+  y = r.top() - pos.y() + kPlotTopFromTop;
+  return x >= 0 && x <= kPlotColumns && y >= 1 && y <= kPlotRows;
+}
+
+void CPhonometDlg::SetGraphCursor(const QCursor& cursor) {
+  if (cursor.shape() == m_currentCursor.shape()) return;
+  m_currentCursor = cursor;
+  setCursor(cursor);
+}
+
+void CPhonometDlg::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return QDialog::mousePressEvent(event);
+  const QPoint pos = event->position().toPoint();
+  CGraphical& graph = m_app.m_graph;
+  int x = 0, y = 0;
+  const bool inPlot = CursorInPlot(pos, x, y);
+  if (!m_graphWindow->geometry().contains(pos)) {
+    m_dragging = false;
+    graph.m_cursorColumn = -1;
+    SetGraphCursor(m_arrowCursor);
+  } else if (!inPlot) {
+    graph.m_cursorColumn = -1;
+    SetGraphCursor(m_arrowCursor);
+  } else {
+    m_dragging = true;
+    graph.m_cursorColumn = x;
+    graph.m_cursorY = y;
+    m_graphWindow->update();
+    SetGraphCursor(m_dragCursor);
+  }
+}
+
+void CPhonometDlg::mouseMoveEvent(QMouseEvent* event) {
+  const QPoint pos = event->position().toPoint();
+  int x = 0, y = 0;
+  const bool inPlot = CursorInPlot(pos, x, y);
+  if (m_graphWindow->geometry().contains(pos) && m_dragging && inPlot) {
+    CGraphical& graph = m_app.m_graph;
+    if (x != graph.m_cursorColumn) {
+      graph.m_cursorColumn = x;
+      graph.m_cursorY = y;
+      m_graphWindow->update();
+    }
+    SetGraphCursor(m_dragCursor);
+  } else {
+    SetGraphCursor(m_arrowCursor);
+  }
+}
+
+void CPhonometDlg::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return QDialog::mouseReleaseEvent(event);
+  SetGraphCursor(m_arrowCursor);
+  m_dragging = false;
+  m_graphWindow->update();
+}
+
+// ---- keyboard, closing, About -----------------------------------------------
+
+void CPhonometDlg::keyPressEvent(QKeyEvent* event) {
+  // No dialog keys: Enter and Esc do nothing here.
+  event->ignore();
+}
+
+bool CPhonometDlg::focusNextPrevChild(bool) { return false; }
+
+void CPhonometDlg::closeEvent(QCloseEvent* event) {
+  event->ignore();
+  Quit();
+}
+
+void CPhonometDlg::contextMenuEvent(QContextMenuEvent* event) {
+  // The window manager's menu cannot be extended; the About item lives here.
+  QMenu menu(this);
+  QAction* about = menu.addAction(QStringLiteral("&About Phonometrica..."));
+  about->setData(kAboutCommand);
+  if (menu.exec(event->globalPos()) == about) ShowAbout();
+}
+
+void CPhonometDlg::ShowAbout() {
+  CAboutBox box(this);
+  box.exec();
+}
+
+// ---- notifications from the engine's threads ---------------------------------
+
+void CPhonometDlg::OnPointAdded(void* context) {
+  // Only a flag: the window's 20 ms pump repaints; the producer never waits.
+  static_cast<CPhonometDlg*>(context)->m_repaintPending.store(true);
+}
+
+void CPhonometDlg::OnCurveFull(void* context) {
+  auto* self = static_cast<CPhonometDlg*>(context);
+  self->m_app.m_audio->FreezeRecording();
+  QMetaObject::invokeMethod(self, "MeasurementComplete", Qt::QueuedConnection);
+}
+
+void CPhonometDlg::OnReplayEnd(void* context) { static_cast<CPhonometDlg*>(context)->EndReplay(); }

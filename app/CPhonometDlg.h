@@ -1,0 +1,130 @@
+#pragma once
+// The main window of Phonometrica (dialog resource 102): device lists, gain and
+// volume, level meter, display range, the measurement and the file commands.
+// It owns no engine object; it drives the application's objects.
+#include "app/CDialogServices.h"
+#include "app/CDisplayRange.h"
+#include "app/CMainLayout.h"
+
+#include <QCursor>
+#include <QDialog>
+
+#include <atomic>
+#include <cstdint>
+
+class CFileChooser;
+class CGraphWindow;
+class CPhonometApp;
+class CPrompt;
+
+class CPhonometDlg : public QDialog {
+  Q_OBJECT
+public:
+  static constexpr int kSettingsTimerMs = 27;  // window timer 1025
+  static constexpr int kMeterTimerMs = 30;     // window timer 1026
+  static constexpr int kRepaintPumpMs = 20;    // one response point per 20 ms
+  static constexpr int kAboutCommand = 16;
+
+  CPhonometDlg(CPhonometApp& app, const CDialogServices& dialogs, QWidget* parent = nullptr);
+  ~CPhonometDlg() override;
+
+  CMainLayout& Controls() { return m_controls; }
+  const CDisplayRange& Range() const { return m_range; }
+  CGraphWindow* GraphWindow() { return m_graphWindow; }
+
+  // Measurement workflow.
+  void ToggleInput();
+  bool OpenInputDevice();
+  void CloseInputDevice();
+  bool OpenOutputDevice();
+  bool StartSweep();
+  void StartStop();
+  void StopMeasurement();
+  Q_INVOKABLE void MeasurementComplete();
+  void SetCalibrationIndicator(bool on);
+  void CalibrationButton();
+  void SetSmoothing(bool on);
+  void ApplyGain();
+  void FollowVolume();
+  void ApplyVolume();
+
+  // Display range.
+  void SetFMax(double f, bool validate);
+  void SetFMin(double f, bool validate);
+  double ReadFMaxBox();
+  double ReadFMinBox();
+  void StepFMin(int delta);
+  void StepFMax(int delta);
+
+  // File commands.
+  void LoadRecording();
+  void StartReplay();
+  void EndReplay();  // playback thread
+  void SaveRecording();
+  void SaveCurvePicture();
+  void ToggleSmoothing();
+  void PrintCurve();
+  void ShowHelp();
+  void Quit();
+  void ShowAbout();
+
+protected:
+  void timerEvent(QTimerEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+  void InitMainWindow();
+  void FillInputList();
+  void FillOutputList();
+  void InitSliders();
+  void InitDisplayRange();
+  void ConnectControls();
+  void StoreRange();
+  void RefreshHasData();
+  void RepaintNow();
+  void SetGraphCursor(const QCursor& cursor);
+  bool CursorInPlot(const QPoint& pos, int& x, int& y) const;
+  bool AnythingRuns() const;
+  bool AskResetCapture();
+  void DiscardCurve();
+  void EndReplayNow();
+  void FreeLoadedSamples();
+  void SetStartIdle();
+  void UpdateMeasuredCaption();
+  void InitialDirectory(const char* path, char* directory) const;
+  bool CheckRecordingFile(const char* path);
+  bool LoadSamples();
+  bool ReadRecordingInfo(double& fMin, double& fMax);
+  void SelectRecordingMicrophone(const char* name, double fMin, double fMax);
+  void PrepareReplayWindow(double fMin, double fMax);
+  void MeterTick();
+  static void OnPointAdded(void* context);
+  static void OnCurveFull(void* context);
+  static void OnReplayEnd(void* context);
+
+  CPhonometApp& m_app;
+  CDialogServices m_dialogs;
+  CPrompt& m_prompt;
+  CFileChooser& m_files;
+  CMainLayout m_controls;
+  CDisplayRange m_range;
+  CGraphWindow* m_graphWindow = nullptr;
+  int m_settingsTimer = 0;
+  int m_meterTimer = 0;
+  int m_repaintTimer = 0;
+  std::atomic<bool> m_repaintPending{false};
+  int32_t m_lastGainPos = 0;
+  int32_t m_lastVolumePos = 0;
+  bool m_dragging = false;
+  QCursor m_arrowCursor{Qt::ArrowCursor};
+  QCursor m_dragCursor{Qt::SizeHorCursor};
+  QCursor m_currentCursor{Qt::ArrowCursor};
+  QColor m_buttonFace;
+};

@@ -1,0 +1,249 @@
+// Main window: the file commands and the replay of a loaded recording.
+#include "app/CPhonometDlg.h"
+
+#include "app/CGraphWindow.h"
+#include "app/CPhonometApp.h"
+#include "app/CStateButton.h"
+#include "common/CPreferences.h"
+#include "common/CPrompt.h"
+#include "common/CUtil.h"
+#include "common/ui/CFileChooser.h"
+#include "common/ui/CHelpWindow.h"
+#include "graph/CGraphExport.h"
+#include "wave/CRecordingFile.h"
+
+#include <QFileInfo>
+#include <QThread>
+
+namespace {
+constexpr int kReplaySettleMs = 10;
+constexpr int32_t kPlaybackEndDelayMs = 20;
+constexpr unsigned long kQuitInputMs = 50;
+constexpr unsigned long kQuitSettleMs = 100;
+const char* const kTitle = "Phonometrica";
+const char* const kInvalidCurve = "The response curve of the selected microphone is not valid";
+
+bool IsDirectory(const char* path) { return path[0] != '\0' && QFileInfo(QString::fromUtf8(path)).isDir(); }
+}  // namespace
+
+void CPhonometDlg::InitialDirectory(const char* path, char* directory) const {
+  if (path[0] == '\0')
+    CUtil::CopyText(directory, m_app.m_state.m_exeDir);
+  else if (IsDirectory(path))
+    CUtil::CopyText(directory, path);
+  else
+    CUtil::CopyText(directory, CUtil::DirectoryOf(path));
+}
+
+bool CPhonometDlg::AnythingRuns() const {
+  const CAudio& audio = *m_app.m_audio;
+  return m_app.m_state.m_capturing != 0 || audio.m_measuring.load() != 0 ||
+         m_app.m_state.m_inputOpen != 0 || audio.m_waveOut.load() != nullptr ||
+         audio.PlaybackThreadExists() || audio.CaptureThreadExists();
+}
+
+// Ends a replay from the user-interface thread: the playback thread has stopped
+// before anything frees the samples it reads.
+void CPhonometDlg::EndReplayNow() {
+  CAudio& audio = *m_app.m_audio;
+  const bool replaying = audio.m_replaying.exchange(0) != 0;
+  if (replaying || audio.m_loadedCount.load() != 0) {
+    audio.m_loadedCount = 0;
+    if (audio.PlaybackThreadExists()) audio.StopPlayback();
+  }
+  m_controls.m_startButton->setEnabled(true);
+}
+
+void CPhonometDlg::FreeLoadedSamples() {
+  EndReplayNow();
+  m_app.m_audio->FreeLoadedRecording();
+}
+
+void CPhonometDlg::LoadRecording() {
+  CAppState& state = m_app.m_state;
+  m_app.m_prefs.GetString(state.m_wavPath, "Wav", "");
+  char directory[CUtil::kPathSize];
+  InitialDirectory(state.m_wavPath, directory);
+  if (AnythingRuns()) {
+    StopMeasurement();
+    SetCalibrationIndicator(false);
+    state.m_capturing = 0;
+  }
+  std::string path;
+  if (!m_files.OpenFile("wav", "*.wav", directory, path)) return;
+
+  CRecordingFile::CLoaded loaded = CRecordingFile::Load(path.c_str(), m_app.m_wave);
+  if (loaded.result == CRecordingFile::ELoad::TooShort || loaded.result == CRecordingFile::ELoad::TooBig ||
+      loaded.result == CRecordingFile::ELoad::CannotOpen) {
+    m_prompt.Message(loaded.message.c_str(), kTitle);
+    return;
+  }
+  FreeLoadedSamples();
+  CUtil::CopyText(state.m_wavPath, path.c_str());
+  if (loaded.result != CRecordingFile::ELoad::Accepted) {
+    m_prompt.Message(loaded.message.c_str(), kTitle);
+    return;
+  }
+  if (!loaded.microphone.empty()) SelectRecordingMicrophone(loaded.microphone.c_str(), loaded.fMin, loaded.fMax);
+  PrepareReplayWindow(loaded.fMin, loaded.fMax);
+
+  const int32_t selected = m_app.m_micro.SelectedMicrophone();
+  char caption[CUtil::kFormatSize];
+  if (selected >= 0 && selected < m_app.m_micro.m_calibCount)
+    CUtil::FormatText(caption, "Playing \"%s\" captured with microphone \"%s\"", loaded.name.c_str(),
+                      m_app.m_micro.m_calibNames[selected].c_str());
+  else
+    CUtil::FormatText(caption, "Playing File \"%s\"", loaded.name.c_str());
+  state.m_view.m_graphCaption = caption;
+  RepaintNow();
+
+  CWavSamples& samples = loaded.samples;
+  m_app.m_audio->SetLoadedRecording(std::move(samples.samples), samples.count, samples.channels, samples.rate);
+  StartReplay();
+}
+
+void CPhonometDlg::SelectRecordingMicrophone(const char* name, double fMin, double fMax) {
+  CMicroListProc& micro = m_app.m_micro;
+  CPreferences& prefs = m_app.m_prefs;
+  char previous[CUtil::kPathSize];
+  prefs.GetString(previous, "MicroSelected", "");
+  prefs.SetString(name, "MicroSelected");
+  const int32_t i = micro.FindMicrophone(name);
+  if (i < 0) {
+    char text[CUtil::kFormatSize];
+    CUtil::FormatText(text, "Sorry, could not find microphone \"%s\" for calibration", name);
+    m_prompt.Message(text, kTitle);
+  } else if (micro.CheckCalibrationFile(i) &&
+             micro.ReadCalibrationCurve(micro.m_calibPaths[i].c_str(), fMin, fMax, m_app.m_graph.m_calibCorrection)) {
+    m_app.m_graph.m_selectedMicrophone = i;
+    SetCalibrationIndicator(true);
+    return;
+  } else {
+    m_prompt.Message(kInvalidCurve, kTitle);
+  }
+  prefs.SetString(previous, "MicroSelected");
+  m_app.m_graph.m_selectedMicrophone = -1;
+}
+
+void CPhonometDlg::PrepareReplayWindow(double fMin, double fMax) {
+  SetSmoothing(false);
+  m_controls.m_startButton->setEnabled(false);
+  m_app.m_graph.ResetCurve();
+  m_app.m_graph.m_measurementEnded = 0;
+  SetFMin(fMin, false);
+  SetFMax(fMax, false);
+  SetFMin(fMin, true);
+  SetFMax(fMax, true);
+  m_app.m_state.m_view.m_measuredFMin = fMin;
+  m_app.m_state.m_view.m_measuredFMax = fMax;
+  m_app.m_prefs.SetString(m_app.m_state.m_wavPath, "Wav");
+}
+
+void CPhonometDlg::StartReplay() {
+  CAudio& audio = *m_app.m_audio;
+  if (m_app.m_state.m_capturing != 0) return;
+  m_app.m_graph.m_measurementEnded = 0;
+  m_app.m_graph.ResetCurve();
+  audio.ResetMeasurement();
+  RepaintNow();
+  QThread::msleep(kReplaySettleMs);
+  audio.m_replayPosition = 0;
+  audio.m_replaying = 1;
+  audio.m_measuring = 0;
+  if (!OpenOutputDevice()) {
+    StopMeasurement();
+    SetCalibrationIndicator(false);
+    EndReplayNow();
+  }
+}
+
+void CPhonometDlg::EndReplay() {
+  // Playback thread: never waits for the user-interface thread.
+  CAudio& audio = *m_app.m_audio;
+  if (audio.m_replaying.load() == 0) return;
+  audio.m_loadedCount = 0;
+  audio.m_replaying = 0;
+  if (audio.m_outputOpen.load() != 0 || audio.PlaybackThreadExists())
+    audio.SchedulePlaybackEnd(kPlaybackEndDelayMs);
+  QThread::msleep(static_cast<unsigned long>(kPlaybackEndDelayMs));
+  audio.FreeLoadedRecording();
+  QMetaObject::invokeMethod(
+      this, [this] { m_controls.m_startButton->setEnabled(true); }, Qt::QueuedConnection);
+}
+
+void CPhonometDlg::SaveRecording() {
+  CAudio& audio = *m_app.m_audio;
+  CAppState& state = m_app.m_state;
+  const bool ended = m_app.m_graph.m_measurementEnded.load() != 0;
+  if (!ended || audio.m_savedLength.load() < CRecordingFile::kMinSavedSamples) {
+    m_prompt.Message("No new capture performed", kTitle);
+    return;
+  }
+  char directory[CUtil::kPathSize];
+  InitialDirectory(state.m_wavPath, directory);
+  std::string path;
+  if (!m_files.SaveFile("wav", "*.wav", directory, path)) return;
+  std::string message;
+  const std::string microphone = m_app.m_micro.SelectedNameIfApplied();
+  const CRecordingFile::ESave result =
+      CRecordingFile::Save(m_app.m_wave, path.c_str(), ended, audio.m_recording, audio.m_savedLength.load(),
+                           m_range.m_fMin, m_range.m_fMax, microphone.c_str(), message);
+  if (result != CRecordingFile::ESave::CannotCreate && result != CRecordingFile::ESave::NoCapture) {
+    CUtil::CopyText(state.m_wavPath, path.c_str());
+    m_app.m_prefs.SetString(path.c_str(), "Wav");
+  }
+  if (result != CRecordingFile::ESave::Saved) m_prompt.Message(message.c_str(), kTitle);
+}
+
+void CPhonometDlg::SaveCurvePicture() {
+  if (!m_app.m_graph.HasData()) {
+    m_prompt.Message("No Response Curve on screen", kTitle);
+    return;
+  }
+  char stored[CUtil::kPathSize];
+  m_app.m_prefs.GetString(stored, "Curves", "");
+  char directory[CUtil::kPathSize];
+  InitialDirectory(stored, directory);
+  std::string path;
+  if (!m_files.SaveFile("png", "*.png", directory, path)) return;
+  m_app.m_prefs.SetString(path.c_str(), "Curves");
+  if (!CGraphExport::SaveGraphImage(m_app.m_painter, path, &m_prompt))
+    m_prompt.Message("Cannot save the file to disk...", kTitle);
+  update();
+}
+
+void CPhonometDlg::ToggleSmoothing() {
+  SetSmoothing(m_app.m_graph.HasData() && !m_app.m_state.m_view.m_showSmoothed);
+}
+
+void CPhonometDlg::PrintCurve() {
+  if (!m_graphWindow->Painted()) return;
+  const char* wavPath = m_app.m_state.m_wavPath;
+  const std::string title =
+      CUtil::TextLength(wavPath) >= 2 ? CUtil::StripExtension(CUtil::FileTitle(wavPath)) : kTitle;
+  m_app.m_printer.PrintGraph(m_app.m_painter, title, m_dialogs.m_print, &m_prompt);
+}
+
+void CPhonometDlg::ShowHelp() {
+  if (m_app.m_state.m_helpPath[0] == '\0') return;
+  CHelpWindow::Show(this, QString::fromUtf8(m_app.m_state.m_helpPath));
+}
+
+void CPhonometDlg::Quit() {
+  CAudio& audio = *m_app.m_audio;
+  killTimer(m_settingsTimer);
+  killTimer(m_meterTimer);
+  killTimer(m_repaintTimer);
+  m_settingsTimer = m_meterTimer = m_repaintTimer = 0;
+  QThread::msleep(kQuitInputMs);
+  CloseInputDevice();
+  QThread::msleep(kQuitSettleMs);
+  if (audio.m_measuring.load() != 0) {
+    if (audio.m_outputOpen.load() != 0 || audio.PlaybackThreadExists())
+      audio.SchedulePlaybackEnd(kPlaybackEndDelayMs);
+    audio.m_measuring = 0;
+  }
+  QThread::msleep(kQuitSettleMs);
+  FreeLoadedSamples();
+  done(QDialog::Rejected);
+}
