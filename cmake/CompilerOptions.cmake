@@ -26,10 +26,19 @@ function(phono_add_gtest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  # The environment travels as an `env` launcher: a list-valued ENVIRONMENT
+  # property loses all but its first entry on the way through test discovery.
+  set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR env
+    QT_QPA_PLATFORM=offscreen
+    PHONO_SOURCE_DIR=${PROJECT_SOURCE_DIR}
+    PHONO_BINARY_DIR=${PROJECT_BINARY_DIR}
+    ${ARG_ENV})
+  set(_props TIMEOUT 300)
+  if(ARG_LABELS)
+    list(APPEND _props LABELS "${ARG_LABELS}")
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PHONO_SOURCE_DIR=${PROJECT_SOURCE_DIR};PHONO_BINARY_DIR=${PROJECT_BINARY_DIR};${ARG_ENV}"
-               LABELS "${ARG_LABELS}"
-               TIMEOUT 300)
+    PROPERTIES ${_props})
 endfunction()
