@@ -138,13 +138,17 @@ int CCurveExtractor::FindHorizontalLines()
 
 void CCurveExtractor::ClearVerticalLines()
 {
+    // Counted row by row, all before any column is cleared.
     int counts[kTraceColumns] = {};
     int total = 0;
-    for (int column = 0; column < kTraceColumns; ++column)
+    for (const auto& row : m_inkPlane)
     {
-        for (int row = 0; row < kTraceRows; ++row)
-            counts[column] += IsInk(row, column) ? 1 : 0;
-        total += counts[column];
+        for (int column = 0; column < kTraceColumns; ++column)
+        {
+            const int ink = row[column] > 128 ? 1 : 0;
+            counts[column] += ink;
+            total += ink;
+        }
     }
     const int limit = std::max(total / kTraceColumns, kMinColumnLimit) + kColumnLimitMargin;
     for (int column = 0; column < kTraceColumns; ++column)
