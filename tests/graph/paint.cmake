@@ -8,3 +8,8 @@ phono_add_gtest(test_graph_export
 phono_add_gtest(test_graph_print
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_graph_print.cpp
   LIBS phono_graph Qt6::Widgets)
+if(TARGET phono_cli_support)
+  phono_add_gtest(test_graph_cli_output
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_graph_cli_output.cpp
+    LIBS phono_cli_support phono_graph Qt6::Widgets)
+endif()

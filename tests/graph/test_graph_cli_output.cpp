@@ -1,0 +1,168 @@
+// The graph outputs of phonometrica-cli: option checks, and pictures that are exactly
+// the graph the window shows for the same curve, calibration, smoothing, cursor and
+// display range.
+
+#include "cli/phonometrica/CGraphOutput.h"
+#include "graph/CGraphPainter.h"
+#include "tests/graph/GraphTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+using namespace graphtest;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kFMin = 20.0;
+constexpr double kFMax = 20000.0;
+const QColor kCurve(255, 0, 0);
+
+bool ReadOptions(CGraphOutput& output, std::vector<std::string> args)
+{
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    COptionParser parser(CGraphOutput::kOptions.data(), CGraphOutput::kOptions.size());
+    return parser.Parse(static_cast<int>(argv.size()), argv.data()) && output.Read(parser);
+}
+
+class GraphCliOutput : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        for (int k = 0; k < CGraphical::kMaxPoints; ++k)
+            m_levels[k] = -30.0 + (k % 2 == 0 ? 6.0 : -6.0) + 10.0 * std::sin(k / 80.0);
+    }
+
+    std::string Path(const std::string& name) const { return (fs::path(m_dir.path().toStdString()) / name).string(); }
+
+    // What the window shows for these levels (already corrected) and this view.
+    QImage Expected(const CGraphView& view, int cursor, bool smooth, double offset = 0.0)
+    {
+        CGraphical graph;
+        graph.ResetCurve();
+        for (int k = 0; k < CGraphical::kMaxPoints; ++k)
+            graph.AddPoint(m_levels[k] - offset);
+        if (smooth)
+            graph.Smooth();
+        graph.m_cursorColumn = cursor;
+        CGraphPainter painter(graph);
+        EXPECT_TRUE(painter.Paint(view));
+        return painter.Image().convertToFormat(QImage::Format_RGB32);
+    }
+
+    AppGuard m_app;
+    QTemporaryDir m_dir;
+    double m_levels[CGraphical::kMaxPoints] = {};
+};
+
+TEST_F(GraphCliOutput, BadOptionsAreRefused)
+{
+    const std::vector<std::vector<std::string>> bad = {
+        {"--png", "a.bmp"},
+        {"--bmp", "a.png"},
+        {"--png", "a.png", "--bmp", "a.bmp"},
+        {"--cursor", "1001"},
+        {"--cursor", "2.5"},
+        {"--cursor", "-1"},
+        {"--cursor", "x"},
+        {"--display-fmin", "2000", "--display-fmax", "200"},
+        {"--display-fmin", "-5"},
+    };
+    for (const auto& args : bad) {
+        CGraphOutput output;
+        EXPECT_FALSE(ReadOptions(output, args)) << args[0] << " " << args[1];
+    }
+    CGraphOutput output;
+    EXPECT_TRUE(ReadOptions(output, {"--png", "a.PNG", "--cursor", "1000", "--smooth", "--pdf", "p.pdf"}));
+}
+
+TEST_F(GraphCliOutput, PicturesShowWhatTheWindowShows)
+{
+    struct Case { std::vector<std::string> args; CGraphView view; int cursor; bool smooth; };
+    CGraphView plain;
+    plain.m_graphCaption = "Phonometrica Capture";
+    CGraphView narrow = plain;
+    narrow.m_fMin = 200.0;
+    narrow.m_fMax = 2000.0;
+    CGraphView smoothed = plain;
+    smoothed.m_showSmoothed = true;
+    const Case cases[] = {
+        {{}, plain, 0, false},
+        {{"--cursor", "500"}, plain, 500, false},
+        {{"--smooth"}, smoothed, 0, true},
+        {{"--display-fmin", "200", "--display-fmax", "2000"}, narrow, 0, false},
+    };
+    for (const Case& c : cases) {
+        for (const char* name : {"out.png", "out.bmp"}) {
+            std::vector<std::string> args = c.args;
+            args.insert(args.end(), {std::string("--") + (name[4] == 'p' ? "png" : "bmp"), Path(name)});
+            CGraphOutput output;
+            ASSERT_TRUE(ReadOptions(output, args)) << output.Error();
+            ASSERT_TRUE(output.Write(m_levels, CGraphical::kMaxPoints, kFMin, kFMax, "", "Phonometrica"))
+                << output.Error();
+            const QImage written(QString::fromStdString(Path(name)));
+            ASSERT_FALSE(written.isNull()) << name;
+            EXPECT_TRUE(written.convertToFormat(QImage::Format_RGB32) == Expected(c.view, c.cursor, c.smooth))
+                << name << " " << (c.args.empty() ? "" : c.args[0]);
+        }
+    }
+}
+
+TEST_F(GraphCliOutput, CalibrationByPathOrByNameIsSubtracted)
+{
+    // A flat +6 dB microphone, as a maker's file with a quoted sensitivity line.
+    const fs::path calibDir = Path("calib");
+    fs::create_directories(calibDir);
+    std::ofstream(calibDir / "Six dB mic.txt") << "\"Sens Factor =-1.0dB, SERNO: 1\"\r\n20\t6.0\r\n20000\t6.0\r\n";
+    // The calibration directory comes from the preferences of the configuration in use.
+    const fs::path config = Path("config");
+    fs::create_directories(config / "QZ");
+    std::ofstream(config / "QZ" / "Phonometrica.conf")
+        << "[Preferences]\nInstallDataDir=" << Path("") << "\nCalibFiles=" << calibDir.string() << "\n";
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+
+    CGraphView view;
+    view.m_graphCaption = "Phonometrica Capture with microphone \"Six dB mic\"";
+    const QImage expected = Expected(view, 0, false, 6.0);
+    for (const std::string& calib : {(calibDir / "Six dB mic.txt").string(), std::string("six db MIC")}) {
+        CGraphOutput output;
+        ASSERT_TRUE(ReadOptions(output, {"--png", Path("cal.png"), "--calib", calib}));
+        ASSERT_TRUE(output.Write(m_levels, CGraphical::kMaxPoints, kFMin, kFMax, "", "Phonometrica"))
+            << output.Error();
+        EXPECT_EQ(output.CaptureCaption(), view.m_graphCaption);
+        const QImage written(QString::fromStdString(Path("cal.png")));
+        EXPECT_TRUE(written.convertToFormat(QImage::Format_RGB32) == expected) << calib;
+    }
+    CGraphOutput missing;
+    ASSERT_TRUE(ReadOptions(missing, {"--png", Path("none.png"), "--calib", "no such microphone"}));
+    EXPECT_FALSE(missing.Write(m_levels, CGraphical::kMaxPoints, kFMin, kFMax, "", "Phonometrica"));
+    EXPECT_FALSE(missing.Error().empty());
+    EXPECT_FALSE(fs::exists(Path("none.png")));
+}
+
+TEST_F(GraphCliOutput, PdfPageAndWriteFailures)
+{
+    CGraphOutput output;
+    ASSERT_TRUE(ReadOptions(output, {"--pdf", Path("page.pdf")}));
+    ASSERT_TRUE(output.Write(m_levels, CGraphical::kMaxPoints, kFMin, kFMax, "", "My recording")) << output.Error();
+    EXPECT_GT(fs::file_size(Path("page.pdf")), 1000u);
+
+    CGraphOutput unwritable;
+    ASSERT_TRUE(ReadOptions(unwritable, {"--png", Path("missing/dir.png")}));
+    EXPECT_FALSE(unwritable.Write(m_levels, CGraphical::kMaxPoints, kFMin, kFMax, "", "Phonometrica"));
+    EXPECT_NE(unwritable.Error().find("Cannot save the file to disk..."), std::string::npos);
+    CGraphOutput badPdf;
+    ASSERT_TRUE(ReadOptions(badPdf, {"--pdf", Path("missing/page.pdf")}));
+    EXPECT_FALSE(badPdf.Write(m_levels, CGraphical::kMaxPoints, kFMin, kFMax, "", "Phonometrica"));
+}
+
+} // namespace
