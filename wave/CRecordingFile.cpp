@@ -126,3 +126,13 @@ CRecordingFile::ESave CRecordingFile::Save(CWave& wave, const char* path, bool m
     message.clear();
     return ESave::Saved;
 }
+
+bool CRecordingFile::WritePlain(CWave& wave, const char* path, const int16_t* samples, int32_t count)
+{
+    if (!wave.CreateWave(path))
+        return false;
+    for (int32_t i = 0; i < count; ++i)
+        if (!wave.WriteSample(samples[i]))
+            return false;
+    return wave.CloseWave(false);
+}

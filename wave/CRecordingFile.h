@@ -40,4 +40,7 @@ public:
     // Writes a finished measurement with its tags; message is set on failure.
     static ESave Save(CWave& wave, const char* path, bool measurementEnded, const int16_t* samples,
                       int32_t count, double fMin, double fMax, const char* microphone, std::string& message);
+
+    // A plain mono 16-bit 48000 Hz file with the 44-byte header and no tags.
+    static bool WritePlain(CWave& wave, const char* path, const int16_t* samples, int32_t count);
 };

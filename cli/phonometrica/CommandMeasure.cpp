@@ -6,6 +6,7 @@
 #include "cli/phonometrica/CMeasureSession.h"
 #include "cli/phonometrica/CPointsCsv.h"
 #include "cli/phonometrica/CRawSamples.h"
+#include "cli/phonometrica/CWaveFiles.h"
 #include "cli/phonometrica/Commands.h"
 
 namespace {
@@ -19,6 +20,7 @@ constexpr COptionSpec kOwnOptions[] = {
     {"--fast", nullptr, false, "let the simulated devices run as fast as possible"},
     {"--csv", nullptr, true, "file for the response points"},
     {"--raw", nullptr, true, "file for the recording: raw signed 16-bit little-endian"},
+    {"--wav", nullptr, true, "file for the recording as WAV with its tags, as Save Audio File writes it"},
 };
 constexpr auto kOptions = CGraphOutput::WithOptions(kOwnOptions);
 
@@ -90,6 +92,11 @@ int RunMeasureCommand(int argc, char** argv) {
     return 1;
   }
   if (!WriteResults(session, settings, parser.Text("--csv"), parser.Text("--raw"))) {
+    return 1;
+  }
+  const char* wav = parser.Text("--wav");
+  if (wav != nullptr && !CWaveFiles::SaveMeasurement(wav, session.Audio(), session.Graph(),
+                                                     settings.m_fMin, settings.m_fMax)) {
     return 1;
   }
   if (!WriteGraph(session, settings, output)) {

@@ -5,6 +5,7 @@
 #include "audio/CAudio.h"
 #include "cli/phonometrica/CCommandLine.h"
 #include "cli/phonometrica/CRawSamples.h"
+#include "cli/phonometrica/CWaveFiles.h"
 #include "cli/phonometrica/Commands.h"
 
 namespace {
@@ -15,7 +16,7 @@ constexpr double kDefaultFMax = 20000.0;
 constexpr COptionSpec kOptions[] = {
     {"--fmin", nullptr, true, "start frequency in Hz (20)"},
     {"--fmax", nullptr, true, "end frequency in Hz (20000)"},
-    {"--output", "-o", true, "file to write: raw signed 16-bit little-endian samples"},
+    {"--output", "-o", true, "file to write: raw signed 16-bit little-endian samples, or a WAV file for a .wav name"},
 };
 
 }  // namespace
@@ -47,7 +48,10 @@ int RunSignalCommand(int argc, char** argv) {
                  fMin, fMax);
     return 1;
   }
-  if (!CRawSamples::WriteFile(path, audio->m_testSignal, length)) {
+  const bool written = CWaveFiles::IsWavName(path)
+                           ? CWaveFiles::WritePlain(path, audio->m_testSignal, length)
+                           : CRawSamples::WriteFile(path, audio->m_testSignal, length);
+  if (!written) {
     std::fprintf(stderr, "phonometrica-cli signal: could not write %s\n", path);
     return 1;
   }

@@ -11,3 +11,5 @@ struct CCommand {
 int RunDevicesCommand(int argc, char** argv);
 int RunSignalCommand(int argc, char** argv);
 int RunMeasureCommand(int argc, char** argv);
+int RunAnalyseCommand(int argc, char** argv);
+int RunInfoCommand(int argc, char** argv);

@@ -10,6 +10,8 @@ constexpr CCommand kCommands[] = {
     {"devices", RunDevicesCommand, "list the input and output devices with their indices"},
     {"signal", RunSignalCommand, "write the measurement signal (--fmin HZ --fmax HZ -o FILE)"},
     {"measure", RunMeasureCommand, "measure a response through the chosen devices"},
+    {"analyse", RunAnalyseCommand, "check a saved recording and replay it through the analysis"},
+    {"info", RunInfoCommand, "show the metadata of a WAV file"},
 };
 
 void PrintUsage(FILE* stream) {

@@ -1,0 +1,36 @@
+#include "cli/phonometrica/CWaveFiles.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "audio/CAudio.h"
+#include "common/CUtil.h"
+#include "graph/CGraphical.h"
+#include "wave/CRecordingFile.h"
+
+bool CWaveFiles::SaveMeasurement(const char* path, const CAudio& audio, const CGraphical& graph, double fMin,
+                                 double fMax)
+{
+    auto wave = std::make_unique<CWave>();
+    std::string message;
+    const bool saved = CRecordingFile::Save(*wave, path, graph.m_measurementEnded.load() != 0, audio.m_recording,
+                                            audio.m_savedLength.load(), fMin, fMax, "", message)
+                       == CRecordingFile::ESave::Saved;
+    if (!saved)
+        std::fprintf(stderr, "%s\n", message.c_str());
+    return saved;
+}
+
+bool CWaveFiles::IsWavName(const char* path)
+{
+    const size_t length = std::strlen(path);
+    return length >= 4 && CUtil::CompareNoCase(path + length - 4, ".wav") == 0;
+}
+
+bool CWaveFiles::WritePlain(const char* path, const int16_t* samples, int32_t count)
+{
+    auto wave = std::make_unique<CWave>();
+    return CRecordingFile::WritePlain(*wave, path, samples, count);
+}
