@@ -3,16 +3,13 @@
 #include "common/CClassicLocale.h"
 #include "common/CUtil.h"
 #include "common/CalibrationText.h"
+#include "tracer/CTraceFrame.h"
 
 #include <cstdlib>
 #include <string>
 
 namespace
 {
-constexpr double kLowestFrequency = 20.0;
-constexpr double kHighestFrequency = 20000.0;
-constexpr double kBottomDb = -30.0;
-constexpr double kTopDb = 20.0;
 // The tracer writes 7-character frequencies, levels with two decimals and
 // lines of at most 16 characters.
 constexpr int kOwnFrequencyWidth = 7;
@@ -69,7 +66,7 @@ int CCalibrationFileCheck::ClassifyCalibrationLine(const char* text)
         return length;
     const CClassicLocale classic;
     const double frequency = ReadNumber(copy);
-    if (frequency < kLowestFrequency || frequency > kHighestFrequency)
+    if (frequency < kFrameLowestHz || frequency > kFrameHighestHz)
         return -length;
 
     const int tokenEnd = SkipToken(copy, 0);
@@ -84,7 +81,7 @@ int CCalibrationFileCheck::ClassifyCalibrationLine(const char* text)
         return 0;
 
     const double level = ReadNumber(copy + at);
-    if (level < kBottomDb || level > kTopDb)
+    if (level < kFrameBottomDb || level > kFrameTopDb)
         return -length;
     const int levelEnd = SkipToken(copy, at);
     if (levelEnd - kDecimalPointFromEnd < at || copy[levelEnd - kDecimalPointFromEnd] != '.')

@@ -5,24 +5,21 @@
 
 namespace
 {
-constexpr double kLowestFrequency = 20.0;
-constexpr double kFrequencySpan = 1000.0;
-constexpr double kBottomDb = -30.0;
-constexpr double kDbBelowZero = 30.0;
-constexpr double kTopDb = 20.0;
-constexpr double kDbSpan = 50.0;
+constexpr double kFrequencySpan = kFrameHighestHz / kFrameLowestHz;
+constexpr double kDbBelowZero = -kFrameBottomDb;
+constexpr double kDbSpan = kFrameTopDb - kFrameBottomDb;
 } // namespace
 
 double CTraceFrame::ColumnFrequency(int column)
 {
-    return kLowestFrequency * std::pow(kFrequencySpan, column / 999.0);
+    return kFrameLowestHz * std::pow(kFrequencySpan, column / 999.0);
 }
 
 int CTraceFrame::DbToRow(double levelDb)
 {
     if (std::isnan(levelDb))
         return 0; // a "nan" read from a file must not reach an integer conversion
-    const double d = std::clamp(levelDb, kBottomDb, kTopDb);
+    const double d = std::clamp(levelDb, kFrameBottomDb, kFrameTopDb);
     return ClampRow((d + kDbBelowZero) * 249.0 / kDbSpan);
 }
 

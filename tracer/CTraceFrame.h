@@ -5,6 +5,10 @@
 inline constexpr int kTraceColumns = 1000;
 inline constexpr int kTraceRows = 250;
 inline constexpr int kTopRow = kTraceRows - 1;
+inline constexpr double kFrameLowestHz = 20.0;
+inline constexpr double kFrameHighestHz = 20000.0;
+inline constexpr double kFrameBottomDb = -30.0;
+inline constexpr double kFrameTopDb = 20.0;
 
 class CTraceFrame
 {

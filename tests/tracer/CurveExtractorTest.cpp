@@ -76,11 +76,26 @@ TEST(CurveExtractor, BlankCaptureFails)
 
 TEST(CurveExtractor, TracesOneRowBelowTheUpperEdgeOfAFlatCurve)
 {
-    SyntheticCapture capture;
-    capture.Curve(0, kTraceColumns - 1, Flat100);
-    Extraction extraction;
-    ASSERT_TRUE(extraction.Run(capture));
-    extraction.ExpectFlat(100);
+    // Clutter that the vertical-line step clears leaves the curve alone.
+    struct Case
+    {
+        const char* name;
+        void (*paint)(SyntheticCapture&);
+    };
+    const Case cases[] = {
+        {"clean", [](SyntheticCapture&) {}},
+        {"vertical grid line 3 pixels wide", [](SyntheticCapture& c) { c.VerticalLine(600, 3); }},
+        {"label across 250 Hz", [](SyntheticCapture& c) { c.Fill(355, 375, 150, 195, SyntheticCapture::kBlack); }},
+    };
+    for (const Case& test : cases)
+    {
+        SyntheticCapture capture;
+        test.paint(capture);
+        capture.Curve(0, kTraceColumns - 1, Flat100);
+        Extraction extraction;
+        ASSERT_TRUE(extraction.Run(capture)) << test.name;
+        extraction.ExpectFlat(100);
+    }
 }
 
 TEST(CurveExtractor, ClearsAGridOfMoreThanTwoHorizontalLines)
@@ -110,26 +125,6 @@ TEST(CurveExtractor, KeepsOneOrTwoHorizontalLines)
         // The kept line lies above the curve, so it is what gets traced.
         extraction.ExpectFlat(200);
     }
-}
-
-TEST(CurveExtractor, ClearsAVerticalGridLineAndBridgesTheCurveAcrossIt)
-{
-    SyntheticCapture capture;
-    capture.VerticalLine(600, 3);
-    capture.Curve(0, kTraceColumns - 1, Flat100);
-    Extraction extraction;
-    ASSERT_TRUE(extraction.Run(capture));
-    extraction.ExpectFlat(100);
-}
-
-TEST(CurveExtractor, LabelAcross250HzIsClearedAsAVerticalLine)
-{
-    SyntheticCapture capture;
-    capture.Fill(355, 375, 150, 195, SyntheticCapture::kBlack);
-    capture.Curve(0, kTraceColumns - 1, Flat100);
-    Extraction extraction;
-    ASSERT_TRUE(extraction.Run(capture));
-    extraction.ExpectFlat(100);
 }
 
 TEST(CurveExtractor, FailsWhenColumn365KeepsMoreThan40InkEntries)

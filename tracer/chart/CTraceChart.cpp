@@ -14,8 +14,8 @@
 
 namespace
 {
-constexpr double kLowestFrequency = 20.0;
-constexpr double kHighestFrequency = 20000.001;
+// Decades and their multiples are drawn up to the frame's top frequency.
+constexpr double kHighestFrequency = kFrameHighestHz + 0.001;
 constexpr double kDecadeStep = 10.0;
 constexpr int kLastMultiple = 10;
 constexpr int kFrequencyLabelWidth = 6;
@@ -65,7 +65,7 @@ CTraceChart::CTraceChart()
 int CTraceChart::FrequencyX(double frequency)
 {
     const double pixelsPerDecade = 1000.0 / std::log10(1000.0);
-    return kPlotLeft + static_cast<int>(std::floor(pixelsPerDecade * std::log10(frequency / kLowestFrequency) + 0.5));
+    return kPlotLeft + static_cast<int>(std::floor(pixelsPerDecade * std::log10(frequency / kFrameLowestHz) + 0.5));
 }
 
 void CTraceChart::PaintChart(int clientWidth, int clientHeight, const std::string& chartName)
@@ -144,7 +144,7 @@ void CTraceChart::DrawFrequencyScale(QPainter& painter)
 {
     painter.setFont(m_labelFont);
     const int labelY = Y(kLabelBaselineFromBottom);
-    for (double decade = kLowestFrequency; decade <= kHighestFrequency; decade *= kDecadeStep)
+    for (double decade = kFrameLowestHz; decade <= kHighestFrequency; decade *= kDecadeStep)
     {
         const int x = FrequencyX(decade);
         Line(painter, x, Y(22), x, Y(16), CTraceChartStyle::kAxis);
@@ -182,7 +182,7 @@ void CTraceChart::DrawLevelGrid(QPainter& painter)
             Line(painter, 34, Y(l), kGridRight, Y(l), CTraceChartStyle::kMinorGrid);
         }
     }
-    for (double decade = kLowestFrequency * kDecadeStep; decade <= kHighestFrequency; decade *= kDecadeStep)
+    for (double decade = kFrameLowestHz * kDecadeStep; decade <= kHighestFrequency; decade *= kDecadeStep)
     {
         const int x = FrequencyX(decade);
         Line(painter, x, Y(23), x, Y(kPlotTopFromBottom), CTraceChartStyle::kMajorGrid);

@@ -43,8 +43,8 @@ public:
     // The off-screen image, for the window's paint handler.
     const QImage& OffscreenImage() const { return m_memBitmap; }
 
-    double m_bottomDb = -30.0;
-    double m_topDb = 20.0;
+    double m_bottomDb = kFrameBottomDb;
+    double m_topDb = kFrameTopDb;
     int m_majorLines = 0;
 
 private:
