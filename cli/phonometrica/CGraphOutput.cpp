@@ -62,6 +62,7 @@ bool CGraphOutput::Fail(const std::string& message) {
 }
 
 bool CGraphOutput::Read(COptionParser& parser) {
+  CRequest& r = m_request;
   const char* png = parser.Text("--png");
   const char* bmp = parser.Text("--bmp");
   if (png != nullptr && bmp != nullptr) {
@@ -73,21 +74,22 @@ bool CGraphOutput::Read(COptionParser& parser) {
   if (bmp != nullptr && !HasExtension(bmp, "bmp")) {
     return Fail(std::string("--bmp needs a .bmp file name: ") + bmp);
   }
-  m_picture = png != nullptr ? png : (bmp != nullptr ? bmp : "");
-  m_pdf = parser.Text("--pdf", "");
-  m_calib = parser.Text("--calib", "");
-  m_smooth = parser.Has("--smooth");
+  r.m_picture = png != nullptr ? png : (bmp != nullptr ? bmp : "");
+  r.m_pdf = parser.Text("--pdf", "");
+  r.m_calib = parser.Text("--calib", "");
+  r.m_smooth = parser.Has("--smooth");
   double cursor = 0.0;
-  if (!parser.Number("--cursor", 0.0, cursor) || !parser.Number("--display-fmin", 0.0, m_displayFMin) ||
-      !parser.Number("--display-fmax", 0.0, m_displayFMax)) {
+  if (!parser.Number("--cursor", 0.0, cursor) ||
+      !parser.Number("--display-fmin", 0.0, r.m_displayFMin) ||
+      !parser.Number("--display-fmax", 0.0, r.m_displayFMax)) {
     return Fail(parser.Error());
   }
   if (cursor < 0 || cursor > kLastColumn || cursor != std::floor(cursor)) {
     return Fail("--cursor needs a whole column from 0 to 1000");
   }
-  m_cursor = static_cast<int32_t>(cursor);
-  if (m_displayFMin < 0 || m_displayFMax < 0 ||
-      (m_displayFMin > 0 && m_displayFMax > 0 && m_displayFMin >= m_displayFMax)) {
+  r.m_cursor = static_cast<int32_t>(cursor);
+  const bool bothLimits = r.m_displayFMin > 0 && r.m_displayFMax > 0;
+  if (r.m_displayFMin < 0 || r.m_displayFMax < 0 || (bothLimits && r.m_displayFMin >= r.m_displayFMax)) {
     return Fail("the display range needs 0 < --display-fmin < --display-fmax");
   }
   return true;
@@ -107,10 +109,10 @@ bool CGraphOutput::LoadCalibration(double fMin, double fMax, double* correction)
   CMicroListProc proc;
   proc.Attach(nullptr, &files, nullptr);
   std::error_code ec;
-  if (std::filesystem::is_regular_file(m_calib, ec)) {
-    m_calibName = CUtil::FileStem(m_calib.c_str());
-    if (!proc.ReadCalibrationCurve(m_calib.c_str(), fMin, fMax, correction)) {
-      return Fail("cannot read the calibration file " + m_calib);
+  if (std::filesystem::is_regular_file(m_request.m_calib, ec)) {
+    m_calibName = CUtil::FileStem(m_request.m_calib.c_str());
+    if (!proc.ReadCalibrationCurve(m_request.m_calib.c_str(), fMin, fMax, correction)) {
+      return Fail("cannot read the calibration file " + m_request.m_calib);
     }
     return true;
   }
@@ -122,9 +124,9 @@ bool CGraphOutput::LoadCalibration(double fMin, double fMax, double* correction)
   CUtil::GetExeDirectory(exeDir);
   CDataDirectories directories(prefs, exeDir);
   CUtil::CopyText(proc.m_calibDir, directories.Resolve(CDataDirectories::kCalibFiles).c_str());
-  const int index = proc.FindMicrophone(m_calib.c_str());
+  const int index = proc.FindMicrophone(m_request.m_calib.c_str());
   if (index < 0 || !proc.ReadCalibrationCurve(proc.m_calibPaths[index].c_str(), fMin, fMax, correction)) {
-    return Fail("no readable calibration file \"" + m_calib + "\" in " + proc.m_calibDir);
+    return Fail("no readable calibration file \"" + m_request.m_calib + "\" in " + proc.m_calibDir);
   }
   m_calibName = proc.m_calibNames[index];
   return true;
@@ -132,8 +134,8 @@ bool CGraphOutput::LoadCalibration(double fMin, double fMax, double* correction)
 
 bool CGraphOutput::Write(const double* levels, int32_t count, double fMin, double fMax,
                          const std::string& caption, const std::string& title) {
-  const bool calibrate = !m_calib.empty();
-  if (m_picture.empty() && m_pdf.empty() && !calibrate) {
+  const bool calibrate = !m_request.m_calib.empty();
+  if (m_request.m_picture.empty() && m_request.m_pdf.empty() && !calibrate) {
     return true;
   }
   auto graph = std::make_unique<CGraphical>();
@@ -147,30 +149,31 @@ bool CGraphOutput::Write(const double* levels, int32_t count, double fMin, doubl
   for (int32_t k = 0; k < count && k < CGraphical::kMaxPoints; ++k) {
     graph->AddPoint(levels[k]);
   }
-  if (m_smooth) {
+  if (m_request.m_smooth) {
     graph->Smooth();
   }
-  graph->m_cursorColumn = m_cursor;
+  graph->m_cursorColumn = m_request.m_cursor;
 
   const std::unique_ptr<QGuiApplication> application = MakeGuiApplication();
   CGraphView view;
   view.m_measuredFMin = fMin;
   view.m_measuredFMax = fMax;
-  view.m_fMin = m_displayFMin > 0 ? m_displayFMin : fMin;
-  view.m_fMax = m_displayFMax > 0 ? m_displayFMax : fMax;
-  view.m_showSmoothed = m_smooth;
+  view.m_fMin = m_request.m_displayFMin > 0 ? m_request.m_displayFMin : fMin;
+  view.m_fMax = m_request.m_displayFMax > 0 ? m_request.m_displayFMax : fMax;
+  view.m_showSmoothed = m_request.m_smooth;
   view.m_graphCaption = caption.empty() ? CaptureCaption() : caption;
   CGraphPainter painter(*graph);
   if (!painter.Paint(view)) {
     return Fail("cannot draw the graph");
   }
   CConsolePrompt prompt(m_error);
-  if (!m_picture.empty() && !CGraphExport::SaveGraphImage(painter, m_picture, &prompt)) {
-    return Fail("Cannot save the file to disk... (" + m_picture + ")");
+  const std::string& picture = m_request.m_picture;
+  if (!picture.empty() && !CGraphExport::SaveGraphImage(painter, picture, &prompt)) {
+    return Fail("Cannot save the file to disk... (" + picture + ")");
   }
-  if (!m_pdf.empty()) {
+  if (!m_request.m_pdf.empty()) {
     m_error.clear();
-    CPdfPrintSetup setup(m_pdf);
+    CPdfPrintSetup setup(m_request.m_pdf);
     CPrinter().PrintGraph(painter, title, setup, &prompt);
     if (!m_error.empty()) {
       return false;

@@ -54,13 +54,17 @@ private:
   bool Fail(const std::string& message);
   bool LoadCalibration(double fMin, double fMax, double* correction);
 
-  std::string m_picture;
-  std::string m_pdf;
-  std::string m_calib;
+  struct CRequest {
+    std::string m_picture;
+    std::string m_pdf;
+    std::string m_calib;
+    bool m_smooth = false;
+    int32_t m_cursor = 0;
+    double m_displayFMin = 0.0;  // 0: the measured range
+    double m_displayFMax = 0.0;
+  };
+
+  CRequest m_request;
   std::string m_calibName;
-  bool m_smooth = false;
-  int32_t m_cursor = 0;
-  double m_displayFMin = 0.0;  // 0: the measured range
-  double m_displayFMax = 0.0;
   std::string m_error;
 };

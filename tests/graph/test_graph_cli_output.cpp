@@ -21,7 +21,6 @@ namespace {
 
 constexpr double kFMin = 20.0;
 constexpr double kFMax = 20000.0;
-const QColor kCurve(255, 0, 0);
 
 bool ReadOptions(CGraphOutput& output, std::vector<std::string> args)
 {
