@@ -18,6 +18,7 @@
 
 #include "audio/CAudioDevice.h"
 #include "audio/CAutoResetEvent.h"
+#include "audio/CIntakeLock.h"
 #include "audio/COneShotTimer.h"
 
 class CGraphical;
@@ -217,7 +218,7 @@ private:
   CGraphical* m_graph = nullptr;
   void* m_replayEndContext = nullptr;
   void (*m_replayEndHandler)(void*) = nullptr;
-  std::mutex m_intakeLock;       // serialises the reset with the intake of a frame
+  CIntakeLock m_intakeLock;      // serialises the reset with the intake of a frame
   std::mutex m_threadLock;       // creation and joining of the engine's threads
   std::thread m_playWorker;
   std::thread m_captureWorker;

@@ -295,7 +295,7 @@ void CAudio::CaptureThreadProc() {
   // Real-time scheduling refused by the system is not a failure.
   m_mmcssTask.store(CRealtime::Request() ? 1 : 0);
   {
-    std::lock_guard<std::mutex> lock(m_intakeLock);
+    std::lock_guard<CIntakeLock> lock(m_intakeLock);
     ClearRecordingState();
   }
   m_captureError.store(0);

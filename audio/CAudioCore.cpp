@@ -29,7 +29,8 @@ int32_t Louder(int32_t left, int32_t right) {
 
 void RaisePeak(std::atomic<int32_t>& peak, int32_t channel) {
   const float scaled = static_cast<float>(channel) * kPeakScale;
-  int64_t magnitude = std::llabs(static_cast<int64_t>(std::llroundf(scaled)));
+  // Nearest integer, halves away from zero: exact in double for any float.
+  int64_t magnitude = static_cast<int64_t>(std::fabs(static_cast<double>(scaled)) + 0.5);
   if (magnitude > kMaxMagnitude) {
     magnitude = kMaxMagnitude;
   }
@@ -72,7 +73,7 @@ CAudio::~CAudio() {
 }
 
 void CAudio::IntakeFrame(int32_t left, int32_t right) {
-  std::lock_guard<std::mutex> lock(m_intakeLock);
+  std::lock_guard<CIntakeLock> lock(m_intakeLock);
   const int32_t ring = m_ringWrite.load(std::memory_order_relaxed);
   m_leftRing[ring] = left;
   m_rightRing[ring] = right;
@@ -81,7 +82,7 @@ void CAudio::IntakeFrame(int32_t left, int32_t right) {
   m_recording[write] = static_cast<int16_t>(Louder(left, right) / kRecordDivisor);
   m_recordedCount.store(m_recordedCount.load(std::memory_order_relaxed) + 1,
                         std::memory_order_relaxed);
-  m_recordWrite.store((write + 1) % kRecordingSize, std::memory_order_relaxed);
+  m_recordWrite.store((write + 1) & (kRecordingSize - 1), std::memory_order_relaxed);
 
   RaisePeak(m_peakLeft, left);
   RaisePeak(m_peakRight, right);
@@ -95,7 +96,7 @@ void CAudio::IntakeFrame(int32_t left, int32_t right) {
     fill -= kBlockLength;
   }
   m_blockFill.store(fill, std::memory_order_relaxed);
-  m_ringWrite.store((ring + 1) % kRingSize, std::memory_order_relaxed);
+  m_ringWrite.store((ring + 1) & (kRingSize - 1), std::memory_order_relaxed);
 }
 
 double CAudio::BlockLevelDb(int32_t peak) {
@@ -202,7 +203,7 @@ void CAudio::ResetDetector() {
 }
 
 void CAudio::ResetMeasurement() {
-  std::lock_guard<std::mutex> lock(m_intakeLock);
+  std::lock_guard<CIntakeLock> lock(m_intakeLock);
   ClearRecordingState();
   ResetDetector();
   m_captureError.store(0);
@@ -216,7 +217,7 @@ void CAudio::MoveRecordingToStart() {
   if (length <= 0 || start == 0) {
     return;
   }
-  std::lock_guard<std::mutex> lock(m_intakeLock);
+  std::lock_guard<CIntakeLock> lock(m_intakeLock);
   // A rotation of the whole ring by `start` keeps every sample's order, also
   // when the recording runs past the ring's end, and needs no second buffer.
   std::rotate(m_recording, m_recording + start, m_recording + kRecordingSize);
