@@ -75,21 +75,12 @@ int32_t CPulseCapture::Cork(bool cork)
         return kAudioNotInitialized;
     }
     if (pa_stream_get_state(m_stream) != PA_STREAM_READY) {
-        return StreamFailure();
+        return m_server.FailStream();
     }
     if (!m_server.WaitOperation(pa_stream_cork(m_stream, cork ? 1 : 0, nullptr, nullptr), CPulseServer::kRequestTimeoutMs)) {
-        return StreamFailure();
+        return m_server.FailStream();
     }
     return kAudioOk;
-}
-
-int32_t CPulseCapture::StreamFailure()
-{
-    if (pa_context_get_state(pa_stream_get_context(m_stream)) != PA_CONTEXT_READY) {
-        return m_server.Fail(PA_ERR_CONNECTIONTERMINATED);
-    }
-    // The stream alone failed: its source is gone.
-    return m_server.Fail(PA_ERR_NOENTITY);
 }
 
 bool CPulseCapture::PeekFragment(int32_t& code)
@@ -101,13 +92,13 @@ bool CPulseCapture::PeekFragment(int32_t& code)
     }
     // A failed stream has already released what it had peeked.
     if (pa_stream_get_state(m_stream) != PA_STREAM_READY) {
-        code = StreamFailure();
+        code = m_server.FailStream();
         return false;
     }
     if (m_fragmentFrames == 0) {
         size_t bytes = 0;
         if (pa_stream_peek(m_stream, &m_fragment, &bytes) < 0) {
-            code = StreamFailure();
+            code = m_server.FailStream();
             return false;
         }
         m_fragmentFrames = static_cast<uint32_t>(bytes / kFrameBytes);
@@ -166,7 +157,7 @@ int32_t CPulseCapture::Release()
     }
     if (pa_stream_get_state(m_stream) != PA_STREAM_READY) {
         ForgetFragment();
-        return StreamFailure();
+        return m_server.FailStream();
     }
     if (m_fragmentFrames == 0) {
         return kAudioOk;
@@ -176,7 +167,7 @@ int32_t CPulseCapture::Release()
     if (m_fragmentOffset >= m_fragmentFrames) {
         ForgetFragment();
         if (pa_stream_drop(m_stream) < 0) {
-            return StreamFailure();
+            return m_server.FailStream();
         }
     }
     return kAudioOk;

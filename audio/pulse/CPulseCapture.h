@@ -36,8 +36,6 @@ public:
 
 private:
     int32_t Cork(bool cork);
-    // Result code for a stream that is no longer usable (locked).
-    int32_t StreamFailure();
     // Makes sure a fragment is peeked (locked); false on failure with `code` set.
     bool PeekFragment(int32_t& code);
     void ForgetFragment();

@@ -3,6 +3,8 @@
 #include "audio/CAudioBackend.h"
 #include "audio/pulse/CPulseError.h"
 
+#include <pulse/def.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -63,7 +65,7 @@ int32_t CPulseDevice::CaptureEndpointName(uint32_t index, char* name, size_t siz
     }
     const char* description = m_catalogue.Sources().Description(static_cast<int32_t>(index));
     if (description == nullptr) {
-        return kAudioInvalidArg;
+        return m_server.Fail(PA_ERR_NOENTITY);  // gone since it was listed
     }
     CopyCut(name, size, description, size);
     return kAudioOk;

@@ -122,7 +122,7 @@ int32_t CPulsePlayback::Write(CWaveHeader& header)
         return kWaveStillPlaying;
     }
     if (pa_stream_get_state(m_stream) != PA_STREAM_READY) {
-        return FailureWaveCode();
+        return PulseWaveCode(m_server.FailStream());
     }
     if (m_count == kMaxQueued) {
         return kWaveNoMemory;
@@ -202,10 +202,10 @@ int32_t CPulsePlayback::Reset()
     }
     ReturnAll();
     if (pa_stream_get_state(m_stream) != PA_STREAM_READY) {
-        return FailureWaveCode();
+        return PulseWaveCode(m_server.FailStream());
     }
     if (!m_server.WaitOperation(pa_stream_flush(m_stream, nullptr, nullptr), CPulseServer::kRequestTimeoutMs)) {
-        return FailureWaveCode();
+        return PulseWaveCode(m_server.FailStream());
     }
     return kWaveOk;
 }
@@ -229,12 +229,4 @@ int32_t CPulsePlayback::Close()
         m_callback(m_context, EWaveMessage::Close, nullptr);
     }
     return kWaveOk;
-}
-
-int32_t CPulsePlayback::FailureWaveCode()
-{
-    if (pa_context_get_state(pa_stream_get_context(m_stream)) != PA_CONTEXT_READY) {
-        return PulseWaveCode(m_server.Fail(PA_ERR_CONNECTIONTERMINATED));
-    }
-    return PulseWaveCode(m_server.Fail(PA_ERR_NOENTITY));
 }

@@ -52,7 +52,6 @@ private:
     void Complete(CWaveHeader& header);
     void Drop(int index);
     void ReturnAll();
-    int32_t FailureWaveCode();
 
     CPulseServer& m_server;
     pa_stream* m_stream = nullptr;

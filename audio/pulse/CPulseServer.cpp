@@ -145,3 +145,12 @@ int32_t CPulseServer::FailFromContext()
     const int err = m_context != nullptr ? pa_context_errno(m_context) : PA_ERR_CONNECTIONTERMINATED;
     return Fail(err != PA_OK ? err : PA_ERR_CONNECTIONTERMINATED);
 }
+
+int32_t CPulseServer::FailStream()
+{
+    // A failed stream no longer knows its context: ask the connection.
+    if (m_context == nullptr || pa_context_get_state(m_context) != PA_CONTEXT_READY) {
+        return Fail(PA_ERR_CONNECTIONTERMINATED);
+    }
+    return Fail(PA_ERR_NOENTITY);
+}

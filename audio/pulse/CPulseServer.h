@@ -57,6 +57,9 @@ public:
     // its result code.
     int32_t Fail(int paError);
     int32_t FailFromContext();
+    // Result code for a stream of this connection that has failed (locked):
+    // the connection is gone, or else the stream's device.
+    int32_t FailStream();
     // The server's own explanation of the last failure ("" when none).
     const char* LastServerError() const { return m_serverError; }
 

@@ -3,6 +3,8 @@
 #include "audio/CAudioDevice.h"
 
 #include <array>
+#include <csignal>
+#include <fstream>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -68,6 +70,33 @@ long SinkVolumeRaw(const std::string& sink)
         return -1;
     }
     return std::strtol(out.c_str() + at + 12, nullptr, 10);
+}
+
+int LoadNullSink(const std::string& name, const std::string& description)
+{
+    const std::string out = Pactl("load-module module-null-sink sink_name=" + name + " sink_properties=device.description=" + description);
+    char* end = nullptr;
+    const long module = std::strtol(out.c_str(), &end, 10);
+    return end != out.c_str() ? static_cast<int>(module) : -1;
+}
+
+void UnloadModule(int module)
+{
+    Pactl("unload-module " + std::to_string(module));
+}
+
+bool KillServer()
+{
+    const char* runtime = std::getenv("PULSE_RUNTIME_PATH");
+    if (runtime == nullptr) {
+        return false;
+    }
+    std::ifstream file(std::string(runtime) + "/pid");
+    long pid = 0;
+    if (!(file >> pid) || pid <= 1) {
+        return false;
+    }
+    return kill(static_cast<pid_t>(pid), SIGKILL) == 0;
 }
 
 int OutputIndex(CAudioDevice& device, const std::string& description)

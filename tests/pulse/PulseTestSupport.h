@@ -19,6 +19,12 @@ std::string Pactl(const std::string& arguments);
 std::vector<std::pair<std::string, std::string>> ServerDevices(const char* kind);
 // Raw volume of the first channel of a sink, as pactl reports it; -1 if none.
 long SinkVolumeRaw(const std::string& sink);
+// Loads a null sink at run time (a description without spaces); returns its
+// module number, -1 on failure.
+int LoadNullSink(const std::string& name, const std::string& description);
+void UnloadModule(int module);
+// Kills this test's private server (started by with-pulse.sh --new) at once.
+bool KillServer();
 // Index of the output or capture endpoint with this description; -1 if none.
 int OutputIndex(CAudioDevice& device, const std::string& description);
 int CaptureIndex(CAudioDevice& device, const std::string& description);
