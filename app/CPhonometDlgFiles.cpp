@@ -158,14 +158,13 @@ void CPhonometDlg::StartReplay() {
 }
 
 void CPhonometDlg::EndReplay() {
-  // Playback thread: never waits for the user-interface thread.
+  // Playback thread, once the loaded samples are used up. The engine has already
+  // cleared the replay flags and scheduled the end of the output; this thread is
+  // the only reader of the samples, so they can go at once. The start button is
+  // the user-interface thread's: its change is queued, never waited for.
   CAudio& audio = *m_app.m_audio;
-  if (audio.m_replaying.load() == 0) return;
   audio.m_loadedCount = 0;
   audio.m_replaying = 0;
-  if (audio.m_outputOpen.load() != 0 || audio.PlaybackThreadExists())
-    audio.SchedulePlaybackEnd(kPlaybackEndDelayMs);
-  QThread::msleep(static_cast<unsigned long>(kPlaybackEndDelayMs));
   audio.FreeLoadedRecording();
   QMetaObject::invokeMethod(
       this, [this] { m_controls.m_startButton->setEnabled(true); }, Qt::QueuedConnection);

@@ -7,8 +7,9 @@ inline QApplication& TestApplication() {
   static int argc = 1;
   static char name[] = "phono-test";
   static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  return app;
+  // Never destroyed: Qt's own statics (input devices) outlive the test's.
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
 }
 
 // A member to put first in a fixture whose other members need the application.

@@ -1,0 +1,115 @@
+#pragma once
+// A Phonometrica main window on the simulated loopback pair (fast), with a
+// temporary configuration, scripted message boxes, file dialogs and printing.
+#include "app/CPhonometApp.h"
+#include "app/CPhonometDlg.h"
+#include "app/CStateButton.h"
+#include "audio/CAudioBackend.h"
+#include "common/CScriptedPrompt.h"
+#include "common/ui/CFileChooser.h"
+#include "graph/CPdfPrintSetup.h"
+#include "tests/app/QtTestMain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <chrono>
+#include <deque>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+#include <string>
+
+// Answers file and folder dialogs from a queue; an empty entry cancels.
+class CScriptedFiles : public CFileChooser {
+public:
+  void Queue(std::string path) { m_answers.push_back(std::move(path)); }
+  bool OpenFile(const char*, const char*, const char* dir, std::string& path) override { return Next(dir, path); }
+  bool SaveFile(const char*, const char*, const char* dir, std::string& path) override { return Next(dir, path); }
+  bool ChooseFolder(const char* start, std::string& folder) override { return Next(start, folder); }
+  std::string m_lastInitialDir;
+  int m_asked = 0;
+
+private:
+  bool Next(const char* dir, std::string& out) {
+    ++m_asked;
+    m_lastInitialDir = dir != nullptr ? dir : "";
+    if (m_answers.empty()) return false;
+    out = m_answers.front();
+    m_answers.pop_front();
+    return !out.empty();
+  }
+  std::deque<std::string> m_answers;
+};
+
+class MainWindowTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    TestApplication();
+    ASSERT_TRUE(m_config.isValid());
+    qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
+    qputenv("PHONOMETRICA_SIMULATOR", "1");
+  }
+  void TearDown() override {
+    m_window.reset();
+    m_app.reset();
+  }
+
+  // Stored preferences before the program starts: "name=value" lines.
+  void Store(const QString& lines) {
+    QDir().mkpath(m_config.filePath("QZ"));
+    QFile file(m_config.filePath("QZ/Phonometrica.conf"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(("[Preferences]\n" + lines).toUtf8());
+  }
+
+  void Start() {
+    m_app = std::make_unique<CPhonometApp>(CAudioBackend::Create(true));
+    ASSERT_TRUE(m_app->StartUp(m_prompt));
+    m_window = std::make_unique<CPhonometDlg>(*m_app, CDialogServices{m_prompt, m_files, m_print});
+    m_window->show();
+  }
+
+  CMainLayout& Controls() { return m_window->Controls(); }
+  CAudio& Audio() { return *m_app->m_audio; }
+
+  // Runs the event loop until pred holds or timeoutMs passes.
+  template <class Pred>
+  bool WaitFor(Pred pred, int timeoutMs = 60000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!pred()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      QThread::msleep(2);
+    }
+    return true;
+  }
+
+  // A whole measurement from the start button to the measurement-complete notification.
+  bool Measure() {
+    Controls().m_startButton->click();
+    if (m_app->m_state.m_capturing == 0) return false;
+    return WaitFor([&] { return m_app->m_state.m_capturing == 0; });
+  }
+
+  std::vector<double> Curve() const {
+    std::vector<double> points;
+    for (int i = 0; i < CGraphical::kMaxPoints; ++i) points.push_back(m_app->m_graph.RawPoint(i));
+    return points;
+  }
+
+  std::string Messages() const {
+    std::string all;
+    for (const auto& shown : m_prompt.History()) all += shown.text + "|";
+    return all;
+  }
+
+  QTemporaryDir m_config;
+  QTemporaryDir m_files_dir;
+  CScriptedPrompt m_prompt;
+  CScriptedFiles m_files;
+  CPdfPrintSetup m_print{m_files_dir.filePath("print.pdf").toStdString()};
+  std::unique_ptr<CPhonometApp> m_app;
+  std::unique_ptr<CPhonometDlg> m_window;
+};

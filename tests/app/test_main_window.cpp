@@ -1,0 +1,266 @@
+#include "tests/app/MainWindowFixture.h"
+
+#include "app/CGraphWindow.h"
+#include "app/CMicroSelect.h"
+#include "app/CUpDown.h"
+#include "wave/CWave.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSettings>
+#include <QSlider>
+#include <QTimer>
+#include <QToolButton>
+#include <cmath>
+#include <fstream>
+
+namespace {
+
+const char* const kStartText = "+ S T A R T +\nC A P T U R E";
+
+int32_t StoredInt(const char* name) {
+  QSettings settings(QSettings::NativeFormat, QSettings::UserScope, "QZ", "Phonometrica");
+  return settings.value(QString("Preferences/") + name).toInt();
+}
+
+TEST_F(MainWindowTest, InitialisationFromStoredPreferences) {
+  Store("AudioInGain=30\nVolume=40\nAudioInPeripheral=MICRO\nFmin=100\nFmax=800\n");
+  Start();
+  CMainLayout& c = Controls();
+  EXPECT_EQ(c.m_gainSlider->value(), 24);
+  EXPECT_EQ(c.m_volumeSlider->value(), 24);
+  EXPECT_NEAR(Audio().m_inputGain.load(), std::pow(10.0, 18.0 / 20), 1e-12) << "stored 30 until the first tick";
+  EXPECT_STREQ(Audio().m_inputName, "Simulated microphone") << "chosen by containment";
+  EXPECT_EQ(c.m_inputList->currentText(), QString("Simulated microphone"));
+  EXPECT_EQ(m_app->m_state.m_inputOpen, 0) << "the input is not opened at start";
+  EXPECT_EQ(c.m_fMinBox->text(), QString("80 Hz"));
+  EXPECT_EQ(c.m_fMaxBox->text(), QString("800 Hz"));
+
+  ASSERT_TRUE(WaitFor([&] { return m_app->m_audio->m_inputGain.load() < 4.0; }, 2000));
+  EXPECT_NEAR(Audio().m_inputGain.load(), std::pow(10.0, 12.0 / 20), 1e-12);
+  EXPECT_EQ(StoredInt("AudioInGain"), 24);
+}
+
+TEST_F(MainWindowTest, FrequencySteppersWalkTheTableAndAskBeforeDroppingTheCurve) {
+  Start();
+  CMainLayout& c = Controls();
+  QStringList seen;
+  for (int i = 0; i < 7; ++i) {
+    c.m_fMinStepper->DownArrow()->click();
+    seen << c.m_fMinBox->text();
+  }
+  EXPECT_EQ(seen.join(","), QString("14 Hz,10 Hz,8 Hz,6 Hz,4 Hz,2 Hz,2 Hz"));
+  c.m_fMaxStepper->UpArrow()->click();
+  EXPECT_EQ(c.m_fMaxBox->text(), QString("20 kHz")) << "the upper end cannot be raised past 20 kHz";
+  EXPECT_TRUE(m_prompt.History().empty()) << "no curve, no question";
+
+  // A curve measured from 100 Hz, then the lower end stepped from 100 to 80 Hz.
+  m_window->SetFMin(100, true);
+  m_app->m_state.m_view.m_measuredFMin = 100;
+  m_app->m_state.m_view.m_measuredFMax = 20000;
+  for (int i = 0; i < 20; ++i) m_app->m_graph.AddPoint(-20.0);
+  ASSERT_TRUE(m_app->m_graph.HasData());
+
+  m_prompt.QueueAnswer(CPrompt::Answer::No);
+  c.m_fMinStepper->DownArrow()->click();
+  ASSERT_EQ(m_prompt.History().size(), 1u);
+  EXPECT_TRUE(m_prompt.History()[0].question);
+  EXPECT_EQ(m_prompt.History()[0].text,
+            "The frequency range of this curve goes from 100Hz to 20000Hz\nDo you want to reset the capture ?");
+  EXPECT_EQ(c.m_fMinBox->text(), QString("100 Hz")) << "No keeps the curve and its range";
+  EXPECT_TRUE(m_app->m_graph.HasData());
+
+  m_prompt.QueueAnswer(CPrompt::Answer::Yes);
+  c.m_fMinStepper->DownArrow()->click();
+  EXPECT_EQ(c.m_fMinBox->text(), QString("80 Hz"));
+  EXPECT_FALSE(m_app->m_graph.HasData()) << "Yes discards the curve";
+  EXPECT_EQ(m_app->m_state.m_view.m_measuredFMin, 0.0);
+}
+
+TEST_F(MainWindowTest, WholeMeasurementThenSaveAndReplayToTheSameCurve) {
+  Start();
+  ASSERT_TRUE(Measure()) << Messages();
+  CMainLayout& c = Controls();
+  EXPECT_FALSE(c.m_startButton->isChecked());
+  EXPECT_EQ(c.m_startButton->text(), QString(kStartText));
+  EXPECT_EQ(m_app->m_state.m_inputOpen, 0);
+  EXPECT_FALSE(Audio().CaptureThreadExists());
+  EXPECT_EQ(c.m_inputButton->text(), QString("Open Input Peripheral"));
+  EXPECT_EQ(m_app->m_state.m_view.m_graphCaption, "Phonometrica Capture");
+  EXPECT_EQ(m_app->m_graph.PointCount(), CGraphical::kMaxPoints);
+  EXPECT_GE(Audio().m_savedLength.load(), 48000);
+  const std::vector<double> measured = Curve();
+
+  const std::string path = m_files_dir.filePath("sweep.wav").toStdString();
+  m_files.Queue(path);
+  c.m_saveButton->click();
+  ASSERT_TRUE(QFile::exists(QString::fromStdString(path))) << Messages();
+  EXPECT_TRUE(m_prompt.History().empty()) << Messages();
+
+  m_files.Queue(path);
+  c.m_loadButton->click();
+  EXPECT_EQ(m_files.m_lastInitialDir, m_files_dir.path().toStdString()) << "Load opens where Save wrote";
+  EXPECT_EQ(m_app->m_state.m_view.m_graphCaption, "Playing File \"sweep\"");
+  ASSERT_TRUE(WaitFor([&] {
+    return Audio().m_replaying.load() == 0 && c.m_startButton->isEnabled();
+  })) << Messages();
+  EXPECT_TRUE(m_prompt.History().empty()) << Messages();
+  EXPECT_EQ(m_app->m_graph.PointCount(), CGraphical::kMaxPoints);
+  EXPECT_EQ(Audio().m_loadedSamples, nullptr) << "the end of the replay frees the samples";
+  const std::vector<double> replayed = Curve();
+  int differing = 0;
+  for (size_t i = 0; i < measured.size(); ++i) differing += std::fabs(measured[i] - replayed[i]) > 0.5 ? 1 : 0;
+  EXPECT_LE(differing, 5) << "the replay retraces the measured curve";
+}
+
+// Writes a 16-bit PCM WAV file without tags.
+void WritePlainWav(const std::string& path, int channels, int frames) {
+  std::ofstream out(path, std::ios::binary);
+  auto le32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+  auto le16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+  const uint32_t data = static_cast<uint32_t>(frames * channels * 2);
+  out.write("RIFF", 4); le32(36 + data); out.write("WAVEfmt ", 8); le32(16);
+  le16(1); le16(static_cast<uint16_t>(channels)); le32(48000); le32(48000u * channels * 2);
+  le16(static_cast<uint16_t>(channels * 2)); le16(16); out.write("data", 4); le32(data);
+  const std::string zeros(data, '\0');
+  out.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
+}
+
+TEST_F(MainWindowTest, RefusedRecordingsShowTheirMessagesAndNothingReplays) {
+  Start();
+  const std::string dir = m_files_dir.path().toStdString();
+  auto sized = [&](const char* name, size_t bytes) {
+    const std::string path = dir + "/" + name;
+    std::ofstream(path, std::ios::binary) << std::string(bytes, 'x');
+    return path;
+  };
+  const std::string stereo = dir + "/stereo.wav";
+  WritePlainWav(stereo, 2, 500000);
+  const std::string foreign = dir + "/foreign.wav";
+  {
+    CWave wave;
+    wave.InitWave();
+    ASSERT_TRUE(wave.CreateWave(foreign.c_str()));
+    for (int i = 0; i < 1000000; ++i) ASSERT_TRUE(wave.WriteSample(static_cast<int16_t>(i % 100)));
+    CUtil::CopyText(wave.m_newArtist, "Another Recorder");
+    ASSERT_TRUE(wave.CloseWave(true));
+  }
+  struct Case { std::string path; const char* message; };
+  const Case cases[] = {
+      {sized("short.wav", 1919999), "Sorry this file is too short to be a valid 'Phonometrica' file..."},
+      {sized("long.wav", 2200001), "Sorry this file is too big to be a valid 'Phonometrica' file..."},
+      {stereo, "Sorry this file is not convenient for 'Phonometrica'..."},
+      {foreign, "Sorry this file is not a genuine 'Phonometrica' wav file..."},
+  };
+  for (const Case& c : cases) {
+    m_prompt.ClearHistory();
+    m_files.Queue(c.path);
+    Controls().m_loadButton->click();
+    ASSERT_EQ(m_prompt.History().size(), 1u) << c.path;
+    EXPECT_EQ(m_prompt.History()[0].text, c.message) << c.path;
+    EXPECT_EQ(Audio().m_replaying.load(), 0) << c.path;
+    EXPECT_TRUE(Controls().m_startButton->isEnabled()) << c.path;
+  }
+}
+
+TEST_F(MainWindowTest, CalibrationQuestionAtStartAndCalibrationButtonStates) {
+  QTemporaryDir calib;
+  {
+    std::ofstream file(calib.filePath("RefMic.txt").toStdString());
+    file << "Example calibration\n20 1.0\n1000 0.0\n20000 -2.0\n";
+  }
+  Store("CalibFiles=" + calib.path() + "\nMicroSelected=RefMic\n");
+  Start();
+  CStateButton* button = Controls().m_calibButton;
+  EXPECT_FALSE(button->isChecked());
+
+  m_prompt.QueueAnswer(CPrompt::Answer::Yes);
+  Controls().m_startButton->click();
+  ASSERT_FALSE(m_prompt.History().empty());
+  EXPECT_TRUE(m_prompt.History()[0].question) << Messages();
+  EXPECT_NE(m_prompt.History()[0].text.find("RefMic"), std::string::npos) << Messages();
+  EXPECT_TRUE(button->isChecked());
+  EXPECT_EQ(button->text(), QString("Microphone\nCalibration applied"));
+  EXPECT_EQ(button->Face(), QColor(255, 180, 180));
+  Controls().m_startButton->click();  // stop
+  ASSERT_TRUE(WaitFor([&] { return m_app->m_state.m_capturing == 0; }));
+  EXPECT_EQ(m_app->m_state.m_view.m_graphCaption, "Phonometrica Capture with microphone \"RefMic\"");
+
+  button->click();
+  EXPECT_FALSE(button->isChecked()) << "an applied calibration is switched off without asking";
+  EXPECT_EQ(button->text(), QString("Select Microphone\nCalibration"));
+
+  // The dialog opens on the stored microphone; OK applies it, Cancel forgets it.
+  struct Case { const char* buttonId; bool on; };
+  for (const Case& c : {Case{"1", true}, Case{"2", false}}) {
+    if (button->isChecked()) button->click();
+    QString shownName;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<CMicroSelect*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      shownName = dialog->findChild<QLabel*>("1007")->text();
+      dialog->findChild<QPushButton*>(c.buttonId)->click();
+    });
+    button->click();
+    EXPECT_EQ(shownName, QString("RefMic"));
+    EXPECT_EQ(button->isChecked(), c.on) << c.buttonId;
+  }
+  QSettings settings(QSettings::NativeFormat, QSettings::UserScope, "QZ", "Phonometrica");
+  EXPECT_EQ(settings.value("Preferences/MicroSelected").toString(), QString());
+}
+
+void SendMouse(QWidget* target, QEvent::Type type, QPoint pos, Qt::MouseButtons buttons) {
+  const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+  QMouseEvent event(type, pos, target->mapToGlobal(pos), button, buttons, Qt::NoModifier);
+  QApplication::sendEvent(target, &event);
+}
+
+TEST_F(MainWindowTest, CursorReadOutFollowsTheMouseOverThePlot) {
+  Start();
+  CGraphical& graph = m_app->m_graph;
+  const QPoint origin = m_window->GraphWindow()->geometry().topLeft() + QPoint(33, 433);
+  auto at = [&](int x, int y) { return origin + QPoint(x, -y); };
+
+  SendMouse(m_window.get(), QEvent::MouseButtonPress, at(500, 200), Qt::LeftButton);
+  EXPECT_EQ(graph.m_cursorColumn, 500);
+  EXPECT_EQ(graph.m_cursorY, 200);
+  SendMouse(m_window.get(), QEvent::MouseMove, at(640, 100), Qt::LeftButton);
+  EXPECT_EQ(graph.m_cursorColumn, 640);
+  EXPECT_EQ(graph.m_cursorY, 100);
+  SendMouse(m_window.get(), QEvent::MouseButtonRelease, at(640, 100), Qt::NoButton);
+  EXPECT_EQ(graph.m_cursorColumn, 640) << "the read-out stays after the release";
+  SendMouse(m_window.get(), QEvent::MouseMove, at(700, 100), Qt::NoButton);
+  EXPECT_EQ(graph.m_cursorColumn, 640) << "moves without the button change nothing";
+
+  struct Case { int x, y, column; };
+  for (const Case& c : {Case{0, 100, 0}, Case{1000, 100, 1000}, Case{300, 0, -1}, Case{1001, 100, -1}}) {
+    SendMouse(m_window.get(), QEvent::MouseButtonPress, at(c.x, c.y), Qt::LeftButton);
+    EXPECT_EQ(graph.m_cursorColumn, c.column) << c.x << "," << c.y;
+    SendMouse(m_window.get(), QEvent::MouseButtonRelease, at(c.x, c.y), Qt::NoButton);
+  }
+}
+
+TEST_F(MainWindowTest, QuitDuringReplayStopsThePlaybackBeforeFreeingTheSamples) {
+  Start();
+  ASSERT_TRUE(Measure()) << Messages();
+  const std::string path = m_files_dir.filePath("quit.wav").toStdString();
+  m_files.Queue(path);
+  Controls().m_saveButton->click();
+  m_files.Queue(path);
+  Controls().m_loadButton->click();
+  ASSERT_EQ(Audio().m_replaying.load(), 1) << Messages();
+  ASSERT_TRUE(Audio().PlaybackThreadExists());
+
+  Controls().m_quitButton->click();
+  EXPECT_FALSE(Audio().PlaybackThreadExists());
+  EXPECT_EQ(Audio().m_replaying.load(), 0);
+  EXPECT_EQ(Audio().m_loadedSamples, nullptr);
+  EXPECT_FALSE(Audio().CaptureThreadExists());
+  EXPECT_EQ(m_window->result(), QDialog::Rejected);
+  EXPECT_FALSE(m_window->isVisible());
+}
+
+}  // namespace
