@@ -8,6 +8,11 @@ cmake --build build -j"$(nproc)"
 if [ -x build/app/Phonometrica ] && { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }; then
   exec build/app/Phonometrica "$@"
 fi
-echo "No display (or no window yet): running a headless measurement on the simulated loopback."
+if [ -x build/app/Phonometrica ]; then
+  echo "No display: Phonometrica's window cannot open here. Running the headless measurement instead."
+else
+  echo "Phonometrica's window is not built: running the headless measurement instead."
+fi
+echo "Measuring on the simulated loopback; response points in out/response.csv."
 mkdir -p out
 exec build/cli/phonometrica-cli measure --input "Simulated microphone" --output "Simulated loudspeaker" --fast --csv out/response.csv --raw out/recording.raw
