@@ -23,10 +23,6 @@ constexpr uint16_t kCaptureBits = 32;
 constexpr uint16_t kCaptureChannels = 2;
 constexpr uint16_t kCaptureBlockAlign = 8;
 
-void SleepMs(int32_t milliseconds) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
-
 }  // namespace
 
 int32_t CAudio::ScaleCaptured(int32_t sample, double gain) {
@@ -205,15 +201,15 @@ int32_t CAudio::StartCapture() {
       return SystemErrorCode(error.code().value());
     }
   }
-  SleepMs(kStartWaitMs);
+  CRealtime::SleepMs(kStartWaitMs);
   return m_captureError.load();
 }
 
 void CAudio::StopCapture() {
   m_captureRunning.store(0);
-  SleepMs(kPollMs);
+  CRealtime::SleepMs(kPollMs);
   for (int32_t tries = 0; tries < kPollCount && m_captureThread.load() != 0; ++tries) {
-    SleepMs(kPollMs);
+    CRealtime::SleepMs(kPollMs);
   }
   {
     // The loop leaves within one packet once m_captureRunning is clear, so
@@ -265,7 +261,7 @@ int32_t CAudio::RunCaptureLoop() {
       return result;
     }
     if (frames == 0) {
-      SleepMs(1);
+      CRealtime::SleepMs(1);
       continue;
     }
     while (frames != 0) {
@@ -307,7 +303,7 @@ void CAudio::CaptureThreadProc() {
     // is seen at once.
     const int64_t waitMs = m_bufferMicros / 500;
     for (int64_t waited = 0; waited < waitMs && m_captureRunning.load() != 0; waited += kPollMs) {
-      SleepMs(kPollMs);
+      CRealtime::SleepMs(kPollMs);
     }
     result = RunCaptureLoop();
   }

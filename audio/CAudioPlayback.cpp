@@ -17,10 +17,6 @@ constexpr int32_t kEndAfterLoopMs = 100;
 constexpr int32_t kEndAfterReplayMs = 20;
 constexpr int32_t kReplayScale = 65535;
 
-void SleepMs(int32_t milliseconds) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
-
 // One little-endian stereo frame of 16-bit samples.
 void WriteFrame(uint8_t* frame, int32_t sample) {
   const auto value = static_cast<uint16_t>(static_cast<int16_t>(sample));
@@ -125,12 +121,12 @@ bool CAudio::CloseOutput() {
         if (last != kWaveStillPlaying) {
           break;
         }
-        SleepMs(kPollMs);
+        CRealtime::SleepMs(kPollMs);
       }
       header.Clear();
     }
     for (int32_t tries = 0; tries < kPollCount; ++tries) {
-      SleepMs(kPollMs);
+      CRealtime::SleepMs(kPollMs);
       if (m_outputOpen.load() == 0) {
         break;
       }
@@ -177,12 +173,12 @@ void CAudio::StopPlayback() {
     if (m_playEventExists.load() != 0) {
       m_playEvent.Set();
       for (int32_t tries = 0; tries < kPollCount && m_playRunning.load() != 0; ++tries) {
-        SleepMs(kPollMs);
+        CRealtime::SleepMs(kPollMs);
       }
       // A thread cannot be killed safely here; its loop leaves within its
       // bounded waits once m_playStop is set, so joining ends promptly.
-      SleepMs(kPollMs);
-      SleepMs(kPollMs);
+      CRealtime::SleepMs(kPollMs);
+      CRealtime::SleepMs(kPollMs);
       m_playEventExists.store(0);
     }
     m_playWorker.join();

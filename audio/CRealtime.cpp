@@ -4,6 +4,7 @@
 #include <sched.h>
 
 #include <chrono>
+#include <thread>
 
 namespace {
 // Low in the real-time range: above every ordinary thread, below the system's.
@@ -26,4 +27,8 @@ unsigned int CRealtime::NowMs() {
   const auto since = std::chrono::steady_clock::now().time_since_epoch();
   return static_cast<unsigned int>(
       std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
+}
+
+void CRealtime::SleepMs(int milliseconds) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }

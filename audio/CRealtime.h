@@ -1,5 +1,5 @@
 #pragma once
-// Real-time scheduling for the engine's audio threads. A desktop system may
+// Real-time scheduling and timing for the engine's audio threads. A desktop system may
 // refuse it; that is normal and the thread then runs at its ordinary priority.
 
 class CRealtime {
@@ -10,4 +10,6 @@ public:
   static void Revert();
   // Milliseconds of a monotonic clock (wraps like a 32-bit tick count).
   static unsigned int NowMs();
+  // The engine's short pauses and polling waits.
+  static void SleepMs(int milliseconds);
 };

@@ -3,9 +3,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <thread>
 
 #include "audio/CAudioBackend.h"
+#include "audio/CRealtime.h"
 #include "cli/phonometrica/CDeviceChoice.h"
 
 namespace {
@@ -13,10 +13,6 @@ namespace {
 constexpr int32_t kWaitSliceMs = 10;
 constexpr int32_t kStopPauseMs = 20;
 constexpr int32_t kPlaybackEndDelayMs = 20;
-
-void SleepMs(int32_t milliseconds) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
 
 const char* OutputOpenText(int32_t code) {
   switch (code) {
@@ -109,7 +105,7 @@ bool CMeasureSession::OpenInputDevice() {
     m_error = "Sorry, the Audio Input thread could not be started...";
     return false;
   }
-  SleepMs(kWaitSliceMs);
+  CRealtime::SleepMs(kWaitSliceMs);
   return true;
 }
 
@@ -138,7 +134,7 @@ bool CMeasureSession::OpenOutputDevice() {
     m_error = "Could not start Audio play thread";
     return false;
   }
-  SleepMs(kWaitSliceMs);
+  CRealtime::SleepMs(kWaitSliceMs);
   return true;
 }
 
@@ -187,11 +183,11 @@ void CMeasureSession::StopMeasurement() {
     }
     audio.m_measuring.store(0);
   }
-  SleepMs(kStopPauseMs);
+  CRealtime::SleepMs(kStopPauseMs);
   if (audio.CaptureThreadExists()) {
     audio.StopCapture();
   }
-  SleepMs(kWaitSliceMs);
+  CRealtime::SleepMs(kWaitSliceMs);
   audio.CloseInput();
   audio.m_peakLeft.store(0);
   audio.m_peakRight.store(0);

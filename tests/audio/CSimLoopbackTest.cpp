@@ -71,14 +71,15 @@ struct CDoneLog {
   }
 };
 
-CAudioFormat OutputFormat() {
+// PCM stereo at 48000 Hz with `bits` per sample.
+CAudioFormat Stereo(uint16_t bits) {
   CAudioFormat format;
   format.m_tag = kFormatPcm;
   format.m_channels = 2;
-  format.m_bits = 16;
-  format.m_blockAlign = 4;
+  format.m_bits = bits;
+  format.m_blockAlign = static_cast<uint16_t>(bits / 4);
   format.m_rate = 48000;
-  format.m_bytesPerSecond = 192000;
+  format.m_bytesPerSecond = 48000u * format.m_blockAlign;
   return format;
 }
 
@@ -100,9 +101,9 @@ protected:
 
 TEST_F(SimDeviceTest, BuffersCompleteInOrderAndResetReturnsTheRest) {
   CSimLoopback sim(false);  // real time: the queue drains slowly
-  ASSERT_EQ(sim.OpenWaveOut(0, OutputFormat(), CDoneLog::Callback, &m_log), kWaveOk);
+  ASSERT_EQ(sim.OpenWaveOut(0, Stereo(16), CDoneLog::Callback, &m_log), kWaveOk);
   EXPECT_EQ(m_log.m_open.load(), 1);
-  EXPECT_EQ(sim.OpenWaveOut(0, OutputFormat(), CDoneLog::Callback, &m_log), kWaveAllocated);
+  EXPECT_EQ(sim.OpenWaveOut(0, Stereo(16), CDoneLog::Callback, &m_log), kWaveAllocated);
   Prepare(sim);
   for (auto& header : m_headers) {
     ASSERT_EQ(sim.WriteHeader(header), kWaveOk);
@@ -125,16 +126,10 @@ TEST_F(SimDeviceTest, BuffersCompleteInOrderAndResetReturnsTheRest) {
 // Fast mode loses nothing: every played frame comes back on the microphone.
 TEST_F(SimDeviceTest, FastModeBringsBackEveryFrame) {
   CSimLoopback sim(true);
-  CAudioFormat capture;
-  capture.m_tag = kFormatPcm;
-  capture.m_channels = 2;
-  capture.m_bits = 32;
-  capture.m_blockAlign = 8;
-  capture.m_rate = 48000;
   ASSERT_EQ(sim.OpenCaptureEndpoint(0), kAudioOk);
-  ASSERT_EQ(sim.InitializeCapture(capture, 1000000), kAudioOk);
+  ASSERT_EQ(sim.InitializeCapture(Stereo(32), 1000000), kAudioOk);
   ASSERT_EQ(sim.StartCaptureStream(), kAudioOk);
-  ASSERT_EQ(sim.OpenWaveOut(0, OutputFormat(), CDoneLog::Callback, &m_log), kWaveOk);
+  ASSERT_EQ(sim.OpenWaveOut(0, Stereo(16), CDoneLog::Callback, &m_log), kWaveOk);
   Prepare(sim);
   const int rounds = 400;  // 400 x 128 frames, far more than the microphone holds
   uint32_t captured = 0;
