@@ -95,11 +95,14 @@ bool CGraphOutput::Read(COptionParser& parser) {
   return true;
 }
 
-std::string CGraphOutput::CaptureCaption() const {
-  if (m_calibName.empty()) {
-    return "Phonometrica Capture";
+std::string CGraphOutput::Caption(const std::string& recording) const {
+  if (recording.empty()) {
+    return m_calibName.empty() ? "Phonometrica Capture"
+                               : "Phonometrica Capture with microphone \"" + m_calibName + "\"";
   }
-  return "Phonometrica Capture with microphone \"" + m_calibName + "\"";
+  return m_calibName.empty()
+             ? "Playing File \"" + recording + "\""
+             : "Playing \"" + recording + "\" captured with microphone \"" + m_calibName + "\"";
 }
 
 // A path is read as it is; a name is looked up in the calibration directory the
@@ -132,8 +135,8 @@ bool CGraphOutput::LoadCalibration(double fMin, double fMax, double* correction)
   return true;
 }
 
-bool CGraphOutput::Write(const double* levels, int32_t count, double fMin, double fMax,
-                         const std::string& caption, const std::string& title) {
+bool CGraphOutput::Write(const CGraphical& measured, double fMin, double fMax,
+                         const std::string& recording, const std::string& title) {
   const bool calibrate = !m_request.m_calib.empty();
   if (m_request.m_picture.empty() && m_request.m_pdf.empty() && !calibrate) {
     return true;
@@ -146,8 +149,9 @@ bool CGraphOutput::Write(const double* levels, int32_t count, double fMin, doubl
   graph->m_selectedMicrophone.store(calibrate ? kAppliedIndex : -1);
   graph->m_calibrationApplied.store(calibrate ? 1 : 0);
   graph->ResetCurve();
-  for (int32_t k = 0; k < count && k < CGraphical::kMaxPoints; ++k) {
-    graph->AddPoint(levels[k]);
+  const int32_t count = measured.PointCount();
+  for (int32_t k = 0; k < count; ++k) {
+    graph->AddPoint(measured.RawPoint(k));
   }
   if (m_request.m_smooth) {
     graph->Smooth();
@@ -161,7 +165,7 @@ bool CGraphOutput::Write(const double* levels, int32_t count, double fMin, doubl
   view.m_fMin = m_request.m_displayFMin > 0 ? m_request.m_displayFMin : fMin;
   view.m_fMax = m_request.m_displayFMax > 0 ? m_request.m_displayFMax : fMax;
   view.m_showSmoothed = m_request.m_smooth;
-  view.m_graphCaption = caption.empty() ? CaptureCaption() : caption;
+  view.m_graphCaption = Caption(recording);
   CGraphPainter painter(*graph);
   if (!painter.Paint(view)) {
     return Fail("cannot draw the graph");

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string>
 
+class CGraphical;
+
 class CGraphOutput {
 public:
   static constexpr std::size_t kOptionCount = 8;
@@ -38,15 +40,17 @@ public:
   // Reads and checks the output options; false, with Error() set, on a bad one.
   bool Read(COptionParser& parser);
 
-  // Applies --calib to the measured levels over [fMin, fMax] as the user's applied
+  // Applies --calib to the measured points over [fMin, fMax] as the user's applied
   // calibration does, draws the graph and writes the files asked for. False, with
   // Error() set, when any of them fails; true at once when none was asked for.
-  // title: the printed page's title ("Phonometrica", or the recording's name).
-  bool Write(const double* levels, int32_t count, double fMin, double fMax,
-             const std::string& caption, const std::string& title);
+  // recording: the replayed recording's name (empty for a live measurement), for
+  // the caption; title: the printed page's title.
+  bool Write(const CGraphical& measured, double fMin, double fMax, const std::string& recording,
+             const std::string& title);
 
-  // The caption of a live measurement, naming the applied calibration if any.
-  std::string CaptureCaption() const;
+  // The graph's caption after a measurement, or after the replay of a recording,
+  // naming the applied calibration if any.
+  std::string Caption(const std::string& recording) const;
 
   const std::string& Error() const { return m_error; }
 

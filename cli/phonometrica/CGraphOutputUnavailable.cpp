@@ -15,11 +15,11 @@ bool CGraphOutput::Read(COptionParser& parser) {
   return true;
 }
 
-bool CGraphOutput::Write(const double*, int32_t, double, double, const std::string&,
+bool CGraphOutput::Write(const CGraphical&, double, double, const std::string&,
                          const std::string&) {
   return true;
 }
 
-std::string CGraphOutput::CaptureCaption() const { return "Phonometrica Capture"; }
+std::string CGraphOutput::Caption(const std::string&) const { return {}; }
 
 bool CGraphOutput::LoadCalibration(double, double, double*) { return false; }

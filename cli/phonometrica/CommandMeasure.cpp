@@ -55,20 +55,6 @@ bool WriteResults(const CMeasureSession& session, const CMeasureSession::CSettin
   return true;
 }
 
-bool WriteGraph(const CMeasureSession& session, const CMeasureSession::CSettings& settings,
-                CGraphOutput& output) {
-  double levels[CGraphical::kMaxPoints];
-  const int32_t count = session.PointCount();
-  for (int32_t k = 0; k < count; ++k) {
-    levels[k] = session.Graph().RawPoint(k);
-  }
-  if (!output.Write(levels, count, settings.m_fMin, settings.m_fMax, "", "Phonometrica")) {
-    std::fprintf(stderr, "phonometrica-cli measure: %s\n", output.Error().c_str());
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 int RunMeasureCommand(int argc, char** argv) {
@@ -99,7 +85,8 @@ int RunMeasureCommand(int argc, char** argv) {
                                                      settings.m_fMin, settings.m_fMax)) {
     return 1;
   }
-  if (!WriteGraph(session, settings, output)) {
+  if (!output.Write(session.Graph(), settings.m_fMin, settings.m_fMax, "", "Phonometrica")) {
+    std::fprintf(stderr, "phonometrica-cli measure: %s\n", output.Error().c_str());
     return 1;
   }
   std::printf("%d points from %g Hz to %g Hz, %d recorded samples%s\n", session.PointCount(),

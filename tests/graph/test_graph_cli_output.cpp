@@ -43,6 +43,15 @@ protected:
 
     std::string Path(const std::string& name) const { return (fs::path(m_dir.path().toStdString()) / name).string(); }
 
+    // The measured curve, as a session holds it.
+    const CGraphical& Measured()
+    {
+        m_measured.ResetCurve();
+        for (double level : m_levels)
+            m_measured.AddPoint(level);
+        return m_measured;
+    }
+
     // What the window shows for these levels (already corrected) and this view.
     QImage Expected(const CGraphView& view, int cursor, bool smooth, double offset = 0.0)
     {
@@ -61,6 +70,7 @@ protected:
     AppGuard m_app;
     QTemporaryDir m_dir;
     double m_levels[CGraphical::kMaxPoints] = {};
+    CGraphical m_measured;
 };
 
 TEST_F(GraphCliOutput, BadOptionsAreRefused)
@@ -106,7 +116,7 @@ TEST_F(GraphCliOutput, PicturesShowWhatTheWindowShows)
             args.insert(args.end(), {std::string("--") + (name[4] == 'p' ? "png" : "bmp"), Path(name)});
             CGraphOutput output;
             ASSERT_TRUE(ReadOptions(output, args)) << output.Error();
-            ASSERT_TRUE(output.Write(m_levels, CGraphical::kMaxPoints, kFMin, kFMax, "", "Phonometrica"))
+            ASSERT_TRUE(output.Write(Measured(), kFMin, kFMax, "", "Phonometrica"))
                 << output.Error();
             const QImage written(QString::fromStdString(Path(name)));
             ASSERT_FALSE(written.isNull()) << name;
@@ -135,15 +145,16 @@ TEST_F(GraphCliOutput, CalibrationByPathOrByNameIsSubtracted)
     for (const std::string& calib : {(calibDir / "Six dB mic.txt").string(), std::string("six db MIC")}) {
         CGraphOutput output;
         ASSERT_TRUE(ReadOptions(output, {"--png", Path("cal.png"), "--calib", calib}));
-        ASSERT_TRUE(output.Write(m_levels, CGraphical::kMaxPoints, kFMin, kFMax, "", "Phonometrica"))
+        ASSERT_TRUE(output.Write(Measured(), kFMin, kFMax, "", "Phonometrica"))
             << output.Error();
-        EXPECT_EQ(output.CaptureCaption(), view.m_graphCaption);
+        EXPECT_EQ(output.Caption(""), view.m_graphCaption);
+        EXPECT_EQ(output.Caption("take 2"), "Playing \"take 2\" captured with microphone \"Six dB mic\"");
         const QImage written(QString::fromStdString(Path("cal.png")));
         EXPECT_TRUE(written.convertToFormat(QImage::Format_RGB32) == expected) << calib;
     }
     CGraphOutput missing;
     ASSERT_TRUE(ReadOptions(missing, {"--png", Path("none.png"), "--calib", "no such microphone"}));
-    EXPECT_FALSE(missing.Write(m_levels, CGraphical::kMaxPoints, kFMin, kFMax, "", "Phonometrica"));
+    EXPECT_FALSE(missing.Write(Measured(), kFMin, kFMax, "", "Phonometrica"));
     EXPECT_FALSE(missing.Error().empty());
     EXPECT_FALSE(fs::exists(Path("none.png")));
 }
@@ -152,16 +163,17 @@ TEST_F(GraphCliOutput, PdfPageAndWriteFailures)
 {
     CGraphOutput output;
     ASSERT_TRUE(ReadOptions(output, {"--pdf", Path("page.pdf")}));
-    ASSERT_TRUE(output.Write(m_levels, CGraphical::kMaxPoints, kFMin, kFMax, "", "My recording")) << output.Error();
+    ASSERT_TRUE(output.Write(Measured(), kFMin, kFMax, "take", "My recording")) << output.Error();
     EXPECT_GT(fs::file_size(Path("page.pdf")), 1000u);
+    EXPECT_EQ(output.Caption("take"), "Playing File \"take\"");
 
     CGraphOutput unwritable;
     ASSERT_TRUE(ReadOptions(unwritable, {"--png", Path("missing/dir.png")}));
-    EXPECT_FALSE(unwritable.Write(m_levels, CGraphical::kMaxPoints, kFMin, kFMax, "", "Phonometrica"));
+    EXPECT_FALSE(unwritable.Write(Measured(), kFMin, kFMax, "", "Phonometrica"));
     EXPECT_NE(unwritable.Error().find("Cannot save the file to disk..."), std::string::npos);
     CGraphOutput badPdf;
     ASSERT_TRUE(ReadOptions(badPdf, {"--pdf", Path("missing/page.pdf")}));
-    EXPECT_FALSE(badPdf.Write(m_levels, CGraphical::kMaxPoints, kFMin, kFMax, "", "Phonometrica"));
+    EXPECT_FALSE(badPdf.Write(Measured(), kFMin, kFMax, "", "Phonometrica"));
 }
 
 } // namespace
