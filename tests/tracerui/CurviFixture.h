@@ -4,7 +4,7 @@
 #include "common/CPreferences.h"
 #include "common/CScriptedPrompt.h"
 #include "tests/tracerui/CScriptedFileChooser.h"
-#include "tracer/CTraceChart.h"
+#include "tracer/chart/CTraceChart.h"
 #include "tracer/ui/CChartControl.h"
 #include "tracer/ui/CCurviDlg.h"
 #include "tracer/ui/CCurviState.h"
@@ -22,26 +22,6 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
-
-// One application per test program. On the offscreen platform the desktop is
-// made 1920 x 1080, so that chart pictures of a realistic size fit on it.
-inline QApplication& CurviTestApplication() {
-  static QTemporaryDir screenDir;
-  if (qgetenv("QT_QPA_PLATFORM") == "offscreen") {
-    const QString config = screenDir.filePath("screen.json");
-    QFile file(config);
-    if (file.open(QIODevice::WriteOnly))
-      file.write(R"({"screens":[{"name":"desk","x":0,"y":0,"width":1920,"height":1080,)"
-                 R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})");
-    file.close();
-    qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toUtf8());
-  }
-  static int argc = 1;
-  static char name[] = "curvitrace-test";
-  static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  return app;
-}
 
 // A chart picture: white, with a light grid, the axes box outlined and a dark
 // curve 3 pixels wide whose row (0 = bottom of the box, 249 = top) is
@@ -72,7 +52,6 @@ inline int WavyRow(int column) { return 125 + static_cast<int>(std::lround(60 * 
 class CurviFixture : public ::testing::Test {
 protected:
   void SetUp() override {
-    CurviTestApplication();
     ASSERT_TRUE(m_config.isValid() && m_data.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_config.path());
     ASSERT_TRUE(m_prefs.Open());

@@ -1,6 +1,7 @@
 // Curvitrace's main window: layout, pop-up menu states, clipboard, drops,
 // calibration and picture files, and its refusal messages.
 #include "tests/tracerui/CurviFixture.h"
+#include "tracer/chart/CTraceChartStyle.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -54,7 +55,7 @@ TEST_F(MainWindowTest, LayoutFollowsTheDialogTemplateAndThePlotSitsInTheChartCon
   auto* hint = m_dialog->findChild<QLabel*>("1008");
   EXPECT_EQ(hint->text(), "Click right to access the pop-up menu");
   EXPECT_TRUE(hint->isVisible());
-  EXPECT_EQ(hint->font().pixelSize(), 19);
+  EXPECT_EQ(hint->font(), CTraceChartStyle::HintFont());
   EXPECT_TRUE(hint->font().bold());
 
   const QPoint origin = chart->mapToGlobal(QPoint(0, 0));

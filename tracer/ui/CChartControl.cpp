@@ -1,7 +1,8 @@
 #include "tracer/ui/CChartControl.h"
 
 #include "common/CPrompt.h"
-#include "tracer/CTraceChart.h"
+#include "tracer/chart/CTraceChart.h"
+#include "tracer/chart/TraceBitmapImage.h"
 #include "tracer/ui/CCurviDlg.h"
 #include "tracer/ui/CCurviState.h"
 
@@ -22,32 +23,24 @@ void CChartControl::SetCurvePresent(bool present) {
 
 void CChartControl::Render() {
   if (!m_state.m_ready || m_state.m_mainWindow == nullptr) return;
-  m_services.m_chart->PaintChart(m_image, width(), height(), m_state.m_mainWindow->ChartName());
+  m_services.m_chart->PaintChart(width(), height(), m_state.m_mainWindow->ChartName());
 }
 
-QImage CChartControl::CopyChartBitmap() const { return m_services.m_chart->CopyChartBitmap(); }
+QImage CChartControl::CopyChartBitmap() const {
+  return m_services.m_chart->CopyChartBitmap(width(), height());
+}
 
 void CChartControl::paintEvent(QPaintEvent*) {
   Render();
-  if (m_image.isNull()) return;
+  const QImage& chart = m_services.m_chart->OffscreenImage();
+  if (chart.isNull()) return;
   QPainter painter(this);
-  painter.drawImage(0, 0, m_image);
+  painter.drawImage(0, 0, chart);
 }
 
 bool CChartControl::ExtractFrom(const QImage& capture) {
-  // The extraction reads 32-bit words, rows stored bottom row first.
-  const QImage source = capture.convertToFormat(QImage::Format_RGB32);
-  CTraceBitmap bitmap;
-  bitmap.m_width = source.width();
-  bitmap.m_height = source.height();
-  bitmap.m_bitsPerPixel = 32;
-  bitmap.m_pixels.resize(static_cast<std::size_t>(source.width()) * source.height());
-  for (int y = 0; y < source.height(); ++y) {
-    const auto* line = reinterpret_cast<const std::uint32_t*>(source.constScanLine(y));
-    std::copy(line, line + source.width(),
-              bitmap.m_pixels.begin() + static_cast<std::ptrdiff_t>(source.height() - 1 - y) * source.width());
-  }
-  return m_services.m_chart->ExtractCurve(bitmap);
+  // Our own copy, rows stored bottom row first, as the extraction reads it.
+  return m_services.m_chart->ExtractCurve(TraceBitmapImage::ToTraceBitmap(capture));
 }
 
 bool CChartControl::ReadCalibration(const std::string& path) {

@@ -14,8 +14,6 @@ class CChartControl : public QWidget {
 public:
   // The 1000 x 250 plot area inside the control: left edge and height above
   // the control's bottom edge, in pixels.
-  static constexpr int kPlotLeft = 33;
-  static constexpr int kPlotTopUp = 272;
   static constexpr int kPlotWidth = 1000;
   static constexpr int kPlotHeight = 250;
 
@@ -39,5 +37,4 @@ protected:
 private:
   CCurviState& m_state;
   CCurviServices m_services;
-  QImage m_image;  // the chart as last drawn
 };

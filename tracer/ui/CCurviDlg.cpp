@@ -1,5 +1,7 @@
 #include "tracer/ui/CCurviDlg.h"
 
+#include "tracer/chart/CTraceChart.h"
+#include "tracer/chart/CTraceChartStyle.h"
 #include "tracer/ui/CChartControl.h"
 #include "tracer/ui/CCurviAbout.h"
 #include "tracer/ui/CCurviClipboard.h"
@@ -21,7 +23,7 @@ namespace {
 constexpr QPoint kMenuOffset(5, 5);
 
 // Dialog resource 102 in dialog units.
-struct ButtonSpec {
+struct ButtonInfo {
   int id;
   const char* text;
   int x;
@@ -29,7 +31,7 @@ struct ButtonSpec {
 constexpr int kButtonY = 208;
 constexpr int kButtonW = 88;
 constexpr int kButtonH = 16;
-constexpr ButtonSpec kButtons[] = {
+constexpr ButtonInfo kButtons[] = {
     {CCurviDlg::kLoadGraphic, "Load a Graphic", 11},
     {CCurviDlg::kSaveGraphic, "Save the Graphic", 121},
     {CCurviDlg::kLoadCalibration, "Load a Calibration File", 231},
@@ -83,12 +85,12 @@ void CCurviDlg::BuildLayout() {
   m_chartControl->setObjectName("1002");
   m_chartControl->setGeometry(CurviLayout::Rect(9, 12, 710, 188));
 
-  for (const ButtonSpec& spec : kButtons) {
-    auto* button = new QPushButton(QString::fromLatin1(spec.text), this);
-    button->setObjectName(QString::number(spec.id));
-    button->setGeometry(CurviLayout::Rect(spec.x, kButtonY, kButtonW, kButtonH));
+  for (const ButtonInfo& info : kButtons) {
+    auto* button = new QPushButton(QString::fromLatin1(info.text), this);
+    button->setObjectName(QString::number(info.id));
+    button->setGeometry(CurviLayout::Rect(info.x, kButtonY, kButtonW, kButtonH));
     button->setAutoDefault(false);
-    const int id = spec.id;
+    const int id = info.id;
     connect(button, &QPushButton::clicked, this, [this, id] { OnCommand(id); });
     // The four file buttons stay hidden: the pop-up menu carries their commands.
     if (id >= kLoadGraphic && id <= kSaveCalibration) button->hide();
@@ -98,7 +100,7 @@ void CCurviDlg::BuildLayout() {
   auto* hint = new QLabel("Click right to access the pop-up menu", this);
   hint->setObjectName("1008");
   hint->setTextFormat(Qt::PlainText);
-  hint->setFont(CurviLayout::HintFont());
+  hint->setFont(CTraceChartStyle::HintFont());
   hint->setGeometry(CurviLayout::Rect(200, 211, 288, 13));
   hint->show();
 }
@@ -107,7 +109,7 @@ void CCurviDlg::UpdatePlotRect() {
   const QPoint topLeft = m_chartControl->mapToGlobal(QPoint(0, 0));
   const int left = topLeft.x();
   const int bottom = topLeft.y() + m_chartControl->height();
-  m_plotRect = QRect(QPoint(left + CChartControl::kPlotLeft, bottom - CChartControl::kPlotTopUp),
+  m_plotRect = QRect(QPoint(left + CTraceChart::kPlotLeft, bottom - CTraceChart::kPlotTopFromBottom),
                      QSize(CChartControl::kPlotWidth, CChartControl::kPlotHeight));
 }
 
@@ -135,8 +137,8 @@ int CCurviDlg::RestoreWindow() {
 }
 
 void CCurviDlg::SetCommandButtonsEnabled(bool enabled) {
-  for (const ButtonSpec& spec : kButtons)
-    if (auto* button = findChild<QPushButton*>(QString::number(spec.id))) button->setEnabled(enabled);
+  for (const ButtonInfo& info : kButtons)
+    if (auto* button = findChild<QPushButton*>(QString::number(info.id))) button->setEnabled(enabled);
 }
 
 QMenu* CCurviDlg::BuildPopupMenu() {

@@ -1,6 +1,5 @@
 #pragma once
 // Dialog units of the window layouts turned into pixels, and the shared looks.
-#include <QFont>
 #include <QIcon>
 #include <QRect>
 #include <cmath>
@@ -13,8 +12,6 @@ inline int Y(int units) { return static_cast<int>(std::lround(units * 1.625)); }
 inline QSize Size(int w, int h) { return QSize(X(w), Y(h)); }
 inline QRect Rect(int x, int y, int w, int h) { return QRect(QPoint(X(x), Y(y)), Size(w, h)); }
 
-// Font C: the main window's hint line.
-QFont HintFont();
 // Icon 128 of the program.
 QIcon ProgramIcon();
 

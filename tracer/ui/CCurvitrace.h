@@ -7,7 +7,7 @@
 #include "common/CUtil.h"
 #include "common/ui/CQtFileChooser.h"
 #include "common/ui/CQtPrompt.h"
-#include "tracer/CTraceChart.h"
+#include "tracer/chart/CTraceChart.h"
 #include "tracer/ui/CCurviServices.h"
 #include "tracer/ui/CCurviState.h"
 

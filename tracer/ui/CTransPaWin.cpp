@@ -1,7 +1,7 @@
 #include "tracer/ui/CTransPaWin.h"
 
 #include "common/ui/CFileChooser.h"
-#include "tracer/CPictureDecoder.h"
+#include "tracer/chart/DecodePictureFile.h"
 #include "tracer/ui/CCurviDlg.h"
 #include "tracer/ui/CCurviPaths.h"
 #include "tracer/ui/CCurviState.h"
@@ -159,7 +159,7 @@ int CTransPaWin::LoadPicture(const std::string& path) {
   }
   m_state.g_extracted = false;
   FreePicture();
-  m_image = DecodePictureFile(path);
+  m_image = DecodePictureFile(QString::fromStdString(path));
   int result = 0;
   if (!m_image.isNull()) {
     CCurviDlg* main = m_state.m_mainWindow;

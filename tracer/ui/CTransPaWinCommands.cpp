@@ -1,4 +1,5 @@
 // The overlay's pop-up menu and its commands: clipboard, extraction, opacity.
+#include "tracer/chart/CTraceChartStyle.h"
 #include "tracer/ui/CCurviClipboard.h"
 #include "tracer/ui/CCurviDlg.h"
 #include "tracer/ui/CCurviState.h"
@@ -8,8 +9,6 @@
 #include <QPainter>
 
 namespace {
-const QColor kChartBackground(255, 245, 220);
-const QColor kChartOutline(128, 128, 128);
 
 struct OpacityItem {
   int id;
@@ -95,9 +94,9 @@ int CTransPaWin::CapturePlotArea() {
   if (m_plotRect.isEmpty()) return 0;
   QImage capture(m_plotRect.size(), QImage::Format_RGB32);
   if (capture.isNull()) return 0;
-  capture.fill(kChartBackground);
+  capture.fill(CTraceChartStyle::kBackground);
   QPainter painter(&capture);
-  painter.setPen(kChartOutline);
+  painter.setPen(CTraceChartStyle::kOutline);
   painter.drawRect(0, 0, capture.width() - 1, capture.height() - 1);
   // Where the client area does not cover the plot rectangle the background stays.
   const int dx = m_plotRect.left() - client.left();
