@@ -1,23 +1,16 @@
 #include "wave/CReplaySession.h"
 
 #include <chrono>
-#include <thread>
 
 #include "audio/sim/CSimLoopback.h"
 
 namespace {
 
-constexpr int32_t kSettleMs = 10;
 constexpr int32_t kWaitSliceMs = 10;
 // However slow the machine, a replay in fast mode never takes longer than the
 // recording lasts in real time plus this margin.
 constexpr int32_t kMarginMs = 10000;
 constexpr bool kFastSimulation = true;
-
-void SleepMs(int32_t milliseconds)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
 
 } // namespace
 
@@ -85,7 +78,6 @@ bool CReplaySession::OpenOutputDevice()
         m_error = "Could not start Audio play thread";
         return false;
     }
-    SleepMs(kSettleMs);
     return true;
 }
 
@@ -116,6 +108,8 @@ void CReplaySession::EndReplay()
     audio.MoveRecordingToStart();
 }
 
+// As StartReplay, without its pauses: they let a window repaint and a capture
+// thread notice the flags, and here there is neither.
 bool CReplaySession::Run(CWavSamples&& samples)
 {
     CAudio& audio = *m_audio;
@@ -125,7 +119,6 @@ bool CReplaySession::Run(CWavSamples&& samples)
     m_graph->m_measurementEnded.store(0);
     m_graph->ResetCurve();
     audio.ResetMeasurement();
-    SleepMs(kSettleMs);
     const int32_t count = samples.count;
     audio.SetLoadedRecording(std::move(samples.samples), count, samples.channels, samples.rate);
     samples = CWavSamples{};
