@@ -8,6 +8,7 @@
 
 CAboutBox::CAboutBox(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("About Phonometrica"));
+  UseDialogFont(this);
   setFixedSize(DluX(170), DluY(62));
   auto* icon = new QLabel(this);
   icon->setPixmap(QIcon(QStringLiteral(":/phonometrica/icon.png")).pixmap(32, 32));

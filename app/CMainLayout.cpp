@@ -54,6 +54,7 @@ QLineEdit* RangeBox(QDialog* window, const char* id, int x, int y) {
 }  // namespace
 
 void CMainLayout::Build(QDialog* window, QWidget* graphFrame, const CGraphPalette& palette) {
+  UseDialogFont(window);
   window->setFixedSize(DluX(kWidthDlu), DluY(kHeightDlu));
   m_graphGroup = Place(new QGroupBox(QStringLiteral("Freqency Response"), window), "1002", 5, 61, 719, 311);
   m_graphFrame = graphFrame;

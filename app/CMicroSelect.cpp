@@ -39,6 +39,7 @@ CMicroSelect::CMicroSelect(CPhonometApp& app, CPrompt& prompt, CFileChooser& fil
 }
 
 void CMicroSelect::BuildControls() {
+  UseDialogFont(this);
   setFixedSize(DluX(730), DluY(235));
   auto place = [](QWidget* w, const char* id, int x, int y, int width, int height) {
     if (id != nullptr) w->setObjectName(QString::fromLatin1(id));

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Starts Phonometrica on a virtual X screen, takes a screenshot and checks that
+# the main window shows the graph frame, in the graph's background colour, at
+# its place. The screenshot stays in the build tree as an artifact.
+# Usage: screenshot_test.sh PROGRAM OUTPUT_PNG
+set -uo pipefail
+PROGRAM=$1
+SHOT=$2
+GRAPH_X=14 GRAPH_Y=115 GRAPH_W=1065 GRAPH_H=455   # control 1000 in the client area
+WINDOW_W=1095 WINDOW_H=647
+BACKGROUND="255,245,220"
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/phono-shot.XXXXXX")
+XVFB_PID= APP_PID=
+cleanup() {
+  [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# A free display number.
+for n in $(seq 91 140); do
+  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { DISPLAY_NUM=$n; break; }
+done
+[ -n "${DISPLAY_NUM:-}" ] || fail "no free X display"
+Xvfb ":$DISPLAY_NUM" -screen 0 1280x800x24 -nolisten tcp > "$WORK/xvfb.log" 2>&1 &
+XVFB_PID=$!
+export DISPLAY=":$DISPLAY_NUM"
+for _ in $(seq 100); do xwininfo -root > /dev/null 2>&1 && break; sleep 0.1; done
+xwininfo -root > /dev/null 2>&1 || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
+
+mkdir -p "$WORK/config" "$WORK/runtime"
+chmod 700 "$WORK/runtime"
+XDG_CONFIG_HOME="$WORK/config" XDG_RUNTIME_DIR="$WORK/runtime" PHONOMETRICA_SIMULATOR=1 \
+  QT_QPA_PLATFORM=xcb "$PROGRAM" > "$WORK/app.log" 2>&1 &
+APP_PID=$!
+
+INFO=
+for _ in $(seq 200); do
+  INFO=$(xwininfo -name Phonometrica 2>/dev/null) && break
+  kill -0 "$APP_PID" 2>/dev/null || fail "Phonometrica ended: $(cat "$WORK/app.log")"
+  sleep 0.1
+done
+[ -n "$INFO" ] || fail "the main window did not appear"
+sleep 1.5   # first paint and a few meter ticks
+X=$(awk '/Absolute upper-left X/ {print $4}' <<< "$INFO")
+Y=$(awk '/Absolute upper-left Y/ {print $4}' <<< "$INFO")
+W=$(awk '/Width:/ {print $2}' <<< "$INFO")
+H=$(awk '/Height:/ {print $2}' <<< "$INFO")
+[ "$W" = "$WINDOW_W" ] && [ "$H" = "$WINDOW_H" ] || fail "window is ${W}x${H}, not ${WINDOW_W}x${WINDOW_H}"
+
+import -display "$DISPLAY" -window root "$SHOT" || fail "no screenshot"
+
+pixel() {  # x y -> "r,g,b"
+  convert "$SHOT" -format "%[fx:int(255*p{$1,$2}.r)],%[fx:int(255*p{$1,$2}.g)],%[fx:int(255*p{$1,$2}.b)]" info:
+}
+# The frame's most frequent colour is the graph background.
+DOMINANT=$(convert "$SHOT" -crop "${GRAPH_W}x${GRAPH_H}+$((X + GRAPH_X))+$((Y + GRAPH_Y))" +repage \
+  -format %c histogram:info:- | sort -rn | head -1 | sed -E 's/.*\(([0-9]+),([0-9]+),([0-9]+).*/\1,\2,\3/')
+[ "$DOMINANT" = "$BACKGROUND" ] || fail "graph frame's main colour is $DOMINANT, not $BACKGROUND"
+# Its edges: background just inside the right edge, the dialog just outside.
+INSIDE=$(pixel $((X + GRAPH_X + GRAPH_W - 3)) $((Y + GRAPH_Y + GRAPH_H / 2)))
+OUTSIDE=$(pixel $((X + GRAPH_X + GRAPH_W + 2)) $((Y + GRAPH_Y + GRAPH_H / 2)))
+[ "$INSIDE" = "$BACKGROUND" ] || fail "inside the right edge: $INSIDE"
+[ "$OUTSIDE" != "$BACKGROUND" ] || fail "the graph spills past its frame"
+echo "Main window at $X,$Y (${W}x${H}); graph frame in $BACKGROUND; screenshot $SHOT"
