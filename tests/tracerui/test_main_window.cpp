@@ -1,6 +1,7 @@
 // Curvitrace's main window: layout, pop-up menu states, clipboard, drops,
 // calibration and picture files, and its refusal messages.
 #include "tests/tracerui/CurviFixture.h"
+#include "tracer/ui/CCurvitrace.h"
 #include "tracer/chart/CTraceChartStyle.h"
 
 #include <QGroupBox>
@@ -208,6 +209,29 @@ TEST_F(MainWindowTest, LoadAGraphicAsksForAFileAndEndsWhenCancelled) {
   ASSERT_EQ(m_files.Calls().size(), 1u);
   EXPECT_EQ(m_files.Calls()[0].defaultExt, "png");
   EXPECT_TRUE(m_dialog->isEnabled());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CurvitraceStartUp, ResolvesTheCalibrationAndPictureDirectoriesAndStoresThem) {
+  QTemporaryDir config, install;
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
+  {
+    QSettings settings("QZ", "Phonometrica");
+    settings.setValue("Preferences/InstallDataDir", install.path());
+  }
+  CCurvitrace program;
+  ASSERT_TRUE(program.InitInstance());
+  const CCurviState& state = program.State();
+  EXPECT_EQ(state.m_installDataDir, install.path().toStdString());
+  EXPECT_EQ(state.m_calibDir, install.filePath("CalibFiles").toStdString());
+  EXPECT_EQ(state.m_graphicsDir, install.filePath("Graphics").toStdString());
+  QSettings settings("QZ", "Phonometrica");
+  EXPECT_EQ(settings.value("Preferences/CalibFiles").toString(), install.filePath("CalibFiles"));
+  EXPECT_EQ(settings.value("Preferences/Graphics").toString(), install.filePath("Graphics"));
+  EXPECT_FALSE(state.m_exeDir.empty());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "tracer/ui/CCurviAbout.h"
 #include "tracer/ui/CCurviClipboard.h"
 #include "tracer/ui/CCurviLayout.h"
+#include "tracer/ui/CCurviMenu.h"
 #include "tracer/ui/CCurviPaths.h"
 #include "tracer/ui/CCurviState.h"
 #include "tracer/ui/CTransPaWin.h"
@@ -20,8 +21,6 @@
 #include <QUrl>
 
 namespace {
-constexpr QPoint kMenuOffset(5, 5);
-
 // Dialog resource 102 in dialog units.
 struct ButtonInfo {
   int id;
@@ -40,12 +39,7 @@ constexpr ButtonInfo kButtons[] = {
     {CCurviDlg::kQuit, "Quit", 631},
 };
 
-QAction* AddItem(QMenu* menu, int id, const char* text) {
-  QAction* action = menu->addAction(QString::fromLatin1(text));
-  action->setData(id);
-  action->setObjectName(QString::number(id));
-  return action;
-}
+using CurviMenu::AddItem;
 }  // namespace
 
 CCurviDlg::CCurviDlg(CCurviState& state, const CCurviServices& services, QWidget* parent)
@@ -159,13 +153,7 @@ QMenu* CCurviDlg::BuildPopupMenu() {
 }
 
 void CCurviDlg::contextMenuEvent(QContextMenuEvent* event) {
-  QPoint at = event->globalPos();
-  if (event->reason() == QContextMenuEvent::Keyboard) at = mapToGlobal(kMenuOffset);
-  QMenu* menu = BuildPopupMenu();
-  at.rx() -= menu->sizeHint().width() / 2;
-  const QAction* chosen = menu->exec(at);
-  const int id = chosen != nullptr ? chosen->data().toInt() : 0;
-  delete menu;
+  const int id = CurviMenu::Run(BuildPopupMenu(), event, this, QPoint(0, 0));
   if (id != 0) OnCommand(id);
   Repaint();
 }

@@ -2,6 +2,7 @@
 #include "tracer/chart/CTraceChartStyle.h"
 #include "tracer/ui/CCurviClipboard.h"
 #include "tracer/ui/CCurviDlg.h"
+#include "tracer/ui/CCurviMenu.h"
 #include "tracer/ui/CCurviState.h"
 #include "tracer/ui/CTransPaWin.h"
 
@@ -19,12 +20,7 @@ constexpr OpacityItem kOpacityItems[] = {{CTransPaWin::kOpacity70, 70, "Opacity 
                                          {CTransPaWin::kOpacity50, 50, "Opacity 50 %"},
                                          {CTransPaWin::kOpacity30, 30, "Opacity 30 %"}};
 
-QAction* AddItem(QMenu* menu, int id, const char* text) {
-  QAction* action = menu->addAction(QString::fromLatin1(text));
-  action->setData(id);
-  action->setObjectName(QString::number(id));
-  return action;
-}
+using CurviMenu::AddItem;
 }  // namespace
 
 QMenu* CTransPaWin::BuildPopupMenu() {

@@ -1,4 +1,5 @@
 // Painting, mouse, keys and drops of the overlay.
+#include "tracer/ui/CCurviMenu.h"
 #include "tracer/ui/CCurviPaths.h"
 #include "tracer/ui/CCurviState.h"
 #include "tracer/ui/CTransPaWin.h"
@@ -14,7 +15,6 @@ const QColor kEdgeColour(64, 64, 64);
 constexpr int kHintOffsetX = 100;
 constexpr int kHintLineStep = 16;
 constexpr int kMinClient = 8;
-constexpr QPoint kMenuOffset(5, 5);
 }  // namespace
 
 void CTransPaWin::ScalePicture() {
@@ -187,14 +187,7 @@ void CTransPaWin::EndSizeOrMove() {
 }
 
 void CTransPaWin::contextMenuEvent(QContextMenuEvent* event) {
-  QPoint at = event->globalPos();
-  if (event->reason() == QContextMenuEvent::Keyboard)
-    at = mapToGlobal(QPoint(kBorder, kBorder) + kMenuOffset);
-  QMenu* menu = BuildPopupMenu();
-  at.rx() -= menu->sizeHint().width() / 2;
-  const QAction* chosen = menu->exec(at);
-  const int id = chosen != nullptr ? chosen->data().toInt() : 0;
-  delete menu;
+  const int id = CurviMenu::Run(BuildPopupMenu(), event, this, QPoint(kBorder, kBorder));
   if (id != 0) OnCommand(id);
   update();
 }
