@@ -56,11 +56,7 @@ void DrawRightAligned(QPainter& painter, int x, int baseline, const QString& tex
 }
 } // namespace
 
-CTraceChart::CTraceChart()
-    : m_labelFont(CTraceChartStyle::LabelFont())
-    , m_titleFont(CTraceChartStyle::TitleFont())
-{
-}
+CTraceChart::CTraceChart() = default;
 
 int CTraceChart::FrequencyX(double frequency)
 {
@@ -77,6 +73,13 @@ void CTraceChart::PaintChart(int clientWidth, int clientHeight, const std::strin
         m_memBitmap = QImage(clientWidth, clientHeight, QImage::Format_RGB32);
         if (m_memBitmap.isNull())
             return;
+    }
+    if (!m_fontsMade)
+    {
+        // Made at the first paint: fonts need the running application.
+        m_labelFont = CTraceChartStyle::LabelFont();
+        m_titleFont = CTraceChartStyle::TitleFont();
+        m_fontsMade = true;
     }
     // The image keeps the size of the first paint, and so does the chart.
     m_width = m_memBitmap.width();

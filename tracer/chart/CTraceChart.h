@@ -64,4 +64,5 @@ private:
     int m_height = 0;
     QFont m_labelFont;
     QFont m_titleFont;
+    bool m_fontsMade = false;
 };
