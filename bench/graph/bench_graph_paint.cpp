@@ -34,6 +34,19 @@ void BM_PaintFullCurve(benchmark::State& state)
 }
 BENCHMARK(BM_PaintFullCurve)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+// The frame alone (an empty curve), to tell the frame's cost from the curve's.
+void BM_PaintFrameOnly(benchmark::State& state)
+{
+    CGraphical graph;
+    CGraphPainter painter(graph);
+    const CGraphView view;
+    for (auto _ : state) {
+        painter.Paint(view);
+        benchmark::DoNotOptimize(painter.Image().constBits());
+    }
+}
+BENCHMARK(BM_PaintFrameOnly)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 int main(int argc, char** argv)
