@@ -36,6 +36,8 @@ constexpr uint32_t kFullDrawMs = 500;
 CLevelMeter::CLevelMeter(const CGraphPalette& palette, QWidget* parent)
     : QFrame(parent), m_palette(palette) {
   setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  // The image covers the whole control: nothing behind it is repainted.
+  setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 uint32_t CLevelMeter::NowMs() {
@@ -158,7 +160,7 @@ void CLevelMeter::PaintSegments() {
     painter.setPen(entry < 0 ? QPen(Qt::white) : m_palette.Pen(kOutline));
     painter.drawRect(r.adjusted(0, 0, -1, -1));
   }
-  update();
+  if (!m_painting) update();
 }
 
 QColor CLevelMeter::SegmentPixel(int32_t i) const {
@@ -167,6 +169,10 @@ QColor CLevelMeter::SegmentPixel(int32_t i) const {
 }
 
 void CLevelMeter::paintEvent(QPaintEvent*) {
+  // A paint (first show, restore) draws the current level into the image first.
+  m_painting = true;
+  DrawLevelMeter(-1);
+  m_painting = false;
   QPainter painter(this);
   painter.drawImage(0, 0, m_image);
 }

@@ -53,6 +53,7 @@ private:
   bool m_measuring = false;
   bool m_needsInit = true;
   bool m_drawing = false;
+  bool m_painting = false;
   int32_t m_meterWidth = 0;
   int32_t m_meterHeight = 0;
   int32_t m_segmentCount = kSegments;

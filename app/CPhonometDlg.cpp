@@ -233,10 +233,9 @@ void CPhonometDlg::MeterTick() {
 }
 
 void CPhonometDlg::paintEvent(QPaintEvent* event) {
+  // The graph and the level meter paint themselves from their off-screen images.
   QDialog::paintEvent(event);
-  CLevelMeter* meter = m_controls.m_meter;
-  meter->SetInputState(m_app.m_state.m_inputOpen != 0, m_app.m_audio->m_measuring.load() != 0);
-  meter->DrawLevelMeter(-1);
+  m_controls.m_meter->SetInputState(m_app.m_state.m_inputOpen != 0, m_app.m_audio->m_measuring.load() != 0);
 }
 
 void CPhonometDlg::RefreshHasData() { m_app.m_graph.HasData(); }
