@@ -24,25 +24,28 @@ configure_and_build() {  # dir, extra cmake args...
   cmake --build "$ROOT/$dir" -j"$JOBS"
 }
 
+# Sanitizer builds: light optimisation and line tables only, to keep CI short.
+SANITIZER_FLAGS=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1" -DPHONO_BENCH=OFF)
+
 run_ctest() {  # dir, ctest args...
   local dir=$1; shift
   bash scripts/with-pulse.sh ctest --test-dir "$ROOT/$dir" --output-on-failure -j"$JOBS" "$@"
 }
 
 echo "== build and test"
-configure_and_build build
+configure_and_build build -DCMAKE_BUILD_TYPE=Release
 run_ctest build -LE fuzz
 
 [ $QUICK = 1 ] && exit 0
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
-configure_and_build build-asan -DPHONO_SANITIZE=address,undefined -DPHONO_BENCH=OFF
+configure_and_build build-asan -DPHONO_SANITIZE=address,undefined "${SANITIZER_FLAGS[@]}"
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 run_ctest build-asan -LE fuzz
 
 echo "== ThreadSanitizer (engine)"
-configure_and_build build-tsan -DPHONO_SANITIZE=thread -DPHONO_WITH_QT=OFF -DPHONO_BENCH=OFF
+configure_and_build build-tsan -DPHONO_SANITIZE=thread -DPHONO_WITH_QT=OFF "${SANITIZER_FLAGS[@]}"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$ROOT/scripts/tsan.supp" run_ctest build-tsan -L engine
 
 echo "== fuzzers"
-CC=clang CXX=clang++ configure_and_build build-fuzz -DPHONO_FUZZ=ON -DPHONO_WITH_QT=OFF -DPHONO_WITH_PULSE=OFF -DPHONO_BENCH=OFF
+CC=clang CXX=clang++ configure_and_build build-fuzz -DPHONO_FUZZ=ON -DPHONO_TESTS=OFF -DPHONO_WITH_QT=OFF -DPHONO_WITH_PULSE=OFF -DPHONO_BENCH=OFF
 ctest --test-dir "$ROOT/build-fuzz" --output-on-failure -L fuzz
