@@ -17,45 +17,21 @@ constexpr char kStreamName[] = "Measurement input";
 int32_t CPulseCapture::Open(const char* sourceName, uint32_t rate, uint32_t fragmentFrames)
 {
     Close();
-    const int32_t code = m_server.Connect();
-    if (code != kAudioOk) {
-        return code;
-    }
-    const pa_sample_spec spec{PA_SAMPLE_S32LE, rate, static_cast<uint8_t>(kChannels)};
-    if (pa_sample_spec_valid(&spec) == 0) {
-        return kAudioUnsupportedFormat;
+    const int32_t connected = m_server.Connect();
+    if (connected != kAudioOk) {
+        return connected;
     }
     CPulseServer::Lock lock(m_server);
-    m_stream = pa_stream_new(m_server.Context(), kStreamName, &spec, nullptr);
-    if (m_stream == nullptr) {
-        return m_server.FailFromContext();
+    const int32_t created = m_server.CreateStream(m_stream, kStreamName, {PA_SAMPLE_S32LE, rate, kChannels});
+    if (created != kAudioOk) {
+        return created;
     }
-    pa_buffer_attr attr;
-    attr.maxlength = static_cast<uint32_t>(-1);
-    attr.tlength = static_cast<uint32_t>(-1);
-    attr.prebuf = static_cast<uint32_t>(-1);
-    attr.minreq = static_cast<uint32_t>(-1);
+    pa_buffer_attr attr = CPulseServer::ServerBufferAttr();
     attr.fragsize = fragmentFrames * kFrameBytes;
     // The measurement must come from the chosen source or not at all: a stream
     // that the server would move elsewhere when the source goes fails instead.
     const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
-    if (pa_stream_connect_record(m_stream, sourceName, &attr, flags) < 0) {
-        const int32_t failed = m_server.FailFromContext();
-        pa_stream_unref(m_stream);
-        m_stream = nullptr;
-        return failed;
-    }
-    pa_stream* stream = m_stream;
-    const bool ready = m_server.WaitUntil([stream] { return pa_stream_get_state(stream) != PA_STREAM_CREATING; },
-                                          CPulseServer::kRequestTimeoutMs);
-    if (!ready || pa_stream_get_state(m_stream) != PA_STREAM_READY) {
-        const int32_t failed = ready ? m_server.FailFromContext() : m_server.Fail(PA_ERR_TIMEOUT);
-        pa_stream_disconnect(m_stream);
-        pa_stream_unref(m_stream);
-        m_stream = nullptr;
-        return failed;
-    }
-    return kAudioOk;
+    return m_server.AwaitStream(m_stream, pa_stream_connect_record(m_stream, sourceName, &attr, flags));
 }
 
 int32_t CPulseCapture::Start()
@@ -184,10 +160,6 @@ void CPulseCapture::ForgetFragment()
 void CPulseCapture::Close()
 {
     CPulseServer::Lock lock(m_server);
-    if (m_stream != nullptr) {
-        pa_stream_disconnect(m_stream);
-        pa_stream_unref(m_stream);
-        m_stream = nullptr;
-    }
+    CPulseServer::DropStream(m_stream);
     ForgetFragment();
 }

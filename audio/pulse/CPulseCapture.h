@@ -29,7 +29,7 @@ public:
     int32_t Release();
     void Close();
 
-    static constexpr uint32_t kChannels = 2;
+    static constexpr uint8_t kChannels = 2;
     static constexpr uint32_t kFrameBytes = kChannels * sizeof(int32_t);
     // Longer server fragments are handed over in packets of this size.
     static constexpr uint32_t kMaxPacketFrames = 4096;

@@ -89,36 +89,31 @@ const char* CPulseDeviceList::Name(int32_t index) const
     return index >= 0 && index < m_count ? m_names[index] : nullptr;
 }
 
-int32_t CPulseCatalogue::RefreshSources()
+template <class Info>
+int32_t CPulseCatalogue::RefreshList(CPulseDeviceList& list,
+                                     pa_operation* (*request)(pa_context*, void (*)(pa_context*, const Info*, int, void*), void*))
 {
-    m_sources.Clear();
+    list.Clear();
     const int32_t code = m_server.Connect();
     if (code != kAudioOk) {
         return code;
     }
     CPulseServer::Lock lock(m_server);
-    pa_operation* op = pa_context_get_source_info_list(m_server.Context(), AddDevice<pa_source_info>, &m_sources);
-    if (!m_server.WaitOperation(op, CPulseServer::kRequestTimeoutMs)) {
-        m_sources.Clear();
+    if (!m_server.WaitOperation(request(m_server.Context(), AddDevice<Info>, &list), CPulseServer::kRequestTimeoutMs)) {
+        list.Clear();
         return m_server.FailFromContext();
     }
     return kAudioOk;
 }
 
+int32_t CPulseCatalogue::RefreshSources()
+{
+    return RefreshList<pa_source_info>(m_sources, pa_context_get_source_info_list);
+}
+
 int32_t CPulseCatalogue::RefreshSinks()
 {
-    m_sinks.Clear();
-    const int32_t code = m_server.Connect();
-    if (code != kAudioOk) {
-        return code;
-    }
-    CPulseServer::Lock lock(m_server);
-    pa_operation* op = pa_context_get_sink_info_list(m_server.Context(), AddDevice<pa_sink_info>, &m_sinks);
-    if (!m_server.WaitOperation(op, CPulseServer::kRequestTimeoutMs)) {
-        m_sinks.Clear();
-        return m_server.FailFromContext();
-    }
-    return kAudioOk;
+    return RefreshList<pa_sink_info>(m_sinks, pa_context_get_sink_info_list);
 }
 
 int32_t CPulseCatalogue::ReadSinkVolume(const char* sinkName, uint32_t& channels, float& level)

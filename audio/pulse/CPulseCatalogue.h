@@ -8,6 +8,8 @@
 #include <pulse/sample.h>
 
 class CPulseServer;
+struct pa_context;
+struct pa_operation;
 
 // Fixed-size list of devices: what the user sees (description) and what the
 // server calls it (name).
@@ -43,6 +45,9 @@ public:
     int32_t SourceSampleSpec(const char* sourceName, pa_sample_spec& spec);
 
 private:
+    template <class Info>
+    int32_t RefreshList(CPulseDeviceList& list,
+                        pa_operation* (*request)(pa_context*, void (*)(pa_context*, const Info*, int, void*), void*));
     int32_t ReadSinkVolume(const char* sinkName, uint32_t& channels, float& level);
 
     CPulseServer& m_server;

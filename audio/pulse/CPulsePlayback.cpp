@@ -17,9 +17,7 @@ CPulsePlayback::~CPulsePlayback()
     ReturnAll();
     if (m_stream != nullptr) {
         pa_stream_set_write_callback(m_stream, nullptr, nullptr);
-        pa_stream_disconnect(m_stream);
-        pa_stream_unref(m_stream);
-        m_stream = nullptr;
+        CPulseServer::DropStream(m_stream);
     }
 }
 
@@ -29,51 +27,27 @@ int32_t CPulsePlayback::Open(const char* sinkName, uint32_t rate, WaveOutCallbac
     if (connected != kAudioOk) {
         return connected;
     }
-    const pa_sample_spec spec{PA_SAMPLE_S16LE, rate, static_cast<uint8_t>(kChannels)};
-    if (pa_sample_spec_valid(&spec) == 0) {
-        return kAudioUnsupportedFormat;
-    }
     {
         CPulseServer::Lock lock(m_server);
         if (m_stream != nullptr) {
             return kAudioDeviceInUse;
         }
-        m_stream = pa_stream_new(m_server.Context(), kStreamName, &spec, nullptr);
-        if (m_stream == nullptr) {
-            return m_server.FailFromContext();
+        const int32_t created = m_server.CreateStream(m_stream, kStreamName, {PA_SAMPLE_S16LE, rate, kChannels});
+        if (created != kAudioOk) {
+            return created;
         }
         m_callback = callback;
         m_context = context;
         m_first = 0;
         m_count = 0;
         pa_stream_set_write_callback(m_stream, OnWritable, this);
-        pa_buffer_attr attr;
-        attr.maxlength = static_cast<uint32_t>(-1);
+        pa_buffer_attr attr = CPulseServer::ServerBufferAttr();
         attr.tlength = kServerBufferBytes;
-        attr.prebuf = static_cast<uint32_t>(-1);
-        attr.minreq = static_cast<uint32_t>(-1);
-        attr.fragsize = static_cast<uint32_t>(-1);
         // A chosen sink is played or nothing; the default output follows the
         // server's default sink.
         const pa_stream_flags_t flags = sinkName != nullptr ? PA_STREAM_DONT_MOVE : PA_STREAM_NOFLAGS;
-        int32_t code = kAudioOk;
-        if (pa_stream_connect_playback(m_stream, sinkName, &attr, flags, nullptr, nullptr) < 0) {
-            code = m_server.FailFromContext();
-        } else {
-            pa_stream* stream = m_stream;
-            const bool settled = m_server.WaitUntil([stream] { return pa_stream_get_state(stream) != PA_STREAM_CREATING; },
-                                                    CPulseServer::kRequestTimeoutMs);
-            if (!settled) {
-                code = m_server.Fail(PA_ERR_TIMEOUT);
-            } else if (pa_stream_get_state(m_stream) != PA_STREAM_READY) {
-                code = m_server.FailFromContext();
-            }
-        }
+        const int32_t code = m_server.AwaitStream(m_stream, pa_stream_connect_playback(m_stream, sinkName, &attr, flags, nullptr, nullptr));
         if (code != kAudioOk) {
-            pa_stream_set_write_callback(m_stream, nullptr, nullptr);
-            pa_stream_disconnect(m_stream);
-            pa_stream_unref(m_stream);
-            m_stream = nullptr;
             return code;
         }
     }
@@ -221,9 +195,7 @@ int32_t CPulsePlayback::Close()
             return kWaveStillPlaying;
         }
         pa_stream_set_write_callback(m_stream, nullptr, nullptr);
-        pa_stream_disconnect(m_stream);
-        pa_stream_unref(m_stream);
-        m_stream = nullptr;
+        CPulseServer::DropStream(m_stream);
     }
     if (m_callback != nullptr) {
         m_callback(m_context, EWaveMessage::Close, nullptr);

@@ -31,11 +31,12 @@ public:
     int32_t Reset();
     int32_t Close();
 
-    static constexpr uint32_t kChannels = 2;
+    static constexpr uint8_t kChannels = 2;
     static constexpr uint32_t kFrameBytes = kChannels * sizeof(int16_t);
-    // What the server holds ahead of the sink: about 171 ms at 48000 Hz, so
-    // that a busy machine does not starve the sink between two requests.
-    static constexpr uint32_t kServerBufferBytes = 32768;
+    // What the server holds ahead of the sink: 341 ms at 48000 Hz, as much
+    // as the engine's own 128 buffers, so that a busy machine does not starve
+    // the sink between two of the server's requests.
+    static constexpr uint32_t kServerBufferBytes = 65536;
     static constexpr int kMaxQueued = 256;
 
 private:

@@ -6,9 +6,11 @@
 #include <pulse/context.h>
 #include <pulse/error.h>
 #include <pulse/operation.h>
+#include <pulse/stream.h>
 #include <pulse/thread-mainloop.h>
 
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -63,8 +65,7 @@ bool CPulseServer::IsConnected()
 int32_t CPulseServer::Connect()
 {
     if (m_mainloop == nullptr) {
-        std::snprintf(m_serverError, sizeof m_serverError, "%s", "no PulseAudio main loop");
-        return kAudioServiceNotRunning;
+        return Fail(PA_ERR_INTERNAL);
     }
     Lock lock(*this);
     if (m_context != nullptr && pa_context_get_state(m_context) == PA_CONTEXT_READY) {
@@ -95,6 +96,7 @@ int32_t CPulseServer::Connect()
         Disconnect();
         return code;
     }
+    std::lock_guard<std::mutex> guard(m_errorLock);
     m_serverError[0] = '\0';
     return kAudioOk;
 }
@@ -136,8 +138,17 @@ bool CPulseServer::WaitOperation(pa_operation* op, int timeoutMs)
 
 int32_t CPulseServer::Fail(int paError)
 {
+    std::lock_guard<std::mutex> guard(m_errorLock);
     std::snprintf(m_serverError, sizeof m_serverError, "%s", pa_strerror(paError));
     return PulseErrorCode(paError);
+}
+
+const char* CPulseServer::LastServerError() const
+{
+    thread_local char copy[kErrorTextSize];
+    std::lock_guard<std::mutex> guard(m_errorLock);
+    std::memcpy(copy, m_serverError, sizeof copy);
+    return copy;
 }
 
 int32_t CPulseServer::FailFromContext()
@@ -153,4 +164,50 @@ int32_t CPulseServer::FailStream()
         return Fail(PA_ERR_CONNECTIONTERMINATED);
     }
     return Fail(PA_ERR_NOENTITY);
+}
+
+int32_t CPulseServer::CreateStream(pa_stream*& stream, const char* name, const pa_sample_spec& spec)
+{
+    if (pa_sample_spec_valid(&spec) == 0) {
+        return kAudioUnsupportedFormat;
+    }
+    if (m_context == nullptr) {
+        return Fail(PA_ERR_CONNECTIONTERMINATED);
+    }
+    stream = pa_stream_new(m_context, name, &spec, nullptr);
+    return stream != nullptr ? kAudioOk : FailFromContext();
+}
+
+int32_t CPulseServer::AwaitStream(pa_stream*& stream, int connectResult)
+{
+    int32_t code = kAudioOk;
+    if (connectResult < 0) {
+        code = FailFromContext();
+    } else {
+        pa_stream* waiting = stream;
+        if (!WaitUntil([waiting] { return pa_stream_get_state(waiting) != PA_STREAM_CREATING; }, kRequestTimeoutMs)) {
+            code = Fail(PA_ERR_TIMEOUT);
+        } else if (pa_stream_get_state(stream) != PA_STREAM_READY) {
+            code = FailFromContext();
+        }
+    }
+    if (code != kAudioOk) {
+        DropStream(stream);
+    }
+    return code;
+}
+
+void CPulseServer::DropStream(pa_stream*& stream)
+{
+    if (stream != nullptr) {
+        pa_stream_disconnect(stream);
+        pa_stream_unref(stream);
+        stream = nullptr;
+    }
+}
+
+pa_buffer_attr CPulseServer::ServerBufferAttr()
+{
+    constexpr auto kServerChooses = static_cast<uint32_t>(-1);
+    return pa_buffer_attr{kServerChooses, kServerChooses, kServerChooses, kServerChooses, kServerChooses};
 }

@@ -4,12 +4,17 @@
 // Every wait on the server is bounded, so a server that dies or stops answering
 // never hangs a caller.
 
-#include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <mutex>
+
+#include <pulse/def.h>
+#include <pulse/sample.h>
 
 struct pa_threaded_mainloop;
 struct pa_context;
 struct pa_operation;
+struct pa_stream;
 
 class CPulseServer {
 public:
@@ -60,11 +65,22 @@ public:
     // Result code for a stream of this connection that has failed (locked):
     // the connection is gone, or else the stream's device.
     int32_t FailStream();
-    // The server's own explanation of the last failure ("" when none).
-    const char* LastServerError() const { return m_serverError; }
+    // Streams (locked). CreateStream makes a stream of this connection;
+    // AwaitStream takes the result of its pa_stream_connect_* call and waits
+    // until it is ready, dropping it on failure; DropStream ends one.
+    int32_t CreateStream(pa_stream*& stream, const char* name, const pa_sample_spec& spec);
+    int32_t AwaitStream(pa_stream*& stream, int connectResult);
+    static void DropStream(pa_stream*& stream);
+    // Buffer attributes left to the server.
+    static pa_buffer_attr ServerBufferAttr();
+
+    // The server's own explanation of the last failure ("" when none), on any
+    // thread; the text stays valid on the calling thread until its next call.
+    const char* LastServerError() const;
 
     static constexpr int kConnectTimeoutMs = 3000;
     static constexpr int kRequestTimeoutMs = 2000;
+    static constexpr size_t kErrorTextSize = 256;
 
 private:
     bool ContextGood();
@@ -73,5 +89,7 @@ private:
 
     pa_threaded_mainloop* m_mainloop = nullptr;
     pa_context* m_context = nullptr;
-    char m_serverError[256] = {};
+    // Written by whichever thread saw the failure, read by the one reporting it.
+    mutable std::mutex m_errorLock;
+    char m_serverError[kErrorTextSize] = {};
 };

@@ -6,6 +6,7 @@
 #include "audio/CAudio.h"
 #include "audio/pulse/CPulseDevice.h"
 #include "graph/CGraphical.h"
+#include "tests/audio/AudioTestSupport.h"
 #include "tests/pulse/PulseTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -13,24 +14,11 @@
 
 #include <chrono>
 #include <cmath>
-#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 
 namespace {
-
-bool WaitFor(const std::function<bool()>& condition, int limitMs)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 class PulseEngine : public ::testing::Test {
 protected:

@@ -6,13 +6,13 @@
 #include "audio/CAudio.h"
 #include "audio/pulse/CPulseDevice.h"
 #include "graph/CGraphical.h"
+#include "tests/audio/AudioTestSupport.h"
 #include "tests/pulse/PulseTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -20,18 +20,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-bool WaitFor(const std::function<bool()>& condition, int limitMs)
-{
-    const auto deadline = Clock::now() + std::chrono::milliseconds(limitMs);
-    while (!condition()) {
-        if (Clock::now() >= deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 int IndexOf(const char (*names)[CAudio::kDeviceNameSize], int count, const char* name)
 {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -105,6 +106,7 @@ public:
     }
 
     std::vector<int32_t> m_samples;
+    std::atomic<size_t> m_nonZeroFrom{0};  // frames read since the first sound
     std::atomic<int32_t> m_error{kAudioOk};
     uint32_t m_silentPackets = 0;
 
@@ -129,6 +131,10 @@ private:
                     m_samples.insert(m_samples.end(), static_cast<size_t>(frames) * 2, 0);
                 } else {
                     m_samples.insert(m_samples.end(), data, data + static_cast<size_t>(frames) * 2);
+                    m_heard = m_heard || std::any_of(data, data + static_cast<size_t>(frames) * 2, [](int32_t v) { return v != 0; });
+                }
+                if (m_heard) {
+                    m_nonZeroFrom += frames;
                 }
                 code = m_device.ReleaseCaptureBuffer(frames);
             }
@@ -140,6 +146,7 @@ private:
     }
 
     CAudioDevice& m_device;
+    bool m_heard = false;
     std::atomic<bool> m_running{true};
     std::thread m_thread;
 };
@@ -185,7 +192,12 @@ TEST_F(PulseStream, PlaybackComesBackOnTheMonitorBitForBitAtThePaceOfTheSink)
     EXPECT_LT(seconds, atLeast + 1.5);
     EXPECT_EQ(m_notes.m_done.load(), kPlayedBuffers);
 
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));  // the sink's latency
+    // The server still holds the end of the signal: wait until it is heard.
+    const size_t frames = static_cast<size_t>(kPlayedBuffers) * kFramesPerBuffer;
+    const auto heardBy = Clock::now() + std::chrono::seconds(3);
+    while (reader.m_nonZeroFrom.load() < frames + kFramesPerBuffer && Clock::now() < heardBy) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     reader.Stop();
     EXPECT_EQ(reader.m_error.load(), kAudioOk);
     EXPECT_EQ(m_device.StopCaptureStream(), kAudioOk);
@@ -203,7 +215,6 @@ TEST_F(PulseStream, PlaybackComesBackOnTheMonitorBitForBitAtThePaceOfTheSink)
         ++first;
     }
     ASSERT_EQ(first % 2, 0u);
-    const size_t frames = static_cast<size_t>(kPlayedBuffers) * kFramesPerBuffer;
     ASSERT_GE(got.size(), first + 2 * frames) << "the capture lost the end of the signal";
     size_t wrong = 0;
     size_t firstWrong = frames;
@@ -230,11 +241,16 @@ TEST_F(PulseStream, PlaybackComesBackOnTheMonitorBitForBitAtThePaceOfTheSink)
 TEST_F(PulseStream, QueuedBuffersHoldTheCloseUntilResetReturnsThem)
 {
     // Silent buffers: other cases may be listening to this sink meanwhile.
+    // The server takes its own buffer's worth at once; what follows waits.
     ASSERT_EQ(m_device.OpenWaveOut(m_sink, kOutputFormat, Notifications::Callback, &m_notes), kWaveOk);
-    for (int j = 0; j < kBuffers; ++j) {
-        ASSERT_EQ(m_device.WriteHeader(m_headers[j]), kWaveOk);
+    int written = 0;
+    for (int round = 0; round < 2; ++round) {
+        for (CWaveHeader& header : m_headers) {
+            ASSERT_TRUE(written < kBuffers || WaitDone(header, 1000));
+            ASSERT_EQ(m_device.WriteHeader(header), kWaveOk);
+            ++written;
+        }
     }
-    // The server takes its own buffer's worth at once; the rest waits.
     CWaveHeader& last = m_headers[kBuffers - 1];
     ASSERT_NE(last.m_flags.load() & kHeaderInQueue, 0u);
     EXPECT_EQ(m_device.WriteHeader(last), kWaveStillPlaying);
@@ -243,7 +259,7 @@ TEST_F(PulseStream, QueuedBuffersHoldTheCloseUntilResetReturnsThem)
     EXPECT_EQ(m_notes.m_close.load(), 0);
 
     EXPECT_EQ(m_device.ResetWaveOut(), kWaveOk);
-    EXPECT_EQ(m_notes.m_done.load(), kBuffers);
+    EXPECT_EQ(m_notes.m_done.load(), written);
     for (CWaveHeader& header : m_headers) {
         EXPECT_EQ(header.m_flags.load() & (kHeaderDone | kHeaderInQueue), kHeaderDone);
         EXPECT_EQ(m_device.UnprepareHeader(header), kWaveOk);
