@@ -135,6 +135,25 @@ bool CGraphOutput::LoadCalibration(double fMin, double fMax, double* correction)
   return true;
 }
 
+// The page goes to a new file beside the target, which replaces an older PDF only
+// once the job has ended well.
+bool CGraphOutput::PrintToPdf(const CGraphPainter& painter, const std::string& title, CPrompt& prompt) {
+  const std::string& target = m_request.m_pdf;
+  const std::string partial = target + ".partial";
+  m_error.clear();
+  CPdfPrintSetup setup(partial);
+  CPrinter().PrintGraph(painter, title, setup, &prompt);
+  std::error_code ec;
+  if (m_error.empty() && std::filesystem::file_size(partial, ec) > 0 && !ec) {
+    std::filesystem::rename(partial, target, ec);
+    if (!ec) {
+      return true;
+    }
+  }
+  std::filesystem::remove(partial, ec);
+  return Fail(m_error.empty() ? "cannot write " + target : m_error);
+}
+
 bool CGraphOutput::Write(const CGraphical& measured, double fMin, double fMax,
                          const std::string& recording, const std::string& title) {
   const bool calibrate = !m_request.m_calib.empty();
@@ -175,13 +194,8 @@ bool CGraphOutput::Write(const CGraphical& measured, double fMin, double fMax,
   if (!picture.empty() && !CGraphExport::SaveGraphImage(painter, picture, &prompt)) {
     return Fail("Cannot save the file to disk... (" + picture + ")");
   }
-  if (!m_request.m_pdf.empty()) {
-    m_error.clear();
-    CPdfPrintSetup setup(m_request.m_pdf);
-    CPrinter().PrintGraph(painter, title, setup, &prompt);
-    if (!m_error.empty()) {
-      return false;
-    }
+  if (!m_request.m_pdf.empty() && !PrintToPdf(painter, title, prompt)) {
+    return false;
   }
   return true;
 }

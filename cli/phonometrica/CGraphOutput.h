@@ -12,7 +12,9 @@
 #include <cstdint>
 #include <string>
 
+class CGraphPainter;
 class CGraphical;
+class CPrompt;
 
 class CGraphOutput {
 public:
@@ -57,6 +59,7 @@ public:
 private:
   bool Fail(const std::string& message);
   bool LoadCalibration(double fMin, double fMax, double* correction);
+  bool PrintToPdf(const CGraphPainter& painter, const std::string& title, CPrompt& prompt);
 
   struct CRequest {
     std::string m_picture;

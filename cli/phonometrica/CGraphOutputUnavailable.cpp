@@ -23,3 +23,5 @@ bool CGraphOutput::Write(const CGraphical&, double, double, const std::string&,
 std::string CGraphOutput::Caption(const std::string&) const { return {}; }
 
 bool CGraphOutput::LoadCalibration(double, double, double*) { return false; }
+
+bool CGraphOutput::PrintToPdf(const CGraphPainter&, const std::string&, CPrompt&) { return false; }

@@ -174,6 +174,13 @@ TEST_F(GraphCliOutput, PdfPageAndWriteFailures)
     CGraphOutput badPdf;
     ASSERT_TRUE(ReadOptions(badPdf, {"--pdf", Path("missing/page.pdf")}));
     EXPECT_FALSE(badPdf.Write(Measured(), kFMin, kFMax, "", "Phonometrica"));
+    // A page that cannot be printed leaves an older PDF as it was.
+    fs::create_directories(Path("page.pdf.partial"));
+    const auto before = fs::file_size(Path("page.pdf"));
+    CGraphOutput blocked;
+    ASSERT_TRUE(ReadOptions(blocked, {"--pdf", Path("page.pdf")}));
+    EXPECT_FALSE(blocked.Write(Measured(), kFMin, kFMax, "", "Phonometrica"));
+    EXPECT_EQ(fs::file_size(Path("page.pdf")), before);
 }
 
 } // namespace
