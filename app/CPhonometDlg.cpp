@@ -137,19 +137,24 @@ void CPhonometDlg::FillInputList() {
 }
 
 void CPhonometDlg::InitSliders() {
-  CPreferences& prefs = m_app.m_prefs;
-  int32_t gain = kSliderUnity;
-  if (!prefs.IsOpen()) {
-    gain = 0;
-  } else if (!prefs.GetInt32("AudioInGain", gain)) {
-    gain = kSliderUnity;
-    prefs.SetInt32(gain, "AudioInGain");
-  }
+  const int32_t gain = ReadSliderPreference("AudioInGain", kSliderUnity);
   // The slider holds the position within its range; the gain follows the stored
   // value until the first timer tick applies the slider's position.
   m_controls.m_gainSlider->setValue(gain);
   m_lastGainPos = gain;
   m_app.m_audio->m_inputGain = std::pow(10.0, (gain - kSliderUnity) / 20.0);
+}
+
+// A slider's stored position: 0 without preferences, the default (stored) when missing.
+int32_t CPhonometDlg::ReadSliderPreference(const char* name, int32_t fallback) {
+  CPreferences& prefs = m_app.m_prefs;
+  if (!prefs.IsOpen()) return 0;
+  int32_t position = fallback;
+  if (!prefs.GetInt32(name, position)) {
+    position = fallback;
+    prefs.SetInt32(position, name);
+  }
+  return position;
 }
 
 void CPhonometDlg::FillOutputList() {
@@ -169,14 +174,7 @@ void CPhonometDlg::FillOutputList() {
   }
   if (audio.m_outputCount > 0) list->setCurrentIndex(chosen);
 
-  int32_t volume = kDefaultVolume;
-  if (!prefs.IsOpen()) {
-    volume = 0;
-  } else if (!prefs.GetInt32("Volume", volume)) {
-    volume = kDefaultVolume;
-    prefs.SetInt32(volume, "Volume");
-  }
-  volume = std::min(volume, kSliderMax);
+  const int32_t volume = std::min(ReadSliderPreference("Volume", kDefaultVolume), kSliderMax);
   m_controls.m_volumeSlider->setValue(volume);
   m_lastVolumePos = volume;
 }

@@ -87,6 +87,12 @@ private:
   void InitDisplayRange();
   void ConnectControls();
   void StoreRange();
+  double& RangeEnd(bool upper);
+  void ShowRangeEnd(bool upper);
+  void SetRangeEnd(bool upper, double f, bool validate);
+  double ReadRangeBox(bool upper);
+  void WidenRange(bool upper, double n, bool hasCurve);
+  int32_t ReadSliderPreference(const char* name, int32_t fallback);
   void RefreshHasData();
   void RepaintNow();
   void SetGraphCursor(const QCursor& cursor);

@@ -27,51 +27,41 @@ void CPhonometDlg::InitDisplayRange() {
   if (m_range.ValidateRange() == 0) StoreRange();
 }
 
-void CPhonometDlg::SetFMax(double f, bool validate) {
-  m_range.m_fMax = f;
+// One end of the range: the upper one (box 1033, "Fmax") or the lower one.
+double& CPhonometDlg::RangeEnd(bool upper) { return upper ? m_range.m_fMax : m_range.m_fMin; }
+
+void CPhonometDlg::ShowRangeEnd(bool upper) {
+  const double f = RangeEnd(upper);
+  m_app.m_prefs.SetDouble(f, upper ? "Fmax" : "Fmin");
+  (upper ? m_app.m_state.m_view.m_fMax : m_app.m_state.m_view.m_fMin) = f;
+  (upper ? m_controls.m_fMaxBox : m_controls.m_fMinBox)->setText(QString::fromStdString(CDisplayRange::BoxText(f)));
+}
+
+void CPhonometDlg::SetRangeEnd(bool upper, double f, bool validate) {
+  RangeEnd(upper) = f;
   if (validate && m_range.ValidateRange() == 0) {
-    m_app.m_prefs.SetDouble(m_range.m_fMin, "Fmin");
-    SetFMin(m_range.m_fMin, false);
+    m_app.m_prefs.SetDouble(RangeEnd(!upper), upper ? "Fmin" : "Fmax");
+    SetRangeEnd(!upper, RangeEnd(!upper), false);
   }
-  m_app.m_prefs.SetDouble(m_range.m_fMax, "Fmax");
-  m_app.m_state.m_view.m_fMax = m_range.m_fMax;
-  m_controls.m_fMaxBox->setText(QString::fromStdString(CDisplayRange::BoxText(m_range.m_fMax)));
+  ShowRangeEnd(upper);
 }
 
-void CPhonometDlg::SetFMin(double f, bool validate) {
-  m_range.m_fMin = f;
-  if (validate && m_range.ValidateRange() == 0) {
-    m_app.m_prefs.SetDouble(m_range.m_fMax, "Fmax");
-    SetFMax(m_range.m_fMax, false);
-  }
-  m_app.m_prefs.SetDouble(m_range.m_fMin, "Fmin");
-  m_app.m_state.m_view.m_fMin = m_range.m_fMin;
-  m_controls.m_fMinBox->setText(QString::fromStdString(CDisplayRange::BoxText(m_range.m_fMin)));
-}
-
-double CPhonometDlg::ReadFMaxBox() {
-  m_range.m_fMax = ReadBox(m_controls.m_fMaxBox);
+double CPhonometDlg::ReadRangeBox(bool upper) {
+  RangeEnd(upper) = ReadBox(upper ? m_controls.m_fMaxBox : m_controls.m_fMinBox);
   if (m_range.ValidateRange() == 0) {
-    m_app.m_prefs.SetDouble(m_range.m_fMin, "Fmin");
+    m_app.m_prefs.SetDouble(RangeEnd(!upper), upper ? "Fmin" : "Fmax");
     SetFMax(m_range.m_fMax, false);
     SetFMin(m_range.m_fMin, false);
   }
-  m_app.m_prefs.SetDouble(m_range.m_fMax, "Fmax");
-  m_app.m_state.m_view.m_fMax = m_range.m_fMax;
-  return m_range.m_fMax;
+  m_app.m_prefs.SetDouble(RangeEnd(upper), upper ? "Fmax" : "Fmin");
+  (upper ? m_app.m_state.m_view.m_fMax : m_app.m_state.m_view.m_fMin) = RangeEnd(upper);
+  return RangeEnd(upper);
 }
 
-double CPhonometDlg::ReadFMinBox() {
-  m_range.m_fMin = ReadBox(m_controls.m_fMinBox);
-  if (m_range.ValidateRange() == 0) {
-    m_app.m_prefs.SetDouble(m_range.m_fMax, "Fmax");
-    SetFMax(m_range.m_fMax, false);
-    SetFMin(m_range.m_fMin, false);
-  }
-  m_app.m_prefs.SetDouble(m_range.m_fMin, "Fmin");
-  m_app.m_state.m_view.m_fMin = m_range.m_fMin;
-  return m_range.m_fMin;
-}
+void CPhonometDlg::SetFMax(double f, bool validate) { SetRangeEnd(true, f, validate); }
+void CPhonometDlg::SetFMin(double f, bool validate) { SetRangeEnd(false, f, validate); }
+double CPhonometDlg::ReadFMaxBox() { return ReadRangeBox(true); }
+double CPhonometDlg::ReadFMinBox() { return ReadRangeBox(false); }
 
 bool CPhonometDlg::AskResetCapture() {
   const CGraphView& view = m_app.m_state.m_view;
@@ -88,6 +78,25 @@ void CPhonometDlg::DiscardCurve() {
   RepaintNow();
 }
 
+// Widens one end to n; when that leaves the measured part of the curve on
+// screen, asks whether to discard the curve or to go back to the measured end.
+void CPhonometDlg::WidenRange(bool upper, double n, bool hasCurve) {
+  SetRangeEnd(upper, n, true);
+  const CGraphView& view = m_app.m_state.m_view;
+  const double measured = upper ? view.m_measuredFMax : view.m_measuredFMin;
+  const bool beyond = upper ? measured < n : measured > n;
+  if (hasCurve && beyond) {
+    if (AskResetCapture()) {
+      DiscardCurve();
+      SetRangeEnd(upper, n, true);
+    } else {
+      SetRangeEnd(upper, measured, true);
+    }
+  } else {
+    SetRangeEnd(upper, n, true);
+  }
+}
+
 // A negative delta is the upper arrow: it raises the frequency.
 void CPhonometDlg::StepFMin(int delta) {
   const bool hasCurve = m_app.m_graph.HasData();
@@ -99,19 +108,7 @@ void CPhonometDlg::StepFMin(int delta) {
     if (p != CDisplayRange::kLastStep && std::fabs(steps[p] - b / 10) >= kDecadeTolerance)
       SetFMin(steps[p + 1], true);
   } else if (delta > 0 && p > 0) {
-    const double n = steps[p - 1];
-    SetFMin(n, true);
-    const double measured = m_app.m_state.m_view.m_measuredFMin;
-    if (hasCurve && measured > n) {
-      if (AskResetCapture()) {
-        DiscardCurve();
-        SetFMin(n, true);
-      } else {
-        SetFMin(measured, true);
-      }
-    } else {
-      SetFMin(n, true);
-    }
+    WidenRange(false, steps[p - 1], hasCurve);
   }
   update();
   RepaintNow();
@@ -124,21 +121,7 @@ void CPhonometDlg::StepFMax(int delta) {
   const int32_t p = CDisplayRange::StepPosition(b);
   const double* steps = CDisplayRange::kFreqSteps;
   if (delta < 0) {
-    if (p < CDisplayRange::kLastStep) {
-      const double n = steps[p + 1];
-      SetFMax(n, true);
-      const double measured = m_app.m_state.m_view.m_measuredFMax;
-      if (hasCurve && measured < n) {
-        if (AskResetCapture()) {
-          DiscardCurve();
-          SetFMax(n, true);
-        } else {
-          SetFMax(measured, true);
-        }
-      } else {
-        SetFMax(n, true);
-      }
-    }
+    if (p < CDisplayRange::kLastStep) WidenRange(true, steps[p + 1], hasCurve);
   } else if (delta > 0 && p > 0 && std::fabs(steps[p] - a * 10) >= kDecadeTolerance) {
     SetFMax(steps[p - 1], true);
   }
