@@ -200,10 +200,11 @@ TEST_F(CoreTest, ResetClearsTheAnalysisButKeepsGainAndFlags) {
 TEST_F(CoreTest, ResetIsSerialisedWithTheIntake) {
   std::atomic<bool> stop{false};
   std::thread producer([&] {
-    int32_t value = 1;
+    uint32_t seed = 1;
     while (!stop.load()) {
+      const auto value = static_cast<int32_t>(seed >> 1);
       m_audio->IntakeFrame(value, -value);
-      value = value * 1103515245 + 12345;
+      seed = seed * 1103515245u + 12345u;
     }
   });
   for (int i = 0; i < 20; ++i) {
