@@ -1,7 +1,9 @@
 #include "tests/app/MainWindowFixture.h"
 
 #include "app/CGraphWindow.h"
+#include "app/CLevelMeter.h"
 #include "app/CMicroSelect.h"
+#include "common/ui/CHelpWindow.h"
 #include "app/CUpDown.h"
 #include "wave/CWave.h"
 
@@ -210,6 +212,56 @@ TEST_F(MainWindowTest, CalibrationQuestionAtStartAndCalibrationButtonStates) {
   }
   QSettings settings(QSettings::NativeFormat, QSettings::UserScope, "QZ", "Phonometrica");
   EXPECT_EQ(settings.value("Preferences/MicroSelected").toString(), QString());
+}
+
+TEST_F(MainWindowTest, InputButtonOpensAndClosesTheCaptureAndTheMeterFollows) {
+  Start();
+  CMainLayout& c = Controls();
+  c.m_inputButton->click();
+  EXPECT_TRUE(c.m_inputButton->isChecked());
+  EXPECT_EQ(c.m_inputButton->text(), QString("Close Input Peripheral"));
+  EXPECT_EQ(m_app->m_state.m_inputOpen, 1);
+  EXPECT_TRUE(Audio().CaptureThreadExists());
+  // Noise only: the upper segments stay unlit, in the open input's blue.
+  ASSERT_TRUE(WaitFor([&] { return c.m_meter->SegmentShown(31) == 2; }, 2000));
+
+  c.m_inputButton->click();
+  EXPECT_FALSE(c.m_inputButton->isChecked());
+  EXPECT_EQ(c.m_inputButton->text(), QString("Open Input Peripheral"));
+  EXPECT_EQ(m_app->m_state.m_inputOpen, 0);
+  EXPECT_FALSE(Audio().CaptureThreadExists());
+  ASSERT_TRUE(WaitFor([&] { return c.m_meter->SegmentShown(31) == 7; }, 2000));
+  EXPECT_TRUE(m_prompt.History().empty()) << Messages();
+}
+
+TEST_F(MainWindowTest, CurvePictureHelpAndPrintCommands) {
+  Start();
+  CMainLayout& c = Controls();
+  c.m_curveButton->click();
+  c.m_saveButton->click();
+  EXPECT_EQ(Messages(), "No Response Curve on screen|No new capture performed|");
+  EXPECT_EQ(m_files.m_asked, 0) << "no dialog before the refusal";
+
+  m_prompt.ClearHistory();
+  ASSERT_TRUE(WaitFor([&] { return m_window->GraphWindow()->Painted(); }, 5000));
+  for (int i = 0; i < 500; ++i) m_app->m_graph.AddPoint(-30.0 + i * 0.01);
+  const std::string png = m_files_dir.filePath("curve.png").toStdString();
+  m_files.Queue(png);
+  c.m_curveButton->click();
+  EXPECT_TRUE(QImage(QString::fromStdString(png)).size() == QSize(1065, 455)) << Messages();
+  QSettings settings(QSettings::NativeFormat, QSettings::UserScope, "QZ", "Phonometrica");
+  EXPECT_EQ(settings.value("Preferences/Curves").toString().toStdString(), png);
+
+  c.m_printButton->click();
+  EXPECT_TRUE(QFile::exists(m_files_dir.filePath("print.pdf"))) << Messages();
+
+  CUtil::CopyText(m_app->m_state.m_helpPath, (qgetenv("PHONO_SOURCE_DIR") + "/docs/Phonometrica.html").constData());
+  c.m_helpButton->click();
+  CHelpWindow* help = m_window->findChild<CHelpWindow*>();
+  ASSERT_NE(help, nullptr);
+  EXPECT_EQ(help->size(), QSize(900, 780));
+  EXPECT_TRUE(help->toPlainText().contains("Messages and what they mean"));
+  EXPECT_TRUE(m_prompt.History().empty()) << Messages();
 }
 
 void SendMouse(QWidget* target, QEvent::Type type, QPoint pos, Qt::MouseButtons buttons) {
