@@ -149,7 +149,8 @@ inline std::string WriteFile(const std::filesystem::path& path, const Bytes& byt
 {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (f != nullptr) {
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        if (!bytes.empty())
+            std::fwrite(bytes.data(), 1, bytes.size(), f);
         std::fclose(f);
     }
     return path.string();
