@@ -65,6 +65,8 @@ void CPhonometDlg::LoadRecording() {
   char directory[CUtil::kPathSize];
   InitialDirectory(state.m_wavPath, directory);
   if (AnythingRuns()) {
+    // A replay's producer stops before the recording is moved or anything freed.
+    EndReplayNow();
     StopMeasurement();
     SetCalibrationIndicator(false);
     state.m_capturing = 0;

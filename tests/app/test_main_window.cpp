@@ -105,6 +105,11 @@ TEST_F(MainWindowTest, WholeMeasurementThenSaveAndReplayToTheSameCurve) {
   m_files.Queue(path);
   c.m_loadButton->click();
   EXPECT_EQ(m_files.m_lastInitialDir, m_files_dir.path().toStdString()) << "Load opens where Save wrote";
+  // Loading again during the replay ends the first replay before its samples go.
+  ASSERT_EQ(Audio().m_replaying.load(), 1) << Messages();
+  m_files.Queue(path);
+  c.m_loadButton->click();
+  EXPECT_EQ(Audio().m_replaying.load(), 1) << Messages();
   EXPECT_EQ(m_app->m_state.m_view.m_graphCaption, "Playing File \"sweep\"");
   ASSERT_TRUE(WaitFor([&] {
     return Audio().m_replaying.load() == 0 && c.m_startButton->isEnabled();
