@@ -15,4 +15,4 @@ else
 fi
 echo "Measuring on the simulated loopback; response points in out/response.csv."
 mkdir -p out
-exec build/cli/phonometrica-cli measure --input "Simulated microphone" --output "Simulated loudspeaker" --fast --csv out/response.csv --raw out/recording.raw
+PHONOMETRICA_SIMULATOR=1 exec build/cli/phonometrica-cli measure --input "Simulated microphone" --output "Simulated loudspeaker" --fast --csv out/response.csv --raw out/recording.raw
