@@ -1,6 +1,8 @@
 // Curvitrace's main window: layout, pop-up menu states, clipboard, drops,
 // calibration and picture files, and its refusal messages.
 #include "tests/tracerui/CurviFixture.h"
+#include "common/ui/CHelpWindow.h"
+#include "tracer/ui/CCurviAbout.h"
 #include "tracer/ui/CCurvitrace.h"
 #include "tracer/chart/CTraceChartStyle.h"
 
@@ -197,6 +199,28 @@ TEST_F(MainWindowTest, OverlayClosedWithoutOkClearsACurveShownBefore) {
   EXPECT_EQ(m_dialog->ChartName(), "");
   EXPECT_TRUE(m_dialog->isEnabled());
   EXPECT_TRUE(m_dialog->findChild<QPushButton*>("1007")->isEnabled());
+}
+
+TEST_F(MainWindowTest, HelpShowsTheUserGuideAndTheAboutBoxItsVersion) {
+  m_dialog->OnCommand(CCurviDlg::kHelp);
+  EXPECT_EQ(m_dialog->findChild<CHelpWindow*>(), nullptr) << "no help file, no window";
+
+  m_state.m_helpPath = std::string(qgetenv("PHONO_SOURCE_DIR").constData()) + "/docs/Curvitrace.html";
+  m_dialog->OnCommand(CCurviDlg::kHelp);
+  CHelpWindow* help = nullptr;
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (auto* candidate = qobject_cast<CHelpWindow*>(window); candidate && candidate->isVisible()) help = candidate;
+  ASSERT_NE(help, nullptr);
+  EXPECT_EQ(help->size(), QSize(900, 780));
+  EXPECT_TRUE(help->toPlainText().contains("Extract Curve"));
+  CHelpWindow::CloseAll();
+
+  CCurviAbout about(m_dialog.get());
+  EXPECT_EQ(about.windowTitle(), "About Curvitrace");
+  EXPECT_EQ(about.size(), QSize(255, 101));
+  bool version = false;
+  for (const QLabel* label : about.findChildren<QLabel*>()) version |= label->text() == "Curvitrace, Version 1.0";
+  EXPECT_TRUE(version);
 }
 
 TEST_F(MainWindowTest, LoadAGraphicAsksForAFileAndEndsWhenCancelled) {
