@@ -26,6 +26,11 @@ int32_t CPulseCapture::Open(const char* sourceName, uint32_t rate, uint32_t frag
     if (created != kAudioOk) {
         return created;
     }
+    m_readable.store(false);
+    m_ended.store(false);
+    m_wakeBytes = fragmentFrames * kFrameBytes;
+    pa_stream_set_read_callback(m_stream, OnReadable, this);
+    pa_stream_set_state_callback(m_stream, OnState, this);
     pa_buffer_attr attr = CPulseServer::ServerBufferAttr();
     attr.fragsize = fragmentFrames * kFrameBytes;
     // The measurement must come from the chosen source or not at all: a stream
@@ -62,15 +67,6 @@ int32_t CPulseCapture::Cork(bool cork)
 bool CPulseCapture::PeekFragment(int32_t& code)
 {
     code = kAudioOk;
-    if (m_stream == nullptr) {
-        code = kAudioNotInitialized;
-        return false;
-    }
-    // A failed stream has already released what it had peeked.
-    if (pa_stream_get_state(m_stream) != PA_STREAM_READY) {
-        code = m_server.FailStream();
-        return false;
-    }
     if (m_fragmentFrames == 0) {
         size_t bytes = 0;
         if (pa_stream_peek(m_stream, &m_fragment, &bytes) < 0) {
@@ -86,17 +82,63 @@ bool CPulseCapture::PeekFragment(int32_t& code)
     return true;
 }
 
+void CPulseCapture::OnReadable(pa_stream*, size_t bytes, void* userdata)
+{
+    auto* self = static_cast<CPulseCapture*>(userdata);
+    if (bytes >= self->m_wakeBytes) {
+        self->Wake(self->m_readable);
+    }
+}
+
+void CPulseCapture::OnState(pa_stream* stream, void* userdata)
+{
+    if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) {
+        auto* self = static_cast<CPulseCapture*>(userdata);
+        self->Wake(self->m_ended);
+    }
+}
+
+void CPulseCapture::Wake(std::atomic<bool>& flag)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_waitLock);
+        flag.store(true);
+    }
+    m_wake.notify_one();
+}
+
+int32_t CPulseCapture::Waiting(uint32_t& frames)
+{
+    frames = 0;
+    const size_t bytes = pa_stream_readable_size(m_stream);
+    if (bytes == static_cast<size_t>(-1)) {
+        return m_server.FailStream();
+    }
+    // The fragment being read is still counted by the server.
+    const auto waiting = static_cast<uint32_t>(bytes / kFrameBytes) - m_fragmentOffset;
+    frames = waiting < kMaxPacketFrames ? waiting : kMaxPacketFrames;
+    return kAudioOk;
+}
+
 int32_t CPulseCapture::NextPacket(uint32_t& frames)
 {
     frames = 0;
+    // Only this thread reads, so a packet already counted is still there.
+    if (m_packetFrames == 0) {
+        std::unique_lock<std::mutex> wait(m_waitLock);
+        m_wake.wait_for(wait, kPacketWait, [this] { return m_readable.load() || m_ended.load(); });
+    }
     CPulseServer::Lock lock(m_server);
     int32_t code = kAudioOk;
-    if (!PeekFragment(code)) {
+    if (!Usable(code)) {
         return code;
     }
-    const uint32_t left = m_fragmentFrames - m_fragmentOffset;
-    frames = left < kMaxPacketFrames ? left : kMaxPacketFrames;
-    return kAudioOk;
+    if (m_packetFrames == 0) {
+        m_readable.store(false);  // the read callback sets it again
+        code = Waiting(m_packetFrames);
+    }
+    frames = m_packetFrames;
+    return code;
 }
 
 int32_t CPulseCapture::Packet(const int32_t*& data, uint32_t& frames, bool& silent)
@@ -106,47 +148,78 @@ int32_t CPulseCapture::Packet(const int32_t*& data, uint32_t& frames, bool& sile
     silent = false;
     CPulseServer::Lock lock(m_server);
     int32_t code = kAudioOk;
-    if (!PeekFragment(code)) {
+    if (!Usable(code)) {
         return code;
     }
-    if (m_fragmentFrames == 0) {
+    if (m_packetFrames == 0) {
         return kAudioUnexpected;
     }
-    const uint32_t left = m_fragmentFrames - m_fragmentOffset;
-    m_packetFrames = left < kMaxPacketFrames ? left : kMaxPacketFrames;
-    frames = m_packetFrames;
-    if (m_fragment == nullptr) {
-        silent = true;
-        return kAudioOk;
+    // Gather the packet from as many server fragments as it spans; holes the
+    // server reports become zeros.
+    uint32_t copied = 0;
+    uint32_t holes = 0;
+    while (copied < m_packetFrames && PeekFragment(code) && m_fragmentFrames > 0) {
+        const uint32_t left = m_fragmentFrames - m_fragmentOffset;
+        const uint32_t n = left < m_packetFrames - copied ? left : m_packetFrames - copied;
+        int32_t* to = m_copy + static_cast<size_t>(copied) * kChannels;
+        if (m_fragment == nullptr) {
+            std::memset(to, 0, static_cast<size_t>(n) * kFrameBytes);
+            holes += n;
+        } else {
+            std::memcpy(to, static_cast<const int32_t*>(m_fragment) + static_cast<size_t>(m_fragmentOffset) * kChannels,
+                        static_cast<size_t>(n) * kFrameBytes);
+        }
+        copied += n;
+        m_fragmentOffset += n;
+        if (m_fragmentOffset >= m_fragmentFrames) {
+            ForgetFragment();
+            if (pa_stream_drop(m_stream) < 0) {
+                return m_server.FailStream();
+            }
+        }
     }
-    const auto* from = static_cast<const int32_t*>(m_fragment) + static_cast<size_t>(m_fragmentOffset) * kChannels;
-    std::memcpy(m_copy, from, static_cast<size_t>(m_packetFrames) * kFrameBytes);
-    data = m_copy;
+    if (code != kAudioOk) {
+        return code;
+    }
+    m_packetFrames = copied;
+    frames = copied;
+    silent = copied > 0 && holes == copied;
+    data = silent ? nullptr : m_copy;
     return kAudioOk;
 }
 
 int32_t CPulseCapture::Release()
 {
     CPulseServer::Lock lock(m_server);
-    if (m_stream == nullptr) {
-        return kAudioNotInitialized;
-    }
-    if (pa_stream_get_state(m_stream) != PA_STREAM_READY) {
-        ForgetFragment();
-        return m_server.FailStream();
-    }
-    if (m_fragmentFrames == 0) {
-        return kAudioOk;
-    }
-    m_fragmentOffset += m_packetFrames;
+    int32_t code = kAudioOk;
     m_packetFrames = 0;
-    if (m_fragmentOffset >= m_fragmentFrames) {
+    if (!Usable(code)) {
         ForgetFragment();
-        if (pa_stream_drop(m_stream) < 0) {
-            return m_server.FailStream();
-        }
+        return code;
     }
-    return kAudioOk;
+    // What came meanwhile is read without waiting once it makes a packet.
+    uint32_t waiting = 0;
+    code = Waiting(waiting);
+    if (waiting * kFrameBytes >= m_wakeBytes) {
+        m_readable.store(true);
+    }
+    return code;
+}
+
+bool CPulseCapture::Usable(int32_t& code)
+{
+    code = kAudioOk;
+    if (m_stream == nullptr) {
+        code = kAudioNotInitialized;
+        return false;
+    }
+    // A failed stream has already released what it had peeked. (m_ended is
+    // set on the main loop's thread, under the lock held here.)
+    if (m_ended.load()) {
+        code = m_server.FailStream();
+        return false;
+    }
+    return true;
 }
 
 void CPulseCapture::ForgetFragment()
@@ -154,12 +227,16 @@ void CPulseCapture::ForgetFragment()
     m_fragment = nullptr;
     m_fragmentFrames = 0;
     m_fragmentOffset = 0;
-    m_packetFrames = 0;
 }
 
 void CPulseCapture::Close()
 {
     CPulseServer::Lock lock(m_server);
+    if (m_stream != nullptr) {
+        pa_stream_set_read_callback(m_stream, nullptr, nullptr);
+        pa_stream_set_state_callback(m_stream, nullptr, nullptr);
+    }
     CPulseServer::DropStream(m_stream);
     ForgetFragment();
+    m_packetFrames = 0;
 }

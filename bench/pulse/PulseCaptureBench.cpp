@@ -41,6 +41,7 @@ public:
             m_thread = pthread_self();
             m_haveThread.store(true);
         }
+        m_polls.fetch_add(1, std::memory_order_relaxed);
         return CPulseDevice::GetNextPacketSize(frames);
     }
 
@@ -68,6 +69,8 @@ public:
         return static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
     }
 
+    // How often the capture thread asked for a packet.
+    std::atomic<uint64_t> m_polls{0};
     // Read on the capture thread only (inside the point notification).
     uint64_t m_frames = 0;
     uint64_t m_packetStart = 0;
@@ -160,11 +163,13 @@ int main()
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     const double cpuStart = device->CpuSeconds();
+    const uint64_t pollsStart = device->m_polls.load();
     const auto wallStart = Clock::now();
     while (graph.PointCount() < CGraphical::kMaxPoints && Clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     const double cpu = device->CpuSeconds() - cpuStart;
+    const uint64_t polls = device->m_polls.load() - pollsStart;
     const double wall = std::chrono::duration<double>(Clock::now() - wallStart).count();
 
     audio->m_measuring.store(0);
@@ -185,6 +190,7 @@ int main()
     }
     std::printf("points: %zu over %.2f s\n", points, wall);
     std::printf("capture thread CPU: %.3f s = %.2f %% of one core\n", cpu, 100.0 * cpu / wall);
+    std::printf("packet requests: %.0f a second\n", static_cast<double>(polls) / wall);
     std::printf("capture-to-graph latency, ms (median / 99th percentile / max):\n");
     std::printf("  lower bound %.2f / %.2f / %.2f\n", Percentile(low, 0.5), Percentile(low, 0.99), Percentile(low, 1.0));
     std::printf("  upper bound %.2f / %.2f / %.2f\n", Percentile(high, 0.5), Percentile(high, 0.99), Percentile(high, 1.0));

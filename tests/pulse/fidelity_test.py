@@ -14,6 +14,9 @@ sweep's start is found in the recording from the start of the chord, and the
 frequency of a point is the sweep's frequency at the sample where its block
 peaks.
 
+The program's curve picture is kept as OUTDIR/curve.png, beside a plot of the
+measured points over the analytic response (OUTDIR/fidelity.png).
+
 usage: fidelity_test.py CLI OUTDIR
 """
 import os
@@ -54,13 +57,20 @@ def main():
     cli, out = sys.argv[1], sys.argv[2]
     os.makedirs(out, exist_ok=True)
     csv, raw = os.path.join(out, "fidelity.csv"), os.path.join(out, "fidelity.raw")
-    run = subprocess.run([cli, "measure", "--input", "Monitor of Measurement output",
-                          "--output", "Virtual loudspeaker", "--gain-db", GAIN_DB,
-                          "--csv", csv, "--raw", raw],
-                         capture_output=True, text=True, timeout=180)
+    graph = os.path.join(out, "curve.png")
+    command = [cli, "measure", "--input", "Monitor of Measurement output", "--output", "Virtual loudspeaker",
+               "--gain-db", GAIN_DB, "--csv", csv, "--raw", raw]
+    # The program's own picture of the curve, where it is built with drawing.
+    draws = "--png" in subprocess.run([cli, "measure", "--help"], capture_output=True, text=True).stdout
+    if draws:
+        command += ["--png", graph]
+    run = subprocess.run(command, capture_output=True, text=True, timeout=180)
     print(run.stdout, run.stderr)
     assert run.returncode == 0, "the measurement failed"
     assert "simulated" not in run.stdout, "the measurement ran on the simulated devices"
+    if draws:
+        with open(graph, "rb") as picture:
+            assert picture.read(8) == b"\x89PNG\r\n\x1a\n", "no curve picture"
 
     points = np.loadtxt(csv, delimiter=",", skiprows=1)
     assert points.shape == (1001, 3), points.shape
