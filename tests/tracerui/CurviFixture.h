@@ -116,6 +116,20 @@ protected:
     QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
     QApplication::sendEvent(target, &drop);
   }
+  // A mouse event on the overlay at a point of the screen, as the desktop
+  // delivers it while the window moves under the cursor.
+  void Mouse(QEvent::Type type, QPoint global, Qt::MouseButton button, Qt::MouseButtons buttons) {
+    QMouseEvent event(type, QPointF(Overlay().mapFromGlobal(global)), QPointF(global), button,
+                      buttons, {});
+    QApplication::sendEvent(&Overlay(), &event);
+  }
+  // Drags with the left button between two points of the screen, in steps.
+  void DragOnScreen(QPoint from, QPoint to, int steps = 2) {
+    Mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    for (int step = 1; step <= steps; ++step)
+      Mouse(QEvent::MouseMove, from + (to - from) * step / steps, Qt::NoButton, Qt::LeftButton);
+    Mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+  }
   // Lets queued calls (close requests, Enter) run.
   static void Settle() {
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();

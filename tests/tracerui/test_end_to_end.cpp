@@ -46,18 +46,6 @@ protected:
     return chart;
   }
 
-  void Mouse(QEvent::Type type, QPoint global, Qt::MouseButton button, Qt::MouseButtons buttons) {
-    QMouseEvent event(type, QPointF(Overlay().mapFromGlobal(global)), QPointF(global), button,
-                      buttons, {});
-    QApplication::sendEvent(&Overlay(), &event);
-  }
-  void Drag(QPoint from, QPoint to) {
-    Mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
-    Mouse(QEvent::MouseMove, (from + to) / 2, Qt::NoButton, Qt::LeftButton);
-    Mouse(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
-    Mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
-  }
-
   // Stretches the picture so that its frame becomes the plot's 1000 x 250
   // pixels (bottom-right edge), then drags it onto the plot rectangle.
   void LineUp(const MakerChart& chart, QSize pictureSize) {
@@ -66,13 +54,13 @@ protected:
     const QSize client(int(std::lround(pictureSize.width() * sx)), int(std::lround(pictureSize.height() * sy)));
     const QSize grow = client - Overlay().ClientRect().size();
     const QPoint corner = Overlay().geometry().bottomRight();
-    Drag(corner, corner + QPoint(grow.width(), grow.height()));
+    DragOnScreen(corner, corner + QPoint(grow.width(), grow.height()));
     ASSERT_EQ(Overlay().ClientRect().size(), client);
     const QPointF boxCorner(chart.box.left() * client.width() / pictureSize.width(),
                             chart.box.top() * client.height() / pictureSize.height());
     const QPoint target = Plot().topLeft() - boxCorner.toPoint();
     const QPoint grip = Overlay().ClientRect().center();
-    Drag(grip, grip + target - Overlay().ClientRect().topLeft());
+    DragOnScreen(grip, grip + target - Overlay().ClientRect().topLeft());
     ASSERT_EQ(Overlay().ClientRect().topLeft(), target);
   }
 };

@@ -24,19 +24,10 @@ protected:
     m_dialog->DropFiles({QString::fromStdString(Save(picture, "maker chart.png"))});
     ASSERT_TRUE(Overlay().isVisible());
   }
-  // A mouse event at a point of the screen, as the desktop delivers it while the window moves.
-  void Mouse(QEvent::Type type, QPoint global, Qt::MouseButton button, Qt::MouseButtons buttons) {
-    QMouseEvent event(type, QPointF(Overlay().mapFromGlobal(global)), QPointF(global), button,
-                      buttons, {});
-    QApplication::sendEvent(&Overlay(), &event);
-  }
-  // Drags from a point of the window by delta with the left button, in steps.
+  // Drags from a point of the window by delta.
   void Drag(QPoint from, QPoint delta, int steps = 2) {
     const QPoint start = Overlay().mapToGlobal(from);
-    Mouse(QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
-    for (int step = 1; step <= steps; ++step)
-      Mouse(QEvent::MouseMove, start + delta * step / steps, Qt::NoButton, Qt::LeftButton);
-    Mouse(QEvent::MouseButtonRelease, start + delta, Qt::LeftButton, Qt::NoButton);
+    DragOnScreen(start, start + delta, steps);
   }
   // Moves the overlay so that the picture's box lies on the plot rectangle.
   void AlignBox() {
