@@ -31,9 +31,13 @@ bool CQtFileChooser::RunFileDialog(bool save, const char* defaultExt, const char
   dialog.setOption(QFileDialog::ReadOnly, false);
   dialog.setDefaultSuffix(QString::fromUtf8(defaultExt));
   // The pattern is the initial name; it also filters the list like a typed wild card.
-  dialog.setNameFilter(QString::fromUtf8(pattern));
+  // A name without wild cards is offered in the file box instead.
+  const QString initial = QString::fromUtf8(pattern);
+  const bool offeredName = !initial.isEmpty() && !initial.contains('*') && !initial.contains('?');
+  dialog.setNameFilter(offeredName ? "*." + QString::fromUtf8(defaultExt) : initial);
   const QString dir = QString::fromUtf8(initialDir != nullptr ? initialDir : "");
   if (!dir.isEmpty() && QFileInfo(dir).isDir()) dialog.setDirectory(dir);
+  if (offeredName) dialog.selectFile(initial);
   if (dialog.exec() != QDialog::Accepted) return false;
   const QStringList chosen = dialog.selectedFiles();
   if (chosen.isEmpty()) return false;

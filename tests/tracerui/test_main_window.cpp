@@ -2,6 +2,7 @@
 // calibration and picture files, and its refusal messages.
 #include "tests/tracerui/CurviFixture.h"
 #include "common/ui/CHelpWindow.h"
+#include "common/ui/CQtFileChooser.h"
 #include "tracer/ui/CCurviAbout.h"
 #include "tracer/ui/CCurvitrace.h"
 #include "tracer/chart/CTraceChartStyle.h"
@@ -10,7 +11,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QFileDialog>
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
 
@@ -221,6 +224,22 @@ TEST_F(MainWindowTest, HelpShowsTheUserGuideAndTheAboutBoxItsVersion) {
   bool version = false;
   for (const QLabel* label : about.findChildren<QLabel*>()) version |= label->text() == "Curvitrace, Version 1.0";
   EXPECT_TRUE(version);
+}
+
+TEST_F(MainWindowTest, DesktopSaveDialogOffersTheChartNameInItsFolder) {
+  CQtFileChooser chooser(m_dialog.get());
+  QStringList selected, filters;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    selected = dialog->selectedFiles();
+    filters = dialog->nameFilters();
+    dialog->reject();
+  });
+  std::string path;
+  EXPECT_FALSE(chooser.SaveFile("txt", "mic 4.txt", m_state.m_calibDir.c_str(), path));
+  EXPECT_EQ(selected, QStringList{QString::fromStdString(m_state.m_calibDir + "/mic 4.txt")});
+  EXPECT_EQ(filters, QStringList{"*.txt"});
 }
 
 TEST_F(MainWindowTest, LoadAGraphicAsksForAFileAndEndsWhenCancelled) {
