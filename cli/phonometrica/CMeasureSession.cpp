@@ -160,6 +160,14 @@ bool CMeasureSession::WaitForEnd() {
   bool chordSeen = false;
   std::unique_lock<std::mutex> lock(m_lock);
   while (m_complete.load() == 0) {
+    // The capture ended with an error (the device or the sound server gone):
+    // no more points will come.
+    const int32_t captureError = m_audio->m_captureError.load();
+    if (captureError != 0 && !m_audio->CaptureThreadExists()) {
+      m_error = std::string("the audio input stopped: ") + m_audio->ErrorText(captureError) +
+                m_audio->Device()->LastErrorDetail();
+      return false;
+    }
     if (!chordSeen && m_audio->m_triggered.load() != 0) {
       chordSeen = true;
       deadline = std::chrono::steady_clock::now() + timeout;
@@ -203,6 +211,9 @@ bool CMeasureSession::Run() {
   }
   m_audio->ResetMeasurement();
   bool ok = OpenInputDevice() && StartSweep() && WaitForEnd();
+  if (!ok && m_complete.load() == 0) {
+    m_audio->FreezeRecording();  // what was recorded so far stays savable
+  }
   StopMeasurement();
   return ok;
 }

@@ -75,6 +75,9 @@ int RunMeasureCommand(int argc, char** argv) {
   CMeasureSession session(settings);
   if (!session.Run()) {
     std::fprintf(stderr, "phonometrica-cli measure: %s\n", session.Error().c_str());
+    if (session.PointCount() > 0) {  // the part measured before the failure stays savable
+      WriteResults(session, settings, parser.Text("--csv"), parser.Text("--raw"));
+    }
     return 1;
   }
   if (!WriteResults(session, settings, parser.Text("--csv"), parser.Text("--raw"))) {

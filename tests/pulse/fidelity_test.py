@@ -53,6 +53,27 @@ def block_peaks_db(x, first, count):
     return 20 * np.log10(np.maximum(np.abs(blocks).max(axis=1) / 32768.0, 1e-15))
 
 
+def line_up(x, levels):
+    """Finds the chord and the sweep in the recording `x` and the sample where
+    the block of the first point begins; checks that the points are the
+    recording's block peaks."""
+    # The server's null sink is digital silence until the chord arrives.
+    chord = int(np.nonzero(x != 0)[0][0])
+    sweep = chord + CHORD_TO_SWEEP
+    # The points begin a few blocks before the sweep: the offset whose block
+    # peaks match them.
+    usable = min(len(levels), (len(x) - sweep - 32) // BLOCK)
+    def mismatch(first):
+        d = block_peaks_db(x, first, usable)[20:] - levels[20:usable]
+        return np.abs(d - np.median(d)).max()
+    coarse = min(range(sweep - 8 * BLOCK, sweep, 16), key=mismatch)
+    first = min(range(coarse - 16, coarse + 17), key=mismatch)
+    print(f"chord at {chord}, sweep at {sweep}, points begin at {first} "
+          f"({(sweep - first) / BLOCK:.2f} blocks before the sweep), block match {mismatch(first):.4f} dB")
+    assert mismatch(first) < 0.1, "the points are not the recording's block peaks"
+    return chord, sweep, first
+
+
 def main():
     cli, out = sys.argv[1], sys.argv[2]
     os.makedirs(out, exist_ok=True)
@@ -77,20 +98,7 @@ def main():
     levels = points[:, 2]
     x = np.fromfile(raw, dtype="<i2").astype(float)
 
-    # The server's null sink is digital silence until the chord arrives.
-    chord = int(np.nonzero(x != 0)[0][0])
-    sweep = chord + CHORD_TO_SWEEP
-    # Line the points up with the recording's blocks (they begin a few blocks
-    # before the sweep): the offset whose block peaks match the points.
-    usable = min(1001, (len(x) - sweep) // BLOCK)
-    def mismatch(first):
-        d = block_peaks_db(x, first, usable)[20:] - levels[20:usable]
-        return np.abs(d - np.median(d)).max()
-    coarse = min(range(sweep - 8 * BLOCK, sweep, 16), key=mismatch)
-    first = min(range(coarse - 16, coarse + 17), key=mismatch)
-    print(f"chord at {chord}, sweep at {sweep}, points begin at {first} "
-          f"({(sweep - first) / BLOCK:.2f} blocks before the sweep), block match {mismatch(first):.4f} dB")
-    assert mismatch(first) < 0.1, "the points are not the recording's block peaks"
+    chord, sweep, first = line_up(x, levels)
 
     true_f = np.full(1001, np.nan)
     span = np.log10(F_MAX / F_MIN)
