@@ -103,7 +103,7 @@ void CPhonometDlg::InitMainWindow() {
   m_controls.m_meter->SetupLevelMeter();
 
   RefreshHasData();
-  m_controls.m_smoothButton->SetState(false, m_buttonFace, m_controls.m_smoothButton->text());
+  m_controls.m_smoothButton->SetState(false, m_buttonFace, m_controls.m_smoothButton->Caption());
   m_app.m_state.m_view.m_showSmoothed = false;
   RepaintNow();
 

@@ -248,11 +248,11 @@ void CPhonometDlg::CalibrationButton() {
 void CPhonometDlg::SetSmoothing(bool on) {
   CGraphical& graph = m_app.m_graph;
   if (graph.HasData() && on) {
-    m_controls.m_smoothButton->SetState(true, kLightBlue, m_controls.m_smoothButton->text());
+    m_controls.m_smoothButton->SetState(true, kLightBlue, m_controls.m_smoothButton->Caption());
     graph.Smooth();
     m_app.m_state.m_view.m_showSmoothed = true;
   } else {
-    m_controls.m_smoothButton->SetState(false, m_buttonFace, m_controls.m_smoothButton->text());
+    m_controls.m_smoothButton->SetState(false, m_buttonFace, m_controls.m_smoothButton->Caption());
     m_app.m_state.m_view.m_showSmoothed = false;
   }
   RepaintNow();

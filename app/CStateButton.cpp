@@ -1,6 +1,12 @@
 #include "app/CStateButton.h"
 
-CStateButton::CStateButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {
+#include <QEvent>
+
+namespace {
+constexpr int kTextMargin = 8;
+}
+
+CStateButton::CStateButton(const QString& text, QWidget* parent) : QPushButton(text, parent), m_caption(text) {
   setCheckable(true);
   setAutoDefault(false);
   m_face = palette().color(QPalette::Button);
@@ -16,7 +22,40 @@ void CStateButton::SetFace(const QColor& face) {
 
 void CStateButton::SetState(bool pressed, const QColor& face, const QString& text) {
   setChecked(pressed);
-  setText(text);
+  SetCaption(text);
   SetFace(face);
   repaint();
+}
+
+void CStateButton::SetCaption(const QString& caption) {
+  m_caption = caption;
+  WrapCaption();
+}
+
+void CStateButton::resizeEvent(QResizeEvent* event) {
+  QPushButton::resizeEvent(event);
+  WrapCaption();
+}
+
+void CStateButton::changeEvent(QEvent* event) {
+  QPushButton::changeEvent(event);
+  if (event->type() == QEvent::FontChange) WrapCaption();
+}
+
+// Multi-line buttons: a line too wide for the face breaks at its last space that fits.
+void CStateButton::WrapCaption() {
+  const QFontMetrics metrics(font());
+  const int room = width() - kTextMargin;
+  QStringList lines;
+  for (QString line : m_caption.split('\n')) {
+    while (metrics.horizontalAdvance(line) > room) {
+      int cut = line.lastIndexOf(' ');
+      while (cut > 0 && metrics.horizontalAdvance(line.left(cut)) > room) cut = line.lastIndexOf(' ', cut - 1);
+      if (cut <= 0) break;
+      lines << line.left(cut);
+      line = line.mid(cut + 1);
+    }
+    lines << line;
+  }
+  setText(lines.join('\n'));
 }

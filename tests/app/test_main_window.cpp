@@ -87,10 +87,10 @@ TEST_F(MainWindowTest, WholeMeasurementThenSaveAndReplayToTheSameCurve) {
   ASSERT_TRUE(Measure()) << Messages();
   CMainLayout& c = Controls();
   EXPECT_FALSE(c.m_startButton->isChecked());
-  EXPECT_EQ(c.m_startButton->text(), QString(kStartText));
+  EXPECT_EQ(c.m_startButton->Caption(), QString(kStartText));
   EXPECT_EQ(m_app->m_state.m_inputOpen, 0);
   EXPECT_FALSE(Audio().CaptureThreadExists());
-  EXPECT_EQ(c.m_inputButton->text(), QString("Open Input Peripheral"));
+  EXPECT_EQ(c.m_inputButton->Caption(), QString("Open Input Peripheral"));
   EXPECT_EQ(m_app->m_state.m_view.m_graphCaption, "Phonometrica Capture");
   EXPECT_EQ(m_app->m_graph.PointCount(), CGraphical::kMaxPoints);
   EXPECT_GE(Audio().m_savedLength.load(), 48000);
@@ -190,7 +190,7 @@ TEST_F(MainWindowTest, CalibrationQuestionAtStartAndCalibrationButtonStates) {
   EXPECT_TRUE(m_prompt.History()[0].question) << Messages();
   EXPECT_NE(m_prompt.History()[0].text.find("RefMic"), std::string::npos) << Messages();
   EXPECT_TRUE(button->isChecked());
-  EXPECT_EQ(button->text(), QString("Microphone\nCalibration applied"));
+  EXPECT_EQ(button->Caption(), QString("Microphone\nCalibration applied"));
   EXPECT_EQ(button->Face(), QColor(255, 180, 180));
   Controls().m_startButton->click();  // stop
   ASSERT_TRUE(WaitFor([&] { return m_app->m_state.m_capturing == 0; }));
@@ -198,7 +198,7 @@ TEST_F(MainWindowTest, CalibrationQuestionAtStartAndCalibrationButtonStates) {
 
   button->click();
   EXPECT_FALSE(button->isChecked()) << "an applied calibration is switched off without asking";
-  EXPECT_EQ(button->text(), QString("Select Microphone\nCalibration"));
+  EXPECT_EQ(button->Caption(), QString("Select Microphone\nCalibration"));
 
   // The dialog opens on the stored microphone; OK applies it, Cancel forgets it.
   struct Case { const char* buttonId; bool on; };
@@ -224,7 +224,7 @@ TEST_F(MainWindowTest, InputButtonOpensAndClosesTheCaptureAndTheMeterFollows) {
   CMainLayout& c = Controls();
   c.m_inputButton->click();
   EXPECT_TRUE(c.m_inputButton->isChecked());
-  EXPECT_EQ(c.m_inputButton->text(), QString("Close Input Peripheral"));
+  EXPECT_EQ(c.m_inputButton->Caption(), QString("Close Input Peripheral"));
   EXPECT_EQ(m_app->m_state.m_inputOpen, 1);
   EXPECT_TRUE(Audio().CaptureThreadExists());
   // Noise only: the upper segments stay unlit, in the open input's blue.
@@ -232,7 +232,7 @@ TEST_F(MainWindowTest, InputButtonOpensAndClosesTheCaptureAndTheMeterFollows) {
 
   c.m_inputButton->click();
   EXPECT_FALSE(c.m_inputButton->isChecked());
-  EXPECT_EQ(c.m_inputButton->text(), QString("Open Input Peripheral"));
+  EXPECT_EQ(c.m_inputButton->Caption(), QString("Open Input Peripheral"));
   EXPECT_EQ(m_app->m_state.m_inputOpen, 0);
   EXPECT_FALSE(Audio().CaptureThreadExists());
   ASSERT_TRUE(WaitFor([&] { return c.m_meter->SegmentShown(31) == 7; }, 2000));
