@@ -48,4 +48,4 @@ TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$ROOT/scripts
 
 echo "== fuzzers"
 CC=clang CXX=clang++ configure_and_build build-fuzz -DPHONO_FUZZ=ON -DPHONO_TESTS=OFF -DPHONO_WITH_QT=OFF -DPHONO_WITH_PULSE=OFF -DPHONO_BENCH=OFF
-ctest --test-dir "$ROOT/build-fuzz" --output-on-failure -L fuzz
+ctest --test-dir "$ROOT/build-fuzz" --output-on-failure -j"$JOBS" -L fuzz
