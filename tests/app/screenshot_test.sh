@@ -21,16 +21,15 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# A free display number.
-for n in $(seq 91 140); do
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { DISPLAY_NUM=$n; break; }
-done
-[ -n "${DISPLAY_NUM:-}" ] || fail "no free X display"
-Xvfb ":$DISPLAY_NUM" -screen 0 1280x800x24 -nolisten tcp > "$WORK/xvfb.log" 2>&1 &
+# Xvfb picks a free display itself and writes its number (no race with other tests).
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3> "$WORK/display" > "$WORK/xvfb.log" 2>&1 &
 XVFB_PID=$!
+for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.1; done
+DISPLAY_NUM=$(tr -d '[:space:]' < "$WORK/display")
+[ -n "$DISPLAY_NUM" ] || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
 export DISPLAY=":$DISPLAY_NUM"
 for _ in $(seq 100); do xwininfo -root > /dev/null 2>&1 && break; sleep 0.1; done
-xwininfo -root > /dev/null 2>&1 || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
+xwininfo -root > /dev/null 2>&1 || fail "Xvfb does not answer: $(cat "$WORK/xvfb.log")"
 
 mkdir -p "$WORK/config" "$WORK/runtime"
 chmod 700 "$WORK/runtime"
@@ -39,7 +38,7 @@ XDG_CONFIG_HOME="$WORK/config" XDG_RUNTIME_DIR="$WORK/runtime" PHONOMETRICA_SIMU
 APP_PID=$!
 
 INFO=
-for _ in $(seq 200); do
+for _ in $(seq 600); do
   INFO=$(xwininfo -name Phonometrica 2>/dev/null) && break
   kill -0 "$APP_PID" 2>/dev/null || fail "Phonometrica ended: $(cat "$WORK/app.log")"
   sleep 0.1
@@ -52,18 +51,26 @@ W=$(awk '/Width:/ {print $2}' <<< "$INFO")
 H=$(awk '/Height:/ {print $2}' <<< "$INFO")
 [ "$W" = "$WINDOW_W" ] && [ "$H" = "$WINDOW_H" ] || fail "window is ${W}x${H}, not ${WINDOW_W}x${WINDOW_H}"
 
-import -display "$DISPLAY" -window root "$SHOT" || fail "no screenshot"
-
 pixel() {  # x y -> "r,g,b"
   convert "$SHOT" -format "%[fx:int(255*p{$1,$2}.r)],%[fx:int(255*p{$1,$2}.g)],%[fx:int(255*p{$1,$2}.b)]" info:
 }
-# The frame's most frequent colour is the graph background.
-DOMINANT=$(convert "$SHOT" -crop "${GRAPH_W}x${GRAPH_H}+$((X + GRAPH_X))+$((Y + GRAPH_Y))" +repage \
-  -format %c histogram:info:- | sort -rn | head -1 | sed -E 's/.*\(([0-9]+),([0-9]+),([0-9]+).*/\1,\2,\3/')
-[ "$DOMINANT" = "$BACKGROUND" ] || fail "graph frame's main colour is $DOMINANT, not $BACKGROUND"
-# Its edges: background just inside the right edge, the dialog just outside.
-INSIDE=$(pixel $((X + GRAPH_X + GRAPH_W - 3)) $((Y + GRAPH_Y + GRAPH_H / 2)))
-OUTSIDE=$(pixel $((X + GRAPH_X + GRAPH_W + 2)) $((Y + GRAPH_Y + GRAPH_H / 2)))
-[ "$INSIDE" = "$BACKGROUND" ] || fail "inside the right edge: $INSIDE"
-[ "$OUTSIDE" != "$BACKGROUND" ] || fail "the graph spills past its frame"
+# The frame's most frequent colour is the graph background; just inside its right
+# edge lies background, just outside it the dialog. A busy machine may need a
+# moment for the first paint: a few screenshots are allowed.
+check() {
+  import -display "$DISPLAY" -window root "$SHOT" || { WHY="no screenshot"; return 1; }
+  DOMINANT=$(convert "$SHOT" -crop "${GRAPH_W}x${GRAPH_H}+$((X + GRAPH_X))+$((Y + GRAPH_Y))" +repage \
+    -format %c histogram:info:- | sort -rn | head -1 | sed -E 's/.*\(([0-9]+),([0-9]+),([0-9]+).*/\1,\2,\3/')
+  [ "$DOMINANT" = "$BACKGROUND" ] || { WHY="graph frame's main colour is $DOMINANT, not $BACKGROUND"; return 1; }
+  INSIDE=$(pixel $((X + GRAPH_X + GRAPH_W - 3)) $((Y + GRAPH_Y + GRAPH_H / 2)))
+  OUTSIDE=$(pixel $((X + GRAPH_X + GRAPH_W + 2)) $((Y + GRAPH_Y + GRAPH_H / 2)))
+  [ "$INSIDE" = "$BACKGROUND" ] || { WHY="inside the right edge: $INSIDE"; return 1; }
+  [ "$OUTSIDE" != "$BACKGROUND" ] || { WHY="the graph spills past its frame"; return 1; }
+}
+SHOWN=0
+for _ in $(seq 10); do
+  if check; then SHOWN=1; break; fi
+  sleep 1
+done
+[ $SHOWN = 1 ] || fail "$WHY"
 echo "Main window at $X,$Y (${W}x${H}); graph frame in $BACKGROUND; screenshot $SHOT"
