@@ -19,7 +19,11 @@ cleanup() {
   rm -rf "$WORK"
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+fail() {
+  echo "FAIL: $*" >&2
+  [ -f "$WORK/app.log" ] && tail -5 "$WORK/app.log" >&2
+  exit 1
+}
 
 # Xvfb picks a free display itself and writes its number (no race with other tests).
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3> "$WORK/display" > "$WORK/xvfb.log" 2>&1 &
