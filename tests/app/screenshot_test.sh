@@ -25,15 +25,26 @@ fail() {
   exit 1
 }
 
-# Xvfb picks a free display itself and writes its number (no race with other tests).
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3> "$WORK/display" > "$WORK/xvfb.log" 2>&1 &
-XVFB_PID=$!
-for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.1; done
-DISPLAY_NUM=$(tr -d '[:space:]' < "$WORK/display")
-[ -n "$DISPLAY_NUM" ] || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
+# A display of our own: a free number, and our Xvfb still alive once it answers
+# (another test may have taken the same number a moment earlier).
+start_xvfb() {  # number
+  [ -e "/tmp/.X11-unix/X$1" ] || [ -e "/tmp/.X$1-lock" ] && return 1
+  Xvfb ":$1" -screen 0 1280x800x24 -nolisten tcp > "$WORK/xvfb.log" 2>&1 &
+  XVFB_PID=$!
+  for _ in $(seq 50); do
+    kill -0 "$XVFB_PID" 2>/dev/null || return 1
+    DISPLAY=":$1" xwininfo -root > /dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  kill "$XVFB_PID" 2>/dev/null
+  return 1
+}
+for n in $(shuf -i 91-140); do
+  if start_xvfb "$n"; then DISPLAY_NUM=$n; break; fi
+  XVFB_PID=
+done
+[ -n "${DISPLAY_NUM:-}" ] || fail "no X display could be started: $(cat "$WORK/xvfb.log")"
 export DISPLAY=":$DISPLAY_NUM"
-for _ in $(seq 100); do xwininfo -root > /dev/null 2>&1 && break; sleep 0.1; done
-xwininfo -root > /dev/null 2>&1 || fail "Xvfb does not answer: $(cat "$WORK/xvfb.log")"
 
 mkdir -p "$WORK/config" "$WORK/runtime"
 chmod 700 "$WORK/runtime"
@@ -49,11 +60,15 @@ for _ in $(seq 600); do
 done
 [ -n "$INFO" ] || fail "the main window did not appear"
 sleep 1.5   # first paint and a few meter ticks
-X=$(awk '/Absolute upper-left X/ {print $4}' <<< "$INFO")
-Y=$(awk '/Absolute upper-left Y/ {print $4}' <<< "$INFO")
-W=$(awk '/Width:/ {print $2}' <<< "$INFO")
-H=$(awk '/Height:/ {print $2}' <<< "$INFO")
-[ "$W" = "$WINDOW_W" ] && [ "$H" = "$WINDOW_H" ] || fail "window is ${W}x${H}, not ${WINDOW_W}x${WINDOW_H}"
+
+# Where the window is now (Qt may still move it after mapping it).
+locate() {
+  INFO=$(xwininfo -name Phonometrica 2>/dev/null) || return 1
+  X=$(awk '/Absolute upper-left X/ {print $4}' <<< "$INFO")
+  Y=$(awk '/Absolute upper-left Y/ {print $4}' <<< "$INFO")
+  W=$(awk '/Width:/ {print $2}' <<< "$INFO")
+  H=$(awk '/Height:/ {print $2}' <<< "$INFO")
+}
 
 pixel() {  # x y -> "r,g,b"
   convert "$SHOT" -format "%[fx:int(255*p{$1,$2}.r)],%[fx:int(255*p{$1,$2}.g)],%[fx:int(255*p{$1,$2}.b)]" info:
@@ -62,6 +77,8 @@ pixel() {  # x y -> "r,g,b"
 # edge lies background, just outside it the dialog. A busy machine may need a
 # moment for the first paint: a few screenshots are allowed.
 check() {
+  locate || { WHY="the main window is gone"; return 1; }
+  [ "$W" = "$WINDOW_W" ] && [ "$H" = "$WINDOW_H" ] || { WHY="window is ${W}x${H}, not ${WINDOW_W}x${WINDOW_H}"; return 1; }
   import -display "$DISPLAY" -window root "$SHOT" || { WHY="no screenshot"; return 1; }
   DOMINANT=$(convert "$SHOT" -crop "${GRAPH_W}x${GRAPH_H}+$((X + GRAPH_X))+$((Y + GRAPH_Y))" +repage \
     -format %c histogram:info:- | sort -rn | head -1 | sed -E 's/.*\(([0-9]+),([0-9]+),([0-9]+).*/\1,\2,\3/')
