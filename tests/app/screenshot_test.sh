@@ -33,7 +33,11 @@ start_xvfb() {  # number
   XVFB_PID=$!
   for _ in $(seq 50); do
     kill -0 "$XVFB_PID" 2>/dev/null || return 1
-    DISPLAY=":$1" xwininfo -root > /dev/null 2>&1 && return 0
+    # The display is ours when its lock names our server.
+    if [ "$(tr -d ' \n' < "/tmp/.X$1-lock" 2>/dev/null)" = "$XVFB_PID" ] &&
+       DISPLAY=":$1" xwininfo -root > /dev/null 2>&1; then
+      return 0
+    fi
     sleep 0.1
   done
   kill "$XVFB_PID" 2>/dev/null
