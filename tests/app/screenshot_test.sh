@@ -2,7 +2,7 @@
 # Starts Phonometrica on a virtual X screen, takes a screenshot and checks that
 # the main window shows the graph frame, in the graph's background colour, at
 # its place. The screenshot stays in the build tree as an artifact.
-# Usage: screenshot_test.sh PROGRAM OUTPUT_PNG
+# Usage: with-xvfb.sh screenshot_test.sh PROGRAM OUTPUT_PNG
 set -uo pipefail
 PROGRAM=$1
 SHOT=$2
@@ -11,10 +11,9 @@ WINDOW_W=1095 WINDOW_H=647
 BACKGROUND="255,245,220"
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/phono-shot.XXXXXX")
-XVFB_PID= APP_PID=
+APP_PID=
 cleanup() {
   [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
   wait 2>/dev/null
   rm -rf "$WORK"
 }
@@ -25,34 +24,10 @@ fail() {
   exit 1
 }
 
-# A display of our own: a free number, and our Xvfb still alive once it answers
-# (another test may have taken the same number a moment earlier).
-start_xvfb() {  # number
-  [ -e "/tmp/.X11-unix/X$1" ] || [ -e "/tmp/.X$1-lock" ] && return 1
-  Xvfb ":$1" -screen 0 1280x800x24 -nolisten tcp > "$WORK/xvfb.log" 2>&1 &
-  XVFB_PID=$!
-  for _ in $(seq 50); do
-    kill -0 "$XVFB_PID" 2>/dev/null || return 1
-    # The display is ours when its lock names our server.
-    if [ "$(tr -d ' \n' < "/tmp/.X$1-lock" 2>/dev/null)" = "$XVFB_PID" ] &&
-       DISPLAY=":$1" xwininfo -root > /dev/null 2>&1; then
-      return 0
-    fi
-    sleep 0.1
-  done
-  kill "$XVFB_PID" 2>/dev/null
-  return 1
-}
-for n in $(shuf -i 91-140); do
-  if start_xvfb "$n"; then DISPLAY_NUM=$n; break; fi
-  XVFB_PID=
-done
-[ -n "${DISPLAY_NUM:-}" ] || fail "no X display could be started: $(cat "$WORK/xvfb.log")"
-export DISPLAY=":$DISPLAY_NUM"
+[ -n "${DISPLAY:-}" ] || fail "no X display: run me through scripts/with-xvfb.sh"
 
-mkdir -p "$WORK/config" "$WORK/runtime"
-chmod 700 "$WORK/runtime"
-XDG_CONFIG_HOME="$WORK/config" XDG_RUNTIME_DIR="$WORK/runtime" PHONOMETRICA_SIMULATOR=1 \
+mkdir -p "$WORK/config"
+XDG_CONFIG_HOME="$WORK/config" PHONOMETRICA_SIMULATOR=1 \
   QT_QPA_PLATFORM=xcb "$PROGRAM" > "$WORK/app.log" 2>&1 &
 APP_PID=$!
 
