@@ -152,6 +152,8 @@ TEST_F(SimDeviceTest, FastModeBringsBackEveryFrame) {
     }
     ASSERT_LE(captured, rounds * 128u + 128u * 4);  // silence would show up here
   }
+  // Done notifications come from the device's own thread and may trail the frames.
+  EXPECT_TRUE(WaitFor([&] { return m_log.Count() >= static_cast<size_t>(rounds); }, 2000));
   EXPECT_EQ(m_log.Count(), static_cast<size_t>(rounds));
   sim.ResetWaveOut();
   sim.CloseWaveOut();
