@@ -37,22 +37,22 @@ constexpr int kFullStretch = 100;
 
 // A font is described by its cell height and its average character width, so the
 // size and the horizontal stretch are derived from the face's own proportions.
-QFont MakeFixedFont(const FixedFontSpec& spec)
+QFont MakeFixedFont(const FixedFontSpec& fontSpec)
 {
     QFont font;
     font.setFamilies(kFixedFaces);
     font.setStyleHint(QFont::TypeWriter);
     font.setFixedPitch(true);
-    font.setWeight(spec.weight);
+    font.setWeight(fontSpec.weight);
     font.setStyleStrategy(QFont::NoAntialias);
     font.setPixelSize(kProbePixels);
     const QFontMetricsF probe(font);
     const double emPerCell = kProbePixels / probe.height();
-    const int pixelSize = std::max(1, static_cast<int>(std::lround(spec.cellHeight * emPerCell)));
+    const int pixelSize = std::max(1, static_cast<int>(std::lround(fontSpec.cellHeight * emPerCell)));
     font.setPixelSize(pixelSize);
     const double naturalWidth = probe.averageCharWidth() * pixelSize / kProbePixels;
     if (naturalWidth > 0)
-        font.setStretch(static_cast<int>(std::lround(kFullStretch * spec.averageWidth / naturalWidth)));
+        font.setStretch(static_cast<int>(std::lround(kFullStretch * fontSpec.averageWidth / naturalWidth)));
     return font;
 }
 

@@ -165,7 +165,7 @@ int32_t CPulseCatalogue::SetVolume(const char* sinkName, float level)
     return kAudioOk;
 }
 
-int32_t CPulseCatalogue::SourceSampleSpec(const char* sourceName, pa_sample_spec& spec)
+int32_t CPulseCatalogue::SourceSampleSpec(const char* sourceName, pa_sample_spec& sampleSpec)
 {
     const int32_t code = m_server.Connect();
     if (code != kAudioOk) {
@@ -180,6 +180,6 @@ int32_t CPulseCatalogue::SourceSampleSpec(const char* sourceName, pa_sample_spec
     if (!reply.m_found) {
         return m_server.Fail(PA_ERR_NOENTITY);
     }
-    spec = reply.m_spec;
+    sampleSpec = reply.m_spec;
     return kAudioOk;
 }

@@ -42,7 +42,7 @@ public:
     int32_t GetVolume(const char* sinkName, float& level);
 
     // The sample format the server keeps source `sourceName` in.
-    int32_t SourceSampleSpec(const char* sourceName, pa_sample_spec& spec);
+    int32_t SourceSampleSpec(const char* sourceName, pa_sample_spec& sampleSpec);
 
 private:
     template <class Info>

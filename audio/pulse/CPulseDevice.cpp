@@ -186,19 +186,19 @@ int32_t CPulseDevice::GetCaptureMixFormat(CAudioFormat& format)
     if (m_captureSource[0] == '\0') {
         return kAudioNotInitialized;
     }
-    pa_sample_spec spec{};
-    const int32_t code = m_catalogue.SourceSampleSpec(m_captureSource, spec);
+    pa_sample_spec sampleSpec{};
+    const int32_t code = m_catalogue.SourceSampleSpec(m_captureSource, sampleSpec);
     if (code != kAudioOk) {
         return code;
     }
-    const bool isFloat = spec.format == PA_SAMPLE_FLOAT32LE || spec.format == PA_SAMPLE_FLOAT32BE;
-    const auto bytes = static_cast<uint16_t>(pa_sample_size(&spec));
+    const bool isFloat = sampleSpec.format == PA_SAMPLE_FLOAT32LE || sampleSpec.format == PA_SAMPLE_FLOAT32BE;
+    const auto bytes = static_cast<uint16_t>(pa_sample_size(&sampleSpec));
     format = CAudioFormat{};
     format.m_tag = isFloat ? kFormatFloat : kFormatPcm;
-    format.m_channels = spec.channels;
-    format.m_rate = spec.rate;
-    format.m_blockAlign = static_cast<uint16_t>(bytes * spec.channels);
-    format.m_bytesPerSecond = spec.rate * format.m_blockAlign;
+    format.m_channels = sampleSpec.channels;
+    format.m_rate = sampleSpec.rate;
+    format.m_blockAlign = static_cast<uint16_t>(bytes * sampleSpec.channels);
+    format.m_bytesPerSecond = sampleSpec.rate * format.m_blockAlign;
     format.m_bits = static_cast<uint16_t>(bytes * 8);
     return kAudioOk;
 }

@@ -166,15 +166,15 @@ int32_t CPulseServer::FailStream()
     return Fail(PA_ERR_NOENTITY);
 }
 
-int32_t CPulseServer::CreateStream(pa_stream*& stream, const char* name, const pa_sample_spec& spec)
+int32_t CPulseServer::CreateStream(pa_stream*& stream, const char* name, const pa_sample_spec& sampleSpec)
 {
-    if (pa_sample_spec_valid(&spec) == 0) {
+    if (pa_sample_spec_valid(&sampleSpec) == 0) {
         return kAudioUnsupportedFormat;
     }
     if (m_context == nullptr) {
         return Fail(PA_ERR_CONNECTIONTERMINATED);
     }
-    stream = pa_stream_new(m_context, name, &spec, nullptr);
+    stream = pa_stream_new(m_context, name, &sampleSpec, nullptr);
     return stream != nullptr ? kAudioOk : FailFromContext();
 }
 

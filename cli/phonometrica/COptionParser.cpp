@@ -6,10 +6,10 @@
 
 const COptionSpec* COptionParser::Find(const char* argument) const {
   for (size_t i = 0; i < m_count; ++i) {
-    const COptionSpec& spec = m_specs[i];
-    if (std::strcmp(argument, spec.m_name) == 0 ||
-        (spec.m_alias != nullptr && std::strcmp(argument, spec.m_alias) == 0)) {
-      return &spec;
+    const COptionSpec& optionSpec = m_specs[i];
+    if (std::strcmp(argument, optionSpec.m_name) == 0 ||
+        (optionSpec.m_alias != nullptr && std::strcmp(argument, optionSpec.m_alias) == 0)) {
+      return &optionSpec;
     }
   }
   return nullptr;
@@ -19,20 +19,20 @@ bool COptionParser::Parse(int argc, char** argv) {
   m_given.clear();
   m_error.clear();
   for (int i = 0; i < argc; ++i) {
-    const COptionSpec* spec = Find(argv[i]);
-    if (spec == nullptr) {
+    const COptionSpec* optionSpec = Find(argv[i]);
+    if (optionSpec == nullptr) {
       m_error = std::string("unknown option: ") + argv[i];
       return false;
     }
     std::string value;
-    if (spec->m_takesValue) {
+    if (optionSpec->m_takesValue) {
       if (i + 1 >= argc) {
         m_error = std::string("missing value after ") + argv[i];
         return false;
       }
       value = argv[++i];
     }
-    m_given.emplace_back(spec->m_name, value);
+    m_given.emplace_back(optionSpec->m_name, value);
   }
   return true;
 }
@@ -68,13 +68,13 @@ bool COptionParser::Number(const char* name, double fallback, double& value) {
 std::string COptionParser::Usage() const {
   std::string usage;
   for (size_t i = 0; i < m_count; ++i) {
-    const COptionSpec& spec = m_specs[i];
+    const COptionSpec& optionSpec = m_specs[i];
     usage += "  ";
-    usage += spec.m_name;
-    if (spec.m_alias != nullptr) {
-      usage += std::string(", ") + spec.m_alias;
+    usage += optionSpec.m_name;
+    if (optionSpec.m_alias != nullptr) {
+      usage += std::string(", ") + optionSpec.m_alias;
     }
-    usage += std::string("\t") + spec.m_help + "\n";
+    usage += std::string("\t") + optionSpec.m_help + "\n";
   }
   return usage;
 }
