@@ -128,9 +128,10 @@ TEST_F(SimDeviceTest, FastModeBringsBackEveryFrame) {
   CSimLoopback sim(true);
   ASSERT_EQ(sim.OpenCaptureEndpoint(0), kAudioOk);
   ASSERT_EQ(sim.InitializeCapture(Stereo(32), 1000000), kAudioOk);
-  ASSERT_EQ(sim.StartCaptureStream(), kAudioOk);
   ASSERT_EQ(sim.OpenWaveOut(0, Stereo(16), CDoneLog::Callback, &m_log), kWaveOk);
   Prepare(sim);
+  // Started after the output is open: a microphone alone would fill with silence first.
+  ASSERT_EQ(sim.StartCaptureStream(), kAudioOk);
   const int rounds = 400;  // 400 x 128 frames, far more than the microphone holds
   uint32_t captured = 0;
   int written = 0;
