@@ -9,6 +9,7 @@
 #include "audio/CAudio.h"
 #include "common/CPreferences.h"
 #include "common/CUtil.h"
+#include "graph/CGraphPainter.h"
 
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -28,10 +29,11 @@ constexpr int32_t kSliderUnity = 12;      // gain slider position of 0 dB
 constexpr int32_t kSliderMax = 24;
 constexpr int32_t kDefaultVolume = 16;
 constexpr int32_t kMaxListed = 32;
-constexpr int kPlotLeft = 33;             // plot area inside the graph window
-constexpr int kPlotTopFromTop = 433;
-constexpr int kPlotColumns = 1000;
-constexpr int kPlotRows = 405;
+// The plot area inside the graph window, as the graph draws it.
+constexpr int kPlotLeft = CGraphPainter::kPlotLeft;
+constexpr int kPlotTopFromTop = CGraphPainter::kWindowHeight - CGraphPainter::kAxisV;
+constexpr int kPlotColumns = CGraphPainter::kPlotColumns;
+constexpr int kPlotRows = CGraphPainter::kPlotRows;
 const QColor kStartIdleFace(180, 255, 180);
 }  // namespace
 

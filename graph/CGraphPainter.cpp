@@ -18,9 +18,9 @@
 namespace {
 
 // Plot area, as (x, v): x from the left edge, v upward from the bottom edge.
-constexpr int kLeft = 33;
-constexpr int kAxisV = 22;
-constexpr int kPlotColumns = 1000;
+constexpr int kLeft = CGraphPainter::kPlotLeft;
+constexpr int kAxisV = CGraphPainter::kAxisV;
+constexpr int kPlotColumns = CGraphPainter::kPlotColumns;
 constexpr int kFreqAxisEnd = 1049;
 constexpr int kLevelAxisTop = 441;
 constexpr int kGridTop = 427;        // vertical grid and decade lines end below it

@@ -19,6 +19,11 @@ class CGraphPainter
 public:
     static constexpr int kWindowWidth = 1065;
     static constexpr int kWindowHeight = 455;
+    // Plot area: lower-left corner 33 pixels from the left and 22 above the bottom.
+    static constexpr int kPlotLeft = 33;
+    static constexpr int kAxisV = 22;
+    static constexpr int kPlotColumns = 1000;
+    static constexpr int kPlotRows = 405;
 
     explicit CGraphPainter(CGraphical& graph);
 
