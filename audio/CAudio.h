@@ -159,6 +159,8 @@ public:
   int32_t m_replayPosition = 0;
   std::atomic<int32_t> m_playThread{0};  // 1 while a playback thread exists
   CAutoResetEvent m_playEvent;
+  CAutoResetEvent m_playEnded;      // the playback thread has cleared m_playRunning
+  CAutoResetEvent m_outputClosed;   // the device's close notification came
   std::atomic<int32_t> m_playEventExists{0};
   uint32_t m_lastBufferTime = 0;
   int32_t m_playIndex = 0;
@@ -207,6 +209,7 @@ private:
   bool PrepareHeaders();
   bool PrimeBuffers();
   int32_t RefillDoneBuffers();
+  void MarkPlaybackEnded();
   void CloseDevice();
   void ReleaseCapture();
   int32_t RunCaptureLoop();

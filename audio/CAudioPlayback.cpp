@@ -62,6 +62,7 @@ void CAudio::WaveOutProc(void* context, EWaveMessage message, CWaveHeader* /*hea
       break;
     case EWaveMessage::Close:
       audio->m_outputOpen.store(0);
+      audio->m_outputClosed.Set();
       break;
     case EWaveMessage::Done:
       audio->m_playEvent.Set();
@@ -125,12 +126,15 @@ bool CAudio::CloseOutput() {
       }
       header.Clear();
     }
+    // Each close is followed by a bounded wait for its notification, so a
+    // device that closes at once is not held for a polling period.
+    m_outputClosed.Reset();
     for (int32_t tries = 0; tries < kPollCount; ++tries) {
-      CRealtime::SleepMs(kPollMs);
       if (m_outputOpen.load() == 0) {
         break;
       }
       last = out->CloseWaveOut();
+      m_outputClosed.Wait(kPollMs);
     }
   }
   m_waveOut.store(nullptr);
@@ -146,9 +150,13 @@ bool CAudio::StartPlayback() {
   if (m_playThread.load() != 0) {
     return true;
   }
+  // An end still pending from the previous playback would stop this new one
+  // (a replay loaded right after a measurement would never end).
+  m_endTimer.Cancel(RunPlaybackEnd, this);
   std::memset(m_playBuffers, 0, sizeof(m_playBuffers));
   m_playStop.store(0);
   m_playEvent.Reset();
+  m_playEnded.Reset();
   m_playEventExists.store(1);
   try {
     m_playWorker = std::thread([this] { PlaybackThreadProc(); });
@@ -172,13 +180,13 @@ void CAudio::StopPlayback() {
     }
     if (m_playEventExists.load() != 0) {
       m_playEvent.Set();
+      // Bounded waits that end as soon as the thread reports it has left.
       for (int32_t tries = 0; tries < kPollCount && m_playRunning.load() != 0; ++tries) {
-        CRealtime::SleepMs(kPollMs);
+        m_playEnded.Wait(kPollMs);
       }
       // A thread cannot be killed safely here; its loop leaves within its
-      // bounded waits once m_playStop is set, so joining ends promptly.
-      CRealtime::SleepMs(kPollMs);
-      CRealtime::SleepMs(kPollMs);
+      // bounded waits once m_playStop is set, so joining ends promptly (and
+      // makes extra settling pauses unnecessary).
       m_playEventExists.store(0);
     }
     m_playWorker.join();
@@ -345,11 +353,11 @@ void CAudio::PlaybackThreadProc() {
     m_lastBufferTime = CRealtime::NowMs();
     m_blockFill.store(0);
     if (!PrepareHeaders()) {
-      m_playRunning.store(0);
+      MarkPlaybackEnded();
       return;
     }
     if (!PrimeBuffers()) {
-      m_playRunning.store(0);
+      MarkPlaybackEnded();
       return;
     }
     int32_t outcome = 0;
@@ -365,8 +373,13 @@ void CAudio::PlaybackThreadProc() {
       break;
     }
   }
-  m_playRunning.store(0);
+  MarkPlaybackEnded();
   SchedulePlaybackEnd(kEndAfterLoopMs);
+}
+
+void CAudio::MarkPlaybackEnded() {
+  m_playRunning.store(0);
+  m_playEnded.Set();
 }
 
 void CAudio::SchedulePlaybackEnd(int32_t delayMs) { m_endTimer.Schedule(delayMs, RunPlaybackEnd, this); }

@@ -29,6 +29,15 @@ bool COneShotTimer::Schedule(int32_t delayMs, Callback callback, void* context) 
   return true;
 }
 
+void COneShotTimer::Cancel(Callback callback, void* context) {
+  std::lock_guard<std::mutex> lock(m_lock);
+  for (auto& slot : m_slots) {
+    if (slot.m_used && slot.m_callback == callback && slot.m_context == context) {
+      slot.m_used = false;
+    }
+  }
+}
+
 void COneShotTimer::Stop() {
   {
     std::lock_guard<std::mutex> lock(m_lock);

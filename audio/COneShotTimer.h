@@ -21,6 +21,8 @@ public:
 
   // False when every slot is taken or the timer has been stopped.
   bool Schedule(int32_t delayMs, Callback callback, void* context);
+  // Drops the pending runs of `callback` with `context` (not one already running).
+  void Cancel(Callback callback, void* context);
   // Drops what is pending, waits for a running callback and ends the thread.
   void Stop();
 

@@ -11,6 +11,11 @@ constexpr int64_t kDevicePeriod = 100000;  // 10 ms in 100-ns units
 constexpr int64_t kUnitsPerSecond = 10000000;
 constexpr auto kIdleWait = std::chrono::milliseconds(10);
 constexpr auto kMaxLag = std::chrono::milliseconds(100);
+// Fast mode with nobody listening: a replay. The writer plays each full batch
+// itself as it queues it (no thread hand-over per buffer); the clock plays
+// what is left over once the writer has paused for kFlushWait.
+constexpr uint64_t kUnheardBatch = CSimLoopback::kOutputCapacity / 8;
+constexpr auto kFlushWait = std::chrono::milliseconds(1);
 constexpr auto kTickDuration = std::chrono::nanoseconds(1000000000LL * CSimLoopback::kTickFrames /
                                                         CSimLoopback::kRate);
 
@@ -39,6 +44,14 @@ CSimLoopback::~CSimLoopback() {
 void CSimLoopback::SetInputMuted(bool muted) {
   std::lock_guard<std::mutex> lock(m_lock);
   m_muted = muted;
+}
+
+void CSimLoopback::SetFast(bool fast) {
+  {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_fast = fast;
+  }
+  m_wake.notify_all();
 }
 
 bool CSimLoopback::IsOutput(int32_t device) { return device == 0 || device == kDefaultOutput; }
@@ -142,6 +155,11 @@ int32_t CSimLoopback::UnprepareHeader(CWaveHeader& header) {
 }
 
 int32_t CSimLoopback::WriteHeader(CWaveHeader& header) {
+  CQueued done[kQueueCapacity];
+  uint32_t doneCount = 0;
+  WaveOutCallback callback = nullptr;
+  void* context = nullptr;
+  bool wakeClock = true;
   {
     std::lock_guard<std::mutex> lock(m_lock);
     if (!m_outputOpen) {
@@ -165,8 +183,21 @@ int32_t CSimLoopback::WriteHeader(CWaveHeader& header) {
     header.m_flags.fetch_or(kHeaderInQueue);
     m_queue[(m_queueHead + m_queueCount) % kQueueCapacity] = CQueued{&header, m_written};
     ++m_queueCount;
+    m_lastWrite = std::chrono::steady_clock::now();
+    if (BatchingUnheard()) {
+      // The clock is only needed for a remainder, and only woken for its first buffer.
+      wakeClock = m_written - m_played == frames;
+      if (m_written - m_played >= kUnheardBatch) {
+        doneCount = PlayAllQueued(done);
+        callback = m_callback;
+        context = m_context;
+      }
+    }
   }
-  m_wake.notify_all();
+  Notify(done, doneCount, callback, context);
+  if (wakeClock) {
+    m_wake.notify_all();
+  }
   return kWaveOk;
 }
 
@@ -183,13 +214,15 @@ uint32_t CSimLoopback::TakeDone(CQueued* done, bool all) {
 
 void CSimLoopback::Notify(const CQueued* done, uint32_t count, WaveOutCallback callback,
                           void* context) {
+  // Every buffer is marked done before the first notification, so a writer
+  // woken by it can refill them all in one pass instead of one per wake.
   for (uint32_t n = 0; n < count; ++n) {
     CWaveHeader* header = done[n].m_header;
     header->m_flags.fetch_and(~kHeaderInQueue);
     header->m_flags.fetch_or(kHeaderDone);
-    if (callback != nullptr) {
-      callback(context, EWaveMessage::Done, header);
-    }
+  }
+  for (uint32_t n = 0; callback != nullptr && n < count; ++n) {
+    callback(context, EWaveMessage::Done, done[n].m_header);
   }
 }
 
@@ -367,6 +400,8 @@ void CSimLoopback::CloseCaptureEndpoint() {
 
 // ---- the clock -----------------------------------------------------------------
 
+bool CSimLoopback::BatchingUnheard() const { return m_fast && m_outputOpen && !m_started; }
+
 bool CSimLoopback::ReadyForTick() const {
   if (!m_outputOpen && !m_started) {
     return false;
@@ -374,9 +409,42 @@ bool CSimLoopback::ReadyForTick() const {
   if (!m_fast) {
     return true;
   }
+  if (BatchingUnheard()) {
+    return m_written > m_played && std::chrono::steady_clock::now() - m_lastWrite >= kFlushWait;
+  }
   const bool outputReady = !m_outputOpen || m_written - m_played >= kTickFrames;
   const bool inputReady = !m_started || kInputCapacity - m_inputCount >= kTickFrames;
   return outputReady && inputReady;
+}
+
+// Nobody listens: the output only advances and the loudspeaker rests; in fast
+// mode everything queued is played at once.
+void CSimLoopback::PlayUnheard() {
+  CQueued done[kQueueCapacity];
+  uint32_t doneCount = 0;
+  WaveOutCallback callback = nullptr;
+  void* context = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(m_lock);
+    callback = m_callback;
+    context = m_context;
+    if (m_fast) {
+      doneCount = PlayAllQueued(done);
+    } else {
+      const uint64_t available = m_outputOpen ? m_written - m_played : 0;
+      m_played += available < kTickFrames ? available : kTickFrames;
+      doneCount = TakeDone(done, false);
+    }
+  }
+  Notify(done, doneCount, callback, context);
+}
+
+// With m_lock held: everything queued counts as played.
+uint32_t CSimLoopback::PlayAllQueued(CQueued* done) {
+  if (m_outputOpen) {
+    m_played = m_written;
+  }
+  return TakeDone(done, false);
 }
 
 void CSimLoopback::Tick() {
@@ -427,7 +495,8 @@ void CSimLoopback::Run() {
   std::unique_lock<std::mutex> lock(m_lock);
   while (!m_stopping) {
     if (!ReadyForTick()) {
-      m_wake.wait_for(lock, kIdleWait);
+      const bool flushSoon = BatchingUnheard() && m_written > m_played;
+      m_wake.wait_for(lock, flushSoon ? std::chrono::milliseconds(kFlushWait) : kIdleWait);
       next = Clock::now();
       continue;
     }
@@ -440,8 +509,13 @@ void CSimLoopback::Run() {
         next = Clock::now();  // resynchronise after a long stall
       }
     }
+    const bool listening = m_started;
     lock.unlock();
-    Tick();
+    if (listening) {
+      Tick();
+    } else {
+      PlayUnheard();
+    }
     lock.lock();
   }
 }

@@ -7,6 +7,7 @@
 // microphone never overflows, so a whole measurement takes a fraction of its
 // real duration).
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -30,6 +31,8 @@ public:
 
   // A muted microphone delivers its packets flagged silent.
   void SetInputMuted(bool muted);
+  // Switches between real-time pacing and fast mode while running.
+  void SetFast(bool fast);
 
   int32_t CaptureEndpointCount(uint32_t& count) override;
   int32_t CaptureEndpointName(uint32_t index, char* name, size_t size) override;
@@ -65,13 +68,16 @@ private:
     uint64_t m_end;  // output position after its last frame
   };
   void Run();
+  bool BatchingUnheard() const;
   bool ReadyForTick() const;
   void Tick();
+  void PlayUnheard();
+  uint32_t PlayAllQueued(CQueued* done);
   uint32_t TakeDone(CQueued* done, bool all);
   static void Notify(const CQueued* done, uint32_t count, WaveOutCallback callback, void* context);
   static bool IsOutput(int32_t device);
 
-  const bool m_fast;
+  bool m_fast;
   std::mutex m_lock;
   std::condition_variable m_wake;
   bool m_stopping = false;
@@ -84,6 +90,7 @@ private:
   int32_t m_output[kOutputCapacity];   // left + right of the queued frames
   uint64_t m_written = 0;              // frames queued so far
   uint64_t m_played = 0;               // frames played so far
+  std::chrono::steady_clock::time_point m_lastWrite;
   CQueued m_queue[kQueueCapacity];
   uint32_t m_queueHead = 0;
   uint32_t m_queueCount = 0;

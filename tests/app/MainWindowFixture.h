@@ -5,6 +5,7 @@
 #include "app/CPhonometDlg.h"
 #include "app/CStateButton.h"
 #include "audio/CAudioBackend.h"
+#include "audio/sim/CSimLoopback.h"
 #include "common/CScriptedPrompt.h"
 #include "common/ui/CFileChooser.h"
 #include "graph/CPdfPrintSetup.h"
@@ -72,6 +73,13 @@ protected:
   }
 
   CMainLayout& Controls() { return m_window->Controls(); }
+  // A fast replay is over before a click returns; a test that acts during one
+  // has the simulated output play in real time meanwhile.
+  void PlayInRealTime(bool realTime) {
+    auto* sim = dynamic_cast<CSimLoopback*>(Audio().Device());
+    ASSERT_NE(sim, nullptr);
+    sim->SetFast(!realTime);
+  }
   CAudio& Audio() { return *m_app->m_audio; }
 
   // Runs the event loop until pred holds or timeoutMs passes.

@@ -102,6 +102,7 @@ TEST_F(MainWindowTest, WholeMeasurementThenSaveAndReplayToTheSameCurve) {
   ASSERT_TRUE(QFile::exists(QString::fromStdString(path))) << Messages();
   EXPECT_TRUE(m_prompt.History().empty()) << Messages();
 
+  PlayInRealTime(true);
   m_files.Queue(path);
   c.m_loadButton->click();
   EXPECT_EQ(m_files.m_lastInitialDir, m_files_dir.path().toStdString()) << "Load opens where Save wrote";
@@ -110,6 +111,7 @@ TEST_F(MainWindowTest, WholeMeasurementThenSaveAndReplayToTheSameCurve) {
   m_files.Queue(path);
   c.m_loadButton->click();
   EXPECT_EQ(Audio().m_replaying.load(), 1) << Messages();
+  PlayInRealTime(false);
   EXPECT_EQ(m_app->m_state.m_view.m_graphCaption, "Playing File \"sweep\"");
   ASSERT_TRUE(WaitFor([&] {
     return Audio().m_replaying.load() == 0 && c.m_startButton->isEnabled();
@@ -306,6 +308,7 @@ TEST_F(MainWindowTest, QuitDuringReplayStopsThePlaybackBeforeFreeingTheSamples) 
   const std::string path = m_files_dir.filePath("quit.wav").toStdString();
   m_files.Queue(path);
   Controls().m_saveButton->click();
+  PlayInRealTime(true);
   m_files.Queue(path);
   Controls().m_loadButton->click();
   ASSERT_EQ(Audio().m_replaying.load(), 1) << Messages();

@@ -91,6 +91,28 @@ TEST_F(PlaybackTest, EndsScheduledTogetherCloseOnce) {
   EXPECT_TRUE(m_audio->CloseOutput());
 }
 
+// A stopped playback leaves its end pending (100 ms); a new playback started
+// meanwhile must outlive it, or a replay loaded right after a measurement
+// would be cut off and never report its end.
+TEST_F(PlaybackTest, PendingEndOfAnEarlierPlaybackSparesTheNextOne) {
+  m_audio->BuildTestSignal(20.0, 20000.0);
+  OpenOutputDevice();
+  m_audio->m_measuring.store(1);
+  ASSERT_TRUE(m_audio->StartPlayback());
+  m_audio->SchedulePlaybackEnd(20);
+  m_audio->StopPlayback();
+  ASSERT_TRUE(Ended());
+
+  OpenOutputDevice();
+  ASSERT_TRUE(m_audio->StartPlayback());
+  std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  EXPECT_TRUE(m_audio->PlaybackThreadExists());
+  EXPECT_EQ(m_audio->m_measuring.load(), 1);
+  EXPECT_NE(m_audio->m_waveOut.load(), nullptr);
+  m_audio->StopPlayback();
+  EXPECT_TRUE(Ended());
+}
+
 TEST_F(PlaybackTest, StartNeedsAnOpenOutput) {
   EXPECT_FALSE(m_audio->StartPlayback());
   EXPECT_EQ(m_audio->OpenOutput(48000, 7), kWaveBadDeviceId);
