@@ -16,6 +16,12 @@ constexpr int32_t kPollCount = 100;
 constexpr int32_t kEndAfterLoopMs = 100;
 constexpr int32_t kEndAfterReplayMs = 20;
 constexpr int32_t kReplayScale = 65535;
+// A recording starts kPreTrigger samples before the end of the block in which
+// the live detection fired, which is not a multiple of the block length. A
+// replay from its first sample starts its block count this far into a block,
+// so that its blocks, and therefore its points, are the live ones.
+constexpr int32_t kReplayBlockPhase =
+    (CAudio::kBlockLength - CAudio::kPreTrigger % CAudio::kBlockLength) % CAudio::kBlockLength;
 
 // One little-endian stereo frame of 16-bit samples.
 void WriteFrame(uint8_t* frame, int32_t sample) {
@@ -351,7 +357,8 @@ void CAudio::PlaybackThreadProc() {
   for (;;) {  // restart point
     m_playIndex = 0;
     m_lastBufferTime = CRealtime::NowMs();
-    m_blockFill.store(0);
+    const bool replayFromStart = m_replaying.load() != 0 && m_replayPosition == 0;
+    m_blockFill.store(replayFromStart ? kReplayBlockPhase : 0);
     if (!PrepareHeaders()) {
       MarkPlaybackEnded();
       return;

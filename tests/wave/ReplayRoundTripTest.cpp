@@ -16,9 +16,14 @@ namespace {
 
 constexpr double kFMin = 31.5;
 constexpr double kFMax = 16000.0;
-// The first blocks straddle the start of the sweep; their peak depends on where
-// the replay's own chord detection lands, a few samples from the live one.
-constexpr int32_t kSweepStartPoints = 3;
+
+// A live block level as the replay of its recording gives it: the peak P is
+// recorded as trunc(P / 65536) and replayed times 65535.
+double AsRecorded(double liveDb)
+{
+    const auto peak = std::llround(std::pow(10.0, liveDb / 20.0) * 2147483648.0);
+    return CAudio::BlockLevelDb(static_cast<int32_t>(peak / 65536 * 65535));
+}
 
 std::vector<double> Points(const CGraphical& graph)
 {
@@ -71,13 +76,12 @@ TEST(ReplayRoundTrip, SavedMeasurementReplaysToItsCurve)
     EXPECT_STREQ(wave.m_comment, "Mic 7");
     EXPECT_GE(wave.m_year, 2024);
 
+    // The replay analyses the very blocks the live measurement did, so each of
+    // its points is the live one as the 16-bit recording holds it.
     const std::vector<double> replayed = Replay(path);
     ASSERT_EQ(replayed.size(), 1001u);
-    for (size_t k = kSweepStartPoints; k < replayed.size(); ++k) {
-        const double f = kFMin * std::pow(kFMax / kFMin, double(k) / 1000.0);
-        // 16-bit samples and the replay's own detection move low notes a little more.
-        EXPECT_NEAR(replayed[k], measured[k], f < 100.0 ? 0.5 : 0.1) << "point " << k << " at " << f << " Hz";
-    }
+    for (size_t k = 0; k < replayed.size(); ++k)
+        EXPECT_EQ(replayed[k], AsRecorded(measured[k])) << "point " << k << ": live " << measured[k];
     // The file holds the recording exactly: a second replay gives the same bits.
     EXPECT_EQ(Replay(path), replayed);
 }
