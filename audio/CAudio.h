@@ -11,6 +11,7 @@
 // atomics; the analysis reset is serialised with the intake by m_intakeLock.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -45,6 +46,11 @@ public:
   static constexpr int32_t kChosenNameSize = 1024;
   static constexpr int32_t kErrorTextSize = 2048;
   static constexpr const char* kMapperName = "Windows Audio Mapper";
+
+  // The object comes from calloc: its buffers start as zero pages that are
+  // only faulted in when first used, so constructing it touches almost nothing.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* memory) noexcept;
 
   // The device layer is owned by the engine from here on.
   explicit CAudio(std::unique_ptr<CAudioDevice> device);
@@ -119,6 +125,9 @@ public:
   std::atomic<int32_t> m_recordWrite{0};
   std::atomic<int32_t> m_recordStart{0};
   int16_t m_recording[kRecordingSize];
+  // Entries [0, m_recordTouched) of m_recording may be non-zero; the rest are
+  // zero, so clearing the ring clears only this part.
+  std::atomic<int32_t> m_recordTouched{0};
   int32_t m_leftRing[kRingSize];
   int32_t m_rightRing[kRingSize];
   double m_bandLevel[3];

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "audio/BandPassCoefficients.h"
 #include "audio/CAudio.h"
@@ -43,24 +44,18 @@ void RaisePeak(std::atomic<int32_t>& peak, int32_t channel) {
 
 std::atomic<int32_t> CAudio::s_volumeBusy{0};
 
-CAudio::CAudio(std::unique_ptr<CAudioDevice> device) : m_device(std::move(device)) {
-  std::memset(m_recording, 0, sizeof(m_recording));
-  std::memset(m_leftRing, 0, sizeof(m_leftRing));
-  std::memset(m_rightRing, 0, sizeof(m_rightRing));
-  std::memset(m_bandLevel, 0, sizeof(m_bandLevel));
-  std::memset(m_bandState, 0, sizeof(m_bandState));
-  std::memset(m_playBuffers, 0, sizeof(m_playBuffers));
-  std::memset(m_sineTable, 0, sizeof(m_sineTable));
-  std::memset(m_testSignal, 0, sizeof(m_testSignal));
-  std::memset(m_chord, 0, sizeof(m_chord));
-  std::memset(m_errorText, 0, sizeof(m_errorText));
-  std::memset(m_outputCaps, 0, sizeof(m_outputCaps));
-  std::memset(m_inputNames, 0, sizeof(m_inputNames));
-  std::memset(m_outputNames, 0, sizeof(m_outputNames));
-  std::memset(m_inputName, 0, sizeof(m_inputName));
-  std::memset(m_outputName, 0, sizeof(m_outputName));
-  std::memset(m_soundDeviceNames, 0, sizeof(m_soundDeviceNames));
+void* CAudio::operator new(std::size_t size) {
+  void* memory = std::calloc(1, size);
+  if (memory == nullptr) {
+    throw std::bad_alloc();
+  }
+  return memory;
 }
+
+void CAudio::operator delete(void* memory) noexcept { std::free(memory); }
+
+// Every buffer is already zero (see operator new).
+CAudio::CAudio(std::unique_ptr<CAudioDevice> device) : m_device(std::move(device)) {}
 
 CAudio::~CAudio() {
   // The timer first, so no PlaybackEndProc runs while the rest goes away;
@@ -80,6 +75,9 @@ void CAudio::IntakeFrame(int32_t left, int32_t right) {
 
   const int32_t write = m_recordWrite.load(std::memory_order_relaxed);
   m_recording[write] = static_cast<int16_t>(Louder(left, right) / kRecordDivisor);
+  if (write >= m_recordTouched.load(std::memory_order_relaxed)) {
+    m_recordTouched.store(write + 1, std::memory_order_relaxed);
+  }
   m_recordedCount.store(m_recordedCount.load(std::memory_order_relaxed) + 1,
                         std::memory_order_relaxed);
   m_recordWrite.store((write + 1) & (kRecordingSize - 1), std::memory_order_relaxed);
@@ -185,7 +183,8 @@ void CAudio::ClearRecordingState() {
   m_savedLength.store(0);
   m_blockFill.store(0);
   m_ringWrite.store(0);
-  std::memset(m_recording, 0, sizeof(m_recording));
+  std::memset(m_recording, 0, sizeof(m_recording[0]) * m_recordTouched.load());
+  m_recordTouched.store(0);
   m_peakLeft.store(0);
   m_peakRight.store(0);
 }
@@ -218,7 +217,13 @@ void CAudio::MoveRecordingToStart() {
     return;
   }
   std::lock_guard<CIntakeLock> lock(m_intakeLock);
+  if (start + length <= m_recordTouched.load()) {
+    // Not wrapped: only the recording itself needs to move.
+    std::memmove(m_recording, m_recording + start, sizeof(m_recording[0]) * length);
+    return;
+  }
   // A rotation of the whole ring by `start` keeps every sample's order, also
   // when the recording runs past the ring's end, and needs no second buffer.
   std::rotate(m_recording, m_recording + start, m_recording + kRecordingSize);
+  m_recordTouched.store(kRecordingSize);
 }

@@ -1,6 +1,9 @@
 #include "wave/LoadWavSamples.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <cstring>
 #include <new>
 
 #include "wave/CWaveReadFile.h"
@@ -16,21 +19,35 @@ constexpr size_t kChunkHeaderSize = 8;
 constexpr uint16_t kPcm = 1;
 constexpr size_t kMinDataBytes = 4;
 
+// The data bytes, read straight into the memory that becomes the samples: no
+// zero-filled staging copy, so a recording's pages are touched once.
+struct CDataBytes {
+    std::unique_ptr<int16_t[]> buffer; // little-endian bytes until converted
+    size_t capacity = 0;               // in samples
+    size_t bytes = 0;
+};
+
 // Appends a data chunk's bytes as far as the file really holds them.
-bool AppendData(CWaveReadFile& file, uint64_t size, std::vector<uint8_t>& bytes)
+bool AppendData(CWaveReadFile& file, uint64_t size, CDataBytes& data)
 {
     const uint64_t present = size < file.Remaining() ? size : file.Remaining();
-    const size_t old = bytes.size();
-    try {
-        bytes.resize(old + present);
-    } catch (const std::bad_alloc&) {
+    const uint64_t slots = (data.bytes + present + 1) / 2 + CWavSamples::kSpareSamples;
+    if (slots > SIZE_MAX / sizeof(int16_t))
         return false;
+    if (slots > data.capacity) {
+        std::unique_ptr<int16_t[]> grown(new (std::nothrow) int16_t[size_t(slots)]);
+        if (!grown)
+            return false;
+        if (data.bytes > 0)
+            std::memcpy(grown.get(), data.buffer.get(), data.bytes);
+        data.buffer = std::move(grown);
+        data.capacity = size_t(slots);
     }
-    bytes.resize(old + file.Read(bytes.data() + old, present));
+    data.bytes += file.Read(reinterpret_cast<uint8_t*>(data.buffer.get()) + data.bytes, size_t(present));
     return true;
 }
 
-bool ReadAll(CWaveReadFile& file, std::vector<uint8_t>& bytes, CWavSamples& out)
+bool ReadAll(CWaveReadFile& file, CDataBytes& data, CWavSamples& out)
 {
     uint8_t head[kRiffHeaderSize];
     if (!file.ReadExact(head, sizeof head) || !SameId(head + 8, "WAVE"))
@@ -49,7 +66,7 @@ bool ReadAll(CWaveReadFile& file, std::vector<uint8_t>& bytes, CWavSamples& out)
         const uint64_t size = ReadLe32(header + 4);
         const uint64_t next = file.Position() + size;
         if (SameId(header, "data")) {
-            if (!AppendData(file, size, bytes))
+            if (!AppendData(file, size, data))
                 return false;
             found = true;
         }
@@ -67,22 +84,23 @@ bool LoadWavSamples(std::FILE* stream, CWavSamples& out)
     if (stream == nullptr)
         return false;
     CWaveReadFile file(stream);
-    std::vector<uint8_t> bytes;
+    CDataBytes data;
     CWavSamples read;
-    const bool found = ReadAll(file, bytes, read);
+    const bool found = ReadAll(file, data, read);
     file.Close();
-    if (!found || bytes.size() <= kMinDataBytes || read.channels <= 0)
+    if (!found || data.bytes <= kMinDataBytes || read.channels <= 0)
         return false;
-    const uint64_t count = bytes.size() / (2 * uint64_t(read.channels));
+    const uint64_t count = data.bytes / (2 * uint64_t(read.channels));
     if (count > uint64_t(INT32_MAX))
         return false;
     const size_t values = size_t(count) * size_t(read.channels);
-    read.length = values + CWavSamples::kSpareSamples;
-    read.samples.reset(new (std::nothrow) int16_t[read.length]());
-    if (!read.samples)
-        return false;
+    // In place: each sample's two bytes are read before the sample is written.
+    const uint8_t* raw = reinterpret_cast<const uint8_t*>(data.buffer.get());
     for (size_t i = 0; i < values; ++i)
-        read.samples[i] = int16_t(ReadLe16(bytes.data() + 2 * i));
+        data.buffer[i] = int16_t(ReadLe16(raw + 2 * i));
+    std::fill(data.buffer.get() + values, data.buffer.get() + values + CWavSamples::kSpareSamples, int16_t(0));
+    read.samples = std::move(data.buffer);
+    read.length = values + CWavSamples::kSpareSamples;
     read.found = true;
     read.count = int32_t(count);
     out = std::move(read);

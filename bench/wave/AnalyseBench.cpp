@@ -8,12 +8,15 @@
 #include <string>
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include "cli/phonometrica/CMeasureSession.h"
 #include "wave/CRecordingFile.h"
 #include "wave/CReplaySession.h"
 
 namespace {
+
+constexpr int kFreshBlockBytes = 128 * 1024;
 
 // One live measurement on the simulated pair, saved once for all iterations.
 const std::string& Recording()
@@ -39,6 +42,11 @@ const std::string& Recording()
 void BM_AnalyseRecording(benchmark::State& state)
 {
     const std::string& path = Recording();
+    // Every iteration gets fresh memory from the system, as the command in a
+    // new process does: large blocks are mapped anew and returned at free,
+    // instead of being kept warm by the allocator between iterations.
+    mallopt(M_MMAP_THRESHOLD, kFreshBlockBytes);
+    mallopt(M_TRIM_THRESHOLD, kFreshBlockBytes);
     auto wave = std::make_unique<CWave>();
     int64_t samples = 0;
     int32_t points = 0;
