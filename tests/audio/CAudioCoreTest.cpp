@@ -219,6 +219,24 @@ TEST_F(CoreTest, ResetIsSerialisedWithTheIntake) {
   EXPECT_EQ(m_audio->m_recordedCount.load() % CAudio::kBlockLength, fill);
 }
 
+// A recording that does not run past the ring's end moves alone; the next
+// reset still clears every entry written before, moved or not.
+TEST_F(CoreTest, MovingAnUnwrappedRecordingThenResettingLeavesNothingBehind) {
+  for (int32_t i = 0; i < 3000; ++i) {
+    m_audio->IntakeFrame((i + 1) * 65536, 0);
+  }
+  m_audio->m_recordStart.store(1000);
+  m_audio->m_savedLength.store(1500);
+  m_audio->MoveRecordingToStart();
+  for (int32_t i = 0; i < 1500; ++i) {
+    ASSERT_EQ(m_audio->m_recording[i], 1001 + i) << i;
+  }
+  m_audio->ResetMeasurement();
+  for (int32_t i = 0; i < 3000; ++i) {
+    ASSERT_EQ(m_audio->m_recording[i], 0) << i;
+  }
+}
+
 TEST_F(CoreTest, MovingTheRecordingKeepsItsOrderAcrossTheRingEnd) {
   const int32_t start = CAudio::kRecordingSize - 3;
   for (int32_t i = 0; i < 6; ++i) {
