@@ -155,10 +155,7 @@ int32_t CSimLoopback::UnprepareHeader(CWaveHeader& header) {
 }
 
 int32_t CSimLoopback::WriteHeader(CWaveHeader& header) {
-  CQueued done[kQueueCapacity];
-  uint32_t doneCount = 0;
-  WaveOutCallback callback = nullptr;
-  void* context = nullptr;
+  CDone done;
   bool wakeClock = true;
   {
     std::lock_guard<std::mutex> lock(m_lock);
@@ -188,13 +185,11 @@ int32_t CSimLoopback::WriteHeader(CWaveHeader& header) {
       // The clock is only needed for a remainder, and only woken for its first buffer.
       wakeClock = m_written - m_played == frames;
       if (m_written - m_played >= kUnheardBatch) {
-        doneCount = PlayAllQueued(done);
-        callback = m_callback;
-        context = m_context;
+        PlayAllQueued(done);
       }
     }
   }
-  Notify(done, doneCount, callback, context);
+  Notify(done);
   if (wakeClock) {
     m_wake.notify_all();
   }
@@ -202,46 +197,40 @@ int32_t CSimLoopback::WriteHeader(CWaveHeader& header) {
 }
 
 // Pops the queued buffers that have been played (all of them when `all`).
-uint32_t CSimLoopback::TakeDone(CQueued* done, bool all) {
-  uint32_t count = 0;
+void CSimLoopback::TakeDone(CDone& done, bool all) {
+  done.m_callback = m_callback;
+  done.m_context = m_context;
   while (m_queueCount > 0 && (all || m_queue[m_queueHead].m_end <= m_played)) {
-    done[count++] = m_queue[m_queueHead];
+    done.m_buffers[done.m_count++] = m_queue[m_queueHead];
     m_queueHead = (m_queueHead + 1) % kQueueCapacity;
     --m_queueCount;
   }
-  return count;
 }
 
-void CSimLoopback::Notify(const CQueued* done, uint32_t count, WaveOutCallback callback,
-                          void* context) {
+void CSimLoopback::Notify(const CDone& done) {
   // Every buffer is marked done before the first notification, so a writer
   // woken by it can refill them all in one pass instead of one per wake.
-  for (uint32_t n = 0; n < count; ++n) {
-    CWaveHeader* header = done[n].m_header;
+  for (uint32_t n = 0; n < done.m_count; ++n) {
+    CWaveHeader* header = done.m_buffers[n].m_header;
     header->m_flags.fetch_and(~kHeaderInQueue);
     header->m_flags.fetch_or(kHeaderDone);
   }
-  for (uint32_t n = 0; callback != nullptr && n < count; ++n) {
-    callback(context, EWaveMessage::Done, done[n].m_header);
+  for (uint32_t n = 0; done.m_callback != nullptr && n < done.m_count; ++n) {
+    done.m_callback(done.m_context, EWaveMessage::Done, done.m_buffers[n].m_header);
   }
 }
 
 int32_t CSimLoopback::ResetWaveOut() {
-  CQueued done[kQueueCapacity];
-  uint32_t count = 0;
-  WaveOutCallback callback = nullptr;
-  void* context = nullptr;
+  CDone done;
   {
     std::lock_guard<std::mutex> lock(m_lock);
     if (!m_outputOpen) {
       return kWaveInvalidHandle;
     }
-    count = TakeDone(done, true);
+    TakeDone(done, true);
     m_played = m_written;
-    callback = m_callback;
-    context = m_context;
   }
-  Notify(done, count, callback, context);
+  Notify(done);
   return kWaveOk;
 }
 
@@ -420,52 +409,47 @@ bool CSimLoopback::ReadyForTick() const {
 // Nobody listens: the output only advances and the loudspeaker rests; in fast
 // mode everything queued is played at once.
 void CSimLoopback::PlayUnheard() {
-  CQueued done[kQueueCapacity];
-  uint32_t doneCount = 0;
-  WaveOutCallback callback = nullptr;
-  void* context = nullptr;
+  CDone done;
   {
     std::lock_guard<std::mutex> lock(m_lock);
-    callback = m_callback;
-    context = m_context;
     if (m_fast) {
-      doneCount = PlayAllQueued(done);
+      PlayAllQueued(done);
     } else {
-      const uint64_t available = m_outputOpen ? m_written - m_played : 0;
-      m_played += available < kTickFrames ? available : kTickFrames;
-      doneCount = TakeDone(done, false);
+      PlayOneTick(done);
     }
   }
-  Notify(done, doneCount, callback, context);
+  Notify(done);
 }
 
-// With m_lock held: everything queued counts as played.
-uint32_t CSimLoopback::PlayAllQueued(CQueued* done) {
+void CSimLoopback::PlayAllQueued(CDone& done) {
   if (m_outputOpen) {
     m_played = m_written;
   }
-  return TakeDone(done, false);
+  TakeDone(done, false);
+}
+
+// Plays one tick's frames, fewer when the output runs dry; returns how many
+// were queued to play from m_played on before the tick.
+uint64_t CSimLoopback::PlayOneTick(CDone& done) {
+  const uint64_t available = m_outputOpen ? m_written - m_played : 0;
+  m_played += available < kTickFrames ? available : kTickFrames;
+  TakeDone(done, false);
+  return available;
 }
 
 void CSimLoopback::Tick() {
   double played[kTickFrames];
-  CQueued done[kQueueCapacity];
-  uint32_t doneCount = 0;
-  WaveOutCallback callback = nullptr;
-  void* context = nullptr;
+  CDone done;
   {
     std::lock_guard<std::mutex> lock(m_lock);
-    callback = m_callback;
-    context = m_context;
-    const uint64_t available = m_outputOpen ? m_written - m_played : 0;
+    const uint64_t start = m_played;
+    const uint64_t available = PlayOneTick(done);
     for (uint32_t n = 0; n < kTickFrames; ++n) {
       // An output that runs dry plays silence.
       played[n] = n < available
-                      ? m_output[(m_played + n) % kOutputCapacity] / 2.0 * m_volume
+                      ? m_output[(start + n) % kOutputCapacity] / 2.0 * m_volume
                       : 0.0;
     }
-    m_played += available < kTickFrames ? available : kTickFrames;
-    doneCount = TakeDone(done, false);
   }
   int32_t heard[kTickFrames];
   for (uint32_t n = 0; n < kTickFrames; ++n) {
@@ -486,7 +470,7 @@ void CSimLoopback::Tick() {
       }
     }
   }
-  Notify(done, doneCount, callback, context);
+  Notify(done);
 }
 
 void CSimLoopback::Run() {

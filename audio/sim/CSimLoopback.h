@@ -67,14 +67,23 @@ private:
     CWaveHeader* m_header;
     uint64_t m_end;  // output position after its last frame
   };
+  // Buffers played: taken under m_lock, reported once it is released.
+  struct CDone {
+    CQueued m_buffers[kQueueCapacity];
+    uint32_t m_count = 0;
+    WaveOutCallback m_callback = nullptr;
+    void* m_context = nullptr;
+  };
   void Run();
   bool BatchingUnheard() const;
   bool ReadyForTick() const;
   void Tick();
   void PlayUnheard();
-  uint32_t PlayAllQueued(CQueued* done);
-  uint32_t TakeDone(CQueued* done, bool all);
-  static void Notify(const CQueued* done, uint32_t count, WaveOutCallback callback, void* context);
+  // These three with m_lock held.
+  void PlayAllQueued(CDone& done);
+  uint64_t PlayOneTick(CDone& done);
+  void TakeDone(CDone& done, bool all);
+  static void Notify(const CDone& done);
   static bool IsOutput(int32_t device);
 
   bool m_fast;
