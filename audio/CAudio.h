@@ -21,6 +21,7 @@
 #include "audio/CAutoResetEvent.h"
 #include "audio/CIntakeLock.h"
 #include "audio/COneShotTimer.h"
+#include "common/CBulkMemory.h"
 
 class CGraphical;
 
@@ -47,10 +48,11 @@ public:
   static constexpr int32_t kErrorTextSize = 2048;
   static constexpr const char* kMapperName = "Windows Audio Mapper";
 
-  // The object comes from calloc: its buffers start as zero pages that are
-  // only faulted in when first used, so constructing it touches almost nothing.
+  // The object lives in bulk memory: its buffers start as zero pages that are
+  // only faulted in when first used (in huge pages where offered), so
+  // constructing it touches almost nothing.
   static void* operator new(std::size_t size);
-  static void operator delete(void* memory) noexcept;
+  static void operator delete(void* memory, std::size_t size) noexcept;
 
   // The device layer is owned by the engine from here on.
   explicit CAudio(std::unique_ptr<CAudioDevice> device);
@@ -96,7 +98,7 @@ public:
   bool PlaybackThreadExists() const { return m_playThread.load() != 0; }
   // A loaded recording for replay; the engine owns it. Replace or free it only
   // while no playback thread runs, or from the end-of-replay handler.
-  void SetLoadedRecording(std::unique_ptr<int16_t[]> samples, int32_t count, int32_t channels,
+  void SetLoadedRecording(CBulkArray<int16_t> samples, int32_t count, int32_t channels,
                           int32_t rate);
   void FreeLoadedRecording();
 
@@ -161,7 +163,7 @@ public:
   double m_sineTable[kSineTableSize + 1];
   int16_t m_testSignal[kSignalSize];
   int16_t m_chord[kChordLength];
-  std::unique_ptr<int16_t[]> m_loadedSamples;
+  CBulkArray<int16_t> m_loadedSamples;
   int32_t m_loadedChannels = 0;
   std::atomic<int32_t> m_loadedCount{0};
   int32_t m_loadedRate = 0;

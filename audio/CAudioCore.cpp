@@ -45,14 +45,16 @@ void RaisePeak(std::atomic<int32_t>& peak, int32_t channel) {
 std::atomic<int32_t> CAudio::s_volumeBusy{0};
 
 void* CAudio::operator new(std::size_t size) {
-  void* memory = std::calloc(1, size);
+  void* memory = CBulkMemory::Allocate(size);
   if (memory == nullptr) {
     throw std::bad_alloc();
   }
   return memory;
 }
 
-void CAudio::operator delete(void* memory) noexcept { std::free(memory); }
+void CAudio::operator delete(void* memory, std::size_t size) noexcept {
+  CBulkMemory::Free(memory, size);
+}
 
 // Every buffer is already zero (see operator new).
 CAudio::CAudio(std::unique_ptr<CAudioDevice> device) : m_device(std::move(device)) {}

@@ -46,7 +46,7 @@ void CAudio::SetReplayEndHandler(void* context, void (*handler)(void*)) {
   m_replayEndHandler = handler;
 }
 
-void CAudio::SetLoadedRecording(std::unique_ptr<int16_t[]> samples, int32_t count,
+void CAudio::SetLoadedRecording(CBulkArray<int16_t> samples, int32_t count,
                                 int32_t channels, int32_t rate) {
   m_loadedSamples = std::move(samples);
   m_loadedChannels = channels;

@@ -22,7 +22,7 @@ constexpr size_t kMinDataBytes = 4;
 // The data bytes, read straight into the memory that becomes the samples: no
 // zero-filled staging copy, so a recording's pages are touched once.
 struct CDataBytes {
-    std::unique_ptr<int16_t[]> buffer; // little-endian bytes until converted
+    CBulkArray<int16_t> buffer; // little-endian bytes until converted
     size_t capacity = 0;               // in samples
     size_t bytes = 0;
 };
@@ -35,7 +35,7 @@ bool AppendData(CWaveReadFile& file, uint64_t size, CDataBytes& data)
     if (slots > SIZE_MAX / sizeof(int16_t))
         return false;
     if (slots > data.capacity) {
-        std::unique_ptr<int16_t[]> grown(new (std::nothrow) int16_t[size_t(slots)]);
+        CBulkArray<int16_t> grown = MakeBulkArray<int16_t>(size_t(slots));
         if (!grown)
             return false;
         if (data.bytes > 0)
@@ -98,6 +98,8 @@ bool LoadWavSamples(std::FILE* stream, CWavSamples& out)
     const uint8_t* raw = reinterpret_cast<const uint8_t*>(data.buffer.get());
     for (size_t i = 0; i < values; ++i)
         data.buffer[i] = int16_t(ReadLe16(raw + 2 * i));
+    // The spare zeros: bulk memory came zeroed, but the bytes of an odd
+    // trailing sample or frame may sit there.
     std::fill(data.buffer.get() + values, data.buffer.get() + values + CWavSamples::kSpareSamples, int16_t(0));
     read.samples = std::move(data.buffer);
     read.length = values + CWavSamples::kSpareSamples;

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "common/CBulkMemory.h"
+
 struct CWavSamples {
     static constexpr int32_t kSpareSamples = 8000; // 16000 zero bytes after the samples
 
@@ -12,7 +14,7 @@ struct CWavSamples {
     int32_t channels = 0;
     int32_t rate = 0;
     int32_t bits = 0; // bits per sample the format chunk states
-    std::unique_ptr<int16_t[]> samples; // count * channels samples, then the spare zeros
+    CBulkArray<int16_t> samples; // count * channels samples, then the spare zeros
     size_t length = 0;                  // values held in samples, spare zeros included
 };
 

@@ -33,7 +33,7 @@ struct CReplayEnd {
 // recording is reported once and the output then ends by itself.
 TEST_F(PlaybackTest, ReplayFeedsTheAnalysisAndEndsOnce) {
   const int32_t length = m_audio->BuildTestSignal(20.0, 20000.0);
-  auto samples = std::make_unique<int16_t[]>(length);
+  auto samples = MakeBulkArray<int16_t>(length);
   std::copy(m_audio->m_testSignal, m_audio->m_testSignal + length, samples.get());
   m_audio->m_signalLength = 0;
   m_audio->SetLoadedRecording(std::move(samples), length, 1, 48000);
