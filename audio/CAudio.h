@@ -1,7 +1,7 @@
 #pragma once
 // The audio engine: measurement signal and playback, capture, the real-time
 // analysis that turns the capture into response points, and the device lists.
-// One long-lived object (about 11 MB, allocated once on the heap); every
+// One long-lived object (about 11 MB in one bulk allocation); every
 // buffer is a fixed member, nothing is allocated while samples flow.
 //
 // Threads: the user-interface thread opens, starts, stops and closes; the
