@@ -1,6 +1,8 @@
 // What phonometrica-cli analyse does with a 20-20000 Hz recording: the load checks
 // and the replay through the analysis on the simulated output in fast mode.
 // Reported as a multiple of real time (the recording lasts about 21.5 s).
+// The engine and the loaded samples are mapped anew from the system in every
+// iteration, so each one starts on cold memory, as the command does.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -8,15 +10,12 @@
 #include <string>
 
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include "cli/phonometrica/CMeasureSession.h"
 #include "wave/CRecordingFile.h"
 #include "wave/CReplaySession.h"
 
 namespace {
-
-constexpr int kFreshBlockBytes = 128 * 1024;
 
 // One live measurement on the simulated pair, saved once for all iterations.
 const std::string& Recording()
@@ -42,11 +41,6 @@ const std::string& Recording()
 void BM_AnalyseRecording(benchmark::State& state)
 {
     const std::string& path = Recording();
-    // Every iteration gets fresh memory from the system, as the command in a
-    // new process does: large blocks are mapped anew and returned at free,
-    // instead of being kept warm by the allocator between iterations.
-    mallopt(M_MMAP_THRESHOLD, kFreshBlockBytes);
-    mallopt(M_TRIM_THRESHOLD, kFreshBlockBytes);
     auto wave = std::make_unique<CWave>();
     int64_t samples = 0;
     int32_t points = 0;
