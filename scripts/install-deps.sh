@@ -8,7 +8,7 @@ PACKAGES=(
   cmake g++ make ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  libpulse-dev
+  libpulse-dev libfftw3-dev
   # fuzzing and sanitizer runtimes
   clang libclang-rt-14-dev
   # runtime

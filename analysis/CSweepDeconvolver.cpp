@@ -1,0 +1,227 @@
+#include "analysis/CSweepDeconvolver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstdlib>
+#include <vector>
+
+#include "analysis/CFftPlans.h"
+#include "analysis/CSweepReference.h"
+
+namespace {
+
+constexpr int32_t kRate = CDeconvolution::kRate;
+constexpr double kPi = 3.14159265358979323846;
+constexpr int32_t kDecimation = 8;           // the coarse search runs at 6 kHz
+constexpr double kLocateTopHz = 2000.0;      // and looks at the sweep below this
+constexpr int32_t kLeadGuard = 2400;         // recording kept before the located sweep
+constexpr int32_t kStartFade = 480;          // fade-in of the kept recording
+constexpr int32_t kEndFade = 1024;           // fade-out of a recording cut before the sweep ends
+constexpr int32_t kEndGuard = 480;           // the response is reported up to the sweep here before the cut
+constexpr int32_t kWrapGuard = 12000;        // room after the recording for the response's decay
+constexpr int32_t kMaxMissing = kRate / 2;   // sweep allowed missing at its end
+constexpr int32_t kLinearLead = kRate * 3 / 10;  // kept before the peak: 300 ms
+constexpr int32_t kLinearLength = kRate;     // kept after the peak: 1 s
+constexpr int32_t kHarmonicLead = kRate / 200;
+constexpr int32_t kHarmonicLength = kRate / 10;
+constexpr double kRegularisation = 1e-10;    // of the reference's peak power, inside the band
+constexpr int kSilentPeak = 4;               // LSB: below this the recording holds nothing
+constexpr int kFullScale = 32767;
+constexpr int32_t kMinLength = 2 * kRate;    // shorter than this holds no sweep worth a search
+
+// 1 over [lo, hi]; below lo a raised cosine over one octave (in log frequency),
+// above hi a raised cosine up to min(top, 1.26 hi); 0 beyond.
+double BandWeight(double f, double lo, double hi, double top) {
+  if (f >= lo && f <= hi) return 1.0;
+  if (f < lo) {
+    if (f <= lo / 2) return 0.0;
+    const double t = std::log2(f / (lo / 2));
+    return 0.5 - 0.5 * std::cos(kPi * t);
+  }
+  const double end = std::min(top, hi * 1.26);
+  if (f >= end) return 0.0;
+  return 0.5 + 0.5 * std::cos(kPi * (f - hi) / (end - hi));
+}
+
+// out = IFFT(W * Y conj(X) / (|X|^2 + eps)) / n: the deconvolution of y by x over the band.
+void Deconvolve(std::size_t n, double* y, double* x, double rate, double lo, double hi, double* out) {
+  CFftPlans::CSpectrumBuffer ys = CFftPlans::Spectrum(n);
+  CFftPlans::CSpectrumBuffer xs = CFftPlans::Spectrum(n);
+  CFftPlans::Forward(n, y, ys.Data());
+  CFftPlans::Forward(n, x, xs.Data());
+  double peak = 0.0;
+  for (std::size_t k = 0; k < xs.m_size; ++k) peak = std::max(peak, std::norm(xs.Data()[k]));
+  const double binHz = rate / static_cast<double>(n);
+  for (std::size_t k = 0; k < ys.m_size; ++k) {
+    const double w = BandWeight(k * binHz, lo, hi, rate / 2);
+    const std::complex<double> xk = xs.Data()[k];
+    // Outside the band the division is held down as the weight falls.
+    const double eps = peak * (kRegularisation + (1.0 - w));
+    ys.Data()[k] = w > 0.0 ? ys.Data()[k] * std::conj(xk) * (w / (std::norm(xk) + eps)) : 0.0;
+  }
+  CFftPlans::Inverse(n, ys.Data(), out);
+  const double scale = 1.0 / static_cast<double>(n);
+  for (std::size_t i = 0; i < n; ++i) out[i] *= scale;
+}
+
+std::vector<double> Decimate(const double* v, std::size_t count) {
+  std::vector<double> out(count / kDecimation);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    double sum = 0.0;
+    for (int32_t j = 0; j < kDecimation; ++j) sum += v[i * kDecimation + j];
+    out[i] = sum / kDecimation;
+  }
+  return out;
+}
+
+double RmsOver(const double* h, std::size_t n, int64_t from, int64_t to) {
+  const int64_t size = static_cast<int64_t>(n);
+  double sum = 0.0;
+  for (int64_t i = from; i < to; ++i) {
+    const double v = h[((i % size) + size) % size];
+    sum += v * v;
+  }
+  return std::sqrt(sum / static_cast<double>(std::max<int64_t>(1, to - from)));
+}
+
+// The peak of an impulse response over its noise, measured between the
+// second harmonic and the linear response (rate: the sweep's rate per sample).
+double PeakToNoiseDb(const double* h, std::size_t n, int64_t peak, double rate) {
+  const int64_t second = static_cast<int64_t>(std::llround(std::log(2.0) / rate));
+  const double noise = RmsOver(h, n, peak - second * 6 / 10, peak - second * 4 / 10);
+  return 20.0 * std::log10(std::abs(h[peak]) / std::max(noise, 1e-300));
+}
+
+// Where the sweep part starts in the recording, to within a few samples: a
+// deconvolution at a low rate over the sweep's lower frequencies.
+struct CLocated {
+  int64_t m_start = 0;
+  double m_peakToNoiseDb = 0.0;
+};
+
+CLocated LocateSweep(const std::vector<double>& y, const CSweepReference& reference) {
+  const std::vector<double> yd = Decimate(y.data(), y.size());
+  const std::vector<double> xd = Decimate(reference.Samples().data(), reference.Samples().size());
+  const std::size_t n = CFftPlans::GoodSize(yd.size() + xd.size());
+  CFftPlans::CRealBuffer yb = CFftPlans::Real(n);
+  CFftPlans::CRealBuffer xb = CFftPlans::Real(n);
+  std::fill(yb.Data(), yb.Data() + n, 0.0);
+  std::fill(xb.Data(), xb.Data() + n, 0.0);
+  std::copy(yd.begin(), yd.end(), yb.Data());
+  std::copy(xd.begin(), xd.end(), xb.Data());
+  const double rate = static_cast<double>(kRate) / kDecimation;
+  CFftPlans::CRealBuffer h = CFftPlans::Real(n);
+  Deconvolve(n, yb.Data(), xb.Data(), rate, reference.FMin(), std::min(reference.FMax(), kLocateTopHz),
+             h.Data());
+  std::size_t best = 0;
+  for (std::size_t i = 1; i < n; ++i) {
+    if (std::abs(h.Data()[i]) > std::abs(h.Data()[best])) best = i;
+  }
+  // Lags past the recording are the negative ones, wrapped.
+  const int64_t lag = best < yd.size() ? static_cast<int64_t>(best) : static_cast<int64_t>(best) - static_cast<int64_t>(n);
+  CLocated located;
+  located.m_start = lag * kDecimation;
+  located.m_peakToNoiseDb = PeakToNoiseDb(h.Data(), n, static_cast<int64_t>(best), reference.Rate() * kDecimation);
+  return located;
+}
+
+void KeepSegment(const double* h, std::size_t n, int64_t peak, int32_t lead, int32_t length, CImpulseSegment& out) {
+  out.m_lead = lead;
+  out.m_samples.resize(static_cast<std::size_t>(lead + length));
+  const int64_t size = static_cast<int64_t>(n);
+  for (int64_t i = 0; i < lead + length; ++i) {
+    const int64_t at = ((peak - lead + i) % size + size) % size;
+    out.m_samples[static_cast<std::size_t>(i)] = h[at];
+  }
+}
+
+
+}  // namespace
+
+EAnalysisError CSweepDeconvolver::Run(const int16_t* samples, int32_t count, double fMin, double fMax,
+                                      CDeconvolution& out) {
+  if (!(fMin > 0.0) || !(fMax > fMin) || fMax > kRate / 2) return EAnalysisError::BadRange;
+  CSweepReference reference;
+  if (!reference.Build(fMin, fMax)) return EAnalysisError::BadRange;
+  return Run(samples, count, reference, out);
+}
+
+EAnalysisError CSweepDeconvolver::Run(const int16_t* samples, int32_t count, const CSweepReference& reference,
+                                      CDeconvolution& out) {
+  out = CDeconvolution{};
+  const std::vector<double>& x = reference.Samples();
+  const int32_t sweepEnd = reference.LeadIn() + reference.SweepLength();
+  if (samples == nullptr || count < kMinLength) return EAnalysisError::TooShort;
+
+  int peakSample = 0;
+  int32_t atFullScale = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    const int v = std::abs(static_cast<int>(samples[i]));
+    peakSample = std::max(peakSample, v);
+    atFullScale += v >= kFullScale ? 1 : 0;
+  }
+  if (peakSample < kSilentPeak) return EAnalysisError::Silent;
+  out.m_clippedSamples = atFullScale;
+  if (atFullScale > kClippedShare * reference.SweepLength()) return EAnalysisError::Clipped;
+
+  std::vector<double> y(samples, samples + count);
+  const CLocated coarse = LocateSweep(y, reference);
+  out.m_peakToNoiseDb = coarse.m_peakToNoiseDb;
+  if (!(coarse.m_peakToNoiseDb >= kMinPeakToNoiseDb)) return EAnalysisError::NoSweep;
+  const int64_t located = coarse.m_start;
+  if (located < -kDecimation) return EAnalysisError::StartsLate;
+  const int64_t start = std::max<int64_t>(0, located);
+  const int64_t available = count - start;  // reference samples the recording covers
+  if (available < sweepEnd - kMaxMissing) return EAnalysisError::Truncated;
+  const bool cut = available < static_cast<int64_t>(x.size());
+  const int64_t used = cut ? available : static_cast<int64_t>(x.size());
+
+  const std::size_t n = CFftPlans::GoodSize(static_cast<std::size_t>(std::max<int64_t>(count, start + used)) + kWrapGuard);
+  CFftPlans::CRealBuffer yb = CFftPlans::Real(n);
+  CFftPlans::CRealBuffer xb = CFftPlans::Real(n);
+  std::fill(yb.Data(), yb.Data() + n, 0.0);
+  std::fill(xb.Data(), xb.Data() + n, 0.0);
+  // Only the sweep is kept: what comes before it (the chord) is not in the reference.
+  const int64_t keepFrom = std::max<int64_t>(0, start - kLeadGuard);
+  for (int64_t i = keepFrom; i < count; ++i) {
+    const double rise = std::min(1.0, static_cast<double>(i - keepFrom) / kStartFade);
+    yb.Data()[i] = y[static_cast<std::size_t>(i)] * (0.5 - 0.5 * std::cos(kPi * rise));
+  }
+  std::copy(x.begin(), x.begin() + used, xb.Data());
+  if (cut) {
+    // The recording stops inside the sweep: both end with the same fade.
+    for (int32_t i = 0; i < kEndFade; ++i) {
+      const double w = 0.5 - 0.5 * std::cos(kPi * (static_cast<double>(i) / kEndFade));
+      yb.Data()[count - 1 - i] *= w;
+      xb.Data()[used - 1 - i] *= w;
+    }
+  }
+  out.m_fMin = reference.FMin();
+  out.m_fMax = reference.FMax();
+  out.m_fTop = cut ? std::min(reference.FMax(), reference.FrequencyAt(static_cast<double>(used - kEndFade - kEndGuard)))
+                   : reference.FMax();
+
+  CFftPlans::CRealBuffer hb = CFftPlans::Real(n);
+  Deconvolve(n, yb.Data(), xb.Data(), kRate, out.m_fMin, out.m_fTop, hb.Data());
+  const double* h = hb.Data();
+
+  int64_t peak = start;
+  for (int64_t i = std::max<int64_t>(0, located - 2 * kDecimation - 16); i <= located + 2 * kDecimation + 16; ++i) {
+    if (std::abs(h[i]) > std::abs(h[peak])) peak = i;
+  }
+  const double r = reference.Rate();
+  out.m_peakToNoiseDb = PeakToNoiseDb(h, n, peak, r);
+  if (!(out.m_peakToNoiseDb >= kMinPeakToNoiseDb)) return EAnalysisError::NoSweep;
+  out.m_delay = peak;
+
+  KeepSegment(h, n, peak, kLinearLead, kLinearLength, out.m_linear);
+  int64_t previous = 0;  // the later neighbour's offset from the peak
+  for (int32_t k = 2; k <= CDeconvolution::kHarmonics; ++k) {
+    const int64_t offset = static_cast<int64_t>(std::llround(std::log(static_cast<double>(k)) / r));
+    const int32_t length = static_cast<int32_t>(std::min<int64_t>(kHarmonicLength, (offset - previous) / 2));
+    KeepSegment(h, n, peak - offset, kHarmonicLead, length, out.m_harmonic[static_cast<std::size_t>(k)]);
+    previous = offset;
+  }
+  return EAnalysisError::None;
+}
