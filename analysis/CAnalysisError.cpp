@@ -18,6 +18,8 @@ const char* CAnalysisError::Text(EAnalysisError error) {
       return "the recording starts after the sweep has begun";
     case EAnalysisError::Truncated:
       return "the recording ends before the sweep does (truncated sweep)";
+    case EAnalysisError::NoMemory:
+      return "not enough memory for the analysis";
   }
   return "unknown error";
 }

@@ -10,6 +10,7 @@ enum class EAnalysisError {
   NoSweep,
   StartsLate,
   Truncated,
+  NoMemory,
 };
 
 class CAnalysisError {

@@ -12,25 +12,22 @@ struct CPlanPair {
   fftw_plan m_inverse = nullptr;
 };
 
-std::mutex& PlannerLock() {
-  static std::mutex lock;
-  return lock;
-}
-
 // Plans live for the process: a size used once is usually used again.
 const CPlanPair& PlansFor(std::size_t n) {
+  static std::mutex lock;
   static std::map<std::size_t, CPlanPair> plans;
-  const std::lock_guard<std::mutex> guard(PlannerLock());
+  const std::lock_guard<std::mutex> guard(lock);
   CPlanPair& pair = plans[n];
   if (pair.m_forward == nullptr) {
-    // Planned on scratch arrays: FFTW_ESTIMATE never touches them, and the
-    // plans then run on the caller's arrays through the new-array interface.
-    double* real = fftw_alloc_real(n);
+    // Planned on a scratch array: FFTW_ESTIMATE never touches it, and the plans
+    // then run on the caller's buffers (page-aligned, as FFTW's own) through
+    // the new-array interface.
+    double* scratch = fftw_alloc_real(2 * (n / 2 + 1));
     fftw_complex* bins = fftw_alloc_complex(n / 2 + 1);
     const int size = static_cast<int>(n);
-    pair.m_forward = fftw_plan_dft_r2c_1d(size, real, bins, FFTW_ESTIMATE);
-    pair.m_inverse = fftw_plan_dft_c2r_1d(size, bins, real, FFTW_ESTIMATE | FFTW_DESTROY_INPUT);
-    fftw_free(real);
+    pair.m_forward = fftw_plan_dft_r2c_1d(size, scratch, bins, FFTW_ESTIMATE | FFTW_PRESERVE_INPUT);
+    pair.m_inverse = fftw_plan_dft_c2r_1d(size, bins, scratch, FFTW_ESTIMATE | FFTW_DESTROY_INPUT);
+    fftw_free(scratch);
     fftw_free(bins);
   }
   return pair;
@@ -38,26 +35,14 @@ const CPlanPair& PlansFor(std::size_t n) {
 
 }  // namespace
 
-CFftPlans::CRealBuffer CFftPlans::Real(std::size_t n) {
-  CRealBuffer buffer;
-  buffer.m_data = {fftw_alloc_real(n), fftw_free};
-  buffer.m_size = n;
-  return buffer;
+CBulkArray<double> CFftPlans::Buffer(std::size_t n) { return MakeBulkArray<double>(2 * (n / 2 + 1)); }
+
+void CFftPlans::Forward(std::size_t n, const double* values, double* bins) {
+  fftw_execute_dft_r2c(PlansFor(n).m_forward, const_cast<double*>(values), reinterpret_cast<fftw_complex*>(bins));
 }
 
-CFftPlans::CSpectrumBuffer CFftPlans::Spectrum(std::size_t n) {
-  CSpectrumBuffer buffer;
-  buffer.m_size = n / 2 + 1;
-  buffer.m_data = {reinterpret_cast<std::complex<double>*>(fftw_alloc_complex(buffer.m_size)), fftw_free};
-  return buffer;
-}
-
-void CFftPlans::Forward(std::size_t n, double* in, std::complex<double>* out) {
-  fftw_execute_dft_r2c(PlansFor(n).m_forward, in, reinterpret_cast<fftw_complex*>(out));
-}
-
-void CFftPlans::Inverse(std::size_t n, std::complex<double>* in, double* out) {
-  fftw_execute_dft_c2r(PlansFor(n).m_inverse, reinterpret_cast<fftw_complex*>(in), out);
+void CFftPlans::Inverse(std::size_t n, double* bins, double* values) {
+  fftw_execute_dft_c2r(PlansFor(n).m_inverse, reinterpret_cast<fftw_complex*>(bins), values);
 }
 
 std::size_t CFftPlans::GoodSize(std::size_t n) {

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "analysis/CCalibrationCurve.h"
+#include "analysis/CSweepDeconvolver.h"
 
 namespace {
 
@@ -71,7 +72,9 @@ void AddDistortion(const CDeconvolution& d, const CResponseOptions& options,
         continue;
       }
       const CWindowed& w = harmonic[static_cast<size_t>(k)];
-      const double level = 20.0 * std::log10(std::abs(CResponseBuilder::Transform(w.m_samples, w.m_lead, fk)));
+      const std::complex<double> value =
+          CResponseBuilder::Transform(w.m_samples, w.m_lead, fk) / CSweepDeconvolver::LowEdge(fk, d.m_fMin);
+      const double level = 20.0 * std::log10(std::abs(value));
       dbc = level - Correction(options.m_calibration, fk) - base;
       sum += std::pow(10.0, dbc / 10.0);
     }
@@ -99,20 +102,37 @@ std::vector<double> CResponseBuilder::Grid(double fMin, double fTop, const CResp
 }
 
 std::complex<double> CResponseBuilder::Transform(const std::vector<double>& g, int32_t lead, double f) {
-  const double omega = 2.0 * kPi * f / CDeconvolution::kRate;
-  const double zr = std::cos(omega);
-  const double zi = -std::sin(omega);
-  // Horner: sum g[m] z^m, z = exp(-j omega).
-  double ar = 0.0;
-  double ai = 0.0;
-  for (size_t m = g.size(); m-- > 0;) {
-    const double r = ar * zr - ai * zi + g[m];
-    ai = ar * zi + ai * zr;
-    ar = r;
+  std::complex<double> value;
+  Transform(g, lead, &f, 1, &value);
+  return value;
+}
+
+void CResponseBuilder::Transform(const std::vector<double>& g, int32_t lead, const double* f, size_t count,
+                                 std::complex<double>* out) {
+  constexpr size_t kLanes = 16;  // independent Horner chains run side by side
+  for (size_t first = 0; first < count; first += kLanes) {
+    const size_t lanes = std::min(kLanes, count - first);
+    double zr[kLanes] = {}, zi[kLanes] = {}, ar[kLanes] = {}, ai[kLanes] = {};
+    for (size_t l = 0; l < lanes; ++l) {
+      const double omega = 2.0 * kPi * f[first + l] / CDeconvolution::kRate;
+      zr[l] = std::cos(omega);
+      zi[l] = -std::sin(omega);
+    }
+    // Horner: sum g[m] z^m, z = exp(-j omega).
+    for (size_t m = g.size(); m-- > 0;) {
+      const double v = g[m];
+      for (size_t l = 0; l < kLanes; ++l) {
+        const double r = ar[l] * zr[l] - ai[l] * zi[l] + v;
+        ai[l] = ar[l] * zi[l] + ai[l] * zr[l];
+        ar[l] = r;
+      }
+    }
+    // The time origin moves to the peak: times exp(+j omega lead).
+    for (size_t l = 0; l < lanes; ++l) {
+      const double omega = 2.0 * kPi * f[first + l] / CDeconvolution::kRate;
+      out[first + l] = std::complex<double>(ar[l], ai[l]) * std::polar(1.0, omega * lead);
+    }
   }
-  // The time origin moves to the peak: times exp(+j omega lead).
-  const std::complex<double> shift = std::polar(1.0, omega * lead);
-  return std::complex<double>(ar, ai) * shift;
 }
 
 std::vector<double> CResponseBuilder::Smooth(const std::vector<double>& frequency, const std::vector<double>& power,
@@ -151,8 +171,9 @@ void CResponseBuilder::Build(const CDeconvolution& d, const CResponseOptions& op
   const CWindowed w = GateLinear(d, options.m_gateMs);
   std::vector<std::complex<double>> values(out.m_frequency.size());
   std::vector<double> power(values.size());
+  Transform(w.m_samples, w.m_lead, out.m_frequency.data(), values.size(), values.data());
   for (size_t i = 0; i < values.size(); ++i) {
-    values[i] = Transform(w.m_samples, w.m_lead, out.m_frequency[i]);
+    values[i] /= CSweepDeconvolver::LowEdge(out.m_frequency[i], d.m_fMin);
     power[i] = std::norm(values[i]);
   }
   const std::vector<double> smoothed = Smooth(out.m_frequency, power, options.m_smoothing);

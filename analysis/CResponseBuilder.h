@@ -50,7 +50,10 @@ public:
   // samples before the peak, `length` samples; zero outside what is stored.
   static std::vector<double> Impulse(const CDeconvolution& d, double gateMs, int32_t lead, int32_t length);
   // The transfer function of a windowed segment at f, its time origin at the peak.
+  // Not divided by the low edge (CSweepDeconvolver::LowEdge).
   static std::complex<double> Transform(const std::vector<double>& g, int32_t lead, double f);
+  static void Transform(const std::vector<double>& g, int32_t lead, const double* f, size_t count,
+                        std::complex<double>* out);
   // Fractional-octave power smoothing of levels on a log grid.
   static std::vector<double> Smooth(const std::vector<double>& frequency, const std::vector<double>& power,
                                     int32_t fraction);

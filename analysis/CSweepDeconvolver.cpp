@@ -21,7 +21,7 @@ constexpr int32_t kEndFade = 1024;           // fade-out of a recording cut befo
 constexpr int32_t kEndGuard = 480;           // the response is reported up to the sweep here before the cut
 constexpr int32_t kWrapGuard = 12000;        // room after the recording for the response's decay
 constexpr int32_t kMaxMissing = kRate / 2;   // sweep allowed missing at its end
-constexpr int32_t kLinearLead = kRate * 3 / 10;  // kept before the peak: 300 ms
+constexpr int32_t kLinearLead = kRate / 50;  // kept before the peak: 20 ms
 constexpr int32_t kLinearLength = kRate;     // kept after the peak: 1 s
 constexpr int32_t kHarmonicLead = kRate / 200;
 constexpr int32_t kHarmonicLength = kRate / 10;
@@ -30,13 +30,16 @@ constexpr int kSilentPeak = 4;               // LSB: below this the recording ho
 constexpr int kFullScale = 32767;
 constexpr int32_t kMinLength = 2 * kRate;    // shorter than this holds no sweep worth a search
 
-// 1 over [lo, hi]; below lo a raised cosine over one octave (in log frequency),
-// above hi a raised cosine up to min(top, 1.26 hi); 0 beyond.
+// The weight of the band: 1 from lo / 2 up to hi; below, a raised cosine over
+// one octave (in log frequency); above hi a raised cosine up to min(top, 1.26 hi).
+// The low side is shaped mostly by the causal LowEdge filter, so the impulse
+// response does not ring ahead of its peak.
 double BandWeight(double f, double lo, double hi, double top) {
-  if (f >= lo && f <= hi) return 1.0;
-  if (f < lo) {
-    if (f <= lo / 2) return 0.0;
-    const double t = std::log2(f / (lo / 2));
+  const double floor = lo / 2;
+  if (f >= floor && f <= hi) return 1.0;
+  if (f < floor) {
+    if (f <= floor / 2) return 0.0;
+    const double t = std::log2(f / (floor / 2));
     return 0.5 - 0.5 * std::cos(kPi * t);
   }
   const double end = std::min(top, hi * 1.26);
@@ -44,35 +47,44 @@ double BandWeight(double f, double lo, double hi, double top) {
   return 0.5 + 0.5 * std::cos(kPi * (f - hi) / (end - hi));
 }
 
-// out = IFFT(W * Y conj(X) / (|X|^2 + eps)) / n: the deconvolution of y by x over the band.
-void Deconvolve(std::size_t n, double* y, double* x, double rate, double lo, double hi, double* out) {
-  CFftPlans::CSpectrumBuffer ys = CFftPlans::Spectrum(n);
-  CFftPlans::CSpectrumBuffer xs = CFftPlans::Spectrum(n);
-  CFftPlans::Forward(n, y, ys.Data());
-  CFftPlans::Forward(n, x, xs.Data());
+// y becomes the deconvolution of y by x over the band (x is kept):
+// IFFT(W B Y conj(X) / (|X|^2 + eps)) / n. False when memory is refused.
+bool Deconvolve(std::size_t n, double* y, const double* x, double rate, double lo, double hi) {
+  CBulkArray<double> yBins = CFftPlans::Buffer(n);
+  CBulkArray<double> xBins = CFftPlans::Buffer(n);
+  if (!yBins || !xBins) return false;
+  CFftPlans::Forward(n, y, yBins.get());
+  CFftPlans::Forward(n, x, xBins.get());
+  std::complex<double>* ys = CFftPlans::Bins(yBins.get());
+  const std::complex<double>* xs = CFftPlans::Bins(xBins.get());
+  const std::size_t bins = n / 2 + 1;
   double peak = 0.0;
-  for (std::size_t k = 0; k < xs.m_size; ++k) peak = std::max(peak, std::norm(xs.Data()[k]));
+  for (std::size_t k = 0; k < bins; ++k) peak = std::max(peak, std::norm(xs[k]));
   const double binHz = rate / static_cast<double>(n);
-  for (std::size_t k = 0; k < ys.m_size; ++k) {
-    const double w = BandWeight(k * binHz, lo, hi, rate / 2);
-    const std::complex<double> xk = xs.Data()[k];
+  const double scale = 1.0 / static_cast<double>(n);
+  for (std::size_t k = 0; k < bins; ++k) {
+    const double f = static_cast<double>(k) * binHz;
+    const double w = BandWeight(f, lo, hi, rate / 2);
+    if (w <= 0.0) {
+      ys[k] = 0.0;
+      continue;
+    }
     // Outside the band the division is held down as the weight falls.
     const double eps = peak * (kRegularisation + (1.0 - w));
-    ys.Data()[k] = w > 0.0 ? ys.Data()[k] * std::conj(xk) * (w / (std::norm(xk) + eps)) : 0.0;
+    ys[k] *= std::conj(xs[k]) * (w * scale / (std::norm(xs[k]) + eps)) * CSweepDeconvolver::LowEdge(f, lo);
   }
-  CFftPlans::Inverse(n, ys.Data(), out);
-  const double scale = 1.0 / static_cast<double>(n);
-  for (std::size_t i = 0; i < n; ++i) out[i] *= scale;
+  CFftPlans::Inverse(n, yBins.get(), y);
+  return true;
 }
 
-std::vector<double> Decimate(const double* v, std::size_t count) {
-  std::vector<double> out(count / kDecimation);
-  for (std::size_t i = 0; i < out.size(); ++i) {
+// Averages of kDecimation values, from `from` on.
+template <typename T>
+void Decimate(const T* v, std::size_t count, double* out) {
+  for (std::size_t i = 0; i < count / kDecimation; ++i) {
     double sum = 0.0;
     for (int32_t j = 0; j < kDecimation; ++j) sum += v[i * kDecimation + j];
     out[i] = sum / kDecimation;
   }
-  return out;
 }
 
 double RmsOver(const double* h, std::size_t n, int64_t from, int64_t to) {
@@ -93,36 +105,37 @@ double PeakToNoiseDb(const double* h, std::size_t n, int64_t peak, double rate) 
   return 20.0 * std::log10(std::abs(h[peak]) / std::max(noise, 1e-300));
 }
 
-// Where the sweep part starts in the recording, to within a few samples: a
-// deconvolution at a low rate over the sweep's lower frequencies.
 struct CLocated {
+  bool m_ok = false;  // false: no memory
   int64_t m_start = 0;
   double m_peakToNoiseDb = 0.0;
 };
 
-CLocated LocateSweep(const std::vector<double>& y, const CSweepReference& reference) {
-  const std::vector<double> yd = Decimate(y.data(), y.size());
-  const std::vector<double> xd = Decimate(reference.Samples().data(), reference.Samples().size());
-  const std::size_t n = CFftPlans::GoodSize(yd.size() + xd.size());
-  CFftPlans::CRealBuffer yb = CFftPlans::Real(n);
-  CFftPlans::CRealBuffer xb = CFftPlans::Real(n);
-  std::fill(yb.Data(), yb.Data() + n, 0.0);
-  std::fill(xb.Data(), xb.Data() + n, 0.0);
-  std::copy(yd.begin(), yd.end(), yb.Data());
-  std::copy(xd.begin(), xd.end(), xb.Data());
+// Where the sweep part starts in the recording, to within a few samples: a
+// deconvolution at a low rate over the sweep's lower frequencies.
+CLocated LocateSweep(const int16_t* y, int32_t count, const CSweepReference& reference) {
+  CLocated located;
+  const std::size_t yd = static_cast<std::size_t>(count) / kDecimation;
+  const std::size_t n = CFftPlans::GoodSize(yd + reference.Size() / kDecimation);
+  CBulkArray<double> yb = CFftPlans::Buffer(n);
+  CBulkArray<double> xb = CFftPlans::Buffer(n);
+  if (!yb || !xb) return located;
+  Decimate(y, static_cast<std::size_t>(count), yb.get());
+  Decimate(reference.Samples(), reference.Size(), xb.get());
   const double rate = static_cast<double>(kRate) / kDecimation;
-  CFftPlans::CRealBuffer h = CFftPlans::Real(n);
-  Deconvolve(n, yb.Data(), xb.Data(), rate, reference.FMin(), std::min(reference.FMax(), kLocateTopHz),
-             h.Data());
+  if (!Deconvolve(n, yb.get(), xb.get(), rate, reference.FMin(), std::min(reference.FMax(), kLocateTopHz))) {
+    return located;
+  }
+  const double* h = yb.get();
   std::size_t best = 0;
   for (std::size_t i = 1; i < n; ++i) {
-    if (std::abs(h.Data()[i]) > std::abs(h.Data()[best])) best = i;
+    if (std::abs(h[i]) > std::abs(h[best])) best = i;
   }
   // Lags past the recording are the negative ones, wrapped.
-  const int64_t lag = best < yd.size() ? static_cast<int64_t>(best) : static_cast<int64_t>(best) - static_cast<int64_t>(n);
-  CLocated located;
+  const int64_t lag = best < yd ? static_cast<int64_t>(best) : static_cast<int64_t>(best) - static_cast<int64_t>(n);
+  located.m_ok = true;
   located.m_start = lag * kDecimation;
-  located.m_peakToNoiseDb = PeakToNoiseDb(h.Data(), n, static_cast<int64_t>(best), reference.Rate() * kDecimation);
+  located.m_peakToNoiseDb = PeakToNoiseDb(h, n, static_cast<int64_t>(best), reference.Rate() * kDecimation);
   return located;
 }
 
@@ -150,7 +163,7 @@ EAnalysisError CSweepDeconvolver::Run(const int16_t* samples, int32_t count, dou
 EAnalysisError CSweepDeconvolver::Run(const int16_t* samples, int32_t count, const CSweepReference& reference,
                                       CDeconvolution& out) {
   out = CDeconvolution{};
-  const std::vector<double>& x = reference.Samples();
+  const int16_t* x = reference.Samples();
   const int32_t sweepEnd = reference.LeadIn() + reference.SweepLength();
   if (samples == nullptr || count < kMinLength) return EAnalysisError::TooShort;
 
@@ -165,8 +178,8 @@ EAnalysisError CSweepDeconvolver::Run(const int16_t* samples, int32_t count, con
   out.m_clippedSamples = atFullScale;
   if (atFullScale > kClippedShare * reference.SweepLength()) return EAnalysisError::Clipped;
 
-  std::vector<double> y(samples, samples + count);
-  const CLocated coarse = LocateSweep(y, reference);
+  const CLocated coarse = LocateSweep(samples, count, reference);
+  if (!coarse.m_ok) return EAnalysisError::NoMemory;
   out.m_peakToNoiseDb = coarse.m_peakToNoiseDb;
   if (!(coarse.m_peakToNoiseDb >= kMinPeakToNoiseDb)) return EAnalysisError::NoSweep;
   const int64_t located = coarse.m_start;
@@ -174,37 +187,37 @@ EAnalysisError CSweepDeconvolver::Run(const int16_t* samples, int32_t count, con
   const int64_t start = std::max<int64_t>(0, located);
   const int64_t available = count - start;  // reference samples the recording covers
   if (available < sweepEnd - kMaxMissing) return EAnalysisError::Truncated;
-  const bool cut = available < static_cast<int64_t>(x.size());
-  const int64_t used = cut ? available : static_cast<int64_t>(x.size());
+  const bool cut = available < static_cast<int64_t>(reference.Size());
+  const int64_t used = cut ? available : static_cast<int64_t>(reference.Size());
 
-  const std::size_t n = CFftPlans::GoodSize(static_cast<std::size_t>(std::max<int64_t>(count, start + used)) + kWrapGuard);
-  CFftPlans::CRealBuffer yb = CFftPlans::Real(n);
-  CFftPlans::CRealBuffer xb = CFftPlans::Real(n);
-  std::fill(yb.Data(), yb.Data() + n, 0.0);
-  std::fill(xb.Data(), xb.Data() + n, 0.0);
+  const std::size_t n =
+      CFftPlans::GoodSize(static_cast<std::size_t>(std::max<int64_t>(count, start + used)) + kWrapGuard);
+  CBulkArray<double> yb = CFftPlans::Buffer(n);
+  CBulkArray<double> xb = CFftPlans::Buffer(n);
+  if (!yb || !xb) return EAnalysisError::NoMemory;
   // Only the sweep is kept: what comes before it (the chord) is not in the reference.
   const int64_t keepFrom = std::max<int64_t>(0, start - kLeadGuard);
   for (int64_t i = keepFrom; i < count; ++i) {
     const double rise = std::min(1.0, static_cast<double>(i - keepFrom) / kStartFade);
-    yb.Data()[i] = y[static_cast<std::size_t>(i)] * (0.5 - 0.5 * std::cos(kPi * rise));
+    yb[static_cast<std::size_t>(i)] = samples[i] * (rise < 1.0 ? 0.5 - 0.5 * std::cos(kPi * rise) : 1.0);
   }
-  std::copy(x.begin(), x.begin() + used, xb.Data());
+  std::copy(x, x + used, xb.get());
   if (cut) {
     // The recording stops inside the sweep: both end with the same fade.
     for (int32_t i = 0; i < kEndFade; ++i) {
       const double w = 0.5 - 0.5 * std::cos(kPi * (static_cast<double>(i) / kEndFade));
-      yb.Data()[count - 1 - i] *= w;
-      xb.Data()[used - 1 - i] *= w;
+      yb[static_cast<std::size_t>(count - 1 - i)] *= w;
+      xb[static_cast<std::size_t>(used - 1 - i)] *= w;
     }
   }
   out.m_fMin = reference.FMin();
   out.m_fMax = reference.FMax();
-  out.m_fTop = cut ? std::min(reference.FMax(), reference.FrequencyAt(static_cast<double>(used - kEndFade - kEndGuard)))
+  out.m_fTop = cut ? std::min(reference.FMax(),
+                              reference.FrequencyAt(static_cast<double>(used - kEndFade - kEndGuard)))
                    : reference.FMax();
 
-  CFftPlans::CRealBuffer hb = CFftPlans::Real(n);
-  Deconvolve(n, yb.Data(), xb.Data(), kRate, out.m_fMin, out.m_fTop, hb.Data());
-  const double* h = hb.Data();
+  if (!Deconvolve(n, yb.get(), xb.get(), kRate, out.m_fMin, out.m_fTop)) return EAnalysisError::NoMemory;
+  const double* h = yb.get();
 
   int64_t peak = start;
   for (int64_t i = std::max<int64_t>(0, located - 2 * kDecimation - 16); i <= located + 2 * kDecimation + 16; ++i) {
@@ -220,8 +233,16 @@ EAnalysisError CSweepDeconvolver::Run(const int16_t* samples, int32_t count, con
   for (int32_t k = 2; k <= CDeconvolution::kHarmonics; ++k) {
     const int64_t offset = static_cast<int64_t>(std::llround(std::log(static_cast<double>(k)) / r));
     const int32_t length = static_cast<int32_t>(std::min<int64_t>(kHarmonicLength, (offset - previous) / 2));
-    KeepSegment(h, n, peak - offset, kHarmonicLead, length, out.m_harmonic[static_cast<std::size_t>(k)]);
+    KeepSegment(h, n, peak - offset, kHarmonicLead, length, out.m_harmonic[static_cast<size_t>(k)]);
     previous = offset;
   }
   return EAnalysisError::None;
+}
+
+std::complex<double> CSweepDeconvolver::LowEdge(double f, double fMin) {
+  // Fourth-order Butterworth high pass at half the start frequency.
+  constexpr double a1 = 2.6131259297527530, a2 = 3.4142135623730950;
+  const std::complex<double> p(0.0, f / (fMin / 2));
+  const std::complex<double> p2 = p * p;
+  return p2 * p2 / (p2 * p2 + a1 * p2 * p + a2 * p2 + a1 * p + 1.0);
 }

@@ -17,7 +17,8 @@ constexpr int32_t kTailLength = CAudio::kEngineRate / 5 + 1;
 }  // namespace
 
 bool CSweepReference::Build(double fMin, double fMax) {
-  m_samples.clear();
+  m_samples.reset();
+  m_size = 0;
   auto audio = std::make_unique<CAudio>(nullptr);
   const int32_t length = audio->BuildTestSignal(fMin, fMax);
   if (length <= kSweepPartStart + kTailLength) {
@@ -28,7 +29,10 @@ bool CSweepReference::Build(double fMin, double fMax) {
   m_leadIn = static_cast<int32_t>(std::trunc(CAudio::kEngineRate / fMin));
   m_sweepLength = length - kSweepPartStart - m_leadIn - kTailLength;
   m_rate = std::log(fMax / fMin) / kSweepSamples;
-  m_samples.assign(audio->m_testSignal + kSweepPartStart, audio->m_testSignal + length);
+  m_size = static_cast<std::size_t>(length - kSweepPartStart);
+  m_samples = MakeBulkArray<int16_t>(m_size);
+  if (!m_samples) return false;
+  std::copy(audio->m_testSignal + kSweepPartStart, audio->m_testSignal + length, m_samples.get());
   return true;
 }
 

@@ -4,14 +4,17 @@
 // the engine's signal builder for a range, with the sweep's time law.
 
 #include <cstdint>
-#include <vector>
+#include <cstddef>
+
+#include "common/CBulkMemory.h"
 
 class CSweepReference {
 public:
   // False when the signal builder makes no signal for the range.
   bool Build(double fMin, double fMax);
 
-  const std::vector<double>& Samples() const { return m_samples; }
+  const int16_t* Samples() const { return m_samples.get(); }
+  std::size_t Size() const { return m_size; }
   double FMin() const { return m_fMin; }
   double FMax() const { return m_fMax; }
   int32_t LeadIn() const { return m_leadIn; }            // samples before the sweep proper
@@ -22,7 +25,8 @@ public:
   double FrequencyAt(double index) const;
 
 private:
-  std::vector<double> m_samples;
+  CBulkArray<int16_t> m_samples;
+  std::size_t m_size = 0;
   double m_fMin = 0.0;
   double m_fMax = 0.0;
   double m_rate = 0.0;

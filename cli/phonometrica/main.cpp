@@ -12,6 +12,7 @@ constexpr CCommand kCommands[] = {
     {"measure", RunMeasureCommand, "measure a response through the chosen devices"},
     {"analyse", RunAnalyseCommand, "check a saved recording and replay it through the analysis"},
     {"info", RunInfoCommand, "show the metadata of a WAV file"},
+    {"response", RunResponseCommand, "deconvolve a saved recording: impulse response, response with phase, distortion"},
 };
 
 void PrintUsage(FILE* stream) {
