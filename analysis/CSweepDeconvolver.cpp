@@ -13,8 +13,8 @@ namespace {
 
 constexpr int32_t kRate = CDeconvolution::kRate;
 constexpr double kPi = 3.14159265358979323846;
-constexpr int32_t kDecimation = 8;           // the coarse search runs at 6 kHz
-constexpr double kLocateTopHz = 2000.0;      // and looks at the sweep below this
+constexpr int32_t kDecimation = 16;          // the coarse search runs at 3 kHz
+constexpr double kLocateTopHz = 1000.0;      // and looks at the sweep below this
 constexpr int32_t kLeadGuard = 2400;         // recording kept before the located sweep
 constexpr int32_t kStartFade = 480;          // fade-in of the kept recording
 constexpr int32_t kEndFade = 1024;           // fade-out of a recording cut before the sweep ends
@@ -242,7 +242,11 @@ EAnalysisError CSweepDeconvolver::Run(const int16_t* samples, int32_t count, con
 std::complex<double> CSweepDeconvolver::LowEdge(double f, double fMin) {
   // Fourth-order Butterworth high pass at half the start frequency.
   constexpr double a1 = 2.6131259297527530, a2 = 3.4142135623730950;
-  const std::complex<double> p(0.0, f / (fMin / 2));
-  const std::complex<double> p2 = p * p;
-  return p2 * p2 / (p2 * p2 + a1 * p2 * p + a2 * p2 + a1 * p + 1.0);
+  // p = j u: p^4 / (p^4 + a1 p^3 + a2 p^2 + a1 p + 1), written out in reals.
+  const double u = f / (fMin / 2);
+  const double u2 = u * u;
+  const double re = u2 * u2 - a2 * u2 + 1.0;
+  const double im = a1 * u * (1.0 - u2);
+  const double scale = u2 * u2 / (re * re + im * im);
+  return {re * scale, -im * scale};
 }
