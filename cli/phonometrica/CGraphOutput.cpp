@@ -123,7 +123,9 @@ bool CGraphOutput::FindCalibration(const std::string& nameOrPath, std::string& p
   char exeDir[CUtil::kPathSize] = {};
   CUtil::GetExeDirectory(exeDir);
   CDataDirectories directories(prefs, exeDir);
+  CGraphical files;  // holds a file's points while the list is checked
   CMicroListProc proc;
+  proc.Attach(nullptr, &files, nullptr);
   CUtil::CopyText(proc.m_calibDir, directories.Resolve(CDataDirectories::kCalibFiles).c_str());
   const int index = proc.FindMicrophone(nameOrPath.c_str());
   if (index < 0) {
