@@ -12,12 +12,24 @@ struct CPlanPair {
   fftw_plan m_inverse = nullptr;
 };
 
-// Plans live for the process: a size used once is usually used again.
+// Plans live for the process (a size used once is usually used again) and
+// are given back with FFTW's own state at its end.
+struct CPlanStore {
+  std::mutex m_lock;
+  std::map<std::size_t, CPlanPair> m_plans;
+  ~CPlanStore() {
+    for (auto& [size, pair] : m_plans) {
+      fftw_destroy_plan(pair.m_forward);
+      fftw_destroy_plan(pair.m_inverse);
+    }
+    fftw_cleanup();
+  }
+};
+
 const CPlanPair& PlansFor(std::size_t n) {
-  static std::mutex lock;
-  static std::map<std::size_t, CPlanPair> plans;
-  const std::lock_guard<std::mutex> guard(lock);
-  CPlanPair& pair = plans[n];
+  static CPlanStore store;
+  const std::lock_guard<std::mutex> guard(store.m_lock);
+  CPlanPair& pair = store.m_plans[n];
   if (pair.m_forward == nullptr) {
     // Planned on a scratch array: FFTW_ESTIMATE never touches it, and the plans
     // then run on the caller's buffers (page-aligned, as FFTW's own) through
