@@ -1,6 +1,12 @@
 #include "analysis/CFftPlans.h"
 
 #include <fftw3.h>
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
 
 #include <map>
 #include <mutex>
@@ -46,6 +52,27 @@ const CPlanPair& PlansFor(std::size_t n) {
 }
 
 }  // namespace
+
+void CFftPlans::AdviseHugePages() {
+#if defined(__GLIBC__)
+  constexpr std::size_t kHugePage = std::size_t(2) << 20;
+  constexpr int kHeapBlock = 32 << 20;   // the largest block glibc will serve from the heap
+  constexpr int kPad = 64 << 20;         // room for FFTW's tables past it
+  constexpr int kKept = 256 << 20;       // never given back below this
+  mallopt(M_MMAP_THRESHOLD, kHeapBlock);
+  mallopt(M_TRIM_THRESHOLD, kKept);
+  mallopt(M_TOP_PAD, kPad);
+  // Grow the heap once, advise the grown part, and leave it to malloc.
+  void* block = std::malloc(kHeapBlock - 4096);
+  const auto from = (reinterpret_cast<std::uintptr_t>(block) + kHugePage - 1) & ~std::uintptr_t(kHugePage - 1);
+  const auto to = reinterpret_cast<std::uintptr_t>(sbrk(0));
+  // Under a sanitizer the block is not on the heap: nothing to advise then.
+  if (block != nullptr && from < to && to - from <= static_cast<std::uintptr_t>(kKept)) {
+    madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);  // advice only
+  }
+  std::free(block);
+#endif
+}
 
 CBulkArray<double> CFftPlans::Buffer(std::size_t n) { return MakeBulkArray<double>(2 * (n / 2 + 1)); }
 

@@ -21,6 +21,13 @@ public:
   // n / 2 + 1 bins (spent) give n values, scaled by n.
   static void Inverse(std::size_t n, double* bins, double* values);
 
+  // For a one-shot process (the command line): FFTW's own tables for a
+  // million-point transform then come from memory advised for huge pages,
+  // which halves the cost of the first plan and the first transforms (their
+  // 4 KiB page faults are most of it). It tunes the process's allocator
+  // (large blocks from the heap, kept), so a long-running program skips it.
+  static void AdviseHugePages();
+
   // The smallest size >= n whose only prime factors are 2, 3, 5 and 7.
   static std::size_t GoodSize(std::size_t n);
 };

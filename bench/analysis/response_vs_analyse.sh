@@ -14,13 +14,18 @@ trap 'rm -rf "$work"' EXIT
 PHONOMETRICA_SIMULATOR=1 "$cli" measure --input "Simulated microphone" --output "Simulated loudspeaker" \
   --fast --wav "$work/recording.wav" >/dev/null
 
-# One line per run: wall and CPU seconds.
+# One line per run: wall and CPU (user + system) seconds, from the child's rusage.
 timed() {
   local name=$1
   shift
   for _ in $(seq "$runs"); do
-    /usr/bin/time -f "%e %U %S" -o "$work/time" "$cli" "$@" >/dev/null 2>&1
-    awk '{ printf "%s %.3f\n", $1, $2 + $3 }' "$work/time"
+    /usr/bin/python3 - "$cli" "$@" <<'PY'
+import os, subprocess, sys, time
+start = time.monotonic()
+child = subprocess.Popen(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+_, status, usage = os.wait4(child.pid, 0)
+print(f"{time.monotonic() - start:.4f} {usage.ru_utime + usage.ru_stime:.4f}")
+PY
   done >"$work/$name"
 }
 

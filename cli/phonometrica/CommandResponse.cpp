@@ -9,6 +9,7 @@
 #include <string>
 
 #include "analysis/CCalibrationCurve.h"
+#include "analysis/CFftPlans.h"
 #include "analysis/CResponseBuilder.h"
 #include "analysis/CResponsePlot.h"
 #include "analysis/CResponseText.h"
@@ -181,6 +182,7 @@ int Respond(const char* command, const int16_t* samples, int32_t count, double f
     }
     r.m_options.m_calibration = &calibration;
   }
+  CFftPlans::AdviseHugePages();  // a one-shot process
   CDeconvolution d;
   const EAnalysisError result = CSweepDeconvolver::Run(samples, count, fMin, fMax, d);
   if (result != EAnalysisError::None) {
