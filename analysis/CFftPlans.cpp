@@ -59,6 +59,7 @@ void CFftPlans::AdviseHugePages() {
   constexpr int kHeapBlock = 32 << 20;   // the largest block glibc will serve from the heap
   constexpr int kPad = 64 << 20;         // room for FFTW's tables past it
   constexpr int kKept = 256 << 20;       // never given back below this
+  mallopt(M_ARENA_MAX, 1);  // a planning thread allocates from the same advised heap
   mallopt(M_MMAP_THRESHOLD, kHeapBlock);
   mallopt(M_TRIM_THRESHOLD, kKept);
   mallopt(M_TOP_PAD, kPad);
@@ -75,6 +76,8 @@ void CFftPlans::AdviseHugePages() {
 }
 
 CBulkArray<double> CFftPlans::Buffer(std::size_t n) { return MakeBulkArray<double>(2 * (n / 2 + 1)); }
+
+void CFftPlans::Prepare(std::size_t n) { PlansFor(n); }
 
 void CFftPlans::Forward(std::size_t n, const double* values, double* bins) {
   fftw_execute_dft_r2c(PlansFor(n).m_forward, const_cast<double*>(values), reinterpret_cast<fftw_complex*>(bins));

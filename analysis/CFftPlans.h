@@ -16,6 +16,8 @@ public:
   static CBulkArray<double> Buffer(std::size_t n);
   static std::complex<double>* Bins(double* buffer) { return reinterpret_cast<std::complex<double>*>(buffer); }
 
+  // Makes the plans of size n now (they are otherwise made on first use).
+  static void Prepare(std::size_t n);
   // n values (kept) give n / 2 + 1 bins in `bins`, a second buffer. Unnormalised.
   static void Forward(std::size_t n, const double* values, double* bins);
   // n / 2 + 1 bins (spent) give n values, scaled by n.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 #include "analysis/CFftPlans.h"
@@ -105,6 +106,11 @@ double PeakToNoiseDb(const double* h, std::size_t n, int64_t peak, double rate) 
   return 20.0 * std::log10(std::abs(h[peak]) / std::max(noise, 1e-300));
 }
 
+// The transform holds the recording and the response's decay after it.
+std::size_t TransformSize(int64_t samples) {
+  return CFftPlans::GoodSize(static_cast<std::size_t>(std::max<int64_t>(samples, 0)) + kWrapGuard);
+}
+
 struct CLocated {
   bool m_ok = false;  // false: no memory
   int64_t m_start = 0;
@@ -155,8 +161,15 @@ void KeepSegment(const double* h, std::size_t n, int64_t peak, int32_t lead, int
 EAnalysisError CSweepDeconvolver::Run(const int16_t* samples, int32_t count, double fMin, double fMax,
                                       CDeconvolution& out) {
   if (!(fMin > 0.0) || !(fMax > fMin) || fMax > kRate / 2) return EAnalysisError::BadRange;
+  // The transform's plans (the size a whole recording needs) are made while
+  // the played signal is regenerated.
+  std::thread planner([n = TransformSize(count), plan = count >= kMinLength] {
+    if (plan) CFftPlans::Prepare(n);
+  });
   CSweepReference reference;
-  if (!reference.Build(fMin, fMax)) return EAnalysisError::BadRange;
+  const bool built = reference.Build(fMin, fMax);
+  planner.join();
+  if (!built) return EAnalysisError::BadRange;
   return Run(samples, count, reference, out);
 }
 
@@ -190,8 +203,7 @@ EAnalysisError CSweepDeconvolver::Run(const int16_t* samples, int32_t count, con
   const bool cut = available < static_cast<int64_t>(reference.Size());
   const int64_t used = cut ? available : static_cast<int64_t>(reference.Size());
 
-  const std::size_t n =
-      CFftPlans::GoodSize(static_cast<std::size_t>(std::max<int64_t>(count, start + used)) + kWrapGuard);
+  const std::size_t n = TransformSize(std::max<int64_t>(count, start + used));
   CBulkArray<double> yb = CFftPlans::Buffer(n);
   CBulkArray<double> xb = CFftPlans::Buffer(n);
   if (!yb || !xb) return EAnalysisError::NoMemory;
