@@ -19,7 +19,7 @@ PACKAGES=(
   ffmpeg sndfile-tools sndfile-programs python3-mutagen python3-matplotlib python3-pil python3-numpy
   pngcheck poppler-utils imagemagick
   # tests: real windows
-  xvfb x11-apps x11-utils
+  xvfb x11-apps x11-utils openbox xdotool xcompmgr
   # packaging: the Debian package, its icons and manual pages, and its checks
   dpkg-dev file librsvg2-bin help2man man-db lintian appstream desktop-file-utils
 )
