@@ -49,7 +49,6 @@ touch "$ROOT/var/lib/dpkg/status" "$ROOT/var/lib/dpkg/available"
 dpkg --root="$ROOT" --force-depends --force-not-root -i "$DEB" > "$WORK/dpkg.log" 2>&1 \
   || { cat "$WORK/dpkg.log" >&2; fail "dpkg -i"; }
 USR=$ROOT/usr
-dpkg-deb --contents "$DEB" | awk '{print $NF}' > "$WORK/contents"
 
 for file in bin/Phonometrica bin/Curvitrace bin/phonometrica-cli bin/curvitrace-cli \
             share/phonometrica/Doc/Phonometrica.html share/phonometrica/Doc/Curvitrace.html \
