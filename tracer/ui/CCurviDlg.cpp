@@ -189,9 +189,11 @@ void CCurviDlg::OverlayEnded(int result) {
     SetCurvePresent(false);
     m_chartName.clear();
   }
+  m_services.SetDialogOwner(this);
   setEnabled(true);
   SetCommandButtonsEnabled(true);
   Repaint();
+  raise();
   activateWindow();
   setFocus();
 }

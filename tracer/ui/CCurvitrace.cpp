@@ -15,6 +15,10 @@ CCurvitrace::CCurvitrace()
   m_services.m_prompt = m_prompt.get();
   m_services.m_files = m_files.get();
   m_services.m_chart = &m_chart;
+  m_services.m_setDialogOwner = [this](QWidget* owner) {
+    m_prompt->SetOwner(owner);
+    m_files->SetOwner(owner);
+  };
 }
 
 CCurvitrace::~CCurvitrace() = default;
@@ -43,7 +47,6 @@ void CCurvitrace::SetUpDirectories() {
 
 int CCurvitrace::Run() {
   m_dialog = std::make_unique<CCurviDlg>(m_state, m_services);
-  m_prompt->SetOwner(m_dialog.get());
-  m_files->SetOwner(m_dialog.get());
+  m_services.SetDialogOwner(m_dialog.get());
   return m_dialog->exec();
 }
