@@ -3,6 +3,7 @@
 #include "common/CDataDirectories.h"
 #include "tracer/ui/CCurviDlg.h"
 
+#include <QFileInfo>
 #include <QThread>
 
 namespace {
@@ -45,8 +46,9 @@ void CCurvitrace::SetUpDirectories() {
   m_state.m_helpPath = CDataDirectories::FindHelpFile(m_state.m_exeDir.c_str(), "Curvitrace.html");
 }
 
-int CCurvitrace::Run() {
+int CCurvitrace::Run(const QStringList& files) {
   m_dialog = std::make_unique<CCurviDlg>(m_state, m_services);
+  if (!files.isEmpty()) m_dialog->OpenAtStart(QFileInfo(files.first()).absoluteFilePath());
   m_services.SetDialogOwner(m_dialog.get());
   return m_dialog->exec();
 }

@@ -162,7 +162,7 @@ int CTransPaWin::LoadPicture(const std::string& path) {
     return 0;
   }
   if (ext != "bmp" && ext != "jpg" && ext != "png") {
-    m_services.SystemMessage("Not a supported format");
+    m_services.SystemMessage(CCurviDlg::kNotSupported);
     return 0;
   }
   m_state.g_extracted = false;
