@@ -42,6 +42,17 @@ MAIN_LOAD_GRAPHIC, MAIN_SAVE_CALIBRATION = 2, 5
 MAIN_LOAD_GRAPHIC_NO_CURVE = 1
 
 
+def settle(take, good, timeout=8):
+    """The first value of take() that is good, else the last one after timeout:
+    a program under load may lag behind the input and the compositor."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = take()
+        if good(value) or time.monotonic() > deadline:
+            return value
+        time.sleep(0.2)
+
+
 def client_rect(window):
     x, y, w, h = geometry(window)
     return x + BORDER, y + BORDER, w - 2 * BORDER, h - 2 * BORDER
@@ -57,12 +68,25 @@ def is_traced_blue(p):
     return p[2] > 150 and p[2] - max(p[0], p[1]) > 90
 
 
+def program_windows():
+    out = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "Curvitrace"],
+                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout
+    return set(out.split())
+
+
+def open_menu(x, y):
+    """Right-clicks at (x, y) and waits for the pop-up menu's window."""
+    shown = program_windows()
+    click(x, y, button=3)
+    wait_until(lambda: program_windows() - shown, 10, "the pop-up menu")
+    time.sleep(0.2)
+
+
 def menu_choice(x, y, downs):
     """Right-clicks at (x, y) and picks the menu item `downs` Down presses away."""
-    click(x, y, button=3)
-    time.sleep(0.4)
+    open_menu(x, y)
     key(*(["Down"] * downs), "Return")
-    time.sleep(0.4)
+    time.sleep(0.3)
 
 
 def overlay(program):
@@ -97,7 +121,7 @@ def line_up(window, main_window, chart, picture_path, picture_size, art=None):
     drag(x + w - 2, y + h // 2, x + w - 2 + (want_w - (w - 2 * BORDER)), y + h // 2)
     x, y, w, h = geometry(window)
     drag(x + w // 3, y + h - 2, x + w // 3, y + h - 2 + (want_h - (h - 2 * BORDER)))
-    cx, cy, cw, ch = client_rect(window)
+    cx, cy, cw, ch = settle(lambda: client_rect(window), lambda r: r[2:] == (want_w, want_h))
     if (cw, ch) != (want_w, want_h):
         fail(f"stretching by the edges gave {cw}x{ch}, wanted {want_w}x{want_h}")
 
@@ -108,16 +132,21 @@ def line_up(window, main_window, chart, picture_path, picture_size, art=None):
     grip = (cx + cw // 2, cy + ch // 2)
     dx, dy = target_x - cx, target_y - cy
     drag(grip[0], grip[1], grip[0] + dx, grip[1] + dy)
-    nx, ny, nw, nh = client_rect(window)
+    want = (target_x, target_y, cw, ch)
+    nx, ny, nw, nh = settle(lambda: client_rect(window), lambda r: r == want)
     if (nx, ny, nw, nh) != (target_x, target_y, cw, ch):
         fail(f"dragging by the inside left the client at {nx},{ny} {nw}x{nh}, "
              f"wanted {target_x},{target_y} {cw}x{ch}")
     if art:
-        check_moved_with(before, art.shot("lined-up"), (cx, cy, cw, ch), (dx, dy), picture_path)
+        match = settle(lambda: moved_with(before, art.shot("lined-up"), (cx, cy, cw, ch), (dx, dy),
+                                          picture_path), lambda m: m > 0.8)
+        if not match > 0.8:
+            fail(f"the picture on the screen did not move with the drag by {dx},{dy}: "
+                 f"the screen's change matches the picture's move by only {match:.2f}")
 
 
-def check_moved_with(before, after, client, shift, picture_path):
-    """The picture moved with the window. On the screen it is blended with the
+def moved_with(before, after, client, shift, picture_path):
+    """How well (correlation, 1 at best) the picture moved with the window. On the screen it is blended with the
     still main window underneath; where the window covered the screen before
     and after the drag, that background cancels in the difference of the two
     screenshots, which leaves the picture at its old place minus the picture
@@ -140,10 +169,7 @@ def check_moved_with(before, after, client, shift, picture_path):
         return picture[y0:y0 + both[3], x0:x0 + both[2]]
 
     predicted = placed(cx, cy) - placed(cx + dx, cy + dy)
-    match = numpy.corrcoef(seen.ravel(), predicted.ravel())[0, 1]
-    if not match > 0.8:
-        fail(f"the picture on the screen did not move with the drag by {dx},{dy}: "
-             f"the screen's change matches the picture's move by only {match:.2f}")
+    return numpy.corrcoef(seen.ravel(), predicted.ravel())[0, 1]
 
 
 def curve_pixels(image, plot):
@@ -198,6 +224,16 @@ def opacity_sample(image, window, main_window):
     return picture, screen
 
 
+def blended(screen, alpha):
+    """White at alpha over the screen's grey, as the compositor shows it."""
+    return screen[0] + (255 - screen[0]) * alpha / 255.0
+
+
+def opacity_error(sample, alpha):
+    picture, screen = sample
+    return abs(picture[0] - blended(screen, alpha))
+
+
 def test():
     curvitrace, maker, artefacts = sys.argv[1], sys.argv[2], sys.argv[3]
     if os.path.isdir(artefacts):  # screenshots of an earlier run
@@ -239,8 +275,8 @@ def test():
         key("Return")
         wait_overlay_gone(program)
         time.sleep(0.5)
-        shot = art.shot("enter-kept-the-curve")
         plot = plot_rect(main_window)
+        shot = settle(lambda: art.shot("enter-kept-the-curve"), lambda im: curve_pixels(im, plot) >= 800)
         if curve_pixels(shot, plot) < 800:
             fail("Enter did not leave a traced curve on the chart")
         wait_until(lambda: active_window() == main_window, 5, "the main window to come back")
@@ -266,18 +302,18 @@ def test():
         cx, cy, cw, ch = client_rect(window)
         before = art.shot("opacity-50")
         at50 = opacity_sample(before, window, main_window)
-        click(cx + cw // 2, cy + ch // 2, button=3)
-        time.sleep(0.4)
+        open_menu(cx + cw // 2, cy + ch // 2)
         menu_shot = art.shot("overlay-menu")
         menu_box = (cx + cw // 2 - 100, cy + ch // 2, 200, 120)
         if crop(menu_shot, menu_box).getcolors(1 << 16) == crop(before, menu_box).getcolors(1 << 16):
             fail("the right click showed no menu on the overlay")
         key(*(["Down"] * MENU_OPACITY30), "Return")
-        time.sleep(0.6)
-        at30 = opacity_sample(art.shot("opacity-30"), window, main_window)
-        for alpha, (picture, screen) in ((127, at50), (76, at30)):
-            expected = screen[0] + (255 - screen[0]) * alpha / 255.0
-            if abs(picture[0] - expected) > 8:
+        at30 = settle(lambda: opacity_sample(art.shot("opacity-30"), window, main_window),
+                      lambda sample: opacity_error(sample, 76) <= 8)
+        for alpha, sample in ((127, at50), (76, at30)):
+            if opacity_error(sample, alpha) > 8:
+                picture, screen = sample
+                expected = blended(screen, alpha)
                 fail(f"at alpha {alpha} the white picture over the screen {screen} shows as "
                      f"{picture}, expected about {expected:.0f}")
         if preferences(config_dir).get("alpha") != "30":
@@ -285,7 +321,7 @@ def test():
 
         # Extract Curve: the curve appears on the chart under the overlay.
         menu_choice(cx + cw // 2, cy + ch // 2, MENU_EXTRACT)
-        shot = art.shot("extracted")
+        shot = settle(lambda: art.shot("extracted"), lambda im: curve_pixels(im, plot) >= 800)
         if curve_pixels(shot, plot) < 800:
             fail("Extract Curve drew no curve on the chart under the overlay")
         if not find_windows(OVERLAY_TITLE):
@@ -346,7 +382,8 @@ def test():
         wait_overlay_gone(program)
         wait_until(lambda: active_window() == main_window, 5, "the main window to come back")
         time.sleep(0.3)
-        if curve_pixels(art.shot("esc-discarded"), plot) > 50:
+        shot = settle(lambda: art.shot("esc-discarded"), lambda im: curve_pixels(im, plot) <= 50)
+        if curve_pixels(shot, plot) > 50:
             fail("Esc left the curve on the chart")
         menu_choice(mx + mw // 2, my + mh // 2, MAIN_LOAD_GRAPHIC_NO_CURVE)
         dialog = wait_window("Open", program=program)
