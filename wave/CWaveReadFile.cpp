@@ -64,3 +64,15 @@ bool CWaveReadFile::SeekTo(uint64_t position)
     m_position = position;
     return true;
 }
+
+bool CWaveReadFile::SkipChunk(uint64_t start, uint64_t size)
+{
+    if (!SeekTo(start + size))
+        return false;
+    if (size % 2 == 0 || Remaining() == 0)
+        return true;
+    uint8_t pad = 0xFF;
+    if (!ReadExact(&pad, 1))
+        return false;
+    return pad == 0 || SeekTo(start + size);
+}

@@ -22,6 +22,11 @@ public:
     // Reads exactly n bytes or reports false.
     bool ReadExact(void* destination, size_t n) { return Read(destination, n) == n; }
     bool SeekTo(uint64_t position);
+    // Moves past a chunk whose contents start at start: its stated size, and
+    // after an odd size the pad byte when there is one (a NUL there; a chunk
+    // identifier never starts with one, so a writer that left the pad out is
+    // read too).
+    bool SkipChunk(uint64_t start, uint64_t size);
     uint64_t Position() const { return m_position; }
     uint64_t Size() const { return m_size; }
     // Bytes between the current position and the end of the file.

@@ -90,6 +90,23 @@ std::vector<LoadCase> LoadCases()
         {"TwentyFourBits", [=] { return SizedWave(typical, Fmt(1, 48000, 0, 1, 24)); }, false, E::NotForPhonometrica,
          20, 20000, "", ""},
         {"NotPcm", [=] { return SizedWave(typical, Fmt(1, 48000, 0, 3)); }, false, E::NotConvenient, 20, 20000, "", ""},
+        {"FormatChunkOf18Bytes", [=] { return SizedWave(typical, Fmt(1, 48000, 2)); }, false, E::Accepted, 20, 20000,
+         "", "in"},
+        {"PaddedOddChunkBeforeTheData",
+         [=] { return SizedWave(typical, Cat({Fmt(), PaddedOddChunk()}), Tags("Phonometrica")); }, false,
+         E::Accepted, 31.5, 16000, "Mic 7", "Kitchen"},
+        {"PaddedOddChunkInAnotherProgramsFile",
+         [=] { return SizedWave(typical, Cat({Fmt(), PaddedOddChunk()}), Tags("Audacity")); }, false, E::NotGenuine,
+         20, 20000, "", ""},
+        {"ExtensiblePcm", [=] { return SizedWave(typical, FmtExtensible(), Tags("Phonometrica")); }, false,
+         E::Accepted, 31.5, 16000, "Mic 7", "Kitchen"},
+        {"ExtensibleStereo", [=] { return SizedWave(typical, FmtExtensible(2)); }, false, E::NotForPhonometrica, 20,
+         20000, "", ""},
+        {"ExtensibleFloat", [=] { return SizedWave(typical, FmtExtensible(1, 48000, 32, 3)); }, false,
+         E::NotConvenient, 20, 20000, "", ""},
+        // 2 MB of 200,000 two-byte data chunks: refused at the chunk cap, not crawled through.
+        {"TwoHundredThousandTinyDataChunks", [] { return Wave({Fmt(), TinyChunks(200000, "data", 2)}); }, false,
+         E::TooManyChunks, 20, 20000, "", ""},
         {"NotRiffForTheTagReader",
          [=] {
              Bytes f = SizedWave(typical, Fmt());
@@ -127,6 +144,9 @@ TEST_P(RecordingLoad, ChecksTheFile)
     } else {
         EXPECT_EQ(loaded.samples.samples, nullptr);
         EXPECT_NE(loaded.message.find("Sorry this file is"), std::string::npos) << loaded.message;
+        if (c.result == E::TooManyChunks) {
+            EXPECT_NE(loaded.message.find("more than 10000 chunks"), std::string::npos) << loaded.message;
+        }
     }
 }
 
