@@ -27,8 +27,7 @@ bool IsDirectory(const char* path)
 
 bool CanRead(const std::string& path)
 {
-    const int32_t size = CUtil::FileSizeOf(path.c_str());
-    if (size < 1 || size > calibration_text::kMaxFileSize)
+    if (CalibrationFileSize(path.c_str()) == 0)
         return false;
     FILE* file = CUtil::OpenChecked(path.c_str(), "r");
     if (file == nullptr)

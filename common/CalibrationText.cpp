@@ -3,11 +3,14 @@
 #include "common/CUtil.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -222,19 +225,47 @@ double InterpolateCalibrationLevel(double g, const double* L, const double* V, i
     return count > 0 ? V[count - 1] : 0.0;
 }
 
-bool ReadCalibrationText(const char* path, std::string& text)
+int32_t CalibrationFileSize(const char* path, std::string* why)
 {
-    const int32_t size = CUtil::FileSizeOf(path);
-    if (size <= 0 || size > calibration_text::kMaxFileSize)
+    struct stat status {};
+    std::string problem;
+    // Looked at without opening it: opening a FIFO would wait for a writer.
+    if (path == nullptr || stat(path, &status) != 0)
+        problem = path == nullptr ? "no name" : std::strerror(errno);
+    else if (S_ISDIR(status.st_mode))
+        problem = "it is a directory";
+    else if (!S_ISREG(status.st_mode))
+        problem = "it is not a regular file";
+    else if (status.st_size == 0)
+        problem = "it is empty";
+    else if (status.st_size > calibration_text::kMaxFileSize)
+        problem = "it is larger than " + std::to_string(calibration_text::kMaxFileSize) + " bytes";
+    if (why != nullptr)
+        *why = problem;
+    return problem.empty() ? static_cast<int32_t>(status.st_size) : 0;
+}
+
+bool ReadCalibrationText(const char* path, std::string& text, std::string* why)
+{
+    const int32_t size = CalibrationFileSize(path, why);
+    if (size <= 0)
         return false;
+    errno = 0;
     FILE* file = CUtil::OpenChecked(path, "rb");
-    if (file == nullptr)
+    if (file == nullptr) {
+        if (why != nullptr)
+            *why = errno != 0 ? std::strerror(errno) : "its name holds characters a file name may not";
         return false;
+    }
     std::vector<char> buffer(static_cast<size_t>(size) + 1, '\0');
     const size_t read = fread(buffer.data(), 1, static_cast<size_t>(size), file);
+    const int error = ferror(file) != 0 ? errno : 0;
     fclose(file);
-    if (read == 0)
+    if (read == 0) {
+        if (why != nullptr)
+            *why = error != 0 ? std::strerror(error) : "nothing could be read from it";
         return false;
+    }
     if (StartsWith(buffer, read, kUtf16Le) || StartsWith(buffer, read, kUtf16Be))
         text = NarrowUtf16(buffer.data() + 2, read - 2, StartsWith(buffer, read, kUtf16Be));
     else
@@ -245,10 +276,10 @@ bool ReadCalibrationText(const char* path, std::string& text)
     return true;
 }
 
-CCalibrationPoints::EResult CCalibrationPoints::Read(const char* path)
+CCalibrationPoints::EResult CCalibrationPoints::Read(const char* path, std::string* why)
 {
     std::string text;
-    if (!ReadCalibrationText(path, text))
+    if (!ReadCalibrationText(path, text, why))
         return EResult::CannotRead;
     std::vector<double> logFrequency(calibration_text::kMaxPoints);
     std::vector<double> level(calibration_text::kMaxPoints);
@@ -272,8 +303,9 @@ std::string CalibrationFileProblem(const char* path)
 {
     const std::string name = path != nullptr ? path : "";
     CCalibrationPoints points;
-    switch (points.Read(path)) {
-    case CCalibrationPoints::EResult::CannotRead: return "cannot read the calibration file " + name;
+    std::string why;
+    switch (points.Read(path, &why)) {
+    case CCalibrationPoints::EResult::CannotRead: return "cannot read the calibration file " + name + ": " + why;
     case CCalibrationPoints::EResult::NoPoints: return "no calibration points in " + name;
     default: return {};
     }

@@ -45,17 +45,22 @@ int32_t ParseCalibrationPoints(const char* text, double* logFrequency, double* l
 // interpolated linearly, beyond the ends the first or last level holds.
 double InterpolateCalibrationLevel(double g, const double* logFrequency, const double* level, int32_t count);
 
+// The size of a calibration file when it is a regular file of 1 to 128000
+// bytes, else 0 with the reason in why (when given). Never opens the file.
+int32_t CalibrationFileSize(const char* path, std::string* why = nullptr);
+
 // Reads a calibration file whole: its size must be 1 to 128000 bytes and its
 // name must need no cleaning. UTF-16 text with a byte-order mark is reduced to
 // single bytes, a carriage return before a line feed is dropped, a leading
-// UTF-8 byte-order mark is skipped and a NUL character ends the text.
-bool ReadCalibrationText(const char* path, std::string& text);
+// UTF-8 byte-order mark is skipped and a NUL character ends the text. False
+// with the reason in why (when given) when the file cannot be read.
+bool ReadCalibrationText(const char* path, std::string& text, std::string* why = nullptr);
 
 // The sorted points of a calibration file.
 struct CCalibrationPoints {
     enum class EResult { Read, CannotRead, NoPoints };
 
-    EResult Read(const char* path);
+    EResult Read(const char* path, std::string* why = nullptr);
     double LevelAt(double logFrequency) const;
     int32_t Count() const { return static_cast<int32_t>(m_logFrequency.size()); }
 
@@ -64,5 +69,6 @@ struct CCalibrationPoints {
 };
 
 // Why a calibration file cannot be used, as one line naming it ("no
-// calibration points in FILE"); empty when it reads with points.
+// calibration points in FILE", "cannot read the calibration file FILE: it is
+// empty"); empty when it reads with points.
 std::string CalibrationFileProblem(const char* path);

@@ -20,8 +20,8 @@ constexpr const char* kOwnLineEnd = "\r\n";
 // that only what the tracer itself writes can match.
 bool ReadRawText(const char* path, std::string& text)
 {
-    const int size = CUtil::FileSizeOf(path);
-    if (size <= 0 || size > calibration_text::kMaxFileSize)
+    const int size = CalibrationFileSize(path);
+    if (size == 0)
         return false;
     FILE* file = CUtil::OpenChecked(path, "rb");
     if (file == nullptr)

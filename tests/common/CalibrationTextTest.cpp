@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sys/stat.h>
 #include <string>
 #include <utility>
 #include <vector>
@@ -193,8 +194,19 @@ TEST(CalibrationText, KeepsEveryPointOfALongFile)
 TEST(CalibrationText, SaysWhyAFileCannotBeUsed)
 {
     TempDir dir;
-    EXPECT_EQ(CalibrationFileProblem((dir / "missing.txt").c_str()),
-              "cannot read the calibration file " + (dir / "missing.txt"));
+    const std::string missing = dir / "missing.txt";
     const std::string empty = dir.Write("empty.txt", "");
-    EXPECT_EQ(CalibrationFileProblem(empty.c_str()), "cannot read the calibration file " + empty);
+    const std::string big = dir.Write("big.txt", std::string(128001, '1'));
+    const std::string fifo = dir / "fifo.txt";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::pair<std::string, std::string> cases[] = {
+        {missing, "cannot read the calibration file " + missing + ": No such file or directory"},
+        {empty, "cannot read the calibration file " + empty + ": it is empty"},
+        {big, "cannot read the calibration file " + big + ": it is larger than 128000 bytes"},
+        {dir.Path(), "cannot read the calibration file " + dir.Path() + ": it is a directory"},
+        // A FIFO is refused without being opened, so nothing waits for a writer.
+        {fifo, "cannot read the calibration file " + fifo + ": it is not a regular file"},
+    };
+    for (const auto& [path, message] : cases)
+        EXPECT_EQ(CalibrationFileProblem(path.c_str()), message);
 }
