@@ -70,20 +70,18 @@ CRecordingFile::CLoaded CRecordingFile::Load(const char* path, CWave& wave, bool
     CLoaded loaded;
     CWaveReadFile probe;
     if (!probe.Open(path)) {
-        char text[CUtil::kPathSize + 64];
-        std::snprintf(text, sizeof text, "Could not open File %s: error %d\n", path, errno);
-        loaded.message = text;
+        loaded.message = std::string("Could not open File ") + (path != nullptr ? path : "") + ": " + probe.OpenProblem();
         return loaded;
     }
     const uint64_t length = probe.Size();
-    probe.Close();
     if (!force && length < uint64_t(kMinFileLength))
         return Refuse(loaded, ELoad::TooShort);
     if (!force && length > uint64_t(kMaxFileLength))
         return Refuse(loaded, ELoad::TooBig);
 
     EWavProblem problem = EWavProblem::None;
-    if (!LoadWavSamples(std::fopen(path, "rb"), loaded.samples, &problem))
+    // The checked file is read, not whatever the name names by the time it is reopened.
+    if (!LoadWavSamples(probe.Release(), loaded.samples, &problem))
         return Refuse(loaded, problem == EWavProblem::TooManyChunks ? ELoad::TooManyChunks : ELoad::NotConvenient);
     const CWavSamples& s = loaded.samples;
     // The bits are checked too: a 24-bit file of the right length would otherwise be replayed as noise.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "tests/wave/WavFixture.h"
 #include "wave/CRecordingFile.h"
@@ -153,13 +154,24 @@ TEST_P(RecordingLoad, ChecksTheFile)
 INSTANTIATE_TEST_SUITE_P(Files, RecordingLoad, ::testing::ValuesIn(LoadCases()),
                          [](const auto& p) { return std::string(p.param.name); });
 
-TEST(RecordingLoadFile, MissingFileNamesTheError)
+// The reason in words, on one line; a FIFO is refused at once instead of waiting for a writer.
+TEST(RecordingLoadFile, FilesThatCannotBeOpenedNameTheReason)
 {
-    const std::string path = (ScratchDir() / "absent.wav").string();
-    CWave wave;
-    const CRecordingFile::CLoaded loaded = CRecordingFile::Load(path.c_str(), wave);
-    EXPECT_EQ(loaded.result, E::CannotOpen);
-    EXPECT_EQ(loaded.message, "Could not open File " + path + ": error 2\n");
+    const std::filesystem::path dir = ScratchDir();
+    const std::string fifo = (dir / "fifo.wav").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::pair<std::string, std::string> cases[] = {
+        {(dir / "absent.wav").string(), "No such file or directory"},
+        {dir.string(), "it is a directory"},
+        {fifo, "it is not a regular file"},
+    };
+    for (const auto& [path, reason] : cases) {
+        CWave wave;
+        const CRecordingFile::CLoaded loaded = CRecordingFile::Load(path.c_str(), wave, true);
+        EXPECT_EQ(loaded.result, E::CannotOpen) << path;
+        EXPECT_EQ(loaded.message, "Could not open File " + path + ": " + reason);
+        EXPECT_EQ(wave.ReadWaveInfo(path.c_str()), CWave::kReadOk) << path;
+    }
 }
 
 TEST(RecordingSave, RefusesWhatIsNotAFinishedMeasurement)
