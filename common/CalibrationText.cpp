@@ -49,7 +49,13 @@ bool IsFieldSeparator(char raw)
     return IsBlank(raw) || raw == ';';
 }
 
-// Decimal commas become points, as the rule in the header says.
+bool IsDecimalComma(const std::string& line, size_t i, size_t first, size_t last)
+{
+    return line[i] == ',' && i > first && i + 1 < last && IsDigit(line[i - 1]) && IsDigit(line[i + 1]);
+}
+
+// Decimal commas become points, as the rule in the header says: the character
+// after the first field (a comma between digits counted in it) decides.
 void ReadDecimalCommas(std::string& line)
 {
     size_t first = 0;
@@ -58,14 +64,15 @@ void ReadDecimalCommas(std::string& line)
         ++first;
     while (last > first && IsBlank(line[last - 1]))
         --last;
-    const bool otherSeparator = std::any_of(line.begin() + static_cast<long>(first),
-                                            line.begin() + static_cast<long>(last), IsFieldSeparator);
+    size_t after = first < last && line[first] == '"' ? first + 1 : first;
+    while (after < last && (IsTokenChar(line[after]) || IsDecimalComma(line, after, first, last)))
+        ++after;
+    const bool otherSeparator = after < last && IsFieldSeparator(line[after]);
     bool quoted = false;
     for (size_t i = first; i < last; ++i) {
         if (line[i] == '"')
             quoted = !quoted;
-        else if (line[i] == ',' && i > first && i + 1 < last && IsDigit(line[i - 1]) && IsDigit(line[i + 1])
-                 && (quoted || otherSeparator))
+        else if (IsDecimalComma(line, i, first, last) && (quoted || otherSeparator))
             line[i] = '.';
     }
 }

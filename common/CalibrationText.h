@@ -12,10 +12,11 @@
 //   is a line whose frequency is not above 0 or whose numbers are not finite;
 // - fields are separated by anything that is not a letter, digit, ".", "-" or
 //   "+" (spaces, tabs, commas, semicolons, quotes); lines of any length;
-// - decimal commas: a comma between two digits is a decimal comma when the line
-//   also separates its fields with a space, tab or semicolon, or when it stands
-//   inside quotes; otherwise a comma separates fields ("20,-1.2" and "20,5" are
-//   two numbers, "20,5;-1,2" and "20<TAB>-1,2" read 20.5 Hz and -1.2 dB);
+// - decimal commas: a comma between two digits is a decimal comma when the
+//   frequency is followed by a space, tab or semicolon, or when it stands inside
+//   quotes; when the frequency is followed by a comma, commas separate fields
+//   ("20,-1.2", "20,5" and "1000,3,note" are two numbers each; "20,5;-1,2",
+//   "20,5 -1,2" and "20<TAB>-1,2" read 20.5 or 20 Hz and -1.2 dB);
 // - the points are sorted by frequency (equal frequencies keep file order).
 #include <cstdint>
 #include <string>

@@ -136,6 +136,7 @@ TEST(CalibrationText, ReadsEachLayout)
         {"comma-quoted", "\"20,5\",\"-1,5\"\n", {{20.5, -1.5}}},
         {"comma-separated", "20,-1.5\n1000,0.5\n", two},
         {"comma-separated-integers", "20,5\n1000,3\n", {{20.0, 5.0}, {1000.0, 3.0}}},
+        {"comma-separated-note", "20,-1.5,good fit\n1000,3, a note\n", {{20.0, -1.5}, {1000.0, 3.0}}},
         {"long-header", std::string(80, '*') + "\n" + "Measured at 1 m, 94 dB SPL, " + std::string(50, '-')
                             + " 2024\n20 -1.5\n1000 0.5\n", two},
         {"long-data-line", "20 -1.5" + std::string(70, ' ') + "x\n1000 0.5\n", two},
