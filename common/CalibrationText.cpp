@@ -154,10 +154,10 @@ std::string NarrowUtf16(const char* bytes, size_t size, bool bigEndian)
     return out;
 }
 
-bool StartsWith(const std::vector<char>& buffer, size_t size, const unsigned char (&mark)[2])
+bool StartsWith(const std::string& bytes, const unsigned char (&mark)[2])
 {
-    return size >= 2 && static_cast<unsigned char>(buffer[0]) == mark[0]
-        && static_cast<unsigned char>(buffer[1]) == mark[1];
+    return bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == mark[0]
+        && static_cast<unsigned char>(bytes[1]) == mark[1];
 }
 
 void DropCarriageReturns(std::string& text)
@@ -252,7 +252,7 @@ int32_t CalibrationFileSize(const char* path, std::string* why)
     return problem.empty() ? static_cast<int32_t>(status.st_size) : 0;
 }
 
-bool ReadCalibrationText(const char* path, std::string& text, std::string* why)
+bool ReadCalibrationBytes(const char* path, std::string& bytes, std::string* why)
 {
     const int32_t size = CalibrationFileSize(path, why);
     if (size <= 0)
@@ -264,19 +264,25 @@ bool ReadCalibrationText(const char* path, std::string& text, std::string* why)
             *why = errno != 0 ? std::strerror(errno) : "its name holds characters a file name may not";
         return false;
     }
-    std::vector<char> buffer(static_cast<size_t>(size) + 1, '\0');
-    const size_t read = fread(buffer.data(), 1, static_cast<size_t>(size), file);
+    bytes.assign(static_cast<size_t>(size), '\0');
+    const size_t read = fread(bytes.data(), 1, bytes.size(), file);
     const int error = ferror(file) != 0 ? errno : 0;
     fclose(file);
-    if (read == 0) {
-        if (why != nullptr)
-            *why = error != 0 ? std::strerror(error) : "nothing could be read from it";
+    bytes.resize(read);
+    if (read == 0 && why != nullptr)
+        *why = error != 0 ? std::strerror(error) : "nothing could be read from it";
+    return read > 0;
+}
+
+bool ReadCalibrationText(const char* path, std::string& text, std::string* why)
+{
+    std::string bytes;
+    if (!ReadCalibrationBytes(path, bytes, why))
         return false;
-    }
-    if (StartsWith(buffer, read, kUtf16Le) || StartsWith(buffer, read, kUtf16Be))
-        text = NarrowUtf16(buffer.data() + 2, read - 2, StartsWith(buffer, read, kUtf16Be));
+    if (StartsWith(bytes, kUtf16Le) || StartsWith(bytes, kUtf16Be))
+        text = NarrowUtf16(bytes.data() + 2, bytes.size() - 2, StartsWith(bytes, kUtf16Be));
     else
-        text.assign(buffer.data(), strnlen(buffer.data(), read));
+        text.assign(bytes.c_str(), strnlen(bytes.c_str(), bytes.size()));
     DropCarriageReturns(text);
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
         text.erase(0, 3);

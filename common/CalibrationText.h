@@ -50,7 +50,12 @@ double InterpolateCalibrationLevel(double g, const double* logFrequency, const d
 // bytes, else 0 with the reason in why (when given). Never opens the file.
 int32_t CalibrationFileSize(const char* path, std::string* why = nullptr);
 
-// Reads a calibration file whole: its size must be 1 to 128000 bytes and its
+// Reads a calibration file's bytes as they are on disk: its size must be 1 to
+// 128000 bytes and its name must need no cleaning. False with the reason in
+// why (when given) when the file cannot be read.
+bool ReadCalibrationBytes(const char* path, std::string& bytes, std::string* why = nullptr);
+
+// Reads a calibration file whole as text: its size must be 1 to 128000 bytes and its
 // name must need no cleaning. UTF-16 text with a byte-order mark is reduced to
 // single bytes, a carriage return before a line feed is dropped, a leading
 // UTF-8 byte-order mark is skipped and a NUL character ends the text. False

@@ -1,12 +1,10 @@
 #include "tracer/CCalibrationFileCheck.h"
 
 #include "common/CClassicLocale.h"
-#include "common/CUtil.h"
 #include "common/CalibrationText.h"
 #include "tracer/CCalibrationWriter.h"
 #include "tracer/CTraceFrame.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -15,23 +13,6 @@ namespace
 {
 // The tracer ends its lines with CR LF.
 constexpr const char* kOwnLineEnd = "\r\n";
-
-// The file's bytes as they are on disk: no line end or encoding is changed, so
-// that only what the tracer itself writes can match.
-bool ReadRawText(const char* path, std::string& text)
-{
-    const int size = CalibrationFileSize(path);
-    if (size == 0)
-        return false;
-    FILE* file = CUtil::OpenChecked(path, "rb");
-    if (file == nullptr)
-        return false;
-    text.assign(static_cast<std::size_t>(size), '\0');
-    const std::size_t read = std::fread(text.data(), 1, text.size(), file);
-    std::fclose(file);
-    text.resize(read);
-    return read > 0;
-}
 
 // The frequency and level of a line when it reads back to exactly the same
 // text the writer would make of them.
@@ -75,7 +56,9 @@ int CCalibrationFileCheck::ClassifyCalibrationLine(const char* text)
 int CCalibrationFileCheck::CheckOwnCalibrationFile(const char* path)
 {
     std::string text;
-    if (!ReadRawText(path, text) || std::strlen(text.c_str()) != text.size())
+    // The bytes as they are on disk, line ends and encoding untouched, so that
+    // only what the tracer itself writes can match.
+    if (!ReadCalibrationBytes(path, text) || std::strlen(text.c_str()) != text.size())
         return kForeignFile;
     double previous = 0.0;
     std::size_t position = 0;
