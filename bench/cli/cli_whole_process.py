@@ -1,0 +1,71 @@
+#!/usr/bin/env python3
+"""Whole-process timing of phonometrica-cli against `sox FILE -n stats`.
+
+Runs each command N times side by side (interleaved, so machine load hits both
+alike), prints the median wall time of each, their ratio, and the peak resident
+memory (ru_maxrss of the child). Usage:
+  cli_whole_process.py CLI WAV [--runs N] [--other-cli OLD_CLI]
+The WAV is a recording the CLI accepts (20 Hz to 20 kHz, e.g. made by
+`phonometrica-cli measure --wav`).
+"""
+import argparse
+import os
+import resource
+import statistics
+import subprocess
+import sys
+import time
+
+
+def run_once(argv):
+    start = time.perf_counter()
+    pid = os.fork()
+    if pid == 0:
+        devnull = os.open(os.devnull, os.O_WRONLY)
+        os.dup2(devnull, 1)
+        os.dup2(devnull, 2)
+        try:
+            os.execvp(argv[0], argv)
+        finally:
+            os._exit(127)
+    _, status, usage = os.wait4(pid, 0)
+    elapsed = time.perf_counter() - start
+    if os.waitstatus_to_exitcode(status) != 0:
+        sys.exit("failed: " + " ".join(argv))
+    return elapsed, usage.ru_maxrss
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("cli")
+    parser.add_argument("wav")
+    parser.add_argument("--runs", type=int, default=30)
+    parser.add_argument("--other-cli", help="a second CLI build to time beside (e.g. before a change)")
+    args = parser.parse_args()
+    csv = "/dev/null"
+    commands = {
+        "sox stats": ["sox", args.wav, "-n", "stats"],
+        "analyse --csv": [args.cli, "analyse", args.wav, "--csv", csv],
+        "info": [args.cli, "info", args.wav],
+    }
+    if args.other_cli:
+        commands["other analyse --csv"] = [args.other_cli, "analyse", args.wav, "--csv", csv]
+        commands["other info"] = [args.other_cli, "info", args.wav]
+    times = {name: [] for name in commands}
+    peaks = {name: 0 for name in commands}
+    for name, argv in commands.items():  # warm the page cache once
+        run_once(argv)
+    for _ in range(args.runs):
+        for name, argv in commands.items():
+            elapsed, peak = run_once(argv)
+            times[name].append(elapsed)
+            peaks[name] = max(peaks[name], peak)
+    base = statistics.median(times["sox stats"])
+    print(f"{'command':24} {'median ms':>10} {'x sox':>7} {'peak KiB':>9}")
+    for name in commands:
+        median = statistics.median(times[name])
+        print(f"{name:24} {median * 1000:10.2f} {median / base:7.2f} {peaks[name]:9d}")
+
+
+if __name__ == "__main__":
+    main()
