@@ -3,10 +3,11 @@
 
 Runs each command N times side by side (interleaved, so machine load hits both
 alike), prints the median wall time of each, their ratio, and the peak resident
-memory (ru_maxrss of the child). Usage:
-  cli_whole_process.py CLI WAV [--runs N] [--other-cli OLD_CLI]
-The WAV is a recording the CLI accepts (20 Hz to 20 kHz, e.g. made by
-`phonometrica-cli measure --wav`).
+memory (ru_maxrss of the child); then lists the Qt libraries a CSV-only run
+loads (there should be none). Usage:
+  cli_whole_process.py CLI [WAV] [--runs N] [--other-cli OLD_CLI]
+The WAV is a recording the CLI accepts (20 Hz to 20 kHz); without one, a
+measurement on the simulated devices makes it.
 """
 import argparse
 import os
@@ -14,6 +15,7 @@ import resource
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
 
@@ -38,10 +40,15 @@ def run_once(argv):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("cli")
-    parser.add_argument("wav")
+    parser.add_argument("wav", nargs="?")
     parser.add_argument("--runs", type=int, default=30)
     parser.add_argument("--other-cli", help="a second CLI build to time beside (e.g. before a change)")
     args = parser.parse_args()
+    scratch = tempfile.TemporaryDirectory()
+    if args.wav is None:
+        args.wav = os.path.join(scratch.name, "take.wav")
+        subprocess.run([args.cli, "measure", "--fast", "--wav", args.wav], check=True,
+                       env=dict(os.environ, PHONOMETRICA_SIMULATOR="1"), stdout=subprocess.DEVNULL)
     csv = "/dev/null"
     commands = {
         "sox stats": ["sox", args.wav, "-n", "stats"],
@@ -65,6 +72,11 @@ def main():
     for name in commands:
         median = statistics.median(times[name])
         print(f"{name:24} {median * 1000:10.2f} {median / base:7.2f} {peaks[name]:9d}")
+    traced = subprocess.run(commands["analyse --csv"], env=dict(os.environ, LD_DEBUG="libs"),
+                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True).stderr
+    loaded = sorted({line.split("calling init: ")[1] for line in traced.splitlines() if "calling init: " in line})
+    qt = [lib for lib in loaded if "Qt" in lib]
+    print(f"analyse --csv loads {len(loaded)} libraries, Qt among them: {', '.join(qt) if qt else 'none'}")
 
 
 if __name__ == "__main__":
