@@ -21,7 +21,7 @@ PACKAGES=(
   # benchmarks: the whole-process reference of bench/cli
   sox
   # tests: real windows
-  xvfb x11-apps x11-utils
+  xvfb x11-apps x11-utils openbox xdotool xcompmgr
 )
 
 missing=()
