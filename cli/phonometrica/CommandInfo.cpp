@@ -91,6 +91,7 @@ std::vector<CField> Describe(const CWave& wave, const CRecordingFile::CLoaded& l
     for (const auto& n : numbers)
         if (n.value != 0)
             fields.push_back({n.name, std::to_string(n.value), true});
+    fields.push_back({"tags", std::to_string(wave.m_tagCount), true});
     const bool accepted = loaded.result == CRecordingFile::ELoad::Accepted;
     fields.push_back({"accepted", accepted ? "true" : "false", true});
     if (!accepted)

@@ -117,11 +117,11 @@ bool CFileKind::CheckOutput(const std::string& path, EOutput& kind, std::string&
         why = std::strerror(errno);
         return false;
     }
-    if (exists && (S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode) || IsOpenDescriptorName(path))) {
-        if (!S_ISREG(info.st_mode) && !S_ISCHR(info.st_mode) && !S_ISFIFO(info.st_mode)) {
-            why = NotAFile(info.st_mode);
-            return false;
-        }
+    if (exists && !S_ISDIR(info.st_mode) && IsOpenDescriptorName(path)) {
+        kind = EOutput::Direct; // written through the descriptor itself, whatever it is
+        return true;
+    }
+    if (exists && (S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode))) {
         // A pipe with no reader would block the open: refused at once instead.
         const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) {

@@ -1,6 +1,7 @@
 #include "common/picture/CFileReplace.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -28,6 +29,25 @@ void TakeOverMode(const std::string& target, int fd)
     const mode_t mask = ::umask(0);
     ::umask(mask);
     ::fchmod(fd, kNewFileMode & ~mask);
+}
+
+// The descriptor a /dev/stdout, /dev/fd/N or /proc/self/fd/N name stands for; -1 for others.
+int DescriptorNumber(const std::string& path)
+{
+    static const struct {
+        const char* name;
+        int fd;
+    } kStandard[] = {{"/dev/stdin", 0}, {"/dev/stdout", 1}, {"/dev/stderr", 2}};
+    for (const auto& standard : kStandard)
+        if (path == standard.name)
+            return standard.fd;
+    for (const char* prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+        const std::size_t length = std::strlen(prefix);
+        if (path.compare(0, length, prefix) == 0 && path.size() > length
+            && path.find_first_not_of("0123456789", length) == std::string::npos)
+            return std::atoi(path.c_str() + length);
+    }
+    return -1;
 }
 
 } // namespace
@@ -63,8 +83,12 @@ bool CFileReplace::Open()
     if (!CFileKind::CheckOutput(m_path, m_kind, m_target, why))
         return Fail(why);
     if (m_kind == CFileKind::EOutput::Direct) {
+        // /dev/stdout and the like: the descriptor the shell opened, with its offset
+        // and append mode (a new open would write "--csv /dev/stdout >> log" from 0).
+        const int held = DescriptorNumber(m_path);
         // Never blocks: a FIFO without a reader fails with ENXIO instead.
-        const int fd = ::open(m_path.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        const int fd = held >= 0 ? ::fcntl(held, F_DUPFD_CLOEXEC, 0)
+                                 : ::open(m_path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0)
             return errno == ENXIO ? Fail("is a FIFO (named pipe) that no program reads") : FailErrno();
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);

@@ -244,6 +244,16 @@ TEST_F(CliFiles, LinksDevicesAndModesSurviveAWrite) {
       << "no temporary file left behind";
   EXPECT_EQ(ReadFileBytes(partial), kOld);
 
+  // A descriptor given by name is written through the descriptor the shell opened,
+  // appending here (/proc/self/fd: a test never writes to names under the real /dev).
+  WriteFileBytes(Path("log.csv"), kOld);
+  fs::copy_file(Take(), Path("take.wav"));
+  run = RunCli({"/bin/sh", "-c", kPhono + " analyse take.wav --force --csv /proc/self/fd/1 >> log.csv"}, Env(),
+               m_dir);
+  ASSERT_EQ(run.m_status, 0) << run.m_stderr;
+  EXPECT_EQ(ReadFileBytes(Path("log.csv")).rfind(std::string(kOld) + "index,frequency_hz,level_db\n", 0), 0u);
+  EXPECT_TRUE(fs::is_regular_file(Path("log.csv")));
+
   if (::geteuid() != 0) {
     GTEST_SKIP() << "device nodes need root";
   }
@@ -321,6 +331,21 @@ TEST_F(CliFiles, ConventionsOfTheCommandLine) {
   EXPECT_TRUE(Says(run, "measuring 200 Hz to 20000 Hz")) << run.m_stderr;
   EXPECT_NE(run.m_stdout.find("from 200 Hz to 20000 Hz"), std::string::npos) << run.m_stdout;
   EXPECT_NE(ReadFileBytes(Path("m.csv")).find("\n1000,20000.000000,"), std::string::npos);
+  EXPECT_EQ(run.m_stderr.find('\r'), std::string::npos) << "no progress bar when stderr is no terminal";
+}
+
+// On a terminal, a live measurement shows a one-line progress bar on stderr.
+TEST_F(CliFiles, ProgressOnATerminal) {
+  const char* script = "/usr/bin/script";  // runs the command on a pseudo-terminal
+  if (::access(script, X_OK) != 0) {
+    GTEST_SKIP() << "no script(1) to give the program a terminal";
+  }
+  const std::string command = kPhono + " measure --fast --csv " + Path("tty.csv");
+  const CCliRun run = RunCli({script, "-qec", command, "/dev/null"}, Env(), m_dir);
+  ASSERT_EQ(run.m_status, 0) << run.m_stdout;
+  EXPECT_NE(run.m_stdout.find("\r[##"), std::string::npos) << run.m_stdout;
+  EXPECT_NE(run.m_stdout.find(" points"), std::string::npos);
+  EXPECT_NE(run.m_stdout.find("1001 points from 20 Hz to 20000 Hz"), std::string::npos);
 }
 
 }  // namespace
