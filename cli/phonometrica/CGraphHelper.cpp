@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <csignal>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -86,10 +87,17 @@ bool CGraphHelper::Run(const CGraphOutput& output, const CJob& job, double* corr
     error = "cannot start " + program + ": " + std::strerror(spawned);
     return false;
   }
+  // A helper that stops early (a calibration it cannot read) must not kill this
+  // process with SIGPIPE: its exit status and message tell what happened.
+  struct sigaction ignore {};
+  struct sigaction previous {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGPIPE, &ignore, &previous);
   const int32_t count = job.m_count;
   WriteAll(toHelper[1], &count, sizeof count);
   WriteAll(toHelper[1], job.m_points, sizeof(double) * static_cast<size_t>(count));
   ::close(toHelper[1]);
+  ::sigaction(SIGPIPE, &previous, nullptr);
 
   FILE* answer = ::fdopen(fromHelper[0], "rb");
   bool answered = true;
