@@ -4,11 +4,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 #include "app/CDisplayRange.h"
 #include "cli/phonometrica/CFileChecks.h"
 #include "cli/phonometrica/CGraphHelper.h"
+#include "common/picture/CFileReplace.h"
 
 #include "cli/phonometrica/CCommandLine.h"
 #include "cli/phonometrica/CGraphOutput.h"
@@ -195,7 +197,10 @@ int RunMeasureCommand(int argc, char** argv) {
                                                      settings.m_fMin, settings.m_fMax)) {
     return 1;
   }
-  std::printf("%d points from %g Hz to %g Hz, %d recorded samples%s\n", session.PointCount(),
+  // With the points on standard output, the summary goes beside the messages.
+  const char* csv = parser.Text("--csv");
+  FILE* summary = csv != nullptr && std::strcmp(csv, CFileReplace::kStandardOutput) == 0 ? stderr : stdout;
+  std::fprintf(summary, "%d points from %g Hz to %g Hz, %d recorded samples%s\n", session.PointCount(),
               settings.m_fMin, settings.m_fMax, session.Audio().m_savedLength.load(),
               session.Simulated() ? " (simulated devices)" : "");
   return 0;

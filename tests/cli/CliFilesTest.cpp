@@ -23,7 +23,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double kPromptly = 1.0;  // seconds: refused at once, never blocked
+// Seconds: refused at once, never blocked (a blocked open never returns; a sanitizer
+// build starts its programs several times slower).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr double kPromptly = 3.0;
+#else
+constexpr double kPromptly = 1.0;
+#endif
 const std::string kPhono = PHONO_CLI_PATH;
 const std::string kTracer = CURVITRACE_CLI_PATH;
 const std::vector<std::string> kSimulated = {"PHONOMETRICA_SIMULATOR=1"};
@@ -314,6 +320,12 @@ TEST_F(CliFiles, ConventionsOfTheCommandLine) {
   ASSERT_EQ(run.m_status, 0) << run.m_stderr;
   EXPECT_EQ(run.m_stderr.find("QStandardPaths"), std::string::npos) << run.m_stderr;
   EXPECT_EQ(ReadFileBytes(m_config + "/QZ/Phonometrica.conf"), prefs) << "the CLI changes no preference";
+  run = RunCli({kTracer, "render", Path("calib/Six.txt"), "-o", "six-chart.png", "--rows", "-"},
+               {"XDG_CONFIG_HOME=" + m_config, "XDG_RUNTIME_DIR="}, m_dir);
+  ASSERT_EQ(run.m_status, 0) << run.m_stderr;
+  EXPECT_EQ(run.m_stderr, "");
+  EXPECT_EQ(run.m_stdout.rfind("0,", 0), 0u) << "the rows on standard output";
+  EXPECT_FALSE(fs::exists(Path("-")));
   const std::string plain = ReadFileBytes(Path("plain.csv"));
   const std::string six = ReadFileBytes(Path("six.csv"));
   EXPECT_EQ(six.rfind("index,frequency_hz,level_db,correction_db\n", 0), 0u);
@@ -332,6 +344,10 @@ TEST_F(CliFiles, ConventionsOfTheCommandLine) {
   EXPECT_NE(run.m_stdout.find("from 200 Hz to 20000 Hz"), std::string::npos) << run.m_stdout;
   EXPECT_NE(ReadFileBytes(Path("m.csv")).find("\n1000,20000.000000,"), std::string::npos);
   EXPECT_EQ(run.m_stderr.find('\r'), std::string::npos) << "no progress bar when stderr is no terminal";
+  run = Phono({"measure", "--fast", "--csv", "-"});
+  ASSERT_EQ(run.m_status, 0) << run.m_stderr;
+  EXPECT_EQ(std::count(run.m_stdout.begin(), run.m_stdout.end(), '\n'), 1002) << "the points alone";
+  EXPECT_TRUE(Says(run, "1001 points from 20 Hz to 20000 Hz")) << run.m_stderr;
 }
 
 // On a terminal, a live measurement shows a one-line progress bar on stderr.
