@@ -28,6 +28,7 @@ std::string CPreferencesSnapshot::StorePath() {
 CPreferencesSnapshot::CPreferencesSnapshot() : m_path(StorePath()) {
   struct stat info {};
   m_folderExisted = ::stat(FolderOf(m_path).c_str(), &info) == 0;
+  m_baseExisted = ::stat(FolderOf(FolderOf(m_path)).c_str(), &info) == 0;
   std::string why;
   m_existed = CFileKind::CheckInput(m_path, why);
   if (m_existed) {
@@ -48,7 +49,11 @@ CPreferencesSnapshot::~CPreferencesSnapshot() {
     return;
   }
   ::unlink(m_path.c_str());
+  // Folders made for the store go again (rmdir leaves one that holds anything).
   if (!m_folderExisted) {
     ::rmdir(FolderOf(m_path).c_str());
+  }
+  if (!m_baseExisted) {
+    ::rmdir(FolderOf(FolderOf(m_path)).c_str());
   }
 }

@@ -19,6 +19,7 @@ public:
 private:
   std::string m_path;
   bool m_existed = false;
-  bool m_folderExisted = false;
+  bool m_folderExisted = false;  // QZ
+  bool m_baseExisted = false;    // the configuration folder above it
   std::string m_content;
 };

@@ -306,6 +306,13 @@ TEST_F(CliFiles, ConventionsOfTheCommandLine) {
   EXPECT_EQ(run.m_status, 2);
   EXPECT_EQ(run.m_stderr, "phonometrica-cli info: cannot read /nonexistent.wav: No such file or directory\n");
 
+  // Looking a microphone up leaves no preferences store behind where there was none.
+  run = Phono({"analyse", Take(), "--force", "--calib", "no such mic", "--csv", Path("none.csv")});
+  EXPECT_EQ(run.m_status, 1);
+  EXPECT_TRUE(Says(run, "no readable calibration file \"no such mic\"")) << run.m_stderr;
+  EXPECT_TRUE(fs::is_empty(m_config));
+  EXPECT_FALSE(fs::exists(Path("none.csv")));
+
   // A flat +6 dB microphone, named through the window's calibration directory.
   fs::create_directories(Path("calib"));
   WriteFileBytes(Path("calib/Six.txt"), "20\t6.0\r\n20000\t6.0\r\n");
