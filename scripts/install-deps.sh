@@ -22,6 +22,8 @@ PACKAGES=(
   sox
   # tests: real windows
   xvfb x11-apps x11-utils openbox xdotool xcompmgr
+  # packaging: the Debian package, its icons and manual pages, and its checks
+  dpkg-dev file librsvg2-bin help2man man-db lintian appstream desktop-file-utils
 )
 
 missing=()

@@ -37,14 +37,17 @@ bool WriteAll(int fd, const void* data, size_t size) {
 
 bool ReadAll(FILE* stream, void* data, size_t size) { return std::fread(data, 1, size, stream) == size; }
 
+// Beside phonometrica-cli (the build tree), else in the installed package's folder.
 std::string HelperPath() {
   char dir[CUtil::kPathSize] = {};
   CUtil::GetExeDirectory(dir);
-  std::string path = dir;
-  if (!path.empty() && path.back() != '/') {
-    path += '/';
+  std::string base = dir;
+  if (!base.empty() && base.back() != '/') {
+    base += '/';
   }
-  return path + CGraphHelper::kProgramName;
+  const std::string beside = base + CGraphHelper::kProgramName;
+  const std::string installed = base + "../lib/phonometrica/" + CGraphHelper::kProgramName;
+  return ::access(beside.c_str(), X_OK) == 0 || ::access(installed.c_str(), X_OK) != 0 ? beside : installed;
 }
 
 }  // namespace

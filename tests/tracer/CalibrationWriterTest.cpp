@@ -120,7 +120,7 @@ TEST(CalibrationWriter, AsksBeforeOverwritingAForeignFile)
         EXPECT_TRUE(writer.m_prompt.History()[0].question);
         EXPECT_EQ(writer.m_prompt.History()[0].text,
                   "** WARNING **\n\nThe Calibration file \"maker.txt\" already exists.\n"
-                  "This file has not been created with \"Curvitrac\".\n"
+                  "This file has not been created with \"Curvitrace\".\n"
                   "It might be a precise calibration chart provided by the manufacturer.\n"
                   "\nDo you want to overwrite it anyway ?");
         const std::string expected =
@@ -185,5 +185,5 @@ TEST(CalibrationWriter, RefusedNamesFailWithTheCreateMessage)
     EXPECT_EQ(writer.Write(dir.Path(std::string(300, 'n'))), 0);
     ASSERT_EQ(writer.m_prompt.History().size(), 3u);
     for (const auto& shown : writer.m_prompt.History())
-        EXPECT_EQ(shown.text, "Could not create the file... Check access priviledges to the directory.");
+        EXPECT_EQ(shown.text, "Could not create the file... Check access privileges to the directory.");
 }
