@@ -38,10 +38,14 @@ bool WriteAll(int fd, const void* data, size_t size) {
 bool ReadAll(FILE* stream, void* data, size_t size) { return std::fread(data, 1, size, stream) == size; }
 
 // Beside phonometrica-cli (the build tree), else in the installed package's folder.
-std::string HelperPath() {
+std::string ProgramDirectory() {
   char dir[CUtil::kPathSize] = {};
   CUtil::GetExeDirectory(dir);
-  std::string base = dir;
+  return dir;
+}
+
+std::string HelperPath() {
+  std::string base = ProgramDirectory();
   if (!base.empty() && base.back() != '/') {
     base += '/';
   }
@@ -58,7 +62,8 @@ bool CGraphHelper::Run(const CGraphOutput& output, const CJob& job, double* corr
   char number[2][64];
   std::snprintf(number[0], sizeof number[0], "%.17g", job.m_fMin);
   std::snprintf(number[1], sizeof number[1], "%.17g", job.m_fMax);
-  std::vector<std::string> arguments = {program, job.m_command, number[0], number[1], job.m_recording, job.m_title};
+  std::vector<std::string> arguments = {program,   job.m_command,   ProgramDirectory(), number[0],
+                                        number[1], job.m_recording, job.m_title};
   for (const std::string& option : output.Arguments()) {
     arguments.push_back(option);
   }

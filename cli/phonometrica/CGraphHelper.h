@@ -3,7 +3,9 @@
 // phonometrica-cli-graph, which lies beside phonometrica-cli: only a run that
 // asks for them loads Qt, so a run that writes points alone starts fast.
 //
-// The helper takes: COMMAND FMIN FMAX RECORDING TITLE [graph options]; the points
+// The helper takes: COMMAND PROGRAM_DIR FMIN FMAX RECORDING TITLE [graph options],
+// PROGRAM_DIR being phonometrica-cli's directory (the data directories are found
+// from it, wherever the helper is installed); the points
 // on standard input (int32 count, then count doubles); it answers on standard
 // output with the calibration name (one line) and the CGraphical::kCorrectionSize
 // doubles of the correction when --calib is given; its messages go to stderr.

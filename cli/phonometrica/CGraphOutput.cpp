@@ -77,7 +77,11 @@ bool CGraphOutput::LoadCorrection(double fMin, double fMax, double* correction) 
     return Fail("cannot open the preferences to find the calibration directory");
   }
   char exeDir[CUtil::kPathSize] = {};
-  CUtil::GetExeDirectory(exeDir);
+  if (m_programDir.empty()) {
+    CUtil::GetExeDirectory(exeDir);
+  } else {
+    CUtil::CopyText(exeDir, m_programDir.c_str());
+  }
   CDataDirectories directories(prefs, exeDir);
   CUtil::CopyText(proc.m_calibDir, directories.Resolve(CDataDirectories::kCalibFiles).c_str());
   const int index = proc.FindMicrophone(m_request.m_calib.c_str());

@@ -59,6 +59,9 @@ public:
   // The window's preferences are left as they were.
   bool LoadCorrection(double fMin, double fMax, double* correction);
   const std::string& CalibrationName() const { return m_calibName; }
+  // The directory the data directories are found from (phonometrica-cli's own, also
+  // when the drawing runs in its helper program); empty: this program's directory.
+  void SetProgramDirectory(const std::string& directory) { m_programDir = directory; }
 
   // Applies --calib to the measured points over [fMin, fMax] as the user's applied
   // calibration does, draws the graph and writes the files asked for. False, with
@@ -90,5 +93,6 @@ private:
 
   CRequest m_request;
   std::string m_calibName;
+  std::string m_programDir;
   std::string m_error;
 };

@@ -18,17 +18,18 @@ bool ReadAll(FILE* stream, void* data, size_t size) { return std::fread(data, 1,
 }  // namespace
 
 int main(int argc, char** argv) {
-  constexpr int kFixedArguments = 6;
+  constexpr int kFixedArguments = 7;
   if (argc < kFixedArguments) {
     std::fprintf(stderr, "%s is run by phonometrica-cli\n", CGraphHelper::kProgramName);
     return 2;
   }
   CRuntimeDirectory::Provide();
   const std::string prefix = std::string("phonometrica-cli ") + argv[1] + ": ";
-  const double fMin = std::strtod(argv[2], nullptr);
-  const double fMax = std::strtod(argv[3], nullptr);
+  const double fMin = std::strtod(argv[3], nullptr);
+  const double fMax = std::strtod(argv[4], nullptr);
   COptionParser parser(CGraphOutput::kOptions.data(), CGraphOutput::kOptions.size());
   CGraphOutput output;
+  output.SetProgramDirectory(argv[2]);
   if (!parser.Parse(argc - kFixedArguments, argv + kFixedArguments) || !output.Read(parser)) {
     std::fprintf(stderr, "%s%s\n", prefix.c_str(), parser.Error().empty() ? output.Error().c_str()
                                                                           : parser.Error().c_str());
@@ -58,7 +59,7 @@ int main(int argc, char** argv) {
     std::fwrite(correction, sizeof(double), CGraphical::kCorrectionSize, stdout);
     std::fflush(stdout);
   }
-  if (!output.Write(measured, fMin, fMax, argv[4], argv[5])) {
+  if (!output.Write(measured, fMin, fMax, argv[5], argv[6])) {
     std::fprintf(stderr, "%s%s\n", prefix.c_str(), output.Error().c_str());
     return 1;
   }
