@@ -49,14 +49,17 @@ def main():
         args.wav = os.path.join(scratch.name, "take.wav")
         subprocess.run([args.cli, "measure", "--fast", "--wav", args.wav], check=True,
                        env=dict(os.environ, PHONOMETRICA_SIMULATOR="1"), stdout=subprocess.DEVNULL)
-    csv = "/dev/null"
+    # A scratch file, never a device name: an older build replaced whatever the
+    # output path named, /dev/null included, when run as root.
+    csv = os.path.join(scratch.name, "points.csv")
+    other_csv = os.path.join(scratch.name, "other-points.csv")
     commands = {
         "sox stats": ["sox", args.wav, "-n", "stats"],
         "analyse --csv": [args.cli, "analyse", args.wav, "--csv", csv],
         "info": [args.cli, "info", args.wav],
     }
     if args.other_cli:
-        commands["other analyse --csv"] = [args.other_cli, "analyse", args.wav, "--csv", csv]
+        commands["other analyse --csv"] = [args.other_cli, "analyse", args.wav, "--csv", other_csv]
         commands["other info"] = [args.other_cli, "info", args.wav]
     times = {name: [] for name in commands}
     peaks = {name: 0 for name in commands}
