@@ -1,4 +1,5 @@
 #include "cli/curvitrace/CTracerArguments.h"
+#include "common/CalibrationText.h"
 #include "cli/curvitrace/CTracerFiles.h"
 #include "cli/curvitrace/CTracerOutputs.h"
 #include "cli/curvitrace/Commands.h"
@@ -31,7 +32,8 @@ int RunRender(int argc, char** argv)
     auto chart = std::make_unique<CTraceChart>();
     if (!chart->ReadCalibrationIntoChart(arguments.m_input.c_str()))
     {
-        std::fprintf(stderr, "%s\n", kNotAChart);
+        const std::string why = CalibrationFileProblem(arguments.m_input.c_str());
+        std::fprintf(stderr, "%s\n", why.empty() ? kNotAChart : why.c_str());
         return kExitFailure;
     }
     chart->m_curvePresent = true;

@@ -1,5 +1,6 @@
 // The graph outputs drawn with Qt on the off-screen platform.
 #include "cli/phonometrica/CGraphOutput.h"
+#include "common/CalibrationText.h"
 
 #include "calibration/CMicroListProc.h"
 #include "common/CDataDirectories.h"
@@ -68,7 +69,7 @@ bool CGraphOutput::LoadCorrection(double fMin, double fMax, double* correction) 
     }
     m_calibName = CUtil::FileStem(m_request.m_calib.c_str());
     if (!proc.ReadCalibrationCurve(m_request.m_calib.c_str(), fMin, fMax, correction)) {
-      return Fail("cannot read the calibration file " + m_request.m_calib);
+      return Fail(CalibrationFileProblem(m_request.m_calib.c_str()));
     }
     return true;
   }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/CalibrationText.h"
 #include "analysis/CCalibrationCurve.h"
 #include "analysis/CFftPlans.h"
 #include "analysis/CResponseBuilder.h"
@@ -183,7 +184,7 @@ int Respond(const char* command, const int16_t* samples, int32_t count, double f
                        drawing->m_findCalibration(r.m_calib, drawing->m_programDir, path, name, error);
     if (!found || !calibration.Read(path.c_str())) {
       std::fprintf(stderr, "phonometrica-cli %s: %s\n", command,
-                   error.empty() ? ("cannot read the calibration file " + path).c_str() : error.c_str());
+                   error.empty() ? CalibrationFileProblem(path.c_str()).c_str() : error.c_str());
       return kRefused;
     }
     r.m_options.m_calibration = &calibration;
