@@ -227,9 +227,10 @@ void CPhonometDlg::MeterTick() {
   CAudio& audio = *m_app.m_audio;
   CLevelMeter* meter = m_controls.m_meter;
   meter->SetInputState(m_app.m_state.m_inputOpen != 0, audio.m_measuring.load() != 0);
-  meter->LevelMeterTick(audio.m_peakLeft.load(), audio.m_peakRight.load());
-  audio.m_peakLeft = audio.m_peakLeft.load() / 2;
-  audio.m_peakRight = audio.m_peakRight.load() / 2;
+  int32_t left = 0;
+  int32_t right = 0;
+  audio.TakePeaks(left, right);
+  meter->LevelMeterTick(left, right);
 }
 
 void CPhonometDlg::paintEvent(QPaintEvent* event) {

@@ -80,6 +80,13 @@ public:
   void MoveRecordingToStart();
   // 20·log10(max(peak·2^-31, 2.5e-16)): the level of a block in dB.
   static double BlockLevelDb(int32_t peak);
+  // The level meter's reading: the peaks held since the last reading, each
+  // then halved in one atomic step, so that a peak the producer raises
+  // between the reading and the halving is never lost.
+  void TakePeaks(int32_t& left, int32_t& right);
+  void ClearPeaks();
+  int32_t PeakLeft() const { return m_peakLeft.load(); }
+  int32_t PeakRight() const { return m_peakRight.load(); }
 
   // ---- signal and playback -------------------------------------------------
   int32_t BuildTestSignal(double fMin, double fMax);

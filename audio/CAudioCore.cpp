@@ -40,6 +40,15 @@ void RaisePeak(std::atomic<int32_t>& peak, int32_t channel) {
   }
 }
 
+// Halves `peak` and returns the value it halved: a raise that lands between
+// the read and the write makes the exchange fail and is read next time round.
+int32_t HalvePeak(std::atomic<int32_t>& peak) {
+  int32_t value = peak.load();
+  while (!peak.compare_exchange_weak(value, value / 2)) {
+  }
+  return value;
+}
+
 }  // namespace
 
 std::atomic<int32_t> CAudio::s_volumeBusy{0};
@@ -101,6 +110,16 @@ void CAudio::IntakeFrame(int32_t left, int32_t right) {
 
 double CAudio::BlockLevelDb(int32_t peak) {
   return 20.0 * std::log10(std::fmax(static_cast<double>(peak) * kFullScaleInverse, kBlockFloor));
+}
+
+void CAudio::TakePeaks(int32_t& left, int32_t& right) {
+  left = HalvePeak(m_peakLeft);
+  right = HalvePeak(m_peakRight);
+}
+
+void CAudio::ClearPeaks() {
+  m_peakLeft.store(0);
+  m_peakRight.store(0);
 }
 
 void CAudio::AnalyseBlock() {
