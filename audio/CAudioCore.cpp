@@ -241,10 +241,11 @@ void CAudio::MoveRecordingToStart() {
   if (start + length <= m_recordTouched.load()) {
     // Not wrapped: only the recording itself needs to move.
     std::memmove(m_recording, m_recording + start, sizeof(m_recording[0]) * length);
-    return;
+  } else {
+    // A rotation of the whole ring by `start` keeps every sample's order, also
+    // when the recording runs past the ring's end, and needs no second buffer.
+    std::rotate(m_recording, m_recording + start, m_recording + kRecordingSize);
+    m_recordTouched.store(kRecordingSize);
   }
-  // A rotation of the whole ring by `start` keeps every sample's order, also
-  // when the recording runs past the ring's end, and needs no second buffer.
-  std::rotate(m_recording, m_recording + start, m_recording + kRecordingSize);
-  m_recordTouched.store(kRecordingSize);
+  m_recordStart.store(0);
 }

@@ -46,11 +46,13 @@ void CAudio::SetReplayEndHandler(void* context, void (*handler)(void*)) {
   m_replayEndHandler = handler;
 }
 
-void CAudio::SetLoadedRecording(CBulkArray<int16_t> samples, int32_t count,
-                                int32_t channels, int32_t rate) {
+void CAudio::SetDeviceLostHandler(void* context, void (*handler)(void*, int32_t)) {
+  m_deviceLostContext = context;
+  m_deviceLostHandler = handler;
+}
+
+void CAudio::SetLoadedRecording(CBulkArray<int16_t> samples, int32_t count) {
   m_loadedSamples = std::move(samples);
-  m_loadedChannels = channels;
-  m_loadedRate = rate;
   m_replayPosition = 0;
   m_loadedCount.store(m_loadedSamples ? count : 0);
 }
@@ -96,7 +98,6 @@ int32_t CAudio::OpenOutput(int32_t fallbackRate, int32_t device) {
   m_waveFormat.m_rate = static_cast<uint32_t>(rate);
   m_waveFormat.m_bytesPerSecond = static_cast<uint32_t>(rate) * 4;
   m_waveFormat.m_extraSize = 18;
-  m_outputDevice = device;
   m_outputChannels = 2;
   if (!m_device) {
     return kWaveNoDriver;
@@ -324,18 +325,15 @@ bool CAudio::PrimeBuffers() {
   return m_playStop.load() == 0;
 }
 
-// One refill pass: 0 wait again, 1 start over (the device stalled), 2 leave.
-int32_t CAudio::RefillDoneBuffers() {
-  constexpr int32_t kWaitAgain = 0;
-  constexpr int32_t kStartOver = 1;
-  constexpr int32_t kLeave = 2;
+// One refill pass: wait again, start over (the device stalled), or leave.
+CAudio::ERefill CAudio::RefillDoneBuffers() {
   for (int32_t n = 0; n < kPlayBuffers; ++n) {
     if (m_waveOut.load() == nullptr || m_outputOpen.load() == 0) {
-      return kLeave;
+      return ERefill::Leave;
     }
     if ((m_waveHeaders[m_playIndex].m_flags.load() & kHeaderDone) == 0) {
       if (CRealtime::NowMs() - m_lastBufferTime > static_cast<uint32_t>(kStallMs)) {
-        return kStartOver;
+        return ERefill::StartOver;
       }
       break;
     }
@@ -345,9 +343,9 @@ int32_t CAudio::RefillDoneBuffers() {
     }
   }
   if (m_waveOut.load() == nullptr || m_outputOpen.load() == 0 || m_playStop.load() != 0) {
-    return kLeave;
+    return ERefill::Leave;
   }
-  return kWaitAgain;
+  return ERefill::WaitAgain;
 }
 
 void CAudio::PlaybackThreadProc() {
@@ -367,16 +365,16 @@ void CAudio::PlaybackThreadProc() {
       MarkPlaybackEnded();
       return;
     }
-    int32_t outcome = 0;
+    ERefill outcome = ERefill::WaitAgain;
     do {
       m_playEvent.Wait(kEventWaitMs);
       if (m_measuring.load() == 0 && m_replaying.load() == 0 && m_playStop.load() != 0) {
-        outcome = 2;
+        outcome = ERefill::Leave;
         break;
       }
       outcome = RefillDoneBuffers();
-    } while (outcome == 0);
-    if (outcome == 2) {
+    } while (outcome == ERefill::WaitAgain);
+    if (outcome == ERefill::Leave) {
       break;
     }
   }

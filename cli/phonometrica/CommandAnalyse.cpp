@@ -8,7 +8,7 @@
 #include "cli/phonometrica/CPointsCsv.h"
 #include "cli/phonometrica/Commands.h"
 #include "wave/CRecordingFile.h"
-#include "wave/CReplaySession.h"
+#include "audio/CReplaySession.h"
 #include "common/CUtil.h"
 
 namespace {
@@ -65,7 +65,7 @@ int RunAnalyseCommand(int argc, char** argv)
     }
 
     CReplaySession session;
-    if (!session.Run(std::move(loaded.samples))) {
+    if (!session.Run(std::move(loaded.samples.samples), loaded.samples.count)) {
         std::fprintf(stderr, "phonometrica-cli analyse: %s\n", session.Error().c_str());
         return 1;
     }

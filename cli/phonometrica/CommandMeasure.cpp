@@ -48,7 +48,7 @@ bool WriteResults(const CMeasureSession& session, const CMeasureSession::CSettin
   }
   const CAudio& audio = session.Audio();
   if (raw != nullptr &&
-      !CRawSamples::WriteFile(raw, audio.m_recording, audio.m_savedLength.load())) {
+      !CRawSamples::WriteFile(raw, audio.Recording(), audio.SavedLength())) {
     std::fprintf(stderr, "phonometrica-cli measure: could not write %s\n", raw);
     return false;
   }
@@ -93,7 +93,7 @@ int RunMeasureCommand(int argc, char** argv) {
     return 1;
   }
   std::printf("%d points from %g Hz to %g Hz, %d recorded samples%s\n", session.PointCount(),
-              settings.m_fMin, settings.m_fMax, session.Audio().m_savedLength.load(),
+              settings.m_fMin, settings.m_fMax, session.Audio().SavedLength(),
               session.Simulated() ? " (simulated devices)" : "");
   return 0;
 }

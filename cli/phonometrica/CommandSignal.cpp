@@ -49,8 +49,8 @@ int RunSignalCommand(int argc, char** argv) {
     return 1;
   }
   const bool written = CWaveFiles::IsWavName(path)
-                           ? CWaveFiles::WritePlain(path, audio->m_testSignal, length)
-                           : CRawSamples::WriteFile(path, audio->m_testSignal, length);
+                           ? CWaveFiles::WritePlain(path, audio->TestSignal(), length)
+                           : CRawSamples::WriteFile(path, audio->TestSignal(), length);
   if (!written) {
     std::fprintf(stderr, "phonometrica-cli signal: could not write %s\n", path);
     return 1;
