@@ -19,7 +19,7 @@ PACKAGES=(
   ffmpeg sndfile-tools sndfile-programs python3-mutagen python3-matplotlib python3-pil python3-numpy
   pngcheck poppler-utils imagemagick
   # tests: real windows
-  xvfb x11-apps x11-utils
+  xvfb x11-apps x11-utils openbox xdotool xcompmgr
 )
 
 missing=()
