@@ -1,4 +1,4 @@
-#include "tests/tracer/TempDir.h"
+#include "tests/common/TempDir.h"
 #include "tracer/CCalibrationFileCheck.h"
 
 #include <gtest/gtest.h>
