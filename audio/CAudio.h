@@ -21,6 +21,7 @@
 #include "audio/CAutoResetEvent.h"
 #include "audio/CIntakeLock.h"
 #include "audio/COneShotTimer.h"
+#include "audio/CThreadStage.h"
 #include "common/CBulkMemory.h"
 
 class CGraphical;
@@ -106,7 +107,7 @@ public:
   void PlaybackEndProc();
   // Runs PlaybackEndProc once after `delayMs` on the timer thread.
   void SchedulePlaybackEnd(int32_t delayMs);
-  bool PlaybackThreadExists() const { return m_playThread.load() != 0; }
+  bool PlaybackThreadExists() const { return m_playStage.Exists(); }
   // A loaded recording for replay; the engine owns it. Replace or free it only
   // while no playback thread runs, or from the end-of-replay handler.
   void SetLoadedRecording(CBulkArray<int16_t> samples, int32_t count);
@@ -121,7 +122,7 @@ public:
   const char* ErrorText(int32_t code);
   // A captured sample times 1.33 and the gain, limited to ±2147483647.
   static int32_t ScaleCaptured(int32_t sample, double gain);
-  bool CaptureThreadExists() const { return m_captureThread.load() != 0; }
+  bool CaptureThreadExists() const { return m_captureStage.Alive(); }
 
   // ---- read-only views for the front ends ----------------------------------
   bool Measuring() const { return m_measuring.load() != 0; }
@@ -193,17 +194,14 @@ public:
   CBulkArray<int16_t> m_loadedSamples;
   std::atomic<int32_t> m_loadedCount{0};
   int32_t m_replayPosition = 0;
-  std::atomic<int32_t> m_playThread{0};  // 1 while a playback thread exists
+  CThreadStage m_playStage;         // the playback thread's life cycle
   CAutoResetEvent m_playEvent;
-  CAutoResetEvent m_playEnded;      // the playback thread has cleared m_playRunning
+  CAutoResetEvent m_playEnded;      // the playback thread has left
   CAutoResetEvent m_outputClosed;   // the device's close notification came
-  std::atomic<int32_t> m_playEventExists{0};
   uint32_t m_lastBufferTime = 0;
   int32_t m_playIndex = 0;
-  std::atomic<int32_t> m_playStop{0};
   std::atomic<int32_t> m_endCallbackBusy{0};
   std::atomic<int32_t> m_outputOpen{0};
-  std::atomic<int32_t> m_playRunning{0};
   std::atomic<int32_t> m_closingOutput{0};
 
   // ==== capture fields =======================================================
@@ -216,9 +214,8 @@ public:
   std::atomic<int32_t> m_mmcssTask{0};  // 1 while real-time scheduling is granted
   CAudioFormat m_mixFormat;
   char m_errorText[kErrorTextSize];
-  std::atomic<int32_t> m_captureThread{0};  // 1 while a capture thread exists
+  CThreadStage m_captureStage;  // the capture thread's life cycle
   std::atomic<int32_t> m_captureError{0};
-  std::atomic<int32_t> m_captureRunning{0};
 
   // ==== catalogue fields =====================================================
   CAudioDevice* m_enumerator = nullptr;  // set once the inputs have been listed

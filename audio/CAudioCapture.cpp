@@ -126,7 +126,7 @@ int32_t CAudio::StartCapture() {
   if (client == nullptr) {
     return kAudioNotInitialized;
   }
-  if (m_captureThread.load() != 0 || m_captureWorker.joinable()) {
+  if (m_captureStage.Exists() || m_captureWorker.joinable()) {
     StopCapture();
     if (m_audioClient.load() == nullptr) {
       return kAudioNotInitialized;
@@ -143,15 +143,13 @@ int32_t CAudio::StartCapture() {
   }
   m_captureClient.store(client);
   m_captureError.store(0);
-  m_captureRunning.store(1);
   {
     std::lock_guard<std::mutex> lock(m_threadLock);
-    m_captureThread.store(1);
+    m_captureStage.Apply(EThreadEvent::Start);
     try {
       m_captureWorker = std::thread([this] { CaptureThreadProc(); });
     } catch (const std::system_error& error) {
-      m_captureThread.store(0);
-      m_captureRunning.store(0);
+      m_captureStage.Apply(EThreadEvent::Join);
       return SystemErrorCode(error.code().value());
     }
   }
@@ -160,25 +158,25 @@ int32_t CAudio::StartCapture() {
 }
 
 void CAudio::StopCapture() {
-  m_captureRunning.store(0);
+  m_captureStage.Apply(EThreadEvent::Stop);
   CRealtime::SleepMs(kPollMs);
-  for (int32_t tries = 0; tries < kPollCount && m_captureThread.load() != 0; ++tries) {
+  for (int32_t tries = 0; tries < kPollCount && m_captureStage.Alive(); ++tries) {
     CRealtime::SleepMs(kPollMs);
   }
   {
-    // The loop leaves within one packet once m_captureRunning is clear, so
-    // the join ends promptly; a thread is never killed.
+    // The loop leaves within one packet once asked to stop, so the join ends
+    // promptly; a thread is never killed.
     std::lock_guard<std::mutex> lock(m_threadLock);
     if (m_captureWorker.joinable()) {
       m_captureWorker.join();
     }
-    m_captureThread.store(0);
+    m_captureStage.Apply(EThreadEvent::Join);
   }
   ReleaseCapture();
 }
 
 void CAudio::CloseInput() {
-  if (m_captureThread.load() != 0 || m_captureWorker.joinable()) {
+  if (m_captureStage.Exists() || m_captureWorker.joinable()) {
     StopCapture();
   }
   ReleaseCapture();
@@ -207,7 +205,7 @@ int32_t CAudio::FeedPacket(const int32_t* data, uint32_t frames, uint32_t flags)
 
 int32_t CAudio::RunCaptureLoop() {
   CAudioDevice* client = m_captureClient.load();
-  while (m_captureRunning.load() != 0) {
+  while (m_captureStage.Running()) {
     uint32_t frames = 0;
     int32_t result = client->GetNextPacketSize(frames);
     if (result != kAudioOk) {
@@ -225,7 +223,7 @@ int32_t CAudio::RunCaptureLoop() {
         return result;
       }
       FeedPacket(data, frames, flags);
-      if (m_captureRunning.load() == 0) {
+      if (!m_captureStage.Running()) {
         return kAudioOk;
       }
       result = client->ReleaseCaptureBuffer(frames);
@@ -255,7 +253,7 @@ void CAudio::CaptureThreadProc() {
     // Let the device fill its buffer (twice its duration), in slices so a stop
     // is seen at once.
     const int64_t waitMs = m_bufferMicros / 500;
-    for (int64_t waited = 0; waited < waitMs && m_captureRunning.load() != 0; waited += kPollMs) {
+    for (int64_t waited = 0; waited < waitMs && m_captureStage.Running(); waited += kPollMs) {
       CRealtime::SleepMs(kPollMs);
     }
     result = RunCaptureLoop();
@@ -263,9 +261,8 @@ void CAudio::CaptureThreadProc() {
   if (m_mmcssTask.exchange(0) != 0) {
     CRealtime::Revert();
   }
-  m_captureRunning.store(0);
   m_captureError.store(result);
-  m_captureThread.store(0);
+  m_captureStage.Apply(EThreadEvent::Leave);
   if (result != kAudioOk && m_deviceLostHandler != nullptr) {
     m_deviceLostHandler(m_deviceLostContext, result);
   }
