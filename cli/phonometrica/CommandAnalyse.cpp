@@ -9,7 +9,7 @@
 #include "cli/phonometrica/CPointsCsv.h"
 #include "cli/phonometrica/Commands.h"
 #include "wave/CRecordingFile.h"
-#include "wave/CReplaySession.h"
+#include "audio/CReplaySession.h"
 #include "common/CUtil.h"
 
 namespace {
@@ -98,7 +98,7 @@ int RunAnalyseCommand(int argc, char** argv)
         return CCommandLine::Report(kCommand, message, kRefused);
 
     CReplaySession session;
-    if (!session.Run(std::move(loaded.samples)))
+    if (!session.Run(std::move(loaded.samples.samples), loaded.samples.count))
         return CCommandLine::Report(kCommand, session.Error(), 1);
     // The caption names the recording by its album tag, the printed title by its file.
     const std::string title = CUtil::StripExtension(CUtil::FileTitle(path));

@@ -130,7 +130,7 @@ bool WriteResults(const CMeasureSession& session, const CMeasureSession::CSettin
     return CCommandLine::Report(kCommand, error, 1) == 0;
   }
   const CAudio& audio = session.Audio();
-  if (raw != nullptr && !CRawSamples::WriteFile(raw, audio.m_recording, audio.m_savedLength.load(), error)) {
+  if (raw != nullptr && !CRawSamples::WriteFile(raw, audio.Recording(), audio.SavedLength(), error)) {
     return CCommandLine::Report(kCommand, error, 1) == 0;
   }
   return true;
@@ -209,7 +209,7 @@ int RunMeasureCommand(int argc, char** argv) {
   // The precise analysis of the same recording, beside the live curve.
   const char* response = parser.Text("--response");
   if (response != nullptr) {
-    const int status = WriteSweepResponse(session.Audio().m_recording, session.Audio().m_savedLength.load(),
+    const int status = WriteSweepResponse(session.Audio().Recording(), session.Audio().SavedLength(),
                                           settings.m_fMin, settings.m_fMax, response, responseGateMs);
     if (status != 0) {
       return status;
@@ -219,7 +219,7 @@ int RunMeasureCommand(int argc, char** argv) {
   const char* csv = parser.Text("--csv");
   FILE* summary = csv != nullptr && std::strcmp(csv, CFileReplace::kStandardOutput) == 0 ? stderr : stdout;
   std::fprintf(summary, "%d points from %g Hz to %g Hz, %d recorded samples%s\n", session.PointCount(),
-              settings.m_fMin, settings.m_fMax, session.Audio().m_savedLength.load(),
+              settings.m_fMin, settings.m_fMax, session.Audio().SavedLength(),
               session.Simulated() ? " (simulated devices)" : "");
   return 0;
 }

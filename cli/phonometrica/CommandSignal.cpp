@@ -58,8 +58,8 @@ int RunSignalCommand(int argc, char** argv) {
   }
   std::string error = std::string("cannot write ") + path;
   const bool written = CWaveFiles::IsWavName(path)
-                           ? CWaveFiles::WritePlain(path, audio->m_testSignal, length)
-                           : CRawSamples::WriteFile(path, audio->m_testSignal, length, error);
+                           ? CWaveFiles::WritePlain(path, audio->TestSignal(), length)
+                           : CRawSamples::WriteFile(path, audio->TestSignal(), length, error);
   if (!written) {
     std::fprintf(stderr, "phonometrica-cli signal: %s\n", error.c_str());
     return 1;

@@ -1,6 +1,6 @@
 // curvitrace-cli as a user runs it: its outputs, refusals and exit status.
 #include "tests/tracer/CliRunner.h"
-#include "tests/tracer/TempDir.h"
+#include "tests/common/TempDir.h"
 #include "tracer/CTraceFrame.h"
 
 #include <QImage>

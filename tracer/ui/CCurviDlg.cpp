@@ -22,7 +22,7 @@
 #include <QUrl>
 
 namespace {
-// Dialog resource 102 in dialog units.
+// The main window's buttons, positions and sizes in dialog units.
 struct ButtonInfo {
   int id;
   const char* text;
