@@ -227,6 +227,7 @@ void CPhonometDlg::MeterTick() {
   CAudio& audio = *m_app.m_audio;
   CLevelMeter* meter = m_controls.m_meter;
   meter->SetInputState(m_app.m_state.m_inputOpen != 0, audio.m_measuring.load() != 0);
+  if (audio.m_measuring.load() != 0 && audio.Health().ClippedSamples() > 0) meter->SetClipLatched(true);
   meter->LevelMeterTick(audio.m_peakLeft.load(), audio.m_peakRight.load());
   audio.m_peakLeft = audio.m_peakLeft.load() / 2;
   audio.m_peakRight = audio.m_peakRight.load() / 2;

@@ -17,6 +17,8 @@ public:
     // Reaches the server; false when none answers.
     bool Connect();
     const char* LastErrorDetail() const override { return m_server.LastServerError(); }
+    bool DescribeDevices(std::string& text) override { return m_catalogue.Describe(text) == kAudioOk; }
+    uint32_t DropoutReports() const override { return m_capture.Holes() + m_playback.Xruns(); }
 
     int32_t CaptureEndpointCount(uint32_t& count) override;
     int32_t CaptureEndpointName(uint32_t index, char* name, size_t size) override;
@@ -49,8 +51,12 @@ public:
     static constexpr int32_t kMaxOutputs = 31;
     // Short output names are cut like the product names of the wave output.
     static constexpr size_t kProductNameChars = 31;
-    // The capture period: reads of 10 ms (100-ns units).
-    static constexpr int64_t kCapturePeriod = 100000;
+    // The capture period (100-ns units): reads of 22 ms. The fragment sets how
+    // often the server must deliver: on PipeWire it becomes the graph's cycle
+    // (the power of two below it, 1024 frames at 48 kHz), long enough that a
+    // busy machine does not miss cycles, while a point still reaches the graph
+    // well within 50 ms of its capture.
+    static constexpr int64_t kCapturePeriod = 220000;
     static constexpr int64_t kUnitsPerSecond = 10000000;
 
 private:
