@@ -51,12 +51,10 @@ public:
     static constexpr int32_t kMaxOutputs = 31;
     // Short output names are cut like the product names of the wave output.
     static constexpr size_t kProductNameChars = 31;
-    // The capture period (100-ns units): reads of 22 ms. The fragment sets how
-    // often the server must deliver: on PipeWire it becomes the graph's cycle
-    // (the power of two below it, 1024 frames at 48 kHz), long enough that a
-    // busy machine does not miss cycles, while a point still reaches the graph
-    // well within 50 ms of its capture.
-    static constexpr int64_t kCapturePeriod = 220000;
+    // The capture period: reads of 10 ms (100-ns units). Longer reads make
+    // PipeWire run longer graph cycles (fewer missed ones on a busy machine),
+    // but its capture then lags by far more than 50 ms: kept at 10 ms.
+    static constexpr int64_t kCapturePeriod = 100000;
     static constexpr int64_t kUnitsPerSecond = 10000000;
 
 private:

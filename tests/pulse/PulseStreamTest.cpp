@@ -186,8 +186,8 @@ void PulseStream::PlayAndCompare(bool tolerateDropout, bool& droppedOut)
     ASSERT_EQ(m_device.OpenWaveOut(m_sink, kOutputFormat, Notifications::Callback, &m_notes), kWaveOk);
     EXPECT_EQ(m_notes.m_open.load(), 1);
     constexpr int kSignalBuffers = 750;  // 2 s
-    // Then silence: PipeWire plays only whole graph cycles (1024 frames),
-    // holding back the last part of a cycle until more comes.
+    // Then silence: PipeWire plays only whole graph cycles, holding back the
+    // last part of a cycle until more comes.
     constexpr int kPlayedBuffers = kSignalBuffers + 16;
     const auto start = Clock::now();
     for (int b = 0; b < kPlayedBuffers; ++b) {
