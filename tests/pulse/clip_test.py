@@ -16,15 +16,22 @@ import sys
 
 import numpy as np
 
+ATTEMPTS = 3
+
 
 def measure(cli, out, gain):
     csv = os.path.join(out, f"clip{gain}.csv")
     if os.path.exists(csv):
         os.remove(csv)
-    run = subprocess.run([cli, "measure", "--input", "Monitor of Loopback test output", "--output",
-                          "Loopback test output", "--gain-db", gain, "--csv", csv],
-                         capture_output=True, text=True, timeout=120)
-    print(run.stdout, run.stderr)
+    # A measurement with a dropout (a busy machine) is repeated, as the
+    # program asks: its silent blocks are no full-scale points.
+    for _ in range(ATTEMPTS):
+        run = subprocess.run([cli, "measure", "--input", "Monitor of Loopback test output", "--output",
+                              "Loopback test output", "--gain-db", gain, "--csv", csv],
+                             capture_output=True, text=True, timeout=120)
+        print(run.stdout, run.stderr)
+        if "Audio dropout" not in run.stderr:
+            break
     return run, np.loadtxt(csv, delimiter=",", skiprows=1, ndmin=2)
 
 
