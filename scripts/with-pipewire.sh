@@ -31,7 +31,7 @@ fi
 DIR=$(mktemp -d "${TMPDIR:-/tmp}/phono-pipewire.XXXXXX") || exit 1
 mkdir -p "$DIR/xdg/pulse" "$DIR/config/pulse" "$DIR/state" "$DIR/data"
 chmod 700 "$DIR" "$DIR/xdg" "$DIR/xdg/pulse"
-cp -r "$HERE/pipewire-test/wireplumber" "$DIR/config/"
+cp -r "$HERE/pipewire-test/wireplumber" "$HERE/pipewire-test/pipewire" "$DIR/config/"
 echo "autospawn = no" > "$DIR/config/pulse/client.conf"
 
 export PHONO_SOUND_SERVER=pipewire
