@@ -5,7 +5,9 @@
 # scripts/pulse-test.pa, loaded through pactl. Everything it uses lives in one
 # temporary directory: a D-Bus session bus of its own (WirePlumber exits
 # without one), the XDG runtime, config and state directories (state starts
-# empty, so no default device or volume is remembered). Only the processes it
+# empty, so no default device or volume is remembered), with the settings of
+# scripts/pipewire-test/ (no hardware monitors; graph cycles of at least 1024
+# frames, see pipewire/pipewire.conf.d). Only the processes it
 # started are stopped afterwards, whatever happens; the command's exit status is
 # returned. The variables the tests read are those of with-pulse.sh, plus
 # PHONO_SOUND_SERVER=pipewire. Inside another with-pipewire.sh whose server
