@@ -79,6 +79,10 @@ void CMainLayout::Build(QDialog* window, QWidget* graphFrame, const CGraphPalett
   m_volumeSlider = Slider(window, "1013", 408, 36);
   m_startButton = Place(new CStateButton(QStringLiteral("+ S T A R T +\nC A P T U R E"), window), "1024", 629, 11, 88, 41);
 
+  // Under the graph, between the range boxes; empty unless the measurement
+  // went wrong.
+  m_healthWarning = Label(window, "healthWarning", "", 95, 355, 535, 9, Qt::AlignHCenter);
+  m_healthWarning->setStyleSheet(QStringLiteral("color: #C00000; font-weight: bold"));
   Label(window, "1031", "f. min", 11, 356, 22, 8);
   m_fMinBox = RangeBox(window, "1030", 33, 354);
   m_fMinStepper = Place(new CUpDown(window), "1032", 79, 354, 11, 12);

@@ -6,6 +6,7 @@
 class QComboBox;
 class QDialog;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSlider;
@@ -25,6 +26,7 @@ struct CMainLayout {
   CStateButton* m_inputButton = nullptr;  // 1008
   CStateButton* m_calibButton = nullptr;  // 1009
   CLevelMeter* m_meter = nullptr;         // 1014
+  QLabel* m_healthWarning = nullptr;      // dropouts and clipping of the last measurement
   QSlider* m_gainSlider = nullptr;        // 1011
   QComboBox* m_outputList = nullptr;      // 1012
   QSlider* m_volumeSlider = nullptr;      // 1013

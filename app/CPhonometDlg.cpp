@@ -219,6 +219,7 @@ void CPhonometDlg::MeterTick() {
   CAudio& audio = *m_app.m_audio;
   CLevelMeter* meter = m_controls.m_meter;
   meter->SetInputState(m_app.m_state.m_inputOpen != 0, audio.Measuring());
+  if (audio.Measuring() && audio.Health().ClippedSamples() > 0) meter->SetClipLatched(true);
   int32_t left = 0;
   int32_t right = 0;
   audio.TakePeaks(left, right);

@@ -102,6 +102,9 @@ private:
   void EndReplayNow();
   void FreeLoadedSamples();
   void SetStartIdle();
+  // The warning under the graph (dropouts, clipping) of the measurement just
+  // ended; false clears it and the clip indicator for a new start.
+  void ShowHealth(bool show);
   void UpdateMeasuredCaption();
   void InitialDirectory(const char* path, char* directory) const;
   bool CheckRecordingFile(const char* path);

@@ -7,11 +7,13 @@
 #include "app/CPhonometApp.h"
 #include "app/CStateButton.h"
 #include "audio/CAudio.h"
+#include "audio/CHealthWarnings.h"
 #include "common/CPreferences.h"
 #include "common/CPrompt.h"
 #include "common/CUtil.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QThread>
 
 namespace {
@@ -115,6 +117,7 @@ void CPhonometDlg::StartStop() {
   state.m_view.m_measuredFMax = ReadFMaxBox();
   m_session.Clear();
   m_app.m_micro.PrepareCalibration(state.m_view.m_measuredFMin, state.m_view.m_measuredFMax);
+  ShowHealth(false);
   RefreshHasData();
   SetSmoothing(false);
   RepaintNow();
@@ -131,8 +134,23 @@ void CPhonometDlg::StopMeasurement() {
   SetSmoothing(false);
   ShowInputClosed();
   m_app.m_state.m_capturing = 0;
+  if (!m_app.m_audio->Replaying()) ShowHealth(true);
   SetStartIdle();
   if (!m_app.m_audio->Replaying()) UpdateMeasuredCaption();
+}
+
+void CPhonometDlg::ShowHealth(bool show) {
+  CAudio& audio = *m_app.m_audio;
+  if (!show) {
+    audio.ResetHealth();
+    m_controls.m_meter->SetClipLatched(false);
+    m_controls.m_healthWarning->clear();
+    return;
+  }
+  std::string text = CHealthWarnings::Dropout(audio.Health(), m_range.m_fMin, m_range.m_fMax);
+  const std::string clipping = CHealthWarnings::Clipping(audio.Health(), m_range.m_fMin, m_range.m_fMax);
+  if (!clipping.empty()) text += (text.empty() ? "" : "   ") + clipping;
+  m_controls.m_healthWarning->setText(QString::fromStdString(text));
 }
 
 void CPhonometDlg::SetStartIdle() {

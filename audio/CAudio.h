@@ -20,6 +20,7 @@
 #include "audio/CAudioDevice.h"
 #include "audio/CAutoResetEvent.h"
 #include "audio/CIntakeLock.h"
+#include "audio/CMeasurementHealth.h"
 #include "audio/COneShotTimer.h"
 #include "audio/CThreadStage.h"
 #include "common/CBulkMemory.h"
@@ -123,6 +124,10 @@ public:
   // A captured sample times 1.33 and the gain, limited to ±2147483647.
   static int32_t ScaleCaptured(int32_t sample, double gain);
   bool CaptureThreadExists() const { return m_captureStage.Alive(); }
+  // Dropouts and clipping of the live measurement running or last run.
+  const CMeasurementHealth& Health() const { return m_health; }
+  // Clears them before a start, so that nothing of the last one shows.
+  void ResetHealth() { m_health.Reset(); }
 
   // ---- read-only views for the front ends ----------------------------------
   bool Measuring() const { return m_measuring.load() != 0; }
@@ -247,6 +252,8 @@ private:
   void ReleaseCapture();
   int32_t RunCaptureLoop();
   int32_t FeedPacket(const int32_t* data, uint32_t frames, uint32_t flags);
+  // The response point the next captured frame falls into (CMeasurementHealth).
+  int32_t CapturePoint() const;
   int32_t EndpointName(int32_t index, char* name, size_t size);
   int32_t VolumeDevice() const;
 
@@ -261,6 +268,7 @@ private:
   std::thread m_playWorker;
   std::thread m_captureWorker;
   COneShotTimer m_endTimer;
+  CMeasurementHealth m_health;
   char m_soundDeviceNames[kMaxDevices][kDeviceNameSize];
   int32_t m_soundDeviceCount = 0;
 };
