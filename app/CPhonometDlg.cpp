@@ -172,7 +172,7 @@ void CPhonometDlg::FillOutputList() {
   int32_t chosen = 0;
   for (int32_t i = 0; i < audio.m_outputCount; ++i) {
     list->addItem(QString::fromUtf8(audio.m_outputNames[i]));
-    if (CUtil::CompareNoCase(audio.m_outputNames[i], stored) == 0) chosen = i;
+    if (CUtil::CompareNoCase(audio.m_outputNames[i], CAudio::OutputNameAlias(stored)) == 0) chosen = i;
   }
   if (audio.m_outputCount > 0) list->setCurrentIndex(chosen);
 

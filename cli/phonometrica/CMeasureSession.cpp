@@ -17,7 +17,7 @@ constexpr int32_t kPlaybackEndDelayMs = 20;
 const char* OutputOpenText(int32_t code) {
   switch (code) {
     case 2: return "Bad device Id";
-    case 4: return "Ressource still allocated";
+    case 4: return "Resource still allocated";
     case 6: return "No driver available";
     case 7: return "Not enough memory";
     case 32: return "Bad format";
@@ -83,7 +83,7 @@ bool CMeasureSession::ChooseDevices() {
       m_settings.m_output.empty()
           ? audio.m_outputCount - 1
           : CDeviceChoice::Find(audio.m_outputNames[0], CAudio::kDeviceNameSize,
-                                audio.m_outputCount, m_settings.m_output.c_str(), true);
+                                audio.m_outputCount, CAudio::OutputNameAlias(m_settings.m_output.c_str()), true);
   if (output < 0) {
     m_error = "no output device matches \"" + m_settings.m_output + "\"";
     return false;

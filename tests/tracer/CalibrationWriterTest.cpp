@@ -185,5 +185,5 @@ TEST(CalibrationWriter, RefusedNamesFailWithTheCreateMessage)
     EXPECT_EQ(writer.Write(dir.Path(std::string(300, 'n'))), 0);
     ASSERT_EQ(writer.m_prompt.History().size(), 3u);
     for (const auto& shown : writer.m_prompt.History())
-        EXPECT_EQ(shown.text, "Could not create the file... Check access priviledges to the directory.");
+        EXPECT_EQ(shown.text, "Could not create the file... Check access privileges to the directory.");
 }
