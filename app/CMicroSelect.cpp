@@ -132,8 +132,7 @@ void CMicroSelect::SelectDirectory() {
   CMicroListProc& micro = m_app.m_micro;
   std::string folder;
   if (!m_files.ChooseFolder(micro.m_calibDir, folder)) return;
-  CUtil::CopyText(micro.m_calibDir, folder.c_str());
-  m_app.m_prefs.SetString(micro.m_calibDir, "CalibFiles");
+  micro.ChooseDirectory(folder.c_str());
   FillList();
   update();
 }

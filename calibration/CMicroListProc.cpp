@@ -52,6 +52,14 @@ void CMicroListProc::SetStartDirectory(const char* resolved, const char* stored)
     m_replacedSetting = std::string(stored) != resolved ? stored : "";
 }
 
+void CMicroListProc::ChooseDirectory(const char* folder)
+{
+    CUtil::CopyText(m_calibDir, folder);
+    m_replacedSetting.clear();
+    if (m_prefs != nullptr)
+        m_prefs->SetString(m_calibDir, kCalibFilesValue);
+}
+
 void CMicroListProc::FollowStoredDirectory()
 {
     if (m_prefs == nullptr)

@@ -36,6 +36,8 @@ public:
     // from (stored). When start-up fell back to the examples because the stored
     // folder holds none, later scans keep that fallback until the setting changes.
     void SetStartDirectory(const char* resolved, const char* stored);
+    // The folder the user chose: used and stored, whatever start-up found.
+    void ChooseDirectory(const char* folder);
     // Re-reads the folder setting (another program may have changed it), then lists the files.
     int ScanCalibrationFiles();
     int FindMicrophone(const char* name);

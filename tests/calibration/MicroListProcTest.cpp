@@ -72,6 +72,20 @@ TEST_F(MicroList, StartUpFallbackSurvivesTheScan)
     EXPECT_EQ(m_micro.m_calibNames, std::vector<std::string>{"Own"});
 }
 
+// A folder the user picks is listed even when it is the one start-up passed over.
+TEST_F(MicroList, ChosenFolderWinsOverTheStartUpFallback)
+{
+    TempDir examples;
+    examples.Write("Example.txt", kPoints);
+    m_micro.SetStartDirectory(examples.Path().c_str(), m_dir.Path().c_str());
+    m_micro.ChooseDirectory(m_dir.Path().c_str());
+    EXPECT_EQ(m_micro.ScanCalibrationFiles(), 0);
+    EXPECT_EQ(m_micro.m_calibCount, 0);
+    char stored[CUtil::kPathSize];
+    m_prefs.GetString(stored, "CalibFiles", "");
+    EXPECT_EQ(std::string(stored), m_dir.Path());
+}
+
 TEST_F(MicroList, SameNameTwice)
 {
     m_dir.Write("a/Twin.txt", kPoints);
