@@ -63,7 +63,7 @@ QImage CPrinter::ComposePrintPicture(const CGraphPainter& graph, const std::stri
 }
 
 void CPrinter::PrintGraph(const CGraphPainter& graph, const std::string& title, CPrintSetup& setup,
-                          CPrompt* prompt) const
+                          CPrompt* prompt, bool withCursor) const
 {
     if (graph.Image().isNull())
         return;
@@ -98,7 +98,7 @@ void CPrinter::PrintGraph(const CGraphPainter& graph, const std::string& title, 
     page.setClipRect(QRect(QPoint(0, 0), picture.size()));
     DrawTitleBand(page, graph, title, picture.size());
     page.translate(0, kTitleBand);
-    graph.DrawAgain(page, false);
+    graph.DrawAgain(page, withCursor);
     page.restore();
     CGraphCanvas canvas(page);
     canvas.Text(layout.m_printedWidth, layout.m_footerTop, QString::fromLatin1(kFooter),

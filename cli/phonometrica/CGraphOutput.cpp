@@ -142,7 +142,7 @@ bool CGraphOutput::PrintToPdf(const CGraphPainter& painter, const std::string& t
   const std::string partial = target + ".partial";
   m_error.clear();
   CPdfPrintSetup setup(partial);
-  CPrinter().PrintGraph(painter, title, setup, &prompt);
+  CPrinter().PrintGraph(painter, title, setup, &prompt, m_request.m_cursor > 0);
   std::error_code ec;
   if (m_error.empty() && std::filesystem::file_size(partial, ec) > 0 && !ec) {
     std::filesystem::rename(partial, target, ec);
@@ -191,7 +191,7 @@ bool CGraphOutput::Write(const CGraphical& measured, double fMin, double fMax,
   }
   CConsolePrompt prompt(m_error);
   const std::string& picture = m_request.m_picture;
-  if (!picture.empty() && !CGraphExport::SaveGraphImage(painter, picture, &prompt)) {
+  if (!picture.empty() && !CGraphExport::SaveGraphImage(painter, picture, &prompt, m_request.m_cursor > 0)) {
     return Fail("Cannot save the file to disk... (" + picture + ")");
   }
   if (!m_request.m_pdf.empty() && !PrintToPdf(painter, title, prompt)) {
