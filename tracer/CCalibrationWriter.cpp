@@ -19,7 +19,7 @@ constexpr const char* kCannotOverride = "Could not override the file... Check if
 constexpr const char* kCannotCreate = "Could not create the file... Check access privileges to the directory.";
 constexpr const char* kForeignWarning =
     "** WARNING **\n\nThe Calibration file \"%s\" already exists.\n"
-    "This file has not been created with \"Curvitrac\".\n"
+    "This file has not been created with \"Curvitrace\".\n"
     "It might be a precise calibration chart provided by the manufacturer.\n"
     "\nDo you want to overwrite it anyway ?";
 constexpr const char* kExtension = ".txt";

@@ -107,31 +107,47 @@ std::string CGraphOutput::Caption(const std::string& recording) const {
 
 // A path is read as it is; a name is looked up in the calibration directory the
 // program itself uses, as the microphone selection does.
-bool CGraphOutput::LoadCalibration(double fMin, double fMax, double* correction) {
-  CGraphical files;  // holds the file's points while they are read
-  CMicroListProc proc;
-  proc.Attach(nullptr, &files, nullptr);
+bool CGraphOutput::FindCalibration(const std::string& nameOrPath, std::string& path, std::string& name,
+                                   std::string& error) {
   std::error_code ec;
-  if (std::filesystem::is_regular_file(m_request.m_calib, ec)) {
-    m_calibName = CUtil::FileStem(m_request.m_calib.c_str());
-    if (!proc.ReadCalibrationCurve(m_request.m_calib.c_str(), fMin, fMax, correction)) {
-      return Fail("cannot read the calibration file " + m_request.m_calib);
-    }
+  if (std::filesystem::is_regular_file(nameOrPath, ec)) {
+    path = nameOrPath;
+    name = CUtil::FileStem(nameOrPath.c_str());
     return true;
   }
   CPreferences prefs;
   if (!prefs.Open()) {
-    return Fail("cannot open the preferences to find the calibration directory");
+    error = "cannot open the preferences to find the calibration directory";
+    return false;
   }
   char exeDir[CUtil::kPathSize] = {};
   CUtil::GetExeDirectory(exeDir);
   CDataDirectories directories(prefs, exeDir);
+  CGraphical files;  // holds a file's points while the list is checked
+  CMicroListProc proc;
+  proc.Attach(nullptr, &files, nullptr);
   CUtil::CopyText(proc.m_calibDir, directories.Resolve(CDataDirectories::kCalibFiles).c_str());
-  const int index = proc.FindMicrophone(m_request.m_calib.c_str());
-  if (index < 0 || !proc.ReadCalibrationCurve(proc.m_calibPaths[index].c_str(), fMin, fMax, correction)) {
-    return Fail("no readable calibration file \"" + m_request.m_calib + "\" in " + proc.m_calibDir);
+  const int index = proc.FindMicrophone(nameOrPath.c_str());
+  if (index < 0) {
+    error = "no readable calibration file \"" + nameOrPath + "\" in " + proc.m_calibDir;
+    return false;
   }
-  m_calibName = proc.m_calibNames[index];
+  path = proc.m_calibPaths[index];
+  name = proc.m_calibNames[index];
+  return true;
+}
+
+bool CGraphOutput::LoadCalibration(double fMin, double fMax, double* correction) {
+  CGraphical files;  // holds the file's points while they are read
+  CMicroListProc proc;
+  proc.Attach(nullptr, &files, nullptr);
+  std::string path;
+  if (!FindCalibration(m_request.m_calib, path, m_calibName, m_error)) {
+    return false;
+  }
+  if (!proc.ReadCalibrationCurve(path.c_str(), fMin, fMax, correction)) {
+    return Fail("cannot read the calibration file " + path);
+  }
   return true;
 }
 

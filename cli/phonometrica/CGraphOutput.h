@@ -56,6 +56,12 @@ public:
 
   const std::string& Error() const { return m_error; }
 
+  // A calibration file named by --calib: a path is taken as it is, a name is
+  // looked up in the calibration directory. Sets the file and the microphone's
+  // name; false, with error set, when there is no such file.
+  static bool FindCalibration(const std::string& nameOrPath, std::string& path, std::string& name,
+                              std::string& error);
+
 private:
   bool Fail(const std::string& message);
   bool LoadCalibration(double fMin, double fMax, double* correction);

@@ -24,4 +24,13 @@ std::string CGraphOutput::Caption(const std::string&) const { return {}; }
 
 bool CGraphOutput::LoadCalibration(double, double, double*) { return false; }
 
+// Without the preferences only a path names a calibration file.
+bool CGraphOutput::FindCalibration(const std::string& nameOrPath, std::string& path, std::string& name,
+                                   std::string& error) {
+  path = nameOrPath;
+  name = nameOrPath;
+  error.clear();
+  return true;
+}
+
 bool CGraphOutput::PrintToPdf(const CGraphPainter&, const std::string&, CPrompt&) { return false; }

@@ -21,6 +21,8 @@ constexpr COptionSpec kOwnOptions[] = {
     {"--csv", nullptr, true, "file for the response points"},
     {"--raw", nullptr, true, "file for the recording: raw signed 16-bit little-endian"},
     {"--wav", nullptr, true, "file for the recording as WAV with its tags, as Save Audio File writes it"},
+    {"--response", nullptr, true, "file for the deconvolved response: frequency_hz,level_db,phase_deg"},
+    {"--response-gate", nullptr, true, "gate of --response in ms after the impulse response's peak"},
 };
 constexpr auto kOptions = CGraphOutput::WithOptions(kOwnOptions);
 
@@ -67,6 +69,17 @@ int RunMeasureCommand(int argc, char** argv) {
   if (!ReadSettings(parser, settings)) {
     return CCommandLine::Fail("measure", parser);
   }
+  double responseGateMs = 0.0;
+  if (!parser.Number("--response-gate", 0.0, responseGateMs)) {
+    return CCommandLine::Fail("measure", parser);
+  }
+  if (responseGateMs < 0.0 || responseGateMs > 500.0) {
+    std::fprintf(stderr, "phonometrica-cli measure: --response-gate wants 0 (ungated) to 500 ms\n");
+    return CCommandLine::kUsageError;
+  }
+  if (parser.Has("--response") && !CheckSweepResponseFile(parser.Text("--response"))) {
+    return CCommandLine::kUsageError;
+  }
   CGraphOutput output;
   if (!output.Read(parser)) {
     std::fprintf(stderr, "phonometrica-cli measure: %s\n", output.Error().c_str());
@@ -91,6 +104,15 @@ int RunMeasureCommand(int argc, char** argv) {
   if (!output.Write(session.Graph(), settings.m_fMin, settings.m_fMax, "", "Phonometrica")) {
     std::fprintf(stderr, "phonometrica-cli measure: %s\n", output.Error().c_str());
     return 1;
+  }
+  // The precise analysis of the same recording, beside the live curve.
+  const char* response = parser.Text("--response");
+  if (response != nullptr) {
+    const int status = WriteSweepResponse(session.Audio().m_recording, session.Audio().m_savedLength.load(),
+                                          settings.m_fMin, settings.m_fMax, response, responseGateMs);
+    if (status != 0) {
+      return status;
+    }
   }
   std::printf("%d points from %g Hz to %g Hz, %d recorded samples%s\n", session.PointCount(),
               settings.m_fMin, settings.m_fMax, session.Audio().m_savedLength.load(),

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 // The commands of phonometrica-cli. Each takes the arguments after its own
 // name and returns the process's exit status.
 
@@ -13,3 +14,11 @@ int RunSignalCommand(int argc, char** argv);
 int RunMeasureCommand(int argc, char** argv);
 int RunAnalyseCommand(int argc, char** argv);
 int RunInfoCommand(int argc, char** argv);
+int RunResponseCommand(int argc, char** argv);
+
+// measure --response: the deconvolved response of the recording into a CSV
+// file, as the response command writes it. Returns the exit status.
+int WriteSweepResponse(const int16_t* samples, int32_t count, double fMin, double fMax, const char* csv,
+                       double gateMs);
+// The same file checked before the measurement: false after a message.
+bool CheckSweepResponseFile(const char* csv);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "cli/phonometrica/Commands.h"
+#include "CVersion.h"  // packaging: --version
 
 namespace {
 
@@ -12,6 +13,7 @@ constexpr CCommand kCommands[] = {
     {"measure", RunMeasureCommand, "measure a response through the chosen devices"},
     {"analyse", RunAnalyseCommand, "check a saved recording and replay it through the analysis"},
     {"info", RunInfoCommand, "show the metadata of a WAV file"},
+    {"response", RunResponseCommand, "deconvolve a saved recording: impulse response, response with phase, distortion"},
 };
 
 void PrintUsage(FILE* stream) {
@@ -25,6 +27,7 @@ void PrintUsage(FILE* stream) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (CVersion::Requested(argc, argv)) return CVersion::Print("phonometrica-cli");  // packaging
   if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
     PrintUsage(argc < 2 ? stderr : stdout);
     return argc < 2 ? 2 : 0;

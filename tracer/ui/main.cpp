@@ -1,13 +1,17 @@
 // Curvitrace: turns a maker's microphone response chart into a calibration file.
 #include "tracer/ui/CCurvitrace.h"
+#include "CVersion.h"  // packaging: --version
 
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
+  if (CVersion::Requested(argc, argv)) return CVersion::Print("Curvitrace");  // packaging: no display needed
   QApplication application(argc, argv);
   QApplication::setApplicationName("Curvitrace");
   CCurvitrace program;
   if (!program.InitInstance()) return 1;
-  program.Run();
+  // Qt has taken its own options out of the arguments; a file named on the
+  // command line is opened as if dropped on the window.
+  program.Run(QApplication::arguments().mid(1));
   return 0;
 }

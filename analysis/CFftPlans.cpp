@@ -1,0 +1,98 @@
+#include "analysis/CFftPlans.h"
+
+#include <fftw3.h>
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+
+#include <map>
+#include <mutex>
+
+namespace {
+
+struct CPlanPair {
+  fftw_plan m_forward = nullptr;
+  fftw_plan m_inverse = nullptr;
+};
+
+// Plans live for the process (a size used once is usually used again) and
+// are given back with FFTW's own state at its end.
+struct CPlanStore {
+  std::mutex m_lock;
+  std::map<std::size_t, CPlanPair> m_plans;
+  ~CPlanStore() {
+    for (auto& [size, pair] : m_plans) {
+      fftw_destroy_plan(pair.m_forward);
+      fftw_destroy_plan(pair.m_inverse);
+    }
+    fftw_cleanup();
+  }
+};
+
+const CPlanPair& PlansFor(std::size_t n) {
+  static CPlanStore store;
+  const std::lock_guard<std::mutex> guard(store.m_lock);
+  CPlanPair& pair = store.m_plans[n];
+  if (pair.m_forward == nullptr) {
+    // Planned on a scratch array: FFTW_ESTIMATE never touches it, and the plans
+    // then run on the caller's buffers (page-aligned, as FFTW's own) through
+    // the new-array interface.
+    double* scratch = fftw_alloc_real(2 * (n / 2 + 1));
+    fftw_complex* bins = fftw_alloc_complex(n / 2 + 1);
+    const int size = static_cast<int>(n);
+    pair.m_forward = fftw_plan_dft_r2c_1d(size, scratch, bins, FFTW_ESTIMATE | FFTW_PRESERVE_INPUT);
+    pair.m_inverse = fftw_plan_dft_c2r_1d(size, bins, scratch, FFTW_ESTIMATE | FFTW_DESTROY_INPUT);
+    fftw_free(scratch);
+    fftw_free(bins);
+  }
+  return pair;
+}
+
+}  // namespace
+
+void CFftPlans::AdviseHugePages() {
+#if defined(__GLIBC__)
+  constexpr std::size_t kHugePage = std::size_t(2) << 20;
+  constexpr int kHeapBlock = 32 << 20;   // the largest block glibc will serve from the heap
+  constexpr int kPad = 64 << 20;         // room for FFTW's tables past it
+  constexpr int kKept = 256 << 20;       // never given back below this
+  mallopt(M_ARENA_MAX, 1);  // a planning thread allocates from the same advised heap
+  mallopt(M_MMAP_THRESHOLD, kHeapBlock);
+  mallopt(M_TRIM_THRESHOLD, kKept);
+  mallopt(M_TOP_PAD, kPad);
+  // Grow the heap once, advise the grown part, and leave it to malloc.
+  void* block = std::malloc(kHeapBlock - 4096);
+  const auto from = (reinterpret_cast<std::uintptr_t>(block) + kHugePage - 1) & ~std::uintptr_t(kHugePage - 1);
+  const auto to = reinterpret_cast<std::uintptr_t>(sbrk(0));
+  // Under a sanitizer the block is not on the heap: nothing to advise then.
+  if (block != nullptr && from < to && to - from <= static_cast<std::uintptr_t>(kKept)) {
+    madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);  // advice only
+  }
+  std::free(block);
+#endif
+}
+
+CBulkArray<double> CFftPlans::Buffer(std::size_t n) { return MakeBulkArray<double>(2 * (n / 2 + 1)); }
+
+void CFftPlans::Prepare(std::size_t n) { PlansFor(n); }
+
+void CFftPlans::Forward(std::size_t n, const double* values, double* bins) {
+  fftw_execute_dft_r2c(PlansFor(n).m_forward, const_cast<double*>(values), reinterpret_cast<fftw_complex*>(bins));
+}
+
+void CFftPlans::Inverse(std::size_t n, double* bins, double* values) {
+  fftw_execute_dft_c2r(PlansFor(n).m_inverse, reinterpret_cast<fftw_complex*>(bins), values);
+}
+
+std::size_t CFftPlans::GoodSize(std::size_t n) {
+  for (std::size_t m = n < 2 ? 2 : n;; ++m) {
+    std::size_t r = m;
+    for (const std::size_t p : {2u, 3u, 5u, 7u}) {
+      while (r % p == 0) r /= p;
+    }
+    if (r == 1) return m;
+  }
+}

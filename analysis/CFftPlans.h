@@ -1,0 +1,35 @@
+#pragma once
+// Real FFTs of any size through FFTW (double precision), out of place
+// (FFTW then needs no work buffers of its own). A size's
+// plans are made once, on first use, and shared by every later call: the
+// planner is not thread-safe, so making a plan takes a lock; running one does not.
+
+#include <complex>
+#include <cstddef>
+
+#include "common/CBulkMemory.h"
+
+class CFftPlans {
+public:
+  // A zeroed buffer for a transform of size n: n values, or n / 2 + 1 bins
+  // (2 * (n / 2 + 1) doubles), in bulk memory; empty when refused.
+  static CBulkArray<double> Buffer(std::size_t n);
+  static std::complex<double>* Bins(double* buffer) { return reinterpret_cast<std::complex<double>*>(buffer); }
+
+  // Makes the plans of size n now (they are otherwise made on first use).
+  static void Prepare(std::size_t n);
+  // n values (kept) give n / 2 + 1 bins in `bins`, a second buffer. Unnormalised.
+  static void Forward(std::size_t n, const double* values, double* bins);
+  // n / 2 + 1 bins (spent) give n values, scaled by n.
+  static void Inverse(std::size_t n, double* bins, double* values);
+
+  // For a one-shot process (the command line): FFTW's own tables for a
+  // million-point transform then come from memory advised for huge pages,
+  // which halves the cost of the first plan and the first transforms (their
+  // 4 KiB page faults are most of it). It tunes the process's allocator
+  // (large blocks from the heap, kept), so a long-running program skips it.
+  static void AdviseHugePages();
+
+  // The smallest size >= n whose only prime factors are 2, 3, 5 and 7.
+  static std::size_t GoodSize(std::size_t n);
+};

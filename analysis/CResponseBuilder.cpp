@@ -1,0 +1,191 @@
+#include "analysis/CResponseBuilder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "analysis/CCalibrationCurve.h"
+#include "analysis/CSweepDeconvolver.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kSamplesPerMs = CDeconvolution::kRate / 1000.0;
+
+struct CWindowed {
+  std::vector<double> m_samples;
+  int32_t m_lead = 0;
+};
+
+// A segment through a Tukey-like window: opens over the first half of `lead`
+// before the peak, stays flat, closes over the last quarter of `after`.
+CWindowed Window(const CImpulseSegment& s, int32_t lead, int32_t after) {
+  CWindowed w;
+  lead = std::min(lead, s.m_lead);
+  after = std::min<int32_t>(after, static_cast<int32_t>(s.m_samples.size()) - s.m_lead);
+  w.m_lead = lead;
+  w.m_samples.assign(s.m_samples.begin() + (s.m_lead - lead), s.m_samples.begin() + (s.m_lead + after));
+  const int32_t rise = lead / 2;
+  for (int32_t i = 0; i < rise; ++i) {
+    w.m_samples[static_cast<size_t>(i)] *= 0.5 - 0.5 * std::cos(kPi * i / rise);
+  }
+  const int32_t fall = after / 4;
+  for (int32_t i = 0; i < fall; ++i) {
+    w.m_samples[w.m_samples.size() - 1 - static_cast<size_t>(i)] *= 0.5 - 0.5 * std::cos(kPi * i / fall);
+  }
+  return w;
+}
+
+CWindowed GateLinear(const CDeconvolution& d, double gateMs) {
+  if (gateMs <= 0.0) {
+    return Window(d.m_linear, d.m_linear.m_lead, static_cast<int32_t>(CResponseBuilder::kUngatedMs * kSamplesPerMs));
+  }
+  const double leadMs = std::min(CResponseBuilder::kGateLeadMs, gateMs / 4);
+  return Window(d.m_linear, static_cast<int32_t>(std::lround(leadMs * kSamplesPerMs)),
+                static_cast<int32_t>(std::lround(gateMs * kSamplesPerMs)));
+}
+
+double Correction(const CCalibrationCurve* calibration, double f) {
+  return calibration != nullptr ? calibration->LevelAt(f) : 0.0;
+}
+
+void AddDistortion(const CDeconvolution& d, const CResponseOptions& options,
+                   const std::vector<std::complex<double>>& fundamental, CResponse& out) {
+  std::array<CWindowed, CDeconvolution::kHarmonics + 1> harmonic;
+  for (int32_t k = 2; k <= CDeconvolution::kHarmonics; ++k) {
+    const CImpulseSegment& s = d.m_harmonic[static_cast<size_t>(k)];
+    harmonic[static_cast<size_t>(k)] = Window(s, s.m_lead, static_cast<int32_t>(s.m_samples.size()) - s.m_lead);
+  }
+  for (size_t i = 0; i < out.m_frequency.size(); ++i) {
+    const double f = out.m_frequency[i];
+    if (2 * f > d.m_fTop) break;
+    CDistortionPoint p;
+    p.m_frequency = f;
+    const double base = 20.0 * std::log10(std::abs(fundamental[i])) - Correction(options.m_calibration, f);
+    p.m_fundamentalDb = base;
+    double sum = 0.0;
+    for (int32_t k = 2; k <= CDeconvolution::kHarmonics; ++k) {
+      double& dbc = p.m_harmonicDbc[static_cast<size_t>(k - 2)];
+      const double fk = k * f;
+      if (fk > d.m_fTop) {
+        dbc = std::numeric_limits<double>::quiet_NaN();
+        continue;
+      }
+      const CWindowed& w = harmonic[static_cast<size_t>(k)];
+      const std::complex<double> value =
+          CResponseBuilder::Transform(w.m_samples, w.m_lead, fk) / CSweepDeconvolver::LowEdge(fk, d.m_fMin);
+      const double level = 20.0 * std::log10(std::abs(value));
+      dbc = level - Correction(options.m_calibration, fk) - base;
+      sum += std::pow(10.0, dbc / 10.0);
+    }
+    p.m_thdPercent = 100.0 * std::sqrt(sum);
+    out.m_distortion.push_back(p);
+  }
+}
+
+}  // namespace
+
+std::vector<double> CResponseBuilder::Grid(double fMin, double fTop, const CResponseOptions& options) {
+  std::vector<double> grid;
+  if (options.m_points > 1) {
+    for (int32_t i = 0; i < options.m_points; ++i) {
+      grid.push_back(fMin * std::pow(fTop / fMin, static_cast<double>(i) / (options.m_points - 1)));
+    }
+    return grid;
+  }
+  const int32_t ppo = std::max(1, options.m_pointsPerOctave);
+  const int32_t last = static_cast<int32_t>(std::floor(std::log2(fTop / fMin) * ppo + 1e-9));
+  for (int32_t i = 0; i <= last; ++i) {
+    grid.push_back(fMin * std::exp2(static_cast<double>(i) / ppo));
+  }
+  return grid;
+}
+
+std::complex<double> CResponseBuilder::Transform(const std::vector<double>& g, int32_t lead, double f) {
+  std::complex<double> value;
+  Transform(g, lead, &f, 1, &value);
+  return value;
+}
+
+void CResponseBuilder::Transform(const std::vector<double>& g, int32_t lead, const double* f, size_t count,
+                                 std::complex<double>* out) {
+  constexpr size_t kLanes = 16;  // independent Horner chains run side by side
+  for (size_t first = 0; first < count; first += kLanes) {
+    const size_t lanes = std::min(kLanes, count - first);
+    double zr[kLanes] = {}, zi[kLanes] = {}, ar[kLanes] = {}, ai[kLanes] = {};
+    for (size_t l = 0; l < lanes; ++l) {
+      const double omega = 2.0 * kPi * f[first + l] / CDeconvolution::kRate;
+      zr[l] = std::cos(omega);
+      zi[l] = -std::sin(omega);
+    }
+    // Horner: sum g[m] z^m, z = exp(-j omega).
+    for (size_t m = g.size(); m-- > 0;) {
+      const double v = g[m];
+      for (size_t l = 0; l < kLanes; ++l) {
+        const double r = ar[l] * zr[l] - ai[l] * zi[l] + v;
+        ai[l] = ar[l] * zi[l] + ai[l] * zr[l];
+        ar[l] = r;
+      }
+    }
+    // The time origin moves to the peak: times exp(+j omega lead).
+    for (size_t l = 0; l < lanes; ++l) {
+      const double omega = 2.0 * kPi * f[first + l] / CDeconvolution::kRate;
+      out[first + l] = std::complex<double>(ar[l], ai[l]) * std::polar(1.0, omega * lead);
+    }
+  }
+}
+
+std::vector<double> CResponseBuilder::Smooth(const std::vector<double>& frequency, const std::vector<double>& power,
+                                             int32_t fraction) {
+  if (fraction <= 0) return power;
+  const double half = 0.5 / fraction;  // octaves each side
+  std::vector<double> out(power.size());
+  size_t lo = 0;
+  size_t hi = 0;
+  double sum = 0.0;
+  for (size_t i = 0; i < power.size(); ++i) {
+    const double f = frequency[i];
+    while (hi < power.size() && std::log2(frequency[hi] / f) <= half + 1e-12) sum += power[hi++];
+    while (std::log2(f / frequency[lo]) > half + 1e-12) sum -= power[lo++];
+    out[i] = sum / static_cast<double>(hi - lo);
+  }
+  return out;
+}
+
+std::vector<double> CResponseBuilder::Impulse(const CDeconvolution& d, double gateMs, int32_t lead, int32_t length) {
+  const CWindowed w = GateLinear(d, gateMs);
+  std::vector<double> out(static_cast<size_t>(std::max(0, length)), 0.0);
+  for (int32_t i = 0; i < length; ++i) {
+    const int32_t at = i - lead + w.m_lead;
+    if (at >= 0 && at < static_cast<int32_t>(w.m_samples.size())) out[static_cast<size_t>(i)] = w.m_samples[static_cast<size_t>(at)];
+  }
+  return out;
+}
+
+void CResponseBuilder::Build(const CDeconvolution& d, const CResponseOptions& options, CResponse& out) {
+  out = CResponse{};
+  out.m_delay = d.m_delay;
+  const double gateMs = options.m_gateMs > 0.0 ? options.m_gateMs : kUngatedMs;
+  out.m_reliableFromHz = std::max(d.m_fMin, 1000.0 / gateMs);
+  out.m_frequency = Grid(d.m_fMin, d.m_fTop, options);
+  const CWindowed w = GateLinear(d, options.m_gateMs);
+  std::vector<std::complex<double>> values(out.m_frequency.size());
+  std::vector<double> power(values.size());
+  Transform(w.m_samples, w.m_lead, out.m_frequency.data(), values.size(), values.data());
+  for (size_t i = 0; i < values.size(); ++i) {
+    values[i] /= CSweepDeconvolver::LowEdge(out.m_frequency[i], d.m_fMin);
+    power[i] = std::norm(values[i]);
+  }
+  const std::vector<double> smoothed = Smooth(out.m_frequency, power, options.m_smoothing);
+  out.m_levelDb.resize(values.size());
+  out.m_phaseDeg.resize(values.size());
+  double previous = 0.0;
+  for (size_t i = 0; i < values.size(); ++i) {
+    out.m_levelDb[i] = 10.0 * std::log10(smoothed[i]) - Correction(options.m_calibration, out.m_frequency[i]);
+    double phase = std::arg(values[i]) * 180.0 / kPi;
+    if (i > 0) phase -= 360.0 * std::round((phase - previous) / 360.0);
+    out.m_phaseDeg[i] = phase;
+    previous = phase;
+  }
+  if (options.m_distortion) AddDistortion(d, options, values, out);
+}

@@ -1,0 +1,264 @@
+#include "analysis/CSweepDeconvolver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include "analysis/CFftPlans.h"
+#include "analysis/CSweepReference.h"
+
+namespace {
+
+constexpr int32_t kRate = CDeconvolution::kRate;
+constexpr double kPi = 3.14159265358979323846;
+constexpr int32_t kDecimation = 16;          // the coarse search runs at 3 kHz
+constexpr double kLocateTopHz = 1000.0;      // and looks at the sweep below this
+constexpr int32_t kLeadGuard = 2400;         // recording kept before the located sweep
+constexpr int32_t kStartFade = 480;          // fade-in of the kept recording
+constexpr int32_t kEndFade = 1024;           // fade-out of a recording cut before the sweep ends
+constexpr int32_t kEndGuard = 480;           // the response is reported up to the sweep here before the cut
+constexpr int32_t kWrapGuard = 12000;        // room after the recording for the response's decay
+constexpr int32_t kMaxMissing = kRate / 2;   // sweep allowed missing at its end
+constexpr int32_t kLinearLead = kRate / 50;  // kept before the peak: 20 ms
+constexpr int32_t kLinearLength = kRate;     // kept after the peak: 1 s
+constexpr int32_t kHarmonicLead = kRate / 200;
+constexpr int32_t kHarmonicLength = kRate / 10;
+constexpr double kRegularisation = 1e-10;    // of the reference's peak power, inside the band
+constexpr int kSilentPeak = 4;               // LSB: below this the recording holds nothing
+constexpr int kFullScale = 32767;
+constexpr int32_t kMinLength = 2 * kRate;    // shorter than this holds no sweep worth a search
+
+// The weight of the band: 1 from lo / 2 up to hi; below, a raised cosine over
+// one octave (in log frequency); above hi a raised cosine up to min(top, 1.26 hi).
+// The low side is shaped mostly by the causal LowEdge filter, so the impulse
+// response does not ring ahead of its peak.
+double BandWeight(double f, double lo, double hi, double top) {
+  const double floor = lo / 2;
+  if (f >= floor && f <= hi) return 1.0;
+  if (f < floor) {
+    if (f <= floor / 2) return 0.0;
+    const double t = std::log2(f / (floor / 2));
+    return 0.5 - 0.5 * std::cos(kPi * t);
+  }
+  const double end = std::min(top, hi * 1.26);
+  if (f >= end) return 0.0;
+  return 0.5 + 0.5 * std::cos(kPi * (f - hi) / (end - hi));
+}
+
+// y becomes the deconvolution of y by x over the band (x is kept):
+// IFFT(W B Y conj(X) / (|X|^2 + eps)) / n. False when memory is refused.
+bool Deconvolve(std::size_t n, double* y, const double* x, double rate, double lo, double hi) {
+  CBulkArray<double> yBins = CFftPlans::Buffer(n);
+  CBulkArray<double> xBins = CFftPlans::Buffer(n);
+  if (!yBins || !xBins) return false;
+  CFftPlans::Forward(n, y, yBins.get());
+  CFftPlans::Forward(n, x, xBins.get());
+  std::complex<double>* ys = CFftPlans::Bins(yBins.get());
+  const std::complex<double>* xs = CFftPlans::Bins(xBins.get());
+  const std::size_t bins = n / 2 + 1;
+  double peak = 0.0;
+  for (std::size_t k = 0; k < bins; ++k) peak = std::max(peak, std::norm(xs[k]));
+  const double binHz = rate / static_cast<double>(n);
+  const double scale = 1.0 / static_cast<double>(n);
+  for (std::size_t k = 0; k < bins; ++k) {
+    const double f = static_cast<double>(k) * binHz;
+    const double w = BandWeight(f, lo, hi, rate / 2);
+    if (w <= 0.0) {
+      ys[k] = 0.0;
+      continue;
+    }
+    // Outside the band the division is held down as the weight falls.
+    const double eps = peak * (kRegularisation + (1.0 - w));
+    ys[k] *= std::conj(xs[k]) * (w * scale / (std::norm(xs[k]) + eps)) * CSweepDeconvolver::LowEdge(f, lo);
+  }
+  CFftPlans::Inverse(n, yBins.get(), y);
+  return true;
+}
+
+// Averages of kDecimation values, from `from` on.
+template <typename T>
+void Decimate(const T* v, std::size_t count, double* out) {
+  for (std::size_t i = 0; i < count / kDecimation; ++i) {
+    double sum = 0.0;
+    for (int32_t j = 0; j < kDecimation; ++j) sum += v[i * kDecimation + j];
+    out[i] = sum / kDecimation;
+  }
+}
+
+double RmsOver(const double* h, std::size_t n, int64_t from, int64_t to) {
+  const int64_t size = static_cast<int64_t>(n);
+  double sum = 0.0;
+  for (int64_t i = from; i < to; ++i) {
+    const double v = h[((i % size) + size) % size];
+    sum += v * v;
+  }
+  return std::sqrt(sum / static_cast<double>(std::max<int64_t>(1, to - from)));
+}
+
+// The peak of an impulse response over its noise, measured between the
+// second harmonic and the linear response (rate: the sweep's rate per sample).
+double PeakToNoiseDb(const double* h, std::size_t n, int64_t peak, double rate) {
+  const int64_t second = static_cast<int64_t>(std::llround(std::log(2.0) / rate));
+  const double noise = RmsOver(h, n, peak - second * 6 / 10, peak - second * 4 / 10);
+  return 20.0 * std::log10(std::abs(h[peak]) / std::max(noise, 1e-300));
+}
+
+// The transform holds the recording and the response's decay after it.
+std::size_t TransformSize(int64_t samples) {
+  return CFftPlans::GoodSize(static_cast<std::size_t>(std::max<int64_t>(samples, 0)) + kWrapGuard);
+}
+
+struct CLocated {
+  bool m_ok = false;  // false: no memory
+  int64_t m_start = 0;
+  double m_peakToNoiseDb = 0.0;
+};
+
+// Where the sweep part starts in the recording, to within a few samples: a
+// deconvolution at a low rate over the sweep's lower frequencies.
+CLocated LocateSweep(const int16_t* y, int32_t count, const CSweepReference& reference) {
+  CLocated located;
+  const std::size_t yd = static_cast<std::size_t>(count) / kDecimation;
+  const std::size_t n = CFftPlans::GoodSize(yd + reference.Size() / kDecimation);
+  CBulkArray<double> yb = CFftPlans::Buffer(n);
+  CBulkArray<double> xb = CFftPlans::Buffer(n);
+  if (!yb || !xb) return located;
+  Decimate(y, static_cast<std::size_t>(count), yb.get());
+  Decimate(reference.Samples(), reference.Size(), xb.get());
+  const double rate = static_cast<double>(kRate) / kDecimation;
+  if (!Deconvolve(n, yb.get(), xb.get(), rate, reference.FMin(), std::min(reference.FMax(), kLocateTopHz))) {
+    return located;
+  }
+  const double* h = yb.get();
+  std::size_t best = 0;
+  for (std::size_t i = 1; i < n; ++i) {
+    if (std::abs(h[i]) > std::abs(h[best])) best = i;
+  }
+  // Lags past the recording are the negative ones, wrapped.
+  const int64_t lag = best < yd ? static_cast<int64_t>(best) : static_cast<int64_t>(best) - static_cast<int64_t>(n);
+  located.m_ok = true;
+  located.m_start = lag * kDecimation;
+  located.m_peakToNoiseDb = PeakToNoiseDb(h, n, static_cast<int64_t>(best), reference.Rate() * kDecimation);
+  return located;
+}
+
+void KeepSegment(const double* h, std::size_t n, int64_t peak, int32_t lead, int32_t length, CImpulseSegment& out) {
+  out.m_lead = lead;
+  out.m_samples.resize(static_cast<std::size_t>(lead + length));
+  const int64_t size = static_cast<int64_t>(n);
+  for (int64_t i = 0; i < lead + length; ++i) {
+    const int64_t at = ((peak - lead + i) % size + size) % size;
+    out.m_samples[static_cast<std::size_t>(i)] = h[at];
+  }
+}
+
+
+}  // namespace
+
+EAnalysisError CSweepDeconvolver::Run(const int16_t* samples, int32_t count, double fMin, double fMax,
+                                      CDeconvolution& out) {
+  if (!(fMin > 0.0) || !(fMax > fMin) || fMax > kRate / 2) return EAnalysisError::BadRange;
+  // The transform's plans (the size a whole recording needs) are made while
+  // the played signal is regenerated.
+  std::thread planner([n = TransformSize(count), plan = count >= kMinLength] {
+    if (plan) CFftPlans::Prepare(n);
+  });
+  CSweepReference reference;
+  const bool built = reference.Build(fMin, fMax);
+  planner.join();
+  if (!built) return EAnalysisError::BadRange;
+  return Run(samples, count, reference, out);
+}
+
+EAnalysisError CSweepDeconvolver::Run(const int16_t* samples, int32_t count, const CSweepReference& reference,
+                                      CDeconvolution& out) {
+  out = CDeconvolution{};
+  const int16_t* x = reference.Samples();
+  const int32_t sweepEnd = reference.LeadIn() + reference.SweepLength();
+  if (samples == nullptr || count < kMinLength) return EAnalysisError::TooShort;
+
+  int peakSample = 0;
+  int32_t atFullScale = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    const int v = std::abs(static_cast<int>(samples[i]));
+    peakSample = std::max(peakSample, v);
+    atFullScale += v >= kFullScale ? 1 : 0;
+  }
+  if (peakSample < kSilentPeak) return EAnalysisError::Silent;
+  out.m_clippedSamples = atFullScale;
+  if (atFullScale > kClippedShare * reference.SweepLength()) return EAnalysisError::Clipped;
+
+  const CLocated coarse = LocateSweep(samples, count, reference);
+  if (!coarse.m_ok) return EAnalysisError::NoMemory;
+  out.m_peakToNoiseDb = coarse.m_peakToNoiseDb;
+  if (!(coarse.m_peakToNoiseDb >= kMinPeakToNoiseDb)) return EAnalysisError::NoSweep;
+  const int64_t located = coarse.m_start;
+  if (located < -kDecimation) return EAnalysisError::StartsLate;
+  const int64_t start = std::max<int64_t>(0, located);
+  const int64_t available = count - start;  // reference samples the recording covers
+  if (available < sweepEnd - kMaxMissing) return EAnalysisError::Truncated;
+  const bool cut = available < static_cast<int64_t>(reference.Size());
+  const int64_t used = cut ? available : static_cast<int64_t>(reference.Size());
+
+  const std::size_t n = TransformSize(std::max<int64_t>(count, start + used));
+  CBulkArray<double> yb = CFftPlans::Buffer(n);
+  CBulkArray<double> xb = CFftPlans::Buffer(n);
+  if (!yb || !xb) return EAnalysisError::NoMemory;
+  // Only the sweep is kept: what comes before it (the chord) is not in the reference.
+  const int64_t keepFrom = std::max<int64_t>(0, start - kLeadGuard);
+  for (int64_t i = keepFrom; i < count; ++i) {
+    const double rise = std::min(1.0, static_cast<double>(i - keepFrom) / kStartFade);
+    yb[static_cast<std::size_t>(i)] = samples[i] * (rise < 1.0 ? 0.5 - 0.5 * std::cos(kPi * rise) : 1.0);
+  }
+  std::copy(x, x + used, xb.get());
+  if (cut) {
+    // The recording stops inside the sweep: both end with the same fade.
+    for (int32_t i = 0; i < kEndFade; ++i) {
+      const double w = 0.5 - 0.5 * std::cos(kPi * (static_cast<double>(i) / kEndFade));
+      yb[static_cast<std::size_t>(count - 1 - i)] *= w;
+      xb[static_cast<std::size_t>(used - 1 - i)] *= w;
+    }
+  }
+  out.m_fMin = reference.FMin();
+  out.m_fMax = reference.FMax();
+  out.m_fTop = cut ? std::min(reference.FMax(),
+                              reference.FrequencyAt(static_cast<double>(used - kEndFade - kEndGuard)))
+                   : reference.FMax();
+
+  if (!Deconvolve(n, yb.get(), xb.get(), kRate, out.m_fMin, out.m_fTop)) return EAnalysisError::NoMemory;
+  const double* h = yb.get();
+
+  int64_t peak = start;
+  for (int64_t i = std::max<int64_t>(0, located - 2 * kDecimation - 16); i <= located + 2 * kDecimation + 16; ++i) {
+    if (std::abs(h[i]) > std::abs(h[peak])) peak = i;
+  }
+  const double r = reference.Rate();
+  out.m_peakToNoiseDb = PeakToNoiseDb(h, n, peak, r);
+  if (!(out.m_peakToNoiseDb >= kMinPeakToNoiseDb)) return EAnalysisError::NoSweep;
+  out.m_delay = peak;
+
+  KeepSegment(h, n, peak, kLinearLead, kLinearLength, out.m_linear);
+  int64_t previous = 0;  // the later neighbour's offset from the peak
+  for (int32_t k = 2; k <= CDeconvolution::kHarmonics; ++k) {
+    const int64_t offset = static_cast<int64_t>(std::llround(std::log(static_cast<double>(k)) / r));
+    const int32_t length = static_cast<int32_t>(std::min<int64_t>(kHarmonicLength, (offset - previous) / 2));
+    KeepSegment(h, n, peak - offset, kHarmonicLead, length, out.m_harmonic[static_cast<size_t>(k)]);
+    previous = offset;
+  }
+  return EAnalysisError::None;
+}
+
+std::complex<double> CSweepDeconvolver::LowEdge(double f, double fMin) {
+  // Fourth-order Butterworth high pass at half the start frequency.
+  constexpr double a1 = 2.6131259297527530, a2 = 3.4142135623730950;
+  // p = j u: p^4 / (p^4 + a1 p^3 + a2 p^2 + a1 p + 1), written out in reals.
+  const double u = f / (fMin / 2);
+  const double u2 = u * u;
+  const double re = u2 * u2 - a2 * u2 + 1.0;
+  const double im = a1 * u * (1.0 - u2);
+  const double scale = u2 * u2 / (re * re + im * im);
+  return {re * scale, -im * scale};
+}

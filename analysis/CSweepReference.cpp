@@ -1,0 +1,42 @@
+#include "analysis/CSweepReference.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "audio/CAudio.h"
+
+namespace {
+
+// The signal's fixed layout: silence, chord, silence, then the sweep part.
+constexpr int32_t kSilenceLength = 24000;
+constexpr int32_t kSweepPartStart = 2 * kSilenceLength + CAudio::kChordLength;
+constexpr int32_t kSweepSamples = 20 * CAudio::kEngineRate;
+constexpr int32_t kTailLength = CAudio::kEngineRate / 5 + 1;
+
+}  // namespace
+
+bool CSweepReference::Build(double fMin, double fMax) {
+  m_samples.reset();
+  m_size = 0;
+  auto audio = std::make_unique<CAudio>(nullptr);
+  const int32_t length = audio->BuildTestSignal(fMin, fMax);
+  if (length <= kSweepPartStart + kTailLength) {
+    return false;
+  }
+  m_fMin = fMin;
+  m_fMax = fMax;
+  m_leadIn = static_cast<int32_t>(std::trunc(CAudio::kEngineRate / fMin));
+  m_sweepLength = length - kSweepPartStart - m_leadIn - kTailLength;
+  m_rate = std::log(fMax / fMin) / kSweepSamples;
+  m_size = static_cast<std::size_t>(length - kSweepPartStart);
+  m_samples = MakeBulkArray<int16_t>(m_size);
+  if (!m_samples) return false;
+  std::copy(audio->m_testSignal + kSweepPartStart, audio->m_testSignal + length, m_samples.get());
+  return true;
+}
+
+double CSweepReference::FrequencyAt(double index) const {
+  const double i = std::clamp(index - m_leadIn, 0.0, static_cast<double>(m_sweepLength - 1));
+  return m_fMin * std::exp(m_rate * i);
+}

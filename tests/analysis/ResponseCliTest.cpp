@@ -1,0 +1,184 @@
+// phonometrica-cli response end to end on recordings saved as the program
+// saves a measurement: the files it writes, and the refusals.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/analysis/SweepRecordings.h"
+#include "wave/CRecordingFile.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace sweep_test;
+
+struct CRun {
+  int m_status = -1;
+  std::string m_output;
+};
+
+CRun RunCli(const std::string& arguments) {
+  const std::string command = std::string(PHONO_CLI_PATH) + " " + arguments + " 2>&1";
+  CRun run;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  char buffer[512];
+  while (std::fgets(buffer, sizeof(buffer), pipe) != nullptr) run.m_output += buffer;
+  const int status = pclose(pipe);
+  run.m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+std::vector<std::string> Lines(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+class ResponseCliTest : public ::testing::Test {
+protected:
+  fs::path m_dir;
+  void SetUp() override {
+    char pattern[] = "/tmp/phono_response_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    m_dir = pattern;
+  }
+  void TearDown() override { fs::remove_all(m_dir); }
+  std::string Path(const char* name) const { return (m_dir / name).string(); }
+
+  std::string Save(const char* name, const std::vector<int16_t>& samples, double fMin = 20, double fMax = 20000) {
+    auto wave = std::make_unique<CWave>();
+    std::string message;
+    const std::string path = Path(name);
+    EXPECT_EQ(CRecordingFile::Save(*wave, path.c_str(), true, samples.data(), static_cast<int32_t>(samples.size()),
+                                   fMin, fMax, "", message),
+              CRecordingFile::ESave::Saved)
+        << message;
+    return path;
+  }
+};
+
+constexpr double kGain = 0.25;
+
+TEST_F(ResponseCliTest, WritesTheResponseItsImpulseAndDistortion) {
+  std::vector<double> x = Scaled(Played(20, 20000), kGain);
+  const std::vector<CBiquad> filters = Loudspeaker();
+  for (const CBiquad& b : filters) b.Run(x);
+  const std::string wav = Save("speaker.wav", Record(x, 20));
+  const std::string csv = Path("r.csv"), frd = Path("r.frd"), ir = Path("ir.wav"), dist = Path("d.csv");
+  const CRun run = RunCli("response " + wav + " --csv " + csv + " --frd " + frd + " --ir " + ir + " --ir-length 100" +
+                          " --distortion " + dist + " --ppo 24");
+  ASSERT_EQ(run.m_status, 0) << run.m_output;
+  EXPECT_NE(run.m_output.find("delay"), std::string::npos) << run.m_output;
+
+  const std::vector<std::string> rows = Lines(csv);
+  ASSERT_GT(rows.size(), 200u);
+  EXPECT_EQ(rows[0], "frequency_hz,level_db,phase_deg");
+  double worst = 0.0;
+  for (size_t i = 1; i < rows.size(); ++i) {
+    double f = 0, level = 0, phase = 0;
+    ASSERT_EQ(std::sscanf(rows[i].c_str(), "%lf,%lf,%lf", &f, &level, &phase), 3) << rows[i];
+    if (f < 25 || f > 18000) continue;
+    worst = std::max(worst, std::abs(level - 20 * std::log10(kGain * std::abs(ResponseOf(filters, f)))));
+  }
+  EXPECT_LT(worst, 0.05);
+
+  // FRD: the same points after its comment lines.
+  std::vector<std::string> frdLines = Lines(frd);
+  ASSERT_FALSE(frdLines.empty());
+  EXPECT_EQ(frdLines[0][0], '*');
+  size_t points = 0;
+  for (const std::string& line : frdLines) points += line[0] != '*' ? 1 : 0;
+  EXPECT_EQ(points, rows.size() - 1);
+
+  // The impulse response: IEEE float mono at 48 kHz, its peak at 10 ms, 100 ms long.
+  std::ifstream in(ir, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(bytes.size(), 58u);
+  uint16_t format = 0, channels = 0;
+  uint32_t rate = 0, dataBytes = 0;
+  std::memcpy(&format, &bytes[20], 2);
+  std::memcpy(&channels, &bytes[22], 2);
+  std::memcpy(&rate, &bytes[24], 4);
+  ASSERT_EQ(std::string(&bytes[50], 4), "data");
+  std::memcpy(&dataBytes, &bytes[54], 4);
+  EXPECT_EQ(format, 3);
+  EXPECT_EQ(channels, 1);
+  EXPECT_EQ(rate, 48000u);
+  ASSERT_EQ(dataBytes, 4800u * 4);
+  ASSERT_EQ(bytes.size(), 58u + dataBytes);
+  std::vector<float> h(4800);
+  std::memcpy(h.data(), &bytes[58], dataBytes);
+  const size_t peak = static_cast<size_t>(std::max_element(h.begin(), h.end(), [](float a, float b) {
+                                            return std::abs(a) < std::abs(b);
+                                          }) - h.begin());
+  EXPECT_EQ(peak, 480u);
+
+  const std::vector<std::string> distortion = Lines(dist);
+  ASSERT_GT(distortion.size(), 100u);
+  EXPECT_EQ(distortion[0], "frequency_hz,fundamental_db,h2_dbc,h3_dbc,h4_dbc,h5_dbc,thd_percent");
+}
+
+TEST_F(ResponseCliTest, BadRecordingsAreRefusedWithoutAResponse) {
+  const std::vector<double> played = Scaled(Played(20, 20000), kGain);
+  std::mt19937 random(3);
+  std::normal_distribution<double> noise(0.0, 2000.0);
+  std::vector<double> noisy(played.size());
+  for (double& v : noisy) v = noise(random);
+  struct CCase {
+    const char* m_name;
+    std::vector<int16_t> m_samples;
+    double m_fMin, m_fMax;
+    const char* m_message;
+    const char* m_options;
+  };
+  const CCase cases[] = {
+      {"silence.wav", std::vector<int16_t>(1040000, 0), 20, 20000, "silent", ""},
+      {"noise.wav", Record(noisy, 20), 20, 20000, "no sweep", ""},
+      {"other.wav", Record(Scaled(Played(100, 10000), kGain), 100), 20, 20000, "no sweep", ""},
+      {"clipped.wav", Record(Scaled(played, 8.0), 20), 20, 20000, "clipped", ""},
+      {"cut.wav", Record(played, 20, 200000), 20, 20000, "truncated", " --force"},
+  };
+  for (const CCase& c : cases) {
+    const std::string wav = Save(c.m_name, c.m_samples, c.m_fMin, c.m_fMax);
+    const std::string csv = Path("refused.csv");
+    const CRun run = RunCli("response " + wav + " --csv " + csv + c.m_options);
+    EXPECT_EQ(run.m_status, 2) << c.m_name << ": " << run.m_output;
+    EXPECT_NE(run.m_output.find(c.m_message), std::string::npos) << c.m_name << ": " << run.m_output;
+    EXPECT_FALSE(fs::exists(csv)) << c.m_name;
+  }
+}
+
+TEST_F(ResponseCliTest, BadOptionsAreRefusedBeforeTheWork) {
+  const std::string wav = Save("speaker.wav", Record(Scaled(Played(20, 20000), kGain), 20));
+  fs::create_directory(Path("dir"));
+  mkfifo(Path("fifo").c_str(), 0600);
+  const char* bad[] = {"--smooth 1/5", "--gate -1", "--gate 0", "--points 100 --ppo 12", "--points 1",
+                       "--ir-length 0", "--ir ir.raw", "--png picture.bmp", "--csv " /* dir */, "--frd " /* fifo */};
+  for (size_t i = 0; i < std::size(bad); ++i) {
+    std::string options = bad[i];
+    if (options == "--csv ") options += Path("dir");
+    if (options == "--frd ") options += Path("fifo");
+    const CRun run = RunCli("response " + wav + " " + options);
+    EXPECT_EQ(run.m_status, 2) << options << ": " << run.m_output;
+    EXPECT_EQ(run.m_output.find("delay"), std::string::npos) << options;  // refused before analysing
+  }
+  EXPECT_EQ(RunCli("response").m_status, 2);
+  // measure --response: refused before a measurement is made.
+  EXPECT_EQ(RunCli("measure --fast --response " + Path("dir")).m_status, 2);
+  EXPECT_EQ(RunCli("measure --fast --response " + Path("r.csv") + " --response-gate -1").m_status, 2);
+}
+
+}  // namespace

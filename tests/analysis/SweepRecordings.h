@@ -1,0 +1,95 @@
+#pragma once
+// Recordings the analysis tests make themselves: the played signal through
+// known digital filters (RBJ biquads), a reflection, or a memoryless
+// nonlinearity, placed and cut as the program saves a measurement.
+
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "audio/CAudio.h"
+
+namespace sweep_test {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kRate = 48000.0;
+constexpr int32_t kSweepPart = 72000;      // where the lead-in starts in the signal
+constexpr int32_t kPlacement = 1000;       // the signal starts this far into the recording
+constexpr int32_t kCutBeforeEnd = 1900;    // the program's recording stops this short of the sweep's end
+
+struct CBiquad {
+  double b0, b1, b2, a1, a2;  // normalised, a0 = 1
+
+  static CBiquad Make(double b0, double b1, double b2, double a0, double a1, double a2) {
+    return {b0 / a0, b1 / a0, b2 / a0, a1 / a0, a2 / a0};
+  }
+  static CBiquad HighPass(double f, double q) {
+    const double w = 2 * kPi * f / kRate, c = std::cos(w), a = std::sin(w) / (2 * q);
+    return Make((1 + c) / 2, -(1 + c), (1 + c) / 2, 1 + a, -2 * c, 1 - a);
+  }
+  static CBiquad LowPass(double f, double q) {
+    const double w = 2 * kPi * f / kRate, c = std::cos(w), a = std::sin(w) / (2 * q);
+    return Make((1 - c) / 2, 1 - c, (1 - c) / 2, 1 + a, -2 * c, 1 - a);
+  }
+  static CBiquad Peaking(double f, double q, double db) {
+    const double w = 2 * kPi * f / kRate, c = std::cos(w), a = std::sin(w) / (2 * q);
+    const double g = std::pow(10.0, db / 40);
+    return Make(1 + a * g, -2 * c, 1 - a * g, 1 + a / g, -2 * c, 1 - a / g);
+  }
+  std::complex<double> At(double f) const {
+    const std::complex<double> z1 = std::polar(1.0, -2 * kPi * f / kRate);
+    return (b0 + b1 * z1 + b2 * z1 * z1) / (1.0 + a1 * z1 + a2 * z1 * z1);
+  }
+  void Run(std::vector<double>& x) const {
+    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    for (double& v : x) {
+      const double y = b0 * v + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+      x2 = x1;
+      x1 = v;
+      y2 = y1;
+      y1 = y;
+      v = y;
+    }
+  }
+};
+
+// The loudspeaker: high pass 80 Hz, peak +6 dB at 1 kHz Q 2, low pass 8 kHz.
+inline std::vector<CBiquad> Loudspeaker() {
+  return {CBiquad::HighPass(80, std::sqrt(0.5)), CBiquad::Peaking(1000, 2, 6), CBiquad::LowPass(8000, std::sqrt(0.5))};
+}
+
+inline std::complex<double> ResponseOf(const std::vector<CBiquad>& filters, double f) {
+  std::complex<double> h = 1.0;
+  for (const CBiquad& b : filters) h *= b.At(f);
+  return h;
+}
+
+// The played signal for a range, as doubles.
+inline std::vector<double> Played(double fMin, double fMax) {
+  auto audio = std::make_unique<CAudio>(nullptr);
+  const int32_t n = audio->BuildTestSignal(fMin, fMax);
+  return std::vector<double>(audio->m_testSignal, audio->m_testSignal + n);
+}
+
+// Places a processed signal in a recording and cuts it as the program does:
+// kPlacement samples of silence first, the end kCutBeforeEnd before the sweep's.
+inline std::vector<int16_t> Record(const std::vector<double>& processed, double fMin, int32_t cut = kCutBeforeEnd) {
+  const int32_t sweepEnd = kSweepPart + static_cast<int32_t>(std::trunc(kRate / fMin)) + 960001;
+  const int32_t length = std::min<int32_t>(kPlacement + sweepEnd - cut, kPlacement + static_cast<int32_t>(processed.size()));
+  std::vector<int16_t> out(static_cast<size_t>(length), 0);
+  for (int32_t i = kPlacement; i < length; ++i) {
+    const double v = std::round(processed[static_cast<size_t>(i - kPlacement)]);
+    out[static_cast<size_t>(i)] = static_cast<int16_t>(std::max(-32768.0, std::min(32767.0, v)));
+  }
+  return out;
+}
+
+inline std::vector<double> Scaled(std::vector<double> x, double gain) {
+  for (double& v : x) v *= gain;
+  return x;
+}
+
+}  // namespace sweep_test
