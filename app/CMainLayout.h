@@ -46,4 +46,8 @@ struct CMainLayout {
   // Builds every control of the template on window; graphFrame is the widget of
   // control 1000 (created by the caller because it draws the graph).
   void Build(QDialog* window, QWidget* graphFrame, const CGraphPalette& palette);
+
+private:
+  // Tool tips on the controls whose use is not plain from their captions.
+  void AddToolTips();
 };

@@ -48,7 +48,12 @@ public:
   static constexpr int32_t kDeviceNameSize = 512;
   static constexpr int32_t kChosenNameSize = 1024;
   static constexpr int32_t kErrorTextSize = 2048;
-  static constexpr const char* kMapperName = "Windows Audio Mapper";
+  // The last output entry: the system's default output. Stored settings and
+  // command lines may still name it by its former name.
+  static constexpr const char* kMapperName = "System default output";
+  static constexpr const char* kFormerMapperName = "Windows Audio Mapper";
+  // wanted, or the default entry's name when wanted is its former name.
+  static const char* OutputNameAlias(const char* wanted);
 
   // The object lives in bulk memory: its buffers start as zero pages that are
   // only faulted in when first used (in huge pages where offered), so
