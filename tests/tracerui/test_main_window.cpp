@@ -205,7 +205,8 @@ TEST_F(MainWindowTest, AFileNamedOnTheCommandLineOpensOnceTheWindowShowsAndSaysW
   const Case cases[] = {
       {"named.png", true, false, {}},
       {"named.frd", false, true, {}},
-      {"broken.txt", false, false, {"Sorry, This file does not hold a valid chart..."}},
+      {"broken.txt", false, false, {"Sorry, This file does not hold a valid chart...\ncannot read the calibration file " +
+                                         m_data.filePath("broken.txt").toStdString() + ": it is empty"}},
       {"notes.doc", false, false, {"Not a supported format"}},
       {"missing.png", false, false, {"Sorry, could not load the image..."}},
   };
@@ -264,7 +265,9 @@ TEST_F(MainWindowTest, CommandsWithoutACurveOrFileAreRefused) {
     m_dialog->OnCommand(id);
   EXPECT_EQ(Messages(), (std::vector<std::string>{"No Chart on screen", "No Chart on screen",
                                                   "No Calibration Curve on screen",
-                                                  "Sorry, This file does not hold a valid chart..."}));
+                                                  "Sorry, This file does not hold a valid chart...\n"
+                                                  "cannot read the calibration file " +
+                                                      m_data.filePath("empty.txt").toStdString() + ": it is empty"}));
   EXPECT_FALSE(m_dialog->CurvePresent());
   EXPECT_EQ(m_files.Calls().size(), 2u) << "only the two loads open a dialog";
 }
