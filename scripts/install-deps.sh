@@ -20,6 +20,8 @@ PACKAGES=(
   pngcheck poppler-utils imagemagick
   # tests: real windows
   xvfb x11-apps x11-utils openbox xdotool xcompmgr
+  # packaging: the Debian package, its icons and manual pages, and its checks
+  dpkg-dev file librsvg2-bin help2man man-db lintian appstream desktop-file-utils
 )
 
 missing=()

@@ -1,6 +1,7 @@
 // curvitrace-cli: Curvitrace's curve extraction and chart drawing from the
 // command line, for batch work and tests.
 #include "cli/curvitrace/Commands.h"
+#include "CVersion.h"  // packaging: --version
 
 #include <QGuiApplication>
 
@@ -30,17 +31,29 @@ constexpr Command kCommands[] = {
      "    draws a calibration file on the tracer's chart."},
 };
 
+void PrintUsage(FILE* stream)
+{
+    std::fprintf(stream, "usage: curvitrace-cli COMMAND ...\n");
+    for (const Command& command : kCommands)
+        std::fprintf(stream, "  %s\n", command.m_usage);
+}
+
 int Usage()
 {
-    std::fprintf(stderr, "usage: curvitrace-cli COMMAND ...\n");
-    for (const Command& command : kCommands)
-        std::fprintf(stderr, "  %s\n", command.m_usage);
+    PrintUsage(stderr);
     return kExitUsage;
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // packaging: --version and --help answer on stdout, before Qt starts.
+    if (CVersion::Requested(argc, argv))
+        return CVersion::Print("curvitrace-cli");
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        PrintUsage(stdout);
+        return 0;
+    }
     // Drawing needs no screen.
     if (std::getenv("QT_QPA_PLATFORM") == nullptr)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "cli/phonometrica/Commands.h"
+#include "CVersion.h"  // packaging: --version
 
 namespace {
 
@@ -26,6 +27,7 @@ void PrintUsage(FILE* stream) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (CVersion::Requested(argc, argv)) return CVersion::Print("phonometrica-cli");  // packaging
   if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
     PrintUsage(argc < 2 ? stderr : stdout);
     return argc < 2 ? 2 : 0;
