@@ -225,6 +225,7 @@ void CPhonometDlg::UpdateMeasuredCaption() {
 void CPhonometDlg::MeasurementComplete() {
   StopMeasurement();
   if (m_app.m_audio->m_replaying.load() != 0) SetCalibrationIndicator(false);
+  else OpenAnalysis(nullptr, true);  // the Analysis window shows the new measurement
 }
 
 void CPhonometDlg::SetCalibrationIndicator(bool on) {
