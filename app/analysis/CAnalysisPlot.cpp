@@ -91,7 +91,7 @@ void CAnalysisPlot::SetRightAxisShown(bool shown) {
 
 void CAnalysisPlot::SetSeries(std::vector<CPlotSeries> series) {
   m_series = std::move(series);
-  if (!m_viewSet) ResetView();
+  if (!m_viewSet || !m_userView) ResetView();
   update();
 }
 
@@ -125,6 +125,7 @@ void CAnalysisPlot::ResetView() {
   m_y = pick(m_homeY, DataRange(false, false));
   m_right = pick(m_homeRight, DataRange(false, true));
   m_viewSet = !m_series.empty();
+  m_userView = false;
   update();
 }
 
@@ -366,6 +367,7 @@ void CAnalysisPlot::mouseMoveEvent(QMouseEvent* event) {
     m_markers[static_cast<size_t>(m_draggedMarker)] = x;
     emit MarkerMoved(m_draggedMarker, x);
   } else if (m_panning) {
+    m_userView = true;
     const double dx = pos.x() - m_panFrom.x(), dy = pos.y() - m_panFrom.y();
     const auto shiftX = [&](double v) { return Unmap(Map(v, m_panX, m_logX, a.left(), a.right()) - dx, m_panX, m_logX, a.left(), a.right()); };
     m_x = {shiftX(m_panX.m_low), shiftX(m_panX.m_high)};
@@ -404,6 +406,7 @@ void CAnalysisPlot::wheelEvent(QWheelEvent* event) {
     if (z.m_high - z.m_low < kMinSpan) return r;
     return log ? CRange{std::exp(z.m_low), std::exp(z.m_high)} : z;
   };
+  m_userView = true;
   if (event->modifiers() & Qt::ControlModifier) {
     m_y = zoom(m_y, false, a.bottom(), a.top(), pos.y());
     m_right = zoom(m_right, false, a.bottom(), a.top(), pos.y());

@@ -79,6 +79,7 @@ private:
   bool m_logX = false;
   bool m_rightShown = true;
   bool m_viewSet = false;
+  bool m_userView = false;  // zoomed or panned: new curves keep the view
   CRange m_homeX{0, 0}, m_homeY{0, 0}, m_homeRight{0, 0};
   CRange m_x, m_y, m_right;
   std::vector<double> m_markers;

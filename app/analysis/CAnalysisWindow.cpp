@@ -45,8 +45,8 @@ struct CExportKind {
   const char* m_extension;
 };
 const CExportKind kExports[] = {
-    {"Response as FRD...", "frd"},          {"Response as CSV...", "csv"}, {"Distortion as CSV...", "csv"},
-    {"Impulse response as WAV...", "wav"},  {"View as PNG...", "png"},     {"View as SVG...", "svg"},
+    {"Response as &FRD...", "frd"},          {"Response as &CSV...", "csv"}, {"&Distortion as CSV...", "csv"},
+    {"&Impulse response as WAV...", "wav"},  {"View as &PNG...", "png"},     {"View as &SVG...", "svg"},
 };
 
 bool Ready(const CAnalysisMeasurement& m) { return m.m_state == CAnalysisMeasurement::EState::Ready; }
@@ -70,15 +70,15 @@ CAnalysisWindow::CAnalysisWindow(CPreferences* prefs, QWidget* parent)
   m_impulsePlot->SetHomeX({-kImpulseLeadMs, 50.0});
   m_distortionPlot->SetLogX(true);
   m_distortionPlot->SetLabels("Frequency (Hz)", "Level (dB)", "THD (%)");
-  m_tabs->addTab(m_responsePlot, "Response");
-  m_tabs->addTab(m_impulsePlot, "Impulse response");
-  m_tabs->addTab(m_distortionPlot, "Distortion");
+  m_tabs->addTab(m_responsePlot, "&Response");
+  m_tabs->addTab(m_impulsePlot, "&Impulse response");
+  m_tabs->addTab(m_distortionPlot, "&Distortion");
 
   auto* splitter = new QSplitter;
   auto* left = new QWidget;
   auto* leftLayout = new QVBoxLayout(left);
   leftLayout->setContentsMargins(0, 0, 0, 0);
-  auto* add = new QPushButton("Add recording...");
+  auto* add = new QPushButton("&Add recording...");
   leftLayout->addWidget(add);
   leftLayout->addWidget(m_list);
   splitter->addWidget(left);
@@ -91,10 +91,16 @@ CAnalysisWindow::CAnalysisWindow(CPreferences* prefs, QWidget* parent)
   layout->addWidget(splitter, 1);
 
   connect(add, &QPushButton::clicked, this, &CAnalysisWindow::AskRecording);
-  connect(m_list, &CMeasurementList::Changed, this, &CAnalysisWindow::Rebuild);
+  // Names, colours, visibility and the selection change only the drawing,
+  // save the selected measurement's harmonics, built when first needed.
+  connect(m_list, &CMeasurementList::Changed, this, [this] {
+    CAnalysisMeasurement* selected = m_list->Selected();
+    if (selected != nullptr && Ready(*selected) && selected->m_response.m_distortion.empty())
+      Build(*selected, selected, Options());
+    RefreshViews();
+  });
   connect(m_worker, &CAnalysisWorker::Finished, this, &CAnalysisWindow::OnFinished);
   connect(m_impulsePlot, &CAnalysisPlot::MarkerMoved, this, &CAnalysisWindow::OnGateDragged);
-  connect(m_tabs, &QTabWidget::currentChanged, this, [this] { Rebuild(); });
   RestoreGeometry();
   RefreshBusy();
 }
@@ -107,9 +113,9 @@ QWidget* CAnalysisWindow::MakeToolBar() {
   row->setContentsMargins(0, 0, 0, 0);
   m_smoothing = new QComboBox;
   for (const int32_t n : kSmoothings) m_smoothing->addItem(n == 0 ? QString("No smoothing") : QString("1/%1 octave").arg(n), n);
-  m_phase = new QCheckBox("Phase");
+  m_phase = new QCheckBox("P&hase");
   m_phase->setChecked(true);
-  m_calibrated = new QCheckBox("Calibration");
+  m_calibrated = new QCheckBox("&Calibration");
   m_calibrated->setEnabled(false);
   m_calibrated->setToolTip("No microphone calibration selected in the main window");
   m_gate = new QDoubleSpinBox;
@@ -123,11 +129,15 @@ QWidget* CAnalysisWindow::MakeToolBar() {
   m_busy->setRange(0, 0);
   m_busy->setMaximumWidth(120);
   m_status = new QLabel;
-  row->addWidget(new QLabel("Smoothing:"));
+  auto* smoothingLabel = new QLabel("S&moothing:");
+  smoothingLabel->setBuddy(m_smoothing);
+  row->addWidget(smoothingLabel);
   row->addWidget(m_smoothing);
   row->addWidget(m_phase);
   row->addWidget(m_calibrated);
-  row->addWidget(new QLabel("Gate:"));
+  auto* gateLabel = new QLabel("&Gate:");
+  gateLabel->setBuddy(m_gate);
+  row->addWidget(gateLabel);
   row->addWidget(m_gate);
   row->addWidget(MakeExportButton());
   row->addStretch(1);
@@ -142,7 +152,7 @@ QWidget* CAnalysisWindow::MakeToolBar() {
 
 QWidget* CAnalysisWindow::MakeExportButton() {
   auto* button = new QToolButton;
-  button->setText("Export");
+  button->setText("E&xport");
   button->setPopupMode(QToolButton::InstantPopup);
   auto* menu = new QMenu(button);
   for (size_t i = 0; i < std::size(kExports); ++i) {
@@ -169,26 +179,29 @@ CAnalysisWindow* CAnalysisWindow::Show(QWidget* owner, CPreferences* prefs, bool
 
 int CAnalysisWindow::AddRecording(const QString& path) {
   const int id = m_list->Add(QFileInfo(path).completeBaseName());
-  m_worker->AnalyseFile(id, path);
+  m_worker->AnalyseFile(id, path, JobOptions());
   RefreshBusy();
   return id;
 }
 
 int CAnalysisWindow::AddSamples(const QString& name, std::vector<int16_t> samples, double fMin, double fMax) {
   const int id = m_list->Add(name);
-  m_worker->AnalyseSamples(id, std::move(samples), fMin, fMax);
+  m_worker->AnalyseSamples(id, std::move(samples), fMin, fMax, JobOptions());
   RefreshBusy();
   return id;
 }
 
 bool CAnalysisWindow::SetCalibration(const QString& path, const QString& name) {
-  m_hasCalibration = !path.isEmpty() && m_calibration.Read(path.toUtf8().constData());
-  m_calibrated->setEnabled(m_hasCalibration);
-  m_calibrated->setToolTip(m_hasCalibration ? "Subtract the calibration of " + name
-                                            : QString("No microphone calibration selected in the main window"));
-  if (!m_hasCalibration) m_calibrated->setChecked(false);
+  // A new curve object: jobs under way keep the one they were given.
+  auto curve = std::make_shared<CCalibrationCurve>();
+  const bool read = !path.isEmpty() && curve->Read(path.toUtf8().constData());
+  m_calibration = read ? std::move(curve) : nullptr;
+  m_calibrated->setEnabled(read);
+  m_calibrated->setToolTip(read ? "Subtract the calibration of " + name
+                                : QString("No microphone calibration selected in the main window"));
+  if (!read) m_calibrated->setChecked(false);
   Rebuild();
-  return m_hasCalibration || path.isEmpty();
+  return read || path.isEmpty();
 }
 
 void CAnalysisWindow::SetGateMs(double ms) { m_gate->setValue(ms); }
@@ -198,7 +211,7 @@ void CAnalysisWindow::SetSmoothing(int32_t fraction) {
   if (index >= 0) m_smoothing->setCurrentIndex(index);
 }
 
-void CAnalysisWindow::SetCalibrationApplied(bool on) { m_calibrated->setChecked(on && m_hasCalibration); }
+void CAnalysisWindow::SetCalibrationApplied(bool on) { m_calibrated->setChecked(on && m_calibration != nullptr); }
 void CAnalysisWindow::SetPhaseShown(bool on) { m_phase->setChecked(on); }
 void CAnalysisWindow::SetView(EView view) { m_tabs->setCurrentIndex(static_cast<int>(view)); }
 
@@ -217,19 +230,38 @@ CResponseOptions CAnalysisWindow::Options() const {
   CResponseOptions options;
   options.m_gateMs = m_gate->value();
   options.m_smoothing = m_smoothing->currentData().toInt();
-  options.m_calibration = m_hasCalibration && m_calibrated->isChecked() ? &m_calibration : nullptr;
+  options.m_calibration = m_calibration != nullptr && m_calibrated->isChecked() ? m_calibration.get() : nullptr;
   return options;
 }
 
-void CAnalysisWindow::OnFinished(int id, std::shared_ptr<const CDeconvolution> d, QString error) {
+CAnalysisWorker::CJobOptions CAnalysisWindow::JobOptions() const {
+  CAnalysisWorker::CJobOptions job{Options(), nullptr};
+  if (job.m_options.m_calibration != nullptr) job.m_calibration = m_calibration;
+  job.m_options.m_calibration = nullptr;
+  return job;
+}
+
+void CAnalysisWindow::OnFinished(int id, const CAnalysisWorker::CResult& result) {
   CAnalysisMeasurement* m = m_list->Find(id);
   if (m != nullptr) {
-    m->m_deconvolution = std::move(d);
+    m->m_deconvolution = result.m_deconvolution;
     m->m_state = m->m_deconvolution ? CAnalysisMeasurement::EState::Ready : CAnalysisMeasurement::EState::Failed;
-    m->m_error = error;
+    m->m_error = result.m_error;
     m_list->ShowState(id);
-    if (!error.isEmpty()) m_status->setText(m->m_name + ": " + error);
-    Rebuild();
+    if (!result.m_error.isEmpty()) m_status->setText(m->m_name + ": " + result.m_error);
+    if (m->m_deconvolution) {
+      // The worker's response serves while the options are still those it was
+      // built with; only a change meanwhile costs a build on this thread.
+      const CResponseOptions now = Options();
+      const CResponseOptions& then = result.m_options.m_options;
+      if (now.m_gateMs == then.m_gateMs && now.m_smoothing == then.m_smoothing &&
+          now.m_calibration == result.m_options.m_calibration.get()) {
+        m->m_response = *result.m_response;
+      } else {
+        Build(*m, m_list->Selected(), now);
+      }
+    }
+    RefreshViews();
   }
   RefreshBusy();
   if (!Busy()) emit AnalysisDone();
@@ -247,13 +279,21 @@ void CAnalysisWindow::RefreshBusy() {
 // view shows.
 void CAnalysisWindow::Rebuild() {
   const CAnalysisMeasurement* selected = m_list->Selected();
-  const CResponseOptions base = Options();
+  const CResponseOptions options = Options();
   for (CAnalysisMeasurement& m : m_list->Items()) {
-    if (!Ready(m)) continue;
-    CResponseOptions options = base;
-    options.m_distortion = selected != nullptr && selected->m_id == m.m_id;
-    CResponseBuilder::Build(*m.m_deconvolution, options, m.m_response);
+    if (Ready(m)) Build(m, selected, options);
   }
+  RefreshViews();
+}
+
+void CAnalysisWindow::Build(CAnalysisMeasurement& m, const CAnalysisMeasurement* selected,
+                            const CResponseOptions& options) {
+  CResponseOptions own = options;
+  own.m_distortion = selected != nullptr && selected->m_id == m.m_id;
+  CResponseBuilder::Build(*m.m_deconvolution, own, m.m_response);
+}
+
+void CAnalysisWindow::RefreshViews() {
   RefreshResponse();
   RefreshImpulse();
   RefreshDistortion();

@@ -6,6 +6,8 @@
 // the options, so that dragging the gate updates the curves at once.
 #include "analysis/CCalibrationCurve.h"
 #include "analysis/CResponseBuilder.h"
+#include "app/analysis/CAnalysisMeasurement.h"
+#include "app/analysis/CAnalysisWorker.h"
 
 #include <QWidget>
 
@@ -14,7 +16,6 @@
 #include <vector>
 
 class CAnalysisPlot;
-class CAnalysisWorker;
 class CMeasurementList;
 class CPreferences;
 class CQtFileChooser;
@@ -73,8 +74,11 @@ protected:
 private:
   QWidget* MakeToolBar();
   QWidget* MakeExportButton();
-  void OnFinished(int id, std::shared_ptr<const CDeconvolution> d, QString error);
+  void OnFinished(int id, const CAnalysisWorker::CResult& result);
+  CAnalysisWorker::CJobOptions JobOptions() const;
   void Rebuild();
+  void Build(CAnalysisMeasurement& m, const CAnalysisMeasurement* selected, const CResponseOptions& options);
+  void RefreshViews();
   void RefreshResponse();
   void RefreshImpulse();
   void RefreshDistortion();
@@ -99,6 +103,5 @@ private:
   QDoubleSpinBox* m_gate;
   QProgressBar* m_busy;
   QLabel* m_status;
-  CCalibrationCurve m_calibration;
-  bool m_hasCalibration = false;
+  std::shared_ptr<const CCalibrationCurve> m_calibration;  // null: none
 };
