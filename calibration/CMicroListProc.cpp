@@ -27,8 +27,7 @@ bool IsDirectory(const char* path)
 
 bool CanRead(const std::string& path)
 {
-    const int32_t size = CUtil::FileSizeOf(path.c_str());
-    if (size < 1 || size > calibration_text::kMaxFileSize)
+    if (CalibrationFileSize(path.c_str()) == 0)
         return false;
     FILE* file = CUtil::OpenChecked(path.c_str(), "r");
     if (file == nullptr)
@@ -101,21 +100,25 @@ bool CMicroListProc::CheckCalibrationFile(int index)
 
 bool CMicroListProc::ReadCalibrationCurve(const char* path, double fMin, double fMax, double* out)
 {
-    std::string text;
-    if (m_graph == nullptr || out == nullptr || !ReadCalibrationText(path, text))
+    // A file without a single point is refused: a flat 0 dB correction under
+    // the microphone's name would look applied while it changes nothing.
+    CCalibrationPoints points;
+    if (m_graph == nullptr || out == nullptr || points.Read(path) != CCalibrationPoints::EResult::Read)
         return false;
     double* L = m_graph->m_calibFileLogFreq;
     double* V = m_graph->m_calibFileLevel;
     std::fill(L, L + CGraphical::kCalibFileSize, 0.0);
     std::fill(V, V + CGraphical::kCalibFileSize, 0.0);
-    const int32_t count = ParseCalibrationPoints(text.c_str(), L, V, CGraphical::kCalibFileSize);
+    const int32_t shown = std::min(points.Count(), CGraphical::kCalibFileSize);
+    std::copy(points.m_logFrequency.begin(), points.m_logFrequency.begin() + shown, L);
+    std::copy(points.m_level.begin(), points.m_level.begin() + shown, V);
 
     // The caller's array holds 1002 entries: clear those, not more.
     std::fill(out, out + CGraphical::kCorrectionSize, 0.0);
     for (int32_t i = 0; i < kCorrectionPoints; ++i) {
         // 999, not 1000: entry 999 lies exactly on fMax.
         const double g = std::log10(fMin * std::pow(fMax / fMin, static_cast<double>(i) / 999.0));
-        out[i] = InterpolateCalibrationLevel(g, L, V, count);
+        out[i] = points.LevelAt(g);
     }
     out[1000] = out[999];
     out[1001] = out[999];

@@ -5,8 +5,8 @@
 //
 // The selection (m_selectedMicrophone) and the applied flag
 // (m_calibrationApplied) live in the curve model, which reads them for every
-// point; the correction goes to its m_calibCorrection, the file's points to
-// m_calibFileLogFreq and m_calibFileLevel.
+// point; the correction goes to its m_calibCorrection, the file's first 2000
+// points (sorted by frequency) to m_calibFileLogFreq and m_calibFileLevel.
 #include "common/CUtil.h"
 
 #include <cstdint>
@@ -35,7 +35,8 @@ public:
     int ScanCalibrationFiles();
     int FindMicrophone(const char* name);
     bool CheckCalibrationFile(int index);
-    // out holds 1002 entries.
+    // out holds 1002 entries. False, with out unchanged, for a file that cannot
+    // be read or holds no point (CalibrationFileProblem says which).
     bool ReadCalibrationCurve(const char* path, double fMin, double fMax, double* out);
     void PrepareCalibration(double fMin, double fMax);
 

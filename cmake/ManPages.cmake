@@ -46,7 +46,7 @@ if(NOT PHONO_HELP2MAN)
 else()
   if(TARGET phonometrica-cli)
     phono_man_from_help(phonometrica-cli "measure loudspeakers with a sound card, from the command line"
-                        COMMANDS devices signal measure analyse info)
+                        COMMANDS devices signal measure analyse info response)
   endif()
   if(TARGET curvitrace-cli)
     phono_man_from_help(curvitrace-cli "turn microphone response charts into calibration files, from the command line")

@@ -8,15 +8,11 @@
 class CCalibrationChartReader
 {
 public:
-    static constexpr int kMaxPoints = 2000;
     using RowArray = int[kTraceColumns];
 
     virtual ~CCalibrationChartReader() = default;
 
-    // On success `rows` holds the file's curve; on failure it is unchanged.
+    // On success `rows` holds the file's curve; a file that cannot be read or
+    // holds no point fails (CalibrationFileProblem says which) and leaves it unchanged.
     bool ReadCalibrationIntoChart(const char* path, RowArray& rows);
-
-private:
-    double m_calLogFreq[kMaxPoints] = {};
-    double m_calDb[kMaxPoints] = {};
 };

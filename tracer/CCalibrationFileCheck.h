@@ -1,17 +1,22 @@
 #pragma once
 
-// Tells a calibration file the tracer could have written itself from a
-// foreign one, such as a precise chart provided by a microphone's maker.
+#include <string>
+
+// Tells a calibration file the tracer wrote itself from any other one, such
+// as a precise chart provided by a microphone's maker. Only a file recognised
+// positively, line by line, as the tracer's own output counts as own: anything
+// else, a file that cannot be read included, is foreign.
 class CCalibrationFileCheck
 {
 public:
-    // Longest line copy looked at, its line end included.
-    static constexpr int kLineCopySize = 63;
+    static constexpr int kOwnFile = 0;
+    static constexpr int kForeignFile = 1;
 
     virtual ~CCalibrationFileCheck() = default;
 
-    // -1: cannot be judged; 0: every line neutral or own; 1: a line is foreign.
+    // kOwnFile or kForeignFile.
     static int CheckOwnCalibrationFile(const char* path);
-    // 0: stop; +L: neutral or own; -L: foreign; L = the line's length with its line end.
+    // 0 at the end of the text; +L: a line exactly as the tracer writes it;
+    // -L: any other line. L is the line's length with its line end.
     static int ClassifyCalibrationLine(const char* text);
 };

@@ -16,10 +16,10 @@ namespace
 constexpr const char* kTitle = "Curvitrace";
 constexpr const char* kInvalidCurve = "This calibration curve is not valid";
 constexpr const char* kCannotOverride = "Could not override the file... Check if not in use.";
-constexpr const char* kCannotCreate = "Could not create the file... Check access priviledges to the directory.";
+constexpr const char* kCannotCreate = "Could not create the file... Check access privileges to the directory.";
 constexpr const char* kForeignWarning =
     "** WARNING **\n\nThe Calibration file \"%s\" already exists.\n"
-    "This file has not been created with \"Curvitrac\".\n"
+    "This file has not been created with \"Curvitrace\".\n"
     "It might be a precise calibration chart provided by the manufacturer.\n"
     "\nDo you want to overwrite it anyway ?";
 constexpr const char* kExtension = ".txt";

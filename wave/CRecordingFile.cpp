@@ -7,6 +7,7 @@
 #include "common/CClassicLocale.h"
 #include "common/CUtil.h"
 #include "wave/CWaveReadFile.h"
+#include "wave/WaveBytes.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ constexpr int32_t kTitleScanLength = 127;
 constexpr double kMaxStartFrequency = 2000.0;
 constexpr int32_t kBitsPerSample = 16;
 
-const char* LoadText(CRecordingFile::ELoad result)
+std::string LoadText(CRecordingFile::ELoad result)
 {
     using E = CRecordingFile::ELoad;
     switch (result) {
@@ -24,6 +25,9 @@ const char* LoadText(CRecordingFile::ELoad result)
     case E::NotConvenient: return "Sorry this file is not convenient...";
     case E::NotForPhonometrica: return "Sorry this file is not convenient for 'Phonometrica'...";
     case E::NotGenuine: return "Sorry this file is not a genuine 'Phonometrica' wav file...";
+    case E::TooManyChunks:
+        return "Sorry this file is not convenient: it is cut into more than " + std::to_string(WaveBytes::kMaxChunks)
+               + " chunks, far more than any recording holds...";
     default: return "";
     }
 }
@@ -66,27 +70,27 @@ CRecordingFile::CLoaded CRecordingFile::Load(const char* path, CWave& wave, bool
     CLoaded loaded;
     CWaveReadFile probe;
     if (!probe.Open(path)) {
-        char text[CUtil::kPathSize + 64];
-        std::snprintf(text, sizeof text, "Could not open File %s: error %d\n", path, errno);
-        loaded.message = text;
+        loaded.message = std::string("Could not open File ") + (path != nullptr ? path : "") + ": " + probe.OpenProblem();
         return loaded;
     }
     const uint64_t length = probe.Size();
-    probe.Close();
     if (!force && length < uint64_t(kMinFileLength))
         return Refuse(loaded, ELoad::TooShort);
     if (!force && length > uint64_t(kMaxFileLength))
         return Refuse(loaded, ELoad::TooBig);
 
-    if (!LoadWavSamples(std::fopen(path, "rb"), loaded.samples))
-        return Refuse(loaded, ELoad::NotConvenient);
+    EWavProblem problem = EWavProblem::None;
+    // The checked file is read, not whatever the name names by the time it is reopened.
+    if (!LoadWavSamples(probe.Release(), loaded.samples, &problem))
+        return Refuse(loaded, problem == EWavProblem::TooManyChunks ? ELoad::TooManyChunks : ELoad::NotConvenient);
     const CWavSamples& s = loaded.samples;
     // The bits are checked too: a 24-bit file of the right length would otherwise be replayed as noise.
     if ((!force && s.count < kMinSamples) || s.channels != 1 || s.rate != kRate || s.bits != kBitsPerSample)
         return Refuse(loaded, ELoad::NotForPhonometrica);
 
-    if (wave.ReadWaveInfo(path) != CWave::kReadOk)
-        return Refuse(loaded, ELoad::NotGenuine);
+    const int32_t info = wave.ReadWaveInfo(path);
+    if (info != CWave::kReadOk)
+        return Refuse(loaded, info == CWave::kTooManyChunks ? ELoad::TooManyChunks : ELoad::NotGenuine);
     if (wave.m_tagCount != 0) {
         if (!force && (wave.m_artist[0] == 0 || CUtil::FindNoCase(wave.m_artist, kProductName) == nullptr))
             return Refuse(loaded, ELoad::NotGenuine);

@@ -17,7 +17,16 @@ public:
     static constexpr double kDefaultFMin = 20.0;
     static constexpr double kDefaultFMax = 20000.0;
 
-    enum class ELoad { Accepted, CannotOpen, TooShort, TooBig, NotConvenient, NotForPhonometrica, NotGenuine };
+    enum class ELoad {
+        Accepted,
+        CannotOpen,
+        TooShort,
+        TooBig,
+        NotConvenient,
+        NotForPhonometrica,
+        NotGenuine,
+        TooManyChunks,
+    };
     enum class ESave { Saved, NoCapture, CannotCreate, CannotWrite };
 
     struct CLoaded {

@@ -11,7 +11,6 @@ using namespace WaveBytes;
 
 namespace {
 
-constexpr uint32_t kPlainFormatSize = 16;
 constexpr size_t kRiffHeaderSize = 12;
 constexpr size_t kFormatHeadSize = 24; // "fmt ", its size and the 16-byte format
 constexpr uint64_t kFormatStart = 12;
@@ -110,14 +109,17 @@ int32_t CWave::ReadFormatChunk(CWaveReadFile& file)
     if (length > kPlainFormatSize && length - kPlainFormatSize > file.Remaining())
         return kShortRead;
     // The walk starts right after the format chunk, whatever its stated length.
-    return file.SeekTo(kFormatStart + kChunkHeaderSize + length) ? kReadOk : kShortRead;
+    return file.SkipChunk(kFormatStart + kChunkHeaderSize, length) ? kReadOk : kShortRead;
 }
 
 int32_t CWave::WalkChunks(CWaveReadFile& file, bool readTags)
 {
     std::vector<uint8_t> body;
     uint8_t header[kChunkHeaderSize];
+    uint32_t visited = 0;
     while (file.ReadExact(header, sizeof header)) {
+        if (++visited > kMaxChunks)
+            return kTooManyChunks;
         const uint32_t statedSize = ReadLe32(header + 4);
         if (statedSize > m_riffSize)
             break;
@@ -146,8 +148,7 @@ int32_t CWave::WalkChunks(CWaveReadFile& file, bool readTags)
         } else if (SameIdNoCase(header, "data")) {
             m_dataSize = statedSize;
         }
-        // No pad byte is skipped after an odd size; the stated size alone moves on.
-        if (!file.SeekTo(start + size))
+        if (!file.SkipChunk(start, size))
             break;
     }
     return kReadOk;

@@ -14,6 +14,7 @@ public:
     static constexpr int32_t kNotWave = 2;
     static constexpr int32_t kShortRead = 4;
     static constexpr int32_t kNoMemory = 7;
+    static constexpr int32_t kTooManyChunks = 8; // more than WaveBytes::kMaxChunks chunks
 
     CWave();
     virtual ~CWave() = default;

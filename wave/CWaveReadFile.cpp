@@ -1,5 +1,12 @@
 #include "wave/CWaveReadFile.h"
 
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 CWaveReadFile::CWaveReadFile(std::FILE* adopted)
 {
     Adopt(adopted);
@@ -13,10 +20,34 @@ CWaveReadFile::~CWaveReadFile()
 bool CWaveReadFile::Open(const char* path)
 {
     Close();
-    if (path == nullptr)
+    m_openProblem.clear();
+    if (path == nullptr) {
+        m_openProblem = "no file name";
         return false;
-    Adopt(std::fopen(path, "rb"));
-    return m_file != nullptr;
+    }
+    // Opened without waiting: opening a FIFO would otherwise wait for a writer.
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        m_openProblem = std::strerror(errno);
+        return false;
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        m_openProblem = S_ISDIR(status.st_mode) ? "it is a directory" : "it is not a regular file";
+        ::close(fd);
+        return false;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (file == nullptr) {
+        m_openProblem = std::strerror(errno);
+        ::close(fd);
+        return false;
+    }
+    Adopt(file);
+    return true;
 }
 
 void CWaveReadFile::Adopt(std::FILE* file)
@@ -43,6 +74,15 @@ void CWaveReadFile::Close()
     m_size = 0;
 }
 
+std::FILE* CWaveReadFile::Release()
+{
+    std::FILE* file = m_file;
+    m_file = nullptr;
+    m_position = 0;
+    m_size = 0;
+    return file;
+}
+
 size_t CWaveReadFile::Read(void* destination, size_t n)
 {
     if (m_file == nullptr || n == 0)
@@ -63,4 +103,16 @@ bool CWaveReadFile::SeekTo(uint64_t position)
         return false;
     m_position = position;
     return true;
+}
+
+bool CWaveReadFile::SkipChunk(uint64_t start, uint64_t size)
+{
+    if (!SeekTo(start + size))
+        return false;
+    if (size % 2 == 0 || Remaining() == 0)
+        return true;
+    uint8_t pad = 0xFF;
+    if (!ReadExact(&pad, 1))
+        return false;
+    return pad == 0 || SeekTo(start + size);
 }

@@ -14,9 +14,7 @@ using namespace WaveBytes;
 namespace {
 
 constexpr size_t kRiffHeaderSize = 12;
-constexpr size_t kFormatHeadSize = 24;
 constexpr size_t kChunkHeaderSize = 8;
-constexpr uint16_t kPcm = 1;
 constexpr size_t kMinDataBytes = 4;
 
 // The data bytes, read straight into the memory that becomes the samples: no
@@ -35,42 +33,64 @@ bool AppendData(CWaveReadFile& file, uint64_t size, CDataBytes& data)
     if (slots > SIZE_MAX / sizeof(int16_t))
         return false;
     if (slots > data.capacity) {
-        CBulkArray<int16_t> grown = MakeBulkArray<int16_t>(size_t(slots));
+        // A second data chunk grows the buffer by half at least, so that many
+        // small chunks are not each copied over everything read before.
+        const size_t capacity = std::max(size_t(slots), data.capacity + data.capacity / 2);
+        CBulkArray<int16_t> grown = MakeBulkArray<int16_t>(capacity);
         if (!grown)
             return false;
         if (data.bytes > 0)
             std::memcpy(grown.get(), data.buffer.get(), data.bytes);
         data.buffer = std::move(grown);
-        data.capacity = size_t(slots);
+        data.capacity = capacity;
     }
     data.bytes += file.Read(reinterpret_cast<uint8_t*>(data.buffer.get()) + data.bytes, size_t(present));
     return true;
 }
 
-bool ReadAll(CWaveReadFile& file, CDataBytes& data, CWavSamples& out)
+// The first chunk must be "fmt " with integer PCM; its channels, rate and bits.
+bool ReadFormat(CWaveReadFile& file, CWavSamples& out)
+{
+    uint8_t header[kChunkHeaderSize];
+    if (!file.ReadExact(header, sizeof header) || !SameId(header, "fmt "))
+        return false;
+    const uint32_t length = ReadLe32(header + 4);
+    const uint64_t start = file.Position();
+    uint8_t body[kExtensibleFormatSize] = {};
+    const size_t wanted = length < sizeof body ? length : sizeof body;
+    if (!file.ReadExact(body, wanted) || !IsPcmFormat(body, length))
+        return false;
+    out.channels = ReadLe16(body + 2);
+    out.rate = int32_t(ReadLe32(body + 4));
+    out.bits = ReadLe16(body + 14);
+    return file.SkipChunk(start, length);
+}
+
+bool ReadAll(CWaveReadFile& file, CDataBytes& data, CWavSamples& out, EWavProblem& problem)
 {
     uint8_t head[kRiffHeaderSize];
     if (!file.ReadExact(head, sizeof head) || !SameId(head + 8, "WAVE"))
         return false;
     const uint32_t riffSize = ReadLe32(head + 4);
-    uint8_t format[kFormatHeadSize];
-    if (!file.ReadExact(format, sizeof format) || !SameId(format, "fmt ") || ReadLe16(format + 8) != kPcm)
+    if (!ReadFormat(file, out))
         return false;
-    out.channels = ReadLe16(format + 10);
-    out.rate = int32_t(ReadLe32(format + 12));
-    out.bits = ReadLe16(format + 22);
 
     bool found = false;
+    uint32_t visited = 0;
     uint8_t header[kChunkHeaderSize];
     while (file.ReadExact(header, sizeof header) && file.Position() < riffSize) {
+        if (++visited > kMaxChunks) {
+            problem = EWavProblem::TooManyChunks;
+            return false;
+        }
         const uint64_t size = ReadLe32(header + 4);
-        const uint64_t next = file.Position() + size;
+        const uint64_t start = file.Position();
         if (SameId(header, "data")) {
             if (!AppendData(file, size, data))
                 return false;
             found = true;
         }
-        if (!file.SeekTo(next))
+        if (!file.SkipChunk(start, size))
             break;
     }
     return found;
@@ -78,16 +98,21 @@ bool ReadAll(CWaveReadFile& file, CDataBytes& data, CWavSamples& out)
 
 } // namespace
 
-bool LoadWavSamples(std::FILE* stream, CWavSamples& out)
+bool LoadWavSamples(std::FILE* stream, CWavSamples& out, EWavProblem* why)
 {
     out = CWavSamples{};
+    EWavProblem problem = EWavProblem::NotPcm;
+    if (why != nullptr)
+        *why = problem;
     if (stream == nullptr)
         return false;
     CWaveReadFile file(stream);
     CDataBytes data;
     CWavSamples read;
-    const bool found = ReadAll(file, data, read);
+    const bool found = ReadAll(file, data, read, problem);
     file.Close();
+    if (why != nullptr)
+        *why = problem;
     if (!found || data.bytes <= kMinDataBytes || read.channels <= 0)
         return false;
     const uint64_t count = data.bytes / (2 * uint64_t(read.channels));
@@ -106,5 +131,7 @@ bool LoadWavSamples(std::FILE* stream, CWavSamples& out)
     read.found = true;
     read.count = int32_t(count);
     out = std::move(read);
+    if (why != nullptr)
+        *why = EWavProblem::None;
     return true;
 }

@@ -18,6 +18,15 @@ struct CWavSamples {
     size_t length = 0;                  // values held in samples, spare zeros included
 };
 
-// Reads the stream from its start and closes it on every outcome. Only a first
-// chunk "fmt " of 16 bytes with PCM format is understood; false leaves out empty.
-bool LoadWavSamples(std::FILE* stream, CWavSamples& out);
+// Why samples could not be loaded.
+enum class EWavProblem {
+    None,
+    NotPcm,        // not a RIFF/WAVE file whose first chunk describes integer PCM, or no samples
+    TooManyChunks, // more chunks than a recording ever holds (WaveBytes::kMaxChunks)
+};
+
+// Reads the stream from its start and closes it on every outcome. The first
+// chunk must be "fmt " (any length, a pad byte after an odd one) with the PCM
+// tag or the extensible tag with the PCM sub-format; false leaves out empty
+// and, when why is given, says why.
+bool LoadWavSamples(std::FILE* stream, CWavSamples& out, EWavProblem* why = nullptr);

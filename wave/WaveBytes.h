@@ -6,6 +6,15 @@
 
 namespace WaveBytes {
 
+// A recording holds a handful of chunks; a walk that visits more than this is
+// refused rather than left to crawl through a file of tiny chunks.
+constexpr uint32_t kMaxChunks = 10000;
+
+constexpr uint16_t kFormatPcm = 1;
+constexpr uint16_t kFormatExtensible = 0xFFFE;
+constexpr size_t kPlainFormatSize = 16;     // tag, channels, rate, byte rate, block align, bits
+constexpr size_t kExtensibleFormatSize = 40; // and the extension size, valid bits, channel mask, sub-format
+
 inline uint32_t ReadLe32(const uint8_t* p)
 {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
@@ -79,6 +88,29 @@ inline bool SameIdNoCase(const uint8_t* p, const char* id, size_t n = 4)
 inline bool SameId(const uint8_t* p, const char* id)
 {
     return p[0] == uint8_t(id[0]) && p[1] == uint8_t(id[1]) && p[2] == uint8_t(id[2]) && p[3] == uint8_t(id[3]);
+}
+
+// Whether a format chunk's body (length bytes, at least the first 40 of them
+// present when length reaches 40) describes integer PCM: the PCM tag, or the
+// extensible tag with the PCM sub-format.
+inline bool IsPcmFormat(const uint8_t* body, size_t length)
+{
+    if (length < kPlainFormatSize)
+        return false;
+    const uint16_t tag = ReadLe16(body);
+    if (tag == kFormatPcm)
+        return true;
+    // KSDATAFORMAT_SUBTYPE_PCM: 00000001-0000-0010-8000-00AA00389B71, stored little-endian.
+    static constexpr uint8_t kPcmSubFormat[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
+                                                  0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+    constexpr size_t kExtensionSize = 22;
+    constexpr size_t kSubFormatAt = 24;
+    if (tag != kFormatExtensible || length < kExtensibleFormatSize || ReadLe16(body + 16) < kExtensionSize)
+        return false;
+    for (size_t i = 0; i < sizeof kPcmSubFormat; ++i)
+        if (body[kSubFormatAt + i] != kPcmSubFormat[i])
+            return false;
+    return true;
 }
 
 } // namespace WaveBytes

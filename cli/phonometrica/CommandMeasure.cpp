@@ -73,6 +73,13 @@ int RunMeasureCommand(int argc, char** argv) {
   if (!parser.Number("--response-gate", 0.0, responseGateMs)) {
     return CCommandLine::Fail("measure", parser);
   }
+  if (responseGateMs < 0.0 || responseGateMs > 500.0) {
+    std::fprintf(stderr, "phonometrica-cli measure: --response-gate wants 0 (ungated) to 500 ms\n");
+    return CCommandLine::kUsageError;
+  }
+  if (parser.Has("--response") && !CheckSweepResponseFile(parser.Text("--response"))) {
+    return CCommandLine::kUsageError;
+  }
   CGraphOutput output;
   if (!output.Read(parser)) {
     std::fprintf(stderr, "phonometrica-cli measure: %s\n", output.Error().c_str());

@@ -242,15 +242,20 @@ int RunResponseCommand(int argc, char** argv) {
   return Respond("response", loaded.samples.samples.get(), loaded.samples.count, fMin, fMax, request, title);
 }
 
+bool CheckSweepResponseFile(const char* csv) {
+  std::string error;
+  if (!CheckOutput(csv, "--response", error)) {
+    std::fprintf(stderr, "phonometrica-cli measure: %s\n", error.c_str());
+    return false;
+  }
+  return true;
+}
+
 int WriteSweepResponse(const int16_t* samples, int32_t count, double fMin, double fMax, const char* csv,
                        double gateMs) {
   CRequest request;
   request.m_csv = csv;
   request.m_options.m_gateMs = gateMs;
-  std::string error;
-  if (!CheckOutput(request.m_csv, "--response", error)) {
-    std::fprintf(stderr, "phonometrica-cli measure: %s\n", error.c_str());
-    return CCommandLine::kUsageError;
-  }
+  if (!CheckSweepResponseFile(csv)) return CCommandLine::kUsageError;
   return Respond("measure", samples, count, fMin, fMax, request, "Phonometrica");
 }

@@ -20,3 +20,5 @@ int RunResponseCommand(int argc, char** argv);
 // file, as the response command writes it. Returns the exit status.
 int WriteSweepResponse(const int16_t* samples, int32_t count, double fMin, double fMax, const char* csv,
                        double gateMs);
+// The same file checked before the measurement: false after a message.
+bool CheckSweepResponseFile(const char* csv);

@@ -176,6 +176,9 @@ TEST_F(ResponseCliTest, BadOptionsAreRefusedBeforeTheWork) {
     EXPECT_EQ(run.m_output.find("delay"), std::string::npos) << options;  // refused before analysing
   }
   EXPECT_EQ(RunCli("response").m_status, 2);
+  // measure --response: refused before a measurement is made.
+  EXPECT_EQ(RunCli("measure --fast --response " + Path("dir")).m_status, 2);
+  EXPECT_EQ(RunCli("measure --fast --response " + Path("r.csv") + " --response-gate -1").m_status, 2);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "common/CalibrationText.h"
 #include "tests/calibration/CalibrationFixture.h"
 
 #include <cmath>
@@ -50,7 +51,7 @@ TEST_F(CalibrationCurve, ClearsOnlyTheEntriesTheOutputHolds)
         EXPECT_EQ(v, 42.0);
 }
 
-TEST_F(CalibrationCurve, UsesTheFirst2000Points)
+TEST_F(CalibrationCurve, UsesEveryPointOfALongFile)
 {
     std::string text;
     for (int k = 1; k <= 2100; ++k)
@@ -59,17 +60,32 @@ TEST_F(CalibrationCurve, UsesTheFirst2000Points)
     std::vector<double> out(CGraphical::kCorrectionSize);
     ASSERT_TRUE(m_micro.ReadCalibrationCurve(path.c_str(), 20.0, 200000.0, out.data()));
     EXPECT_EQ(m_graph->m_calibFileLevel[1999], 2000.0);
-    // Beyond the 2000th point (20 kHz) the last stored level holds.
-    EXPECT_EQ(out[999], 2000.0);
+    // Beyond the last point (21 kHz) its level holds: the points past the 2000th count.
+    EXPECT_EQ(out[999], 2100.0);
 }
 
-TEST_F(CalibrationCurve, FilesWithoutPointsGiveAFlatCorrection)
+TEST_F(CalibrationCurve, SortsThePointsBeforeInterpolating)
 {
-    const std::string path = m_dir.Write("notes.txt", "no points here\n");
+    const std::string path = m_dir.Write("down.txt", "1000 10\n100 0\n");
+    std::vector<double> out(CGraphical::kCorrectionSize);
+    ASSERT_TRUE(m_micro.ReadCalibrationCurve(path.c_str(), std::pow(10.0, 2.5), 20000.0, out.data()));
+    EXPECT_NEAR(out[0], 5.0, 1e-9);
+    EXPECT_EQ(out[999], 10.0);
+}
+
+TEST_F(CalibrationCurve, FilesWithoutPointsAreRefused)
+{
+    const std::string path = m_dir.Write("notes.txt", "no points here\n94 dB SPL\n1000\n");
     std::vector<double> out(CGraphical::kCorrectionSize, 7.0);
-    ASSERT_TRUE(m_micro.ReadCalibrationCurve(path.c_str(), 20.0, 20000.0, out.data()));
+    EXPECT_FALSE(m_micro.ReadCalibrationCurve(path.c_str(), 20.0, 20000.0, out.data()));
     for (double v : out)
-        ASSERT_EQ(v, 0.0);
+        ASSERT_EQ(v, 7.0);
+    EXPECT_EQ(CalibrationFileProblem(path.c_str()), "no calibration points in " + path);
+    // Such a file is listed but cannot be chosen, so no flat correction is ever applied.
+    m_micro.ScanCalibrationFiles();
+    EXPECT_EQ(m_micro.m_calibCount, 1);
+    EXPECT_EQ(m_micro.FindMicrophone("notes"), -1);
+    EXPECT_FALSE(m_micro.CheckCalibrationFile(0));
 }
 
 TEST_F(CalibrationCurve, UnreadableFilesChangeNothing)

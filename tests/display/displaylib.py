@@ -142,8 +142,19 @@ def activate(window):
 
 # ---- input -------------------------------------------------------------------
 
+def pointer():
+    """(x, y) of the mouse pointer on the screen."""
+    out = _run(["xdotool", "getmouselocation", "--shell"])
+    values = dict(line.split("=", 1) for line in out.split() if "=" in line)
+    return int(values["X"]), int(values["Y"])
+
+
 def move(x, y):
-    _run(["xdotool", "mousemove", "--sync", str(int(x)), str(int(y))])
+    x, y = int(x), int(y)
+    # --sync waits for the pointer to move, many seconds when it is there already.
+    if pointer() == (x, y):
+        return
+    _run(["xdotool", "mousemove", "--sync", str(x), str(y)])
 
 
 def click(x, y, button=1, repeat=1):

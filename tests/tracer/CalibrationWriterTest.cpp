@@ -9,6 +9,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/resource.h>
@@ -109,9 +110,13 @@ TEST(CalibrationWriter, AsksBeforeOverwritingAForeignFile)
 {
     TempDir dir;
     const std::string path = dir.Path("maker.txt");
-    for (CPrompt::Answer answer : {CPrompt::Answer::No, CPrompt::Answer::Yes})
+    // A file that cannot be judged line by line (a line of 63 characters) is foreign too.
+    const std::string undecidable = std::string(62, '#') + "\n20 -2.1\n";
+    for (const auto& [answer, foreign] : {std::pair{CPrompt::Answer::No, std::string(kForeignContent)},
+                                          std::pair{CPrompt::Answer::Yes, std::string(kForeignContent)},
+                                          std::pair{CPrompt::Answer::No, undecidable}})
     {
-        TempDir::WriteFile(path, kForeignContent);
+        TempDir::WriteFile(path, foreign);
         Writer writer;
         writer.Fill(150);
         writer.m_prompt.QueueAnswer(answer);
@@ -120,21 +125,20 @@ TEST(CalibrationWriter, AsksBeforeOverwritingAForeignFile)
         EXPECT_TRUE(writer.m_prompt.History()[0].question);
         EXPECT_EQ(writer.m_prompt.History()[0].text,
                   "** WARNING **\n\nThe Calibration file \"maker.txt\" already exists.\n"
-                  "This file has not been created with \"Curvitrac\".\n"
+                  "This file has not been created with \"Curvitrace\".\n"
                   "It might be a precise calibration chart provided by the manufacturer.\n"
                   "\nDo you want to overwrite it anyway ?");
         const std::string expected =
-            answer == CPrompt::Answer::No ? kForeignContent : "20.0000  0.12\r\n20000.0  0.12\r\n";
+            answer == CPrompt::Answer::No ? foreign : "20.0000  0.12\r\n20000.0  0.12\r\n";
         EXPECT_EQ(TempDir::ReadFile(path), expected);
     }
 }
 
-TEST(CalibrationWriter, OverwritesOwnUndecidableAndEmptyFilesWithoutAsking)
+TEST(CalibrationWriter, OverwritesOwnAndEmptyFilesWithoutAsking)
 {
     TempDir dir;
     const std::pair<const char*, std::string> existing[] = {
         {"own.txt", "20.0000 -1.00\r\n20000.0  3.00\r\n"},
-        {"comment.txt", std::string(62, '#') + "\n20 -2.1\n"},
         {"empty.txt", ""},
     };
     for (const auto& [name, content] : existing)
@@ -185,5 +189,5 @@ TEST(CalibrationWriter, RefusedNamesFailWithTheCreateMessage)
     EXPECT_EQ(writer.Write(dir.Path(std::string(300, 'n'))), 0);
     ASSERT_EQ(writer.m_prompt.History().size(), 3u);
     for (const auto& shown : writer.m_prompt.History())
-        EXPECT_EQ(shown.text, "Could not create the file... Check access priviledges to the directory.");
+        EXPECT_EQ(shown.text, "Could not create the file... Check access privileges to the directory.");
 }

@@ -75,7 +75,7 @@ TEST(CurvitraceCli, FailuresReportTheMessageAndStatusThree)
          "Sorry, could not extract the curve... Try to enhance the original graphic image."},
         {{"render", dir.Path("missing.txt"), "-o", dir.Path("a.png")}, "Sorry, This file does not hold a valid chart..."},
         {{"extract", WriteCapture(dir), "-o", dir.Path("no-dir/a.txt")},
-         "Could not create the file... Check access priviledges to the directory.\nCannot save the file to the disk..."},
+         "Could not create the file... Check access privileges to the directory.\nCannot save the file to the disk..."},
     };
     for (const Case& test : cases)
     {

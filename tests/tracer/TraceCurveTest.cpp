@@ -69,19 +69,15 @@ TEST(TraceCurve, ReadsPointsWithFlatExtensions)
     EXPECT_EQ(curve->m_rows[999], 199);
 }
 
-TEST(TraceCurve, ReadingWithoutPointsGivesZeroDbAndBadFilesAreRefused)
+TEST(TraceCurve, FilesWithoutPointsAndBadFilesAreRefused)
 {
     TempDir dir;
     TempDir::WriteFile(dir.Path("words.txt"), "no data here\n");
     TempDir::WriteFile(dir.Path("huge.txt"), std::string(128001, '\n'));
     TempDir::WriteFile(dir.Path("empty.txt"), "");
     auto curve = std::make_unique<CTraceCurve>();
-    ASSERT_TRUE(curve->ReadCalibrationIntoChart(dir.Path("words.txt").c_str()));
-    for (int row : curve->m_rows)
-        ASSERT_EQ(row, 149);
-
     curve->m_rows[0] = 7;
-    for (const char* name : {"huge.txt", "empty.txt", "missing.txt"})
+    for (const char* name : {"words.txt", "huge.txt", "empty.txt", "missing.txt"})
         EXPECT_FALSE(curve->ReadCalibrationIntoChart(dir.Path(name).c_str())) << name;
     EXPECT_EQ(curve->m_rows[0], 7) << "a failed read leaves the curve alone";
 }

@@ -64,6 +64,7 @@ protected:
     m_services.m_prompt = &m_prompt;
     m_services.m_files = &m_files;
     m_services.m_chart = &m_chart;
+    m_services.m_setDialogOwner = [this](QWidget* owner) { m_dialogOwner = owner; };
     m_dialog = std::make_unique<CCurviDlg>(m_state, m_services);
     m_dialog->move(100, 100);
     m_dialog->show();
@@ -144,4 +145,5 @@ protected:
   CCurviState m_state;
   CCurviServices m_services;
   std::unique_ptr<CCurviDlg> m_dialog;
+  QWidget* m_dialogOwner = nullptr;  // where the desktop's dialogs would hang
 };

@@ -53,7 +53,7 @@ TEST_F(MainWindowTest, LayoutFollowsTheDialogTemplateAndThePlotSitsInTheChartCon
   auto* chart = m_dialog->findChild<QWidget*>("1002");
   ASSERT_NE(chart, nullptr);
   EXPECT_EQ(chart->geometry(), QRect(14, 20, 1065, 306));
-  EXPECT_EQ(m_dialog->findChild<QGroupBox*>("1001")->title(), "Microphone Freqency Response");
+  EXPECT_EQ(m_dialog->findChild<QGroupBox*>("1001")->title(), "Microphone Frequency Response");
   for (const char* hidden : {"1003", "1004", "1005", "1006"})
     EXPECT_TRUE(m_dialog->findChild<QPushButton*>(hidden)->isHidden()) << hidden;
   EXPECT_EQ(m_dialog->findChild<QPushButton*>("1007")->text(), "Help");
@@ -152,6 +152,86 @@ TEST_F(MainWindowTest, SavingOffersTheChartNameUnlessItRepeatsTheFolderName) {
   EXPECT_EQ(m_dialog->ChartName(), "traced");
   EXPECT_EQ(Stored("CalibFiles").toStdString(), m_state.m_calibDir);
   EXPECT_TRUE(Messages().empty()) << testing::PrintToString(Messages());
+}
+
+TEST_F(MainWindowTest, SavingElsewhereMovesTheFolderPhonometricaListsOnlyWhenTheUserSaysSo) {
+  LoadCurve();
+  Store("CalibFiles", QString::fromStdString(m_state.m_calibDir));
+  const QString other = m_data.filePath("elsewhere");
+  QDir().mkpath(other);
+  struct Case {
+    CPrompt::Answer answer;
+    QString storedAfter;
+  };
+  for (const Case& step : {Case{CPrompt::Answer::No, QString::fromStdString(m_state.m_calibDir)},
+                           Case{CPrompt::Answer::Yes, other}}) {
+    m_prompt.ClearHistory();
+    m_prompt.QueueAnswer(step.answer);
+    m_files.QueuePath((other + "/traced.txt").toStdString());
+    m_dialog->OnCommand(CCurviDlg::kMenuSaveCalibration);
+    EXPECT_TRUE(QFileInfo::exists(other + "/traced.txt"));
+    ASSERT_EQ(m_prompt.History().size(), 1u);
+    EXPECT_TRUE(m_prompt.History()[0].question);
+    EXPECT_NE(m_prompt.History()[0].text.find(other.toStdString()), std::string::npos);
+    EXPECT_EQ(Stored("CalibFiles"), step.storedAfter);
+  }
+  // Saved into the folder already listed, or with no folder listed any more: no question.
+  m_prompt.ClearHistory();
+  m_files.QueuePath((other + "/again.txt").toStdString());
+  m_dialog->OnCommand(CCurviDlg::kMenuSaveCalibration);
+  Store("CalibFiles", m_data.filePath("gone"));
+  m_files.QueuePath(m_state.m_calibDir + "/back.txt");
+  m_dialog->OnCommand(CCurviDlg::kMenuSaveCalibration);
+  EXPECT_TRUE(m_prompt.History().empty()) << testing::PrintToString(Messages());
+  EXPECT_EQ(Stored("CalibFiles").toStdString(), m_state.m_calibDir);
+
+  // A failed write leaves the setting alone and asks nothing.
+  m_files.QueuePath(m_data.filePath("no such folder/x.txt").toStdString());
+  m_dialog->OnCommand(CCurviDlg::kMenuSaveCalibration);
+  EXPECT_EQ(Stored("CalibFiles").toStdString(), m_state.m_calibDir);
+  for (const auto& shown : m_prompt.History()) EXPECT_FALSE(shown.question);
+}
+
+TEST_F(MainWindowTest, AFileNamedOnTheCommandLineOpensOnceTheWindowShowsAndSaysWhyNot) {
+  WriteText("named.frd", "20 1\n20000 1\n");
+  WriteText("broken.txt", "");
+  WriteText("notes.doc", "x");
+  const std::string picture = Save(QImage(QSize(200, 100), QImage::Format_RGB32), "named.png");
+  struct Case {
+    QString name;
+    bool overlay, curve;
+    std::vector<std::string> messages;
+  };
+  const Case cases[] = {
+      {"named.png", true, false, {}},
+      {"named.frd", false, true, {}},
+      {"broken.txt", false, false, {"Sorry, This file does not hold a valid chart..."}},
+      {"notes.doc", false, false, {"Not a supported format"}},
+      {"missing.png", false, false, {"Sorry, could not load the image..."}},
+  };
+  for (const Case& c : cases) {
+    m_prompt.ClearHistory();
+    m_dialog->SetCurvePresent(false);
+    m_dialog->OpenAtStart(m_data.filePath(c.name));
+    Settle();
+    EXPECT_FALSE(Overlay().isVisible()) << "waits for the window to paint";
+    m_dialog->repaint();
+    Settle();
+    EXPECT_EQ(Overlay().isVisible(), c.overlay) << c.name.toStdString();
+    EXPECT_EQ(m_dialog->CurvePresent(), c.curve) << c.name.toStdString();
+    EXPECT_EQ(Messages(), c.messages) << c.name.toStdString();
+    if (Overlay().isVisible()) Overlay().reject();
+    Settle();
+    EXPECT_TRUE(m_dialog->isEnabled()) << c.name.toStdString();
+  }
+  m_dialog->repaint();
+  Settle();
+  EXPECT_FALSE(Overlay().isVisible()) << "opened once only";
+
+  m_files.QueuePath("");
+  m_dialog->OnCommand(CCurviDlg::kMenuLoadCalibration);
+  EXPECT_EQ(m_files.Calls().back().pattern.rfind("Calibration files (*.txt *.frd);;", 0), 0u)
+      << "the first filter shows .txt and .frd files together";
 }
 
 TEST_F(MainWindowTest, SaveTheGraphicWritesPngAndRefusesOtherExtensions) {

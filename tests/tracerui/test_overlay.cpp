@@ -54,6 +54,27 @@ TEST_F(OverlayTest, PictureByPathOpensFitted1To1OverThePlotWithTheMainWindowDisa
   EXPECT_NEAR(Overlay().windowOpacity(), 127 / 255.0, 1e-3);
 }
 
+// Under a window manager a top-level window beside a modal main window gets no
+// input, and a window on top of everything hides dialogs that are not its own.
+TEST_F(OverlayTest, RunsModalWithTheDialogsHungOnItAndAsksForAPictureBeforeItShows) {
+  OpenChart();
+  EXPECT_TRUE(Overlay().isModal());
+  EXPECT_EQ(Overlay().windowModality(), Qt::ApplicationModal);
+  EXPECT_EQ(m_dialogOwner, &Overlay());
+
+  bool overlayShownDuringTheDialog = true;
+  m_files.m_whileOpen = [&] { overlayShownDuringTheDialog = Overlay().isVisible(); };
+  m_files.QueuePath(Save(ChartPicture(kPictureSize, kBox, WavyRow), "other.png"));
+  Overlay().OnCommand(CTransPaWin::kOkDone);
+  Settle();
+  EXPECT_EQ(m_dialogOwner, m_dialog.get()) << "the main window has the dialogs back";
+  m_dialog->OnCommand(CCurviDlg::kLoadGraphic);
+  EXPECT_FALSE(overlayShownDuringTheDialog) << "no empty overlay over the file dialog";
+  EXPECT_TRUE(Overlay().isVisible());
+  EXPECT_EQ(Overlay().ClientRect().size(), kPictureSize);
+  EXPECT_EQ(m_dialogOwner, &Overlay());
+}
+
 TEST_F(OverlayTest, StoredOpacityIsAppliedAndTheMenuChecksAndChangesIt) {
   Store("alpha", 70);
   OpenChart();

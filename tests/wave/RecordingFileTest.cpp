@@ -4,6 +4,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "tests/wave/WavFixture.h"
 #include "wave/CRecordingFile.h"
@@ -90,6 +91,23 @@ std::vector<LoadCase> LoadCases()
         {"TwentyFourBits", [=] { return SizedWave(typical, Fmt(1, 48000, 0, 1, 24)); }, false, E::NotForPhonometrica,
          20, 20000, "", ""},
         {"NotPcm", [=] { return SizedWave(typical, Fmt(1, 48000, 0, 3)); }, false, E::NotConvenient, 20, 20000, "", ""},
+        {"FormatChunkOf18Bytes", [=] { return SizedWave(typical, Fmt(1, 48000, 2)); }, false, E::Accepted, 20, 20000,
+         "", "in"},
+        {"PaddedOddChunkBeforeTheData",
+         [=] { return SizedWave(typical, Cat({Fmt(), PaddedOddChunk()}), Tags("Phonometrica")); }, false,
+         E::Accepted, 31.5, 16000, "Mic 7", "Kitchen"},
+        {"PaddedOddChunkInAnotherProgramsFile",
+         [=] { return SizedWave(typical, Cat({Fmt(), PaddedOddChunk()}), Tags("Audacity")); }, false, E::NotGenuine,
+         20, 20000, "", ""},
+        {"ExtensiblePcm", [=] { return SizedWave(typical, FmtExtensible(), Tags("Phonometrica")); }, false,
+         E::Accepted, 31.5, 16000, "Mic 7", "Kitchen"},
+        {"ExtensibleStereo", [=] { return SizedWave(typical, FmtExtensible(2)); }, false, E::NotForPhonometrica, 20,
+         20000, "", ""},
+        {"ExtensibleFloat", [=] { return SizedWave(typical, FmtExtensible(1, 48000, 32, 3)); }, false,
+         E::NotConvenient, 20, 20000, "", ""},
+        // 2 MB of 200,000 two-byte data chunks: refused at the chunk cap, not crawled through.
+        {"TwoHundredThousandTinyDataChunks", [] { return Wave({Fmt(), TinyChunks(200000, "data", 2)}); }, false,
+         E::TooManyChunks, 20, 20000, "", ""},
         {"NotRiffForTheTagReader",
          [=] {
              Bytes f = SizedWave(typical, Fmt());
@@ -127,19 +145,33 @@ TEST_P(RecordingLoad, ChecksTheFile)
     } else {
         EXPECT_EQ(loaded.samples.samples, nullptr);
         EXPECT_NE(loaded.message.find("Sorry this file is"), std::string::npos) << loaded.message;
+        if (c.result == E::TooManyChunks) {
+            EXPECT_NE(loaded.message.find("more than 10000 chunks"), std::string::npos) << loaded.message;
+        }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, RecordingLoad, ::testing::ValuesIn(LoadCases()),
                          [](const auto& p) { return std::string(p.param.name); });
 
-TEST(RecordingLoadFile, MissingFileNamesTheError)
+// The reason in words, on one line; a FIFO is refused at once instead of waiting for a writer.
+TEST(RecordingLoadFile, FilesThatCannotBeOpenedNameTheReason)
 {
-    const std::string path = (ScratchDir() / "absent.wav").string();
-    CWave wave;
-    const CRecordingFile::CLoaded loaded = CRecordingFile::Load(path.c_str(), wave);
-    EXPECT_EQ(loaded.result, E::CannotOpen);
-    EXPECT_EQ(loaded.message, "Could not open File " + path + ": error 2\n");
+    const std::filesystem::path dir = ScratchDir();
+    const std::string fifo = (dir / "fifo.wav").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::pair<std::string, std::string> cases[] = {
+        {(dir / "absent.wav").string(), "No such file or directory"},
+        {dir.string(), "it is a directory"},
+        {fifo, "it is not a regular file"},
+    };
+    for (const auto& [path, reason] : cases) {
+        CWave wave;
+        const CRecordingFile::CLoaded loaded = CRecordingFile::Load(path.c_str(), wave, true);
+        EXPECT_EQ(loaded.result, E::CannotOpen) << path;
+        EXPECT_EQ(loaded.message, "Could not open File " + path + ": " + reason);
+        EXPECT_EQ(wave.ReadWaveInfo(path.c_str()), CWave::kReadOk) << path;
+    }
 }
 
 TEST(RecordingSave, RefusesWhatIsNotAFinishedMeasurement)

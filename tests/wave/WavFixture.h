@@ -50,6 +50,33 @@ inline Bytes Fmt(uint16_t channels = 1, uint32_t rate = 48000, size_t extra = 0,
     return Chunk("fmt ", body);
 }
 
+// A WAVE_FORMAT_EXTENSIBLE format chunk of 40 bytes; subFormat 1 is integer PCM, 3 is float.
+inline Bytes FmtExtensible(uint16_t channels = 1, uint32_t rate = 48000, uint8_t bits = 16, uint8_t subFormat = 1)
+{
+    const uint32_t align = channels * bits / 8;
+    Bytes body = Cat({{0xFE, 0xFF, uint8_t(channels), 0}, Le32(rate), Le32(rate * align),
+                      {uint8_t(align), 0, bits, 0}, {22, 0, bits, 0}, Le32(channels == 1 ? 4 : 3),
+                      {subFormat, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71}});
+    return Chunk("fmt ", body);
+}
+
+// A chunk of odd size followed by its pad byte.
+inline Bytes PaddedOddChunk(const std::string& id = "junk")
+{
+    return Cat({Chunk(id, {1, 2, 3}), {0}});
+}
+
+// count empty chunks of the given identifier, as a file cut into tiny pieces.
+inline Bytes TinyChunks(size_t count, const std::string& id = "junk", size_t bytes = 0)
+{
+    Bytes out;
+    const Bytes one = Chunk(id, Bytes(bytes, 0));
+    out.reserve(one.size() * count);
+    for (size_t i = 0; i < count; ++i)
+        out.insert(out.end(), one.begin(), one.end());
+    return out;
+}
+
 inline Bytes Samples(size_t count, int16_t value = 1000)
 {
     Bytes out;

@@ -49,6 +49,12 @@ std::vector<InfoCase> InfoCases()
          {CWave::kReadOk, "", "A", "", "", "", 0, 0, 0, 1}},
         {"ExtensibleFormatChunk", Wave({Fmt(1, 48000, 24, 0xFFFE), kData, InfoList({InfoEntry("IART", "A")})}),
          {CWave::kReadOk, "", "A", "", "", "", 0, 0, 0, 1}},
+        {"PaddedOddChunkBeforeTheList", Wave({Fmt(), PaddedOddChunk(), kData, InfoList({InfoEntry("IART", "A")})}),
+         {CWave::kReadOk, "", "A", "", "", "", 0, 0, 0, 1}},
+        {"ExtensiblePcmFormatChunk", Wave({FmtExtensible(), kData, InfoList({InfoEntry("IART", "A")})}),
+         {CWave::kReadOk, "", "A", "", "", "", 0, 0, 0, 1}},
+        {"MoreChunksThanAWalkVisits", Wave({Fmt(), TinyChunks(10001), InfoList({InfoEntry("IART", "A")})}),
+         Failed(CWave::kTooManyChunks)},
         {"TwoListsKeepTheLast",
          Wave({Fmt(), InfoList({InfoEntry("INAM", "First"), InfoEntry("IART", "One")}), kData,
                InfoList({InfoEntry("IPRD", "Second")})}),
@@ -200,7 +206,15 @@ std::vector<SampleCase> SampleCases()
          48000},
         {"PipeDataSizeTakesWhatIsThere", Wave({Fmt(), Chunk("data", Samples(8), 0xFFFFFFFF)}, 0xFFFFFFFF), true, 8,
          1, 48000},
-        {"FormatChunkOf18Bytes", Wave({Fmt(1, 48000, 2), kData}), false, 0, 0, 0},
+        {"FormatChunkOf18Bytes", Wave({Fmt(1, 48000, 2), kData}), true, 8, 1, 48000},
+        {"PaddedOddChunkBeforeTheData", Wave({Fmt(), PaddedOddChunk(), kData}), true, 8, 1, 48000},
+        {"OddChunkWithoutItsPad", Wave({Fmt(), Chunk("junk", {1, 2, 3}), kData}), true, 8, 1, 48000},
+        {"OddFormatChunkPadded", Wave({Cat({Fmt(1, 48000, 1), {0}}), kData}), true, 8, 1, 48000},
+        {"ExtensiblePcm", Wave({FmtExtensible(), kData}), true, 8, 1, 48000},
+        {"ExtensibleFloat", Wave({FmtExtensible(1, 48000, 32, 3), kData}), false, 0, 0, 0},
+        {"ExtensibleTooShort", Wave({Fmt(1, 48000, 2, 0xFFFE), kData}), false, 0, 0, 0},
+        {"MostChunksAWalkVisits", Wave({Fmt(), TinyChunks(9999), kData}), true, 8, 1, 48000},
+        {"MoreChunksThanAWalkVisits", Wave({Fmt(), TinyChunks(10000), kData}), false, 0, 0, 0},
         {"NotPcm", Wave({Fmt(1, 48000, 0, 3), kData}), false, 0, 0, 0},
         {"NoChannels", Wave({Fmt(0), kData}), false, 0, 0, 0},
         {"FourBytesAreTooFew", Wave({Fmt(), Chunk("data", Samples(2))}), false, 0, 0, 0},
@@ -237,6 +251,21 @@ TEST_P(WaveSamples, LoadsThePcmData)
         EXPECT_EQ(out.samples, nullptr);
         EXPECT_EQ(out.length, 0u);
     }
+}
+
+TEST(WaveSamplesFile, SaysWhenAFileHasTooManyChunks)
+{
+    CWavSamples out;
+    EWavProblem why = EWavProblem::None;
+    const std::string many = WriteFile(ScratchDir() / "many.wav", Wave({Fmt(), TinyChunks(10010, "data", 2)}));
+    EXPECT_FALSE(LoadWavSamples(std::fopen(many.c_str(), "rb"), out, &why));
+    EXPECT_EQ(why, EWavProblem::TooManyChunks);
+    const std::string notPcm = WriteFile(ScratchDir() / "float.wav", Wave({Fmt(1, 48000, 0, 3), kData}));
+    EXPECT_FALSE(LoadWavSamples(std::fopen(notPcm.c_str(), "rb"), out, &why));
+    EXPECT_EQ(why, EWavProblem::NotPcm);
+    const std::string good = WriteFile(ScratchDir() / "good.wav", Wave({Fmt(), kData}));
+    EXPECT_TRUE(LoadWavSamples(std::fopen(good.c_str(), "rb"), out, &why));
+    EXPECT_EQ(why, EWavProblem::None);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, WaveSamples, ::testing::ValuesIn(SampleCases()),

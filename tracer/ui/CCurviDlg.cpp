@@ -42,6 +42,9 @@ constexpr ButtonInfo kButtons[] = {
 using CurviMenu::AddItem;
 }  // namespace
 
+const char* const CCurviDlg::kNotAChart = "Sorry, This file does not hold a valid chart...";
+const char* const CCurviDlg::kNotSupported = "Not a supported format";
+
 CCurviDlg::CCurviDlg(CCurviState& state, const CCurviServices& services, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
       m_state(state),
@@ -71,13 +74,16 @@ CCurviDlg::~CCurviDlg() {
 }
 
 void CCurviDlg::BuildLayout() {
-  auto* group = new QGroupBox("Microphone Freqency Response", this);
+  auto* group = new QGroupBox("Microphone Frequency Response", this);
   group->setObjectName("1001");
   group->setGeometry(CurviLayout::Rect(5, 2, 719, 203));
 
   m_chartControl = new CChartControl(m_state, m_services, this);
   m_chartControl->setObjectName("1002");
   m_chartControl->setGeometry(CurviLayout::Rect(9, 12, 710, 188));
+  m_chartControl->setToolTip(
+      "Right-click for the menu: load, paste or drop a maker's chart picture to trace it,\n"
+      "or load, save and copy calibration files and chart pictures");
 
   for (const ButtonInfo& info : kButtons) {
     auto* button = new QPushButton(QString::fromLatin1(info.text), this);
@@ -189,9 +195,11 @@ void CCurviDlg::OverlayEnded(int result) {
     SetCurvePresent(false);
     m_chartName.clear();
   }
+  m_services.SetDialogOwner(this);
   setEnabled(true);
   SetCommandButtonsEnabled(true);
   Repaint();
+  raise();
   activateWindow();
   setFocus();
 }
@@ -256,20 +264,37 @@ void CCurviDlg::dropEvent(QDropEvent* event) {
 }
 
 void CCurviDlg::DropFiles(const QStringList& paths) {
-  if (paths.isEmpty()) return;
-  std::string path = paths.first().toStdString();
+  if (!paths.isEmpty()) OpenFile(paths.first().toStdString(), false);
+}
+
+void CCurviDlg::OpenAtStart(const QString& path) { m_startFile = path; }
+
+void CCurviDlg::paintEvent(QPaintEvent* event) {
+  QDialog::paintEvent(event);
+  if (m_startFile.isEmpty()) return;
+  const std::string path = m_startFile.toStdString();
+  m_startFile.clear();
+  QMetaObject::invokeMethod(this, [this, path] { OpenFile(path, true); }, Qt::QueuedConnection);
+}
+
+void CCurviDlg::OpenFile(std::string path, bool report) {
   if (path.size() > CurviPaths::kDroppedNameMax) path.resize(CurviPaths::kDroppedNameMax);
   const std::string ext = CurviPaths::LowerExtension(path);
-  if (ext == "txt") {
+  // A named .frd file is a calibration file too; a dropped one is ignored.
+  if (ext == "txt" || (report && ext == "frd")) {
     if (m_chartControl->ReadCalibration(path)) {
       m_chartName = CurviPaths::ChartNameOf(path);
       SetCurvePresent(true);
       Repaint();
+    } else if (report) {
+      m_services.Message(kNotAChart);
     }
   } else if (ext == "bmp" || ext == "jpg" || ext == "png") {
     UpdatePlotRect();
     m_state.g_pendingImagePath = path;
     RunOverlay();
+  } else if (report) {
+    m_services.SystemMessage(kNotSupported);
   }
 }
 

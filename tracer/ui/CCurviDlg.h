@@ -33,6 +33,8 @@ public:
     kHelp = 1007,
   };
   static constexpr int kExtractRequest = 1;  // the overlay's request to extract its capture
+  static const char* const kNotAChart;     // a calibration file that cannot be read
+  static const char* const kNotSupported;  // a file type the program does not open
 
   CCurviDlg(CCurviState& state, const CCurviServices& services, QWidget* parent = nullptr);
   ~CCurviDlg() override;
@@ -55,6 +57,10 @@ public:
   QMenu* BuildPopupMenu();
   // Handles dropped files as the window's drop target does.
   void DropFiles(const QStringList& paths);
+  // A file named on the command line: opened as if dropped once the window is
+  // on the screen (the overlay is placed over the plot where it really is),
+  // with a message where a drop would stay silent.
+  void OpenAtStart(const QString& path);
 
   CTransPaWin& Overlay() { return *m_overlay; }
   CChartControl& Chart() { return *m_chartControl; }
@@ -64,6 +70,7 @@ protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
 private:
   void BuildLayout();
@@ -75,6 +82,10 @@ private:
   void SaveGraphic();
   void LoadCalibration();
   void SaveCalibration();
+  // Opens a dropped or named file; report: say why a file was not taken.
+  void OpenFile(std::string path, bool report);
+  // Asked after a calibration file was saved outside the folder Phonometrica lists.
+  void OfferCalibrationFolder(const std::string& folder);
   void Help();
   void ShowAbout();
   void Repaint();
@@ -82,6 +93,7 @@ private:
   CCurviState& m_state;
   CCurviServices m_services;
   std::string m_chartName;
+  QString m_startFile;  // named on the command line, opened at the first paint
   QRect m_plotRect;
   CChartControl* m_chartControl = nullptr;
   CTransPaWin* m_overlay = nullptr;

@@ -1,4 +1,5 @@
 // File commands of the main window: calibration files, chart pictures, help.
+#include "common/CPrompt.h"
 #include "common/CUtil.h"
 #include "common/picture/CPictureWriter.h"
 #include "common/ui/CFileChooser.h"
@@ -11,7 +12,10 @@
 #include <QFileInfo>
 
 namespace {
-constexpr const char* kCalibrationFilter = "TXT (*.txt);;FRD (*.frd)";
+constexpr const char* kQuestionTitle = "Curvitrace";
+// The first filter shows both kinds of calibration file at once.
+constexpr const char* kCalibrationFilter =
+    "Calibration files (*.txt *.frd);;TXT (*.txt);;FRD (*.frd)";
 
 // Start of a save dialog: the folder of the stored directory, else the
 // executable's directory.
@@ -49,7 +53,7 @@ void CCurviDlg::LoadCalibration() {
       m_chartName = CurviPaths::ChartNameOf(path);
       SetCurvePresent(true);
     } else {
-      m_services.Message("Sorry, This file does not hold a valid chart...");
+      m_services.Message(kNotAChart);
       SetCurvePresent(false);
     }
   }
@@ -71,13 +75,29 @@ void CCurviDlg::SaveCalibration() {
   std::string path;
   if (m_services.m_files != nullptr &&
       m_services.m_files->SaveFile("txt", offered.c_str(), ExistingOrEmpty(start), path)) {
-    m_state.m_calibDir = CurviPaths::FolderOf(path);
-    m_services.WriteDirectory("CalibFiles", m_state.m_calibDir);
     m_chartName = CurviPaths::ChartNameOf(path);
-    if (!m_chartControl->WriteCalibration(path))
+    if (m_chartControl->WriteCalibration(path))
+      OfferCalibrationFolder(CurviPaths::FolderOf(path));
+    else
       m_services.Message("Cannot save the file to the disk...");
   }
   Repaint();
+}
+
+// The calibration folder is shared with Phonometrica, which lists the
+// microphones in it: a file saved elsewhere moves it only when the user says so.
+void CCurviDlg::OfferCalibrationFolder(const std::string& folder) {
+  const std::string listed = m_services.ReadDirectory("CalibFiles", m_state.m_calibDir);
+  if (CurviPaths::SameDirectory(listed, folder)) return;
+  if (CurviPaths::IsDirectory(listed)) {
+    const std::string question = "Phonometrica lists the microphones of the calibration folder\n" + listed +
+                                 "\n\nMake\n" + folder + "\nthe calibration folder instead?";
+    if (m_services.m_prompt == nullptr ||
+        m_services.m_prompt->Question(question.c_str(), kQuestionTitle) != CPrompt::Answer::Yes)
+      return;
+  }
+  m_state.m_calibDir = folder;
+  m_services.WriteDirectory("CalibFiles", m_state.m_calibDir);
 }
 
 void CCurviDlg::SaveGraphic() {

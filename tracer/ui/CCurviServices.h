@@ -1,8 +1,10 @@
 #pragma once
 // The long-lived objects the windows of Curvitrace work through, and the few
 // calls they make on the preferences and the prompt. The application owns them.
+#include <functional>
 #include <string>
 
+class QWidget;
 class CPreferences;
 class CPrompt;
 class CFileChooser;
@@ -13,6 +15,14 @@ struct CCurviServices {
   CPrompt* m_prompt = nullptr;
   CFileChooser* m_files = nullptr;
   CTraceChart* m_chart = nullptr;
+  // Hangs the desktop's message boxes and file dialogs on a window, so that they
+  // stay above it: the overlay while it is up (it stays on top of everything
+  // else), the main window otherwise. Empty where the dialogs are scripted.
+  std::function<void(QWidget*)> m_setDialogOwner;
+
+  void SetDialogOwner(QWidget* owner) const {
+    if (m_setDialogOwner) m_setDialogOwner(owner);
+  }
 
   // A message box with an OK button; title nullptr is the program's default.
   void Message(const char* text, const char* title = nullptr) const;

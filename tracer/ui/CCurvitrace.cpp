@@ -3,6 +3,7 @@
 #include "common/CDataDirectories.h"
 #include "tracer/ui/CCurviDlg.h"
 
+#include <QFileInfo>
 #include <QThread>
 
 namespace {
@@ -15,6 +16,10 @@ CCurvitrace::CCurvitrace()
   m_services.m_prompt = m_prompt.get();
   m_services.m_files = m_files.get();
   m_services.m_chart = &m_chart;
+  m_services.m_setDialogOwner = [this](QWidget* owner) {
+    m_prompt->SetOwner(owner);
+    m_files->SetOwner(owner);
+  };
 }
 
 CCurvitrace::~CCurvitrace() = default;
@@ -41,9 +46,9 @@ void CCurvitrace::SetUpDirectories() {
   m_state.m_helpPath = CDataDirectories::FindHelpFile(m_state.m_exeDir.c_str(), "Curvitrace.html");
 }
 
-int CCurvitrace::Run() {
+int CCurvitrace::Run(const QStringList& files) {
   m_dialog = std::make_unique<CCurviDlg>(m_state, m_services);
-  m_prompt->SetOwner(m_dialog.get());
-  m_files->SetOwner(m_dialog.get());
+  if (!files.isEmpty()) m_dialog->OpenAtStart(QFileInfo(files.first()).absoluteFilePath());
+  m_services.SetDialogOwner(m_dialog.get());
   return m_dialog->exec();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Curvitrace's application object: starts the program and owns, for its whole
 // life, the preferences, the chart, the dialogs' services and the main window.
+#include <QStringList>
 #include <memory>
 
 #include "common/CPreferences.h"
@@ -21,8 +22,9 @@ public:
   // Directories, preferences and help; false after the fatal message when the
   // preferences cannot be written.
   bool InitInstance();
-  // Shows the main window; returns its result once it closes.
-  int Run();
+  // Shows the main window, opening the first of files as if it were dropped on
+  // it; returns the window's result once it closes.
+  int Run(const QStringList& files = {});
 
   CCurviState& State() { return m_state; }
   CCurviDlg* MainWindow() { return m_dialog.get(); }

@@ -26,6 +26,10 @@ CTransPaWin::CTransPaWin(CCurviState& state, const CCurviServices& services, QWi
       m_services(services) {
   setObjectName("129");
   setWindowTitle("Semi-transparent window");
+  // The main window runs modally itself; an overlay that were not modal on top of
+  // it would be blocked from all input. Modal, it takes the input and the main
+  // window waits underneath.
+  setWindowModality(Qt::ApplicationModal);
   setAcceptDrops(true);
   setMouseTracking(true);
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -53,12 +57,17 @@ void CTransPaWin::Open() {
   m_lastSizing = 0;
   FreePicture();
   m_state.g_extracted = false;
-  show();
-  TakeInitialPicture();
+  // The picture is taken before the window shows: an empty overlay, on top of
+  // everything, would hide the file dialog and the messages behind it.
+  if (!TakeInitialPicture()) {
+    PostClose();
+    return;
+  }
   if (!FitToPicture()) FreePicture();
+  show();
+  m_services.SetDialogOwner(this);
   RaiseOverlay();
 }
-
 void CTransPaWin::DisableMainWindow() {
   CCurviDlg* main = m_state.m_mainWindow;
   if (main == nullptr) return;
@@ -95,22 +104,21 @@ void CTransPaWin::PlaceOverPlot() {
   setGeometry(WindowForClient(plot));
 }
 
-void CTransPaWin::TakeInitialPicture() {
-  if (!m_state.g_pendingImagePath.empty()) {
-    if (!LoadPicture(m_state.g_pendingImagePath)) PostClose();
-    return;
-  }
+bool CTransPaWin::TakeInitialPicture() {
+  if (!m_state.g_pendingImagePath.empty()) return LoadPicture(m_state.g_pendingImagePath) != 0;
   if (!m_state.g_pendingBitmap.isNull()) {
     m_image = std::move(m_state.g_pendingBitmap);
     m_state.g_pendingBitmap = QImage();
     m_imageValid = true;
-    return;
+    return true;
   }
-  if (!ChoosePicture()) PostClose();
+  return ChoosePicture() != 0;
 }
 
+// Ends the run as cancelled once the current event is done; also when the
+// window never showed, so that the main window always comes back.
 void CTransPaWin::PostClose() {
-  QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(this, &CTransPaWin::reject, Qt::QueuedConnection);
 }
 
 void CTransPaWin::FreePicture() {
@@ -154,7 +162,7 @@ int CTransPaWin::LoadPicture(const std::string& path) {
     return 0;
   }
   if (ext != "bmp" && ext != "jpg" && ext != "png") {
-    m_services.SystemMessage("Not a supported format");
+    m_services.SystemMessage(CCurviDlg::kNotSupported);
     return 0;
   }
   m_state.g_extracted = false;

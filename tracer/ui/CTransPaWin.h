@@ -79,7 +79,8 @@ private:
   void ApplyStoredOpacity();
   void SetOpacity(int percent);
   void PlaceOverPlot();
-  void TakeInitialPicture();
+  // The pending path or bitmap, else a picture file asked for; false without one.
+  bool TakeInitialPicture();
   void FreePicture();
   void OkDone();
   void Extract();

@@ -10,6 +10,8 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationName("Curvitrace");
   CCurvitrace program;
   if (!program.InitInstance()) return 1;
-  program.Run();
+  // Qt has taken its own options out of the arguments; a file named on the
+  // command line is opened as if dropped on the window.
+  program.Run(QApplication::arguments().mid(1));
   return 0;
 }
