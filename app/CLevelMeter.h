@@ -1,5 +1,5 @@
 #pragma once
-// The input level meter (control 1014): 31 coloured segments on a logarithmic
+// The input level meter of the main window: 31 coloured segments on a logarithmic
 // scale of the engine's peak-hold values, a smoothed fall of at most one segment
 // per tick, a peak marker held for half a second. Only segments whose colour
 // changed are painted, except for a full redraw every 500 ms; the painted

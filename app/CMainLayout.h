@@ -1,5 +1,5 @@
 #pragma once
-// The controls of the main window (dialog resource 102) at their template
+// The controls of the main window at their template
 // positions; each control's object name is its id.
 #include <QString>
 

@@ -1,5 +1,5 @@
 #pragma once
-// The microphone selection dialog (resource 130): the calibration directory,
+// The microphone selection dialog: the calibration directory,
 // the list of calibration files found there and the chosen file's response.
 #include <QDialog>
 

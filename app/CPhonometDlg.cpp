@@ -40,6 +40,7 @@ const QColor kStartIdleFace(180, 255, 180);
 CPhonometDlg::CPhonometDlg(CPhonometApp& app, const CDialogServices& dialogs, QWidget* parent)
     : QDialog(parent),
       m_app(app),
+      m_session(*app.m_audio, app.m_graph, static_cast<IMeasurementListener*>(this)),
       m_dialogs(dialogs),
       m_prompt(dialogs.m_prompt),
       m_files(dialogs.m_files) {
@@ -55,9 +56,7 @@ CPhonometDlg::CPhonometDlg(CPhonometApp& app, const CDialogServices& dialogs, QW
 }
 
 CPhonometDlg::~CPhonometDlg() {
-  // The engine must not call into a window that is gone.
-  m_app.m_graph.SetNotifications(nullptr, nullptr, nullptr);
-  m_app.m_audio->SetReplayEndHandler(nullptr, nullptr);
+  // The session unhooks the engine's notifications as it goes.
   m_app.m_micro.SetIndicator(nullptr);
 }
 
@@ -68,7 +67,7 @@ void CPhonometDlg::ConnectControls() {
   connect(c.m_calibButton, &QPushButton::clicked, this, [this] { CalibrationButton(); });
   connect(c.m_gainSlider, &QSlider::sliderReleased, this, [this] { ApplyGain(); });
   connect(c.m_volumeSlider, &QSlider::sliderReleased, this, [this] {
-    if (m_app.m_audio->m_waveOut.load() != nullptr) ApplyVolume();
+    if (m_app.m_audio->OutputOpen()) ApplyVolume();
   });
   connect(c.m_fMinStepper, &CUpDown::PositionChange, this, [this](int d) { StepFMin(d); });
   connect(c.m_fMaxStepper, &CUpDown::PositionChange, this, [this](int d) { StepFMax(d); });
@@ -82,10 +81,6 @@ void CPhonometDlg::ConnectControls() {
 }
 
 void CPhonometDlg::InitMainWindow() {
-  // Publish the window to the producers: repaint requests, the end of a
-  // measurement and the end of a replay arrive from the engine's threads.
-  m_app.m_graph.SetNotifications(this, &CPhonometDlg::OnPointAdded, &CPhonometDlg::OnCurveFull);
-  m_app.m_audio->SetReplayEndHandler(this, &CPhonometDlg::OnReplayEnd);
   m_app.m_micro.SetIndicator([this](bool on) { SetCalibrationIndicator(on); });
   setWindowIcon(QIcon(QStringLiteral(":/phonometrica/icon.png")));
   m_dragging = false;
@@ -116,25 +111,23 @@ void CPhonometDlg::InitMainWindow() {
 }
 
 void CPhonometDlg::FillInputList() {
-  CAudio& audio = *m_app.m_audio;
+  const CAudio& audio = *m_app.m_audio;
   QComboBox* list = m_controls.m_inputList;
   list->clear();
   int32_t count = 0;
-  if (audio.ListInputs(count) != 0) count = 0;
+  m_session.ListInputs(count);
   count = std::min(count, kMaxListed);
-  for (int32_t i = 0; i < count; ++i) list->addItem(QString::fromUtf8(audio.m_inputNames[i]));
-  audio.m_inputIndex = 0;
+  for (int32_t i = 0; i < count; ++i) list->addItem(QString::fromUtf8(audio.InputNameAt(i)));
 
   char stored[CUtil::kPathSize];
   m_app.m_prefs.GetString(stored, "AudioInPeripheral", "Microphone");
   int32_t chosen = -1;
   for (int32_t i = 0; i < count && chosen < 0; ++i)
-    if (CUtil::CompareNoCase(audio.m_inputNames[i], stored) == 0) chosen = i;
+    if (CUtil::CompareNoCase(audio.InputNameAt(i), stored) == 0) chosen = i;
   for (int32_t i = 0; i < count && chosen < 0; ++i)
-    if (CUtil::FindNoCase(audio.m_inputNames[i], stored) != nullptr) chosen = i;
+    if (CUtil::FindNoCase(audio.InputNameAt(i), stored) != nullptr) chosen = i;
   if (chosen < 0) chosen = 0;
-  CUtil::CopyText(audio.m_inputName, count > 0 ? audio.m_inputNames[chosen] : stored);
-  audio.m_inputIndex = chosen;
+  m_session.PresetInput(chosen, count > 0 ? audio.InputNameAt(chosen) : stored);
   if (count > 0) list->setCurrentIndex(chosen);
 }
 
@@ -144,7 +137,7 @@ void CPhonometDlg::InitSliders() {
   // value until the first timer tick applies the slider's position.
   m_controls.m_gainSlider->setValue(gain);
   m_lastGainPos = gain;
-  m_app.m_audio->m_inputGain = std::pow(10.0, (gain - kSliderUnity) / 20.0);
+  m_session.SetInputGain(CMeasurementSession::GainOfDb(gain - kSliderUnity));
 }
 
 // A slider's stored position: 0 without preferences, the default (stored) when missing.
@@ -160,21 +153,20 @@ int32_t CPhonometDlg::ReadSliderPreference(const char* name, int32_t fallback) {
 }
 
 void CPhonometDlg::FillOutputList() {
-  CAudio& audio = *m_app.m_audio;
+  const CAudio& audio = *m_app.m_audio;
   CPreferences& prefs = m_app.m_prefs;
   char stored[CUtil::kPathSize];
   prefs.GetString(stored, "AudioOutPeripheral", CAudio::kMapperName);
-  CUtil::CopyText(audio.m_outputName, stored);
+  m_session.PresetOutput(stored);
   QComboBox* list = m_controls.m_outputList;
   list->clear();
-  audio.m_outputCount = std::min(audio.ListOutputs(), kMaxListed);
-  audio.m_outputId = -1;
+  const int32_t outputs = m_session.ListOutputs(kMaxListed);
   int32_t chosen = 0;
-  for (int32_t i = 0; i < audio.m_outputCount; ++i) {
-    list->addItem(QString::fromUtf8(audio.m_outputNames[i]));
-    if (CUtil::CompareNoCase(audio.m_outputNames[i], stored) == 0) chosen = i;
+  for (int32_t i = 0; i < outputs; ++i) {
+    list->addItem(QString::fromUtf8(audio.OutputNameAt(i)));
+    if (CUtil::CompareNoCase(audio.OutputNameAt(i), stored) == 0) chosen = i;
   }
-  if (audio.m_outputCount > 0) list->setCurrentIndex(chosen);
+  if (outputs > 0) list->setCurrentIndex(chosen);
 
   const int32_t volume = std::min(ReadSliderPreference("Volume", kDefaultVolume), kSliderMax);
   m_controls.m_volumeSlider->setValue(volume);
@@ -186,7 +178,7 @@ void CPhonometDlg::ApplyGain() {
   if (p == m_lastGainPos) return;
   m_lastGainPos = p;
   if (m_app.m_prefs.IsOpen()) m_app.m_prefs.SetInt32(p, "AudioInGain");
-  m_app.m_audio->m_inputGain = std::pow(10.0, (p - kSliderUnity) / 20.0);
+  m_session.SetInputGain(CMeasurementSession::GainOfDb(p - kSliderUnity));
 }
 
 void CPhonometDlg::FollowVolume() {
@@ -201,7 +193,7 @@ void CPhonometDlg::FollowVolume() {
 
 void CPhonometDlg::ApplyVolume() {
   CAudio& audio = *m_app.m_audio;
-  if (audio.m_waveOut.load() == nullptr) return;
+  if (!audio.OutputOpen()) return;
   const int32_t q = m_controls.m_volumeSlider->value();
   if (q == m_lastVolumePos) return;
   m_lastVolumePos = q;
@@ -217,7 +209,7 @@ void CPhonometDlg::timerEvent(QTimerEvent* event) {
     FollowVolume();
     ApplyVolume();
   } else if (event->timerId() == m_meterTimer) {
-    if (m_app.m_audio->m_replaying.load() == 0) MeterTick();
+    if (!m_app.m_audio->Replaying()) MeterTick();
   } else if (event->timerId() == m_repaintTimer) {
     if (m_repaintPending.exchange(false)) m_graphWindow->update();
   }
@@ -226,16 +218,17 @@ void CPhonometDlg::timerEvent(QTimerEvent* event) {
 void CPhonometDlg::MeterTick() {
   CAudio& audio = *m_app.m_audio;
   CLevelMeter* meter = m_controls.m_meter;
-  meter->SetInputState(m_app.m_state.m_inputOpen != 0, audio.m_measuring.load() != 0);
-  meter->LevelMeterTick(audio.m_peakLeft.load(), audio.m_peakRight.load());
-  audio.m_peakLeft = audio.m_peakLeft.load() / 2;
-  audio.m_peakRight = audio.m_peakRight.load() / 2;
+  meter->SetInputState(m_app.m_state.m_inputOpen != 0, audio.Measuring());
+  int32_t left = 0;
+  int32_t right = 0;
+  audio.TakePeaks(left, right);
+  meter->LevelMeterTick(left, right);
 }
 
 void CPhonometDlg::paintEvent(QPaintEvent* event) {
   // The graph and the level meter paint themselves from their off-screen images.
   QDialog::paintEvent(event);
-  m_controls.m_meter->SetInputState(m_app.m_state.m_inputOpen != 0, m_app.m_audio->m_measuring.load() != 0);
+  m_controls.m_meter->SetInputState(m_app.m_state.m_inputOpen != 0, m_app.m_audio->Measuring());
 }
 
 void CPhonometDlg::RefreshHasData() { m_app.m_graph.HasData(); }
@@ -339,15 +332,22 @@ void CPhonometDlg::ShowAbout() {
 
 // ---- notifications from the engine's threads ---------------------------------
 
-void CPhonometDlg::OnPointAdded(void* context) {
+void CPhonometDlg::OnPointAdded() {
   // Only a flag: the window's 20 ms pump repaints; the producer never waits.
-  static_cast<CPhonometDlg*>(context)->m_repaintPending.store(true);
+  m_repaintPending.store(true);
 }
 
-void CPhonometDlg::OnCurveFull(void* context) {
-  auto* self = static_cast<CPhonometDlg*>(context);
-  self->m_app.m_audio->FreezeRecording();
-  QMetaObject::invokeMethod(self, "MeasurementComplete", Qt::QueuedConnection);
+void CPhonometDlg::OnMeasurementComplete() {
+  QMetaObject::invokeMethod(this, "MeasurementComplete", Qt::QueuedConnection);
 }
 
-void CPhonometDlg::OnReplayEnd(void* context) { static_cast<CPhonometDlg*>(context)->EndReplay(); }
+void CPhonometDlg::OnReplayEnded() {
+  // The session has freed the samples; the start button is the interface
+  // thread's: its change is queued, never waited for.
+  QMetaObject::invokeMethod(
+      this, [this] { m_controls.m_startButton->setEnabled(true); }, Qt::QueuedConnection);
+}
+
+void CPhonometDlg::OnDeviceLost(const CDeviceResult& result) {
+  QMetaObject::invokeMethod(this, "InputLost", Qt::QueuedConnection, Q_ARG(int, result.Code()));
+}

@@ -1,10 +1,11 @@
 #pragma once
-// The main window of Phonometrica (dialog resource 102): device lists, gain and
-// volume, level meter, display range, the measurement and the file commands.
-// It owns no engine object; it drives the application's objects.
+// The main window of Phonometrica: device lists, gain and volume, level meter,
+// display range, the measurement and the file commands. It owns no engine
+// object; it drives the application's engine through a measurement session.
 #include "app/CDialogServices.h"
 #include "app/CDisplayRange.h"
 #include "app/CMainLayout.h"
+#include "audio/CMeasurementSession.h"
 
 #include <QCursor>
 #include <QDialog>
@@ -17,11 +18,11 @@ class CGraphWindow;
 class CPhonometApp;
 class CPrompt;
 
-class CPhonometDlg : public QDialog {
+class CPhonometDlg : public QDialog, private IMeasurementListener {
   Q_OBJECT
 public:
-  static constexpr int kSettingsTimerMs = 27;  // window timer 1025
-  static constexpr int kMeterTimerMs = 30;     // window timer 1026
+  static constexpr int kSettingsTimerMs = 27;  // gain and volume follow their sliders
+  static constexpr int kMeterTimerMs = 30;     // the level meter's reading and decay
   static constexpr int kRepaintPumpMs = 20;    // one response point per 20 ms
   static constexpr int kAboutCommand = 16;
 
@@ -36,7 +37,6 @@ public:
   void ToggleInput();
   bool OpenInputDevice();
   void CloseInputDevice();
-  bool OpenOutputDevice();
   bool StartSweep();
   void StartStop();
   void StopMeasurement();
@@ -59,7 +59,6 @@ public:
   // File commands.
   void LoadRecording();
   void StartReplay();
-  void EndReplay();  // playback thread
   void SaveRecording();
   void SaveCurvePicture();
   void ToggleSmoothing();
@@ -113,11 +112,18 @@ private:
   void SelectRecordingMicrophone(const char* name, double fMin, double fMax);
   void PrepareReplayWindow(double fMin, double fMax);
   void MeterTick();
-  static void OnPointAdded(void* context);
-  static void OnCurveFull(void* context);
-  static void OnReplayEnd(void* context);
+  void ChooseOutputIfClosed();
+  bool Succeeded(const CDeviceResult& result);
+  void ShowInputClosed();
+  Q_INVOKABLE void InputLost(int code);
+  // Notifications from the engine's threads: each queues its work.
+  void OnPointAdded() override;
+  void OnMeasurementComplete() override;
+  void OnReplayEnded() override;
+  void OnDeviceLost(const CDeviceResult& result) override;
 
   CPhonometApp& m_app;
+  CMeasurementSession m_session;
   CDialogServices m_dialogs;
   CPrompt& m_prompt;
   CFileChooser& m_files;

@@ -19,9 +19,9 @@ void CPhonometDlg::OpenAnalysis(const char* recordingPath, bool measured) {
   if (recordingPath != nullptr) window->AddRecording(QString::fromUtf8(recordingPath));
   if (measured) {
     const CAudio& audio = *m_app.m_audio;
-    const int32_t count = audio.m_savedLength.load();
+    const int32_t count = audio.SavedLength();
     if (count <= 0) return;
-    std::vector<int16_t> samples(audio.m_recording, audio.m_recording + count);
+    std::vector<int16_t> samples(audio.Recording(), audio.Recording() + count);
     window->AddSamples(QString("Measurement %1").arg(window->List().rowCount() + 1), std::move(samples),
                        m_range.m_fMin, m_range.m_fMax);
   }

@@ -17,7 +17,6 @@
 
 namespace {
 constexpr int kReplaySettleMs = 10;
-constexpr int32_t kPlaybackEndDelayMs = 20;
 constexpr unsigned long kQuitInputMs = 50;
 constexpr unsigned long kQuitSettleMs = 100;
 const char* const kTitle = "Phonometrica";
@@ -36,27 +35,19 @@ void CPhonometDlg::InitialDirectory(const char* path, char* directory) const {
 }
 
 bool CPhonometDlg::AnythingRuns() const {
-  const CAudio& audio = *m_app.m_audio;
-  return m_app.m_state.m_capturing != 0 || audio.m_measuring.load() != 0 ||
-         m_app.m_state.m_inputOpen != 0 || audio.m_waveOut.load() != nullptr ||
-         audio.PlaybackThreadExists() || audio.CaptureThreadExists();
+  return m_app.m_state.m_capturing != 0 || m_app.m_state.m_inputOpen != 0 || m_session.AnythingRuns();
 }
 
 // Ends a replay from the user-interface thread: the playback thread has stopped
 // before anything frees the samples it reads.
 void CPhonometDlg::EndReplayNow() {
-  CAudio& audio = *m_app.m_audio;
-  const bool replaying = audio.m_replaying.exchange(0) != 0;
-  if (replaying || audio.m_loadedCount.load() != 0) {
-    audio.m_loadedCount = 0;
-    if (audio.PlaybackThreadExists()) audio.StopPlayback();
-  }
+  m_session.EndReplay();
   m_controls.m_startButton->setEnabled(true);
 }
 
 void CPhonometDlg::FreeLoadedSamples() {
   EndReplayNow();
-  m_app.m_audio->FreeLoadedRecording();
+  m_session.FreeRecording();
 }
 
 void CPhonometDlg::LoadRecording() {
@@ -101,7 +92,7 @@ void CPhonometDlg::LoadRecording() {
   RepaintNow();
 
   CWavSamples& samples = loaded.samples;
-  m_app.m_audio->SetLoadedRecording(std::move(samples.samples), samples.count, samples.channels, samples.rate);
+  m_session.LoadRecording(std::move(samples.samples), samples.count);
   StartReplay();
 }
 
@@ -143,41 +134,23 @@ void CPhonometDlg::PrepareReplayWindow(double fMin, double fMax) {
 }
 
 void CPhonometDlg::StartReplay() {
-  CAudio& audio = *m_app.m_audio;
   if (m_app.m_state.m_capturing != 0) return;
-  m_app.m_graph.m_measurementEnded = 0;
-  m_app.m_graph.ResetCurve();
-  audio.ResetMeasurement();
+  m_session.Clear();
   RepaintNow();
   QThread::msleep(kReplaySettleMs);
-  audio.m_replayPosition = 0;
-  audio.m_replaying = 1;
-  audio.m_measuring = 0;
-  if (!OpenOutputDevice()) {
+  ChooseOutputIfClosed();
+  if (!Succeeded(m_session.StartReplay())) {
     StopMeasurement();
     SetCalibrationIndicator(false);
     EndReplayNow();
   }
 }
 
-void CPhonometDlg::EndReplay() {
-  // Playback thread, once the loaded samples are used up. The engine has already
-  // cleared the replay flags and scheduled the end of the output; this thread is
-  // the only reader of the samples, so they can go at once. The start button is
-  // the user-interface thread's: its change is queued, never waited for.
-  CAudio& audio = *m_app.m_audio;
-  audio.m_loadedCount = 0;
-  audio.m_replaying = 0;
-  audio.FreeLoadedRecording();
-  QMetaObject::invokeMethod(
-      this, [this] { m_controls.m_startButton->setEnabled(true); }, Qt::QueuedConnection);
-}
-
 void CPhonometDlg::SaveRecording() {
-  CAudio& audio = *m_app.m_audio;
+  const CAudio& audio = *m_app.m_audio;
   CAppState& state = m_app.m_state;
   const bool ended = m_app.m_graph.m_measurementEnded.load() != 0;
-  if (!ended || audio.m_savedLength.load() < CRecordingFile::kMinSavedSamples) {
+  if (!ended || audio.SavedLength() < CRecordingFile::kMinSavedSamples) {
     m_prompt.Message("No new capture performed", kTitle);
     return;
   }
@@ -188,7 +161,7 @@ void CPhonometDlg::SaveRecording() {
   std::string message;
   const std::string microphone = m_app.m_micro.SelectedNameIfApplied();
   const CRecordingFile::ESave result =
-      CRecordingFile::Save(m_app.m_wave, path.c_str(), ended, audio.m_recording, audio.m_savedLength.load(),
+      CRecordingFile::Save(m_app.m_wave, path.c_str(), ended, audio.Recording(), audio.SavedLength(),
                            m_range.m_fMin, m_range.m_fMax, microphone.c_str(), message);
   if (result != CRecordingFile::ESave::CannotCreate && result != CRecordingFile::ESave::NoCapture) {
     CUtil::CopyText(state.m_wavPath, path.c_str());
@@ -232,7 +205,6 @@ void CPhonometDlg::ShowHelp() {
 }
 
 void CPhonometDlg::Quit() {
-  CAudio& audio = *m_app.m_audio;
   killTimer(m_settingsTimer);
   killTimer(m_meterTimer);
   killTimer(m_repaintTimer);
@@ -240,11 +212,7 @@ void CPhonometDlg::Quit() {
   QThread::msleep(kQuitInputMs);
   CloseInputDevice();
   QThread::msleep(kQuitSettleMs);
-  if (audio.m_measuring.load() != 0) {
-    if (audio.m_outputOpen.load() != 0 || audio.PlaybackThreadExists())
-      audio.SchedulePlaybackEnd(kPlaybackEndDelayMs);
-    audio.m_measuring = 0;
-  }
+  m_session.StopSweep();
   QThread::msleep(kQuitSettleMs);
   FreeLoadedSamples();
   done(QDialog::Rejected);

@@ -21,6 +21,7 @@
 #include "audio/CAutoResetEvent.h"
 #include "audio/CIntakeLock.h"
 #include "audio/COneShotTimer.h"
+#include "audio/CThreadStage.h"
 #include "common/CBulkMemory.h"
 
 class CGraphical;
@@ -65,6 +66,9 @@ public:
   // The main window's end-of-replay handler, run on the playback thread when
   // the loaded recording is exhausted. It must not wait for other threads.
   void SetReplayEndHandler(void* context, void (*handler)(void* context));
+  // Run on the capture thread as it leaves with a failure code (the device or
+  // the sound server gone). It must not wait for other threads.
+  void SetDeviceLostHandler(void* context, void (*handler)(void* context, int32_t code));
   CAudioDevice* Device() { return m_device.get(); }
 
   // ---- measurement core --------------------------------------------------
@@ -76,10 +80,18 @@ public:
   // Freezes the recording length (m_savedLength = m_recordedCount); called on
   // the producer thread when the graph refuses its first point after a reset.
   void FreezeRecording();
-  // Moves the frozen recording to the start of the ring, keeping its order.
+  // Moves the frozen recording to the start of the ring, keeping its order;
+  // the recording then starts at 0, so a second call changes nothing.
   void MoveRecordingToStart();
   // 20·log10(max(peak·2^-31, 2.5e-16)): the level of a block in dB.
   static double BlockLevelDb(int32_t peak);
+  // The level meter's reading: the peaks held since the last reading, each
+  // then halved in one atomic step, so that a peak the producer raises
+  // between the reading and the halving is never lost.
+  void TakePeaks(int32_t& left, int32_t& right);
+  void ClearPeaks();
+  int32_t PeakLeft() const { return m_peakLeft.load(); }
+  int32_t PeakRight() const { return m_peakRight.load(); }
 
   // ---- signal and playback -------------------------------------------------
   int32_t BuildTestSignal(double fMin, double fMax);
@@ -95,11 +107,10 @@ public:
   void PlaybackEndProc();
   // Runs PlaybackEndProc once after `delayMs` on the timer thread.
   void SchedulePlaybackEnd(int32_t delayMs);
-  bool PlaybackThreadExists() const { return m_playThread.load() != 0; }
+  bool PlaybackThreadExists() const { return m_playStage.Exists(); }
   // A loaded recording for replay; the engine owns it. Replace or free it only
   // while no playback thread runs, or from the end-of-replay handler.
-  void SetLoadedRecording(CBulkArray<int16_t> samples, int32_t count, int32_t channels,
-                          int32_t rate);
+  void SetLoadedRecording(CBulkArray<int16_t> samples, int32_t count);
   void FreeLoadedRecording();
 
   // ---- capture -------------------------------------------------------------
@@ -111,7 +122,25 @@ public:
   const char* ErrorText(int32_t code);
   // A captured sample times 1.33 and the gain, limited to ±2147483647.
   static int32_t ScaleCaptured(int32_t sample, double gain);
-  bool CaptureThreadExists() const { return m_captureThread.load() != 0; }
+  bool CaptureThreadExists() const { return m_captureStage.Alive(); }
+
+  // ---- read-only views for the front ends ----------------------------------
+  bool Measuring() const { return m_measuring.load() != 0; }
+  bool Replaying() const { return m_replaying.load() != 0; }
+  bool OutputOpen() const { return m_waveOut.load() != nullptr; }
+  int32_t CaptureError() const { return m_captureError.load(); }
+  int32_t LoadedCount() const { return m_loadedCount.load(); }
+  bool HasLoadedRecording() const { return static_cast<bool>(m_loadedSamples); }
+  // The frozen recording: SavedLength() samples from Recording().
+  const int16_t* Recording() const { return m_recording; }
+  int32_t SavedLength() const { return m_savedLength.load(); }
+  const int16_t* TestSignal() const { return m_testSignal; }
+  double InputGain() const { return m_inputGain.load(); }
+  int32_t OutputCount() const { return m_outputCount; }
+  const char* InputNameAt(int32_t index) const { return m_inputNames[index]; }
+  const char* OutputNameAt(int32_t index) const { return m_outputNames[index]; }
+  const char* InputName() const { return m_inputName; }
+  const char* OutputName() const { return m_outputName; }
 
   // ---- catalogue -----------------------------------------------------------
   int32_t ListInputs(int32_t& count);
@@ -151,7 +180,6 @@ public:
   CWaveHeader m_waveHeaders[kPlayBuffers];
   std::atomic<CAudioDevice*> m_waveOut{nullptr};
   int32_t m_engineRate = kEngineRate;
-  int32_t m_outputDevice = 0;
   int32_t m_outputChannels = 1;
   int32_t m_outputBits = 16;
   int32_t m_outputRate = 0;
@@ -164,21 +192,16 @@ public:
   int16_t m_testSignal[kSignalSize];
   int16_t m_chord[kChordLength];
   CBulkArray<int16_t> m_loadedSamples;
-  int32_t m_loadedChannels = 0;
   std::atomic<int32_t> m_loadedCount{0};
-  int32_t m_loadedRate = 0;
   int32_t m_replayPosition = 0;
-  std::atomic<int32_t> m_playThread{0};  // 1 while a playback thread exists
+  CThreadStage m_playStage;         // the playback thread's life cycle
   CAutoResetEvent m_playEvent;
-  CAutoResetEvent m_playEnded;      // the playback thread has cleared m_playRunning
+  CAutoResetEvent m_playEnded;      // the playback thread has left
   CAutoResetEvent m_outputClosed;   // the device's close notification came
-  std::atomic<int32_t> m_playEventExists{0};
   uint32_t m_lastBufferTime = 0;
   int32_t m_playIndex = 0;
-  std::atomic<int32_t> m_playStop{0};
   std::atomic<int32_t> m_endCallbackBusy{0};
   std::atomic<int32_t> m_outputOpen{0};
-  std::atomic<int32_t> m_playRunning{0};
   std::atomic<int32_t> m_closingOutput{0};
 
   // ==== capture fields =======================================================
@@ -188,14 +211,11 @@ public:
   uint32_t m_bufferFrames = 0;
   int64_t m_requestedDuration = 0;
   int64_t m_bufferMicros = 0;
-  int64_t m_devicePeriod = 0;
   std::atomic<int32_t> m_mmcssTask{0};  // 1 while real-time scheduling is granted
   CAudioFormat m_mixFormat;
-  bool m_mixFormatValid = false;
   char m_errorText[kErrorTextSize];
-  std::atomic<int32_t> m_captureThread{0};  // 1 while a capture thread exists
+  CThreadStage m_captureStage;  // the capture thread's life cycle
   std::atomic<int32_t> m_captureError{0};
-  std::atomic<int32_t> m_captureRunning{0};
 
   // ==== catalogue fields =====================================================
   CAudioDevice* m_enumerator = nullptr;  // set once the inputs have been listed
@@ -219,7 +239,9 @@ private:
   bool FillForCurrentSource(int32_t buffer, bool& queued);
   bool PrepareHeaders();
   bool PrimeBuffers();
-  int32_t RefillDoneBuffers();
+  // What the playback thread does after a refill pass.
+  enum class ERefill { WaitAgain, StartOver, Leave };
+  ERefill RefillDoneBuffers();
   void MarkPlaybackEnded();
   void CloseDevice();
   void ReleaseCapture();
@@ -232,6 +254,8 @@ private:
   CGraphical* m_graph = nullptr;
   void* m_replayEndContext = nullptr;
   void (*m_replayEndHandler)(void*) = nullptr;
+  void* m_deviceLostContext = nullptr;
+  void (*m_deviceLostHandler)(void*, int32_t) = nullptr;
   CIntakeLock m_intakeLock;      // serialises the reset with the intake of a frame
   std::mutex m_threadLock;       // creation and joining of the engine's threads
   std::thread m_playWorker;

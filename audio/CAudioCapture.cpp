@@ -1,5 +1,5 @@
 // Capture: the input endpoint, the capture thread that feeds every frame to
-// IntakeFrame, and the texts of the audio result codes.
+// IntakeFrame.
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "audio/CAudio.h"
+#include "audio/CDeviceResult.h"
 #include "audio/CRealtime.h"
 #include "common/CUtil.h"
 
@@ -42,46 +43,6 @@ int32_t SystemErrorCode(int error) {
   return static_cast<int32_t>(0x80070000u | (static_cast<uint32_t>(error) & 0xFFFFu));
 }
 
-struct CErrorName {
-  uint32_t m_code;
-  const char* m_text;
-};
-
-constexpr CErrorName kErrorNames[] = {
-    {0x00000000u, "NO PB!"},
-    {0x08890001u, "AUDCLNT_S_BUFFER_EMPTY"},
-    {0x08890002u, "AUDCLNT_S_THREAD_ALREADY_REGISTERED"},
-    {0x08890003u, "AUDCLNT_S_POSITION_STALLED"},
-    {0x80004003u, "E_POINTER"},
-    {0x800401F0u, "CO_E_NOTINITIALIZED: you must call CoInitialize() before Pa_OpenStream()"},
-    {0x80070057u, "E_INVALIDARG"},
-    {0x88890001u, "AUDCLNT_E_NOT_INITIALIZED"},
-    {0x88890002u, "AUDCLNT_E_ALREADY_INITIALIZED"},
-    {0x88890003u, "AUDCLNT_E_WRONG_ENDPOINT_TYPE"},
-    {0x88890004u, "AUDCLNT_E_DEVICE_INVALIDATED"},
-    {0x88890005u, "AUDCLNT_E_NOT_STOPPED"},
-    {0x88890006u, "AUDCLNT_E_BUFFER_TOO_LARGE"},
-    {0x88890007u, "AUDCLNT_E_OUT_OF_ORDER"},
-    {0x88890008u, "AUDCLNT_E_UNSUPPORTED_FORMAT"},
-    {0x88890009u, "AUDCLNT_E_INVALID_SIZE"},
-    {0x8889000Au, "AUDCLNT_E_DEVICE_IN_USE"},
-    {0x8889000Bu, "AUDCLNT_E_BUFFER_OPERATION_PENDING"},
-    {0x8889000Cu, "AUDCLNT_E_THREAD_NOT_REGISTERED"},
-    {0x8889000Eu, "AUDCLNT_E_EXCLUSIVE_MODE_NOT_ALLOWED"},
-    {0x8889000Fu, "AUDCLNT_E_ENDPOINT_CREATE_FAILED"},
-    {0x88890010u, "AUDCLNT_E_SERVICE_NOT_RUNNING"},
-    {0x88890011u, "AUDCLNT_E_EVENTHANDLE_NOT_EXPECTED"},
-    {0x88890012u, "AUDCLNT_E_EXCLUSIVE_MODE_ONLY"},
-    {0x88890013u, "AUDCLNT_E_BUFDURATION_PERIOD_NOT_EQUAL"},
-    {0x88890014u, "AUDCLNT_E_EVENTHANDLE_NOT_SET"},
-    {0x88890015u, "AUDCLNT_E_INCORRECT_BUFFER_SIZE"},
-    {0x88890016u, "AUDCLNT_E_BUFFER_SIZE_ERROR"},
-    {0x88890017u, "AUDCLNT_E_CPUUSAGE_EXCEEDED"},
-    {0x88890018u, "AUDCLNT_E_BUFFER_ERROR"},
-    {0x88890019u, "AUDCLNT_E_BUFFER_SIZE_NOT_ALIGNED"},
-    {0x88890020u, "AUDCLNT_E_INVALID_DEVICE_PERIOD"},
-};
-
 // Makes the format 32-bit integer stereo at `rate`; false when it cannot be.
 bool AdjustCaptureFormat(CAudioFormat& format, uint32_t rate) {
   if (format.m_tag == kFormatExtensible) {
@@ -107,15 +68,8 @@ bool AdjustCaptureFormat(CAudioFormat& format, uint32_t rate) {
 
 const char* CAudio::ErrorText(int32_t code) {
   std::memset(m_errorText, 0, sizeof(m_errorText));
-  const char* text = "UNKNOWN ERROR";
-  for (const auto& entry : kErrorNames) {
-    if (entry.m_code == static_cast<uint32_t>(code)) {
-      text = entry.m_text;
-      break;
-    }
-  }
-  std::snprintf(m_errorText, sizeof(m_errorText), "0x%X : %s\n", static_cast<unsigned>(code),
-                text);
+  std::snprintf(m_errorText, sizeof(m_errorText), "%s",
+                CDeviceResult::CaptureCodeText(code).c_str());
   return m_errorText;
 }
 
@@ -147,14 +101,14 @@ int32_t CAudio::OpenInput(int32_t index) {
     ReleaseCapture();
     return result;
   }
-  m_mixFormatValid = true;
   const auto rate = static_cast<uint32_t>(m_requestedRate.load());
   if (!AdjustCaptureFormat(m_mixFormat, rate) || m_mixFormat.m_rate != rate) {
     ReleaseCapture();
     return kAudioUnexpected;
   }
   m_engineRate = static_cast<int32_t>(m_mixFormat.m_rate);
-  result = m_device->GetCaptureDevicePeriod(m_devicePeriod);
+  int64_t devicePeriod = 0;  // asked for as the sound system expects; the buffer sets the pace
+  result = m_device->GetCaptureDevicePeriod(devicePeriod);
   if (result == kAudioOk) {
     m_requestedDuration = kBufferDuration;
     result = m_device->InitializeCapture(m_mixFormat, m_requestedDuration);
@@ -172,7 +126,7 @@ int32_t CAudio::StartCapture() {
   if (client == nullptr) {
     return kAudioNotInitialized;
   }
-  if (m_captureThread.load() != 0 || m_captureWorker.joinable()) {
+  if (m_captureStage.Exists() || m_captureWorker.joinable()) {
     StopCapture();
     if (m_audioClient.load() == nullptr) {
       return kAudioNotInitialized;
@@ -189,15 +143,13 @@ int32_t CAudio::StartCapture() {
   }
   m_captureClient.store(client);
   m_captureError.store(0);
-  m_captureRunning.store(1);
   {
     std::lock_guard<std::mutex> lock(m_threadLock);
-    m_captureThread.store(1);
+    m_captureStage.Apply(EThreadEvent::Start);
     try {
       m_captureWorker = std::thread([this] { CaptureThreadProc(); });
     } catch (const std::system_error& error) {
-      m_captureThread.store(0);
-      m_captureRunning.store(0);
+      m_captureStage.Apply(EThreadEvent::Join);
       return SystemErrorCode(error.code().value());
     }
   }
@@ -206,25 +158,25 @@ int32_t CAudio::StartCapture() {
 }
 
 void CAudio::StopCapture() {
-  m_captureRunning.store(0);
+  m_captureStage.Apply(EThreadEvent::Stop);
   CRealtime::SleepMs(kPollMs);
-  for (int32_t tries = 0; tries < kPollCount && m_captureThread.load() != 0; ++tries) {
+  for (int32_t tries = 0; tries < kPollCount && m_captureStage.Alive(); ++tries) {
     CRealtime::SleepMs(kPollMs);
   }
   {
-    // The loop leaves within one packet once m_captureRunning is clear, so
-    // the join ends promptly; a thread is never killed.
+    // The loop leaves within one packet once asked to stop, so the join ends
+    // promptly; a thread is never killed.
     std::lock_guard<std::mutex> lock(m_threadLock);
     if (m_captureWorker.joinable()) {
       m_captureWorker.join();
     }
-    m_captureThread.store(0);
+    m_captureStage.Apply(EThreadEvent::Join);
   }
   ReleaseCapture();
 }
 
 void CAudio::CloseInput() {
-  if (m_captureThread.load() != 0 || m_captureWorker.joinable()) {
+  if (m_captureStage.Exists() || m_captureWorker.joinable()) {
     StopCapture();
   }
   ReleaseCapture();
@@ -238,7 +190,6 @@ void CAudio::ReleaseCapture() {
   if (m_inputDevice.exchange(nullptr) != nullptr) {
     m_device->CloseCaptureEndpoint();
   }
-  m_mixFormatValid = false;
 }
 
 int32_t CAudio::FeedPacket(const int32_t* data, uint32_t frames, uint32_t flags) {
@@ -254,7 +205,7 @@ int32_t CAudio::FeedPacket(const int32_t* data, uint32_t frames, uint32_t flags)
 
 int32_t CAudio::RunCaptureLoop() {
   CAudioDevice* client = m_captureClient.load();
-  while (m_captureRunning.load() != 0) {
+  while (m_captureStage.Running()) {
     uint32_t frames = 0;
     int32_t result = client->GetNextPacketSize(frames);
     if (result != kAudioOk) {
@@ -272,7 +223,7 @@ int32_t CAudio::RunCaptureLoop() {
         return result;
       }
       FeedPacket(data, frames, flags);
-      if (m_captureRunning.load() == 0) {
+      if (!m_captureStage.Running()) {
         return kAudioOk;
       }
       result = client->ReleaseCaptureBuffer(frames);
@@ -302,7 +253,7 @@ void CAudio::CaptureThreadProc() {
     // Let the device fill its buffer (twice its duration), in slices so a stop
     // is seen at once.
     const int64_t waitMs = m_bufferMicros / 500;
-    for (int64_t waited = 0; waited < waitMs && m_captureRunning.load() != 0; waited += kPollMs) {
+    for (int64_t waited = 0; waited < waitMs && m_captureStage.Running(); waited += kPollMs) {
       CRealtime::SleepMs(kPollMs);
     }
     result = RunCaptureLoop();
@@ -310,7 +261,9 @@ void CAudio::CaptureThreadProc() {
   if (m_mmcssTask.exchange(0) != 0) {
     CRealtime::Revert();
   }
-  m_captureRunning.store(0);
   m_captureError.store(result);
-  m_captureThread.store(0);
+  m_captureStage.Apply(EThreadEvent::Leave);
+  if (result != kAudioOk && m_deviceLostHandler != nullptr) {
+    m_deviceLostHandler(m_deviceLostContext, result);
+  }
 }

@@ -40,6 +40,15 @@ void RaisePeak(std::atomic<int32_t>& peak, int32_t channel) {
   }
 }
 
+// Halves `peak` and returns the value it halved: a raise that lands between
+// the read and the write makes the exchange fail and is read next time round.
+int32_t HalvePeak(std::atomic<int32_t>& peak) {
+  int32_t value = peak.load();
+  while (!peak.compare_exchange_weak(value, value / 2)) {
+  }
+  return value;
+}
+
 }  // namespace
 
 std::atomic<int32_t> CAudio::s_volumeBusy{0};
@@ -101,6 +110,16 @@ void CAudio::IntakeFrame(int32_t left, int32_t right) {
 
 double CAudio::BlockLevelDb(int32_t peak) {
   return 20.0 * std::log10(std::fmax(static_cast<double>(peak) * kFullScaleInverse, kBlockFloor));
+}
+
+void CAudio::TakePeaks(int32_t& left, int32_t& right) {
+  left = HalvePeak(m_peakLeft);
+  right = HalvePeak(m_peakRight);
+}
+
+void CAudio::ClearPeaks() {
+  m_peakLeft.store(0);
+  m_peakRight.store(0);
 }
 
 void CAudio::AnalyseBlock() {
@@ -222,10 +241,11 @@ void CAudio::MoveRecordingToStart() {
   if (start + length <= m_recordTouched.load()) {
     // Not wrapped: only the recording itself needs to move.
     std::memmove(m_recording, m_recording + start, sizeof(m_recording[0]) * length);
-    return;
+  } else {
+    // A rotation of the whole ring by `start` keeps every sample's order, also
+    // when the recording runs past the ring's end, and needs no second buffer.
+    std::rotate(m_recording, m_recording + start, m_recording + kRecordingSize);
+    m_recordTouched.store(kRecordingSize);
   }
-  // A rotation of the whole ring by `start` keeps every sample's order, also
-  // when the recording runs past the ring's end, and needs no second buffer.
-  std::rotate(m_recording, m_recording + start, m_recording + kRecordingSize);
-  m_recordTouched.store(kRecordingSize);
+  m_recordStart.store(0);
 }

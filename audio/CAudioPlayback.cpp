@@ -46,11 +46,13 @@ void CAudio::SetReplayEndHandler(void* context, void (*handler)(void*)) {
   m_replayEndHandler = handler;
 }
 
-void CAudio::SetLoadedRecording(CBulkArray<int16_t> samples, int32_t count,
-                                int32_t channels, int32_t rate) {
+void CAudio::SetDeviceLostHandler(void* context, void (*handler)(void*, int32_t)) {
+  m_deviceLostContext = context;
+  m_deviceLostHandler = handler;
+}
+
+void CAudio::SetLoadedRecording(CBulkArray<int16_t> samples, int32_t count) {
   m_loadedSamples = std::move(samples);
-  m_loadedChannels = channels;
-  m_loadedRate = rate;
   m_replayPosition = 0;
   m_loadedCount.store(m_loadedSamples ? count : 0);
 }
@@ -96,7 +98,6 @@ int32_t CAudio::OpenOutput(int32_t fallbackRate, int32_t device) {
   m_waveFormat.m_rate = static_cast<uint32_t>(rate);
   m_waveFormat.m_bytesPerSecond = static_cast<uint32_t>(rate) * 4;
   m_waveFormat.m_extraSize = 18;
-  m_outputDevice = device;
   m_outputChannels = 2;
   if (!m_device) {
     return kWaveNoDriver;
@@ -153,50 +154,45 @@ bool CAudio::StartPlayback() {
     return false;
   }
   std::lock_guard<std::mutex> lock(m_threadLock);
-  if (m_playThread.load() != 0) {
+  if (m_playStage.Exists()) {
     return true;
   }
   // An end still pending from the previous playback would stop this new one
   // (a replay loaded right after a measurement would never end).
   m_endTimer.Cancel(RunPlaybackEnd, this);
   std::memset(m_playBuffers, 0, sizeof(m_playBuffers));
-  m_playStop.store(0);
   m_playEvent.Reset();
   m_playEnded.Reset();
-  m_playEventExists.store(1);
+  m_playStage.Apply(EThreadEvent::Start);
   try {
     m_playWorker = std::thread([this] { PlaybackThreadProc(); });
   } catch (const std::system_error&) {
-    m_playEventExists.store(0);
+    m_playStage.Apply(EThreadEvent::Join);
     return false;
   }
-  m_playThread.store(1);
   return true;
 }
 
 void CAudio::StopPlayback() {
   {
     std::lock_guard<std::mutex> lock(m_threadLock);
-    if (m_playThread.load() == 0) {
+    if (!m_playStage.Exists()) {
       return;
     }
-    m_playStop.store(1);
+    m_playStage.Apply(EThreadEvent::Stop);
     if (m_playWorker.get_id() == std::this_thread::get_id()) {
       return;  // asked from the playback thread itself: it leaves on its own
     }
-    if (m_playEventExists.load() != 0) {
-      m_playEvent.Set();
-      // Bounded waits that end as soon as the thread reports it has left.
-      for (int32_t tries = 0; tries < kPollCount && m_playRunning.load() != 0; ++tries) {
-        m_playEnded.Wait(kPollMs);
-      }
-      // A thread cannot be killed safely here; its loop leaves within its
-      // bounded waits once m_playStop is set, so joining ends promptly (and
-      // makes extra settling pauses unnecessary).
-      m_playEventExists.store(0);
+    m_playEvent.Set();
+    // Bounded waits that end as soon as the thread reports it has left.
+    for (int32_t tries = 0; tries < kPollCount && m_playStage.Alive(); ++tries) {
+      m_playEnded.Wait(kPollMs);
     }
+    // A thread cannot be killed safely here; its loop leaves within its
+    // bounded waits once asked to stop, so joining ends promptly (and makes
+    // extra settling pauses unnecessary).
     m_playWorker.join();
-    m_playThread.store(0);
+    m_playStage.Apply(EThreadEvent::Join);
   }
   if (m_waveOut.load() != nullptr && m_closingOutput.load() == 0) {
     CloseOutput();
@@ -238,7 +234,7 @@ bool CAudio::FillSweepBuffer(int32_t buffer) {
     }
   }
   m_playPosition.store(position, std::memory_order_relaxed);
-  return FinishAndQueue(buffer, m_playStop.load() != 0 || m_measuring.load() == 0);
+  return FinishAndQueue(buffer, !m_playStage.Running() || m_measuring.load() == 0);
 }
 
 bool CAudio::FillReplayBuffer(int32_t buffer) {
@@ -267,7 +263,7 @@ bool CAudio::FillReplayBuffer(int32_t buffer) {
       WriteFrame(frame, (s * m_outputScale) >> 16);
     }
   }
-  return FinishAndQueue(buffer, m_playStop.load() != 0 || m_replaying.load() == 0);
+  return FinishAndQueue(buffer, !m_playStage.Running() || m_replaying.load() == 0);
 }
 
 // Fills buffer `buffer` from the current source; `queued` tells whether
@@ -286,7 +282,7 @@ bool CAudio::FillForCurrentSource(int32_t buffer, bool& queued) {
     m_playPosition.store(0);
   }
   if (!filled) {
-    m_playStop.store(1);
+    m_playStage.Apply(EThreadEvent::Stop);
     m_blockFill.store(0);
     m_playPosition.store(0);
   }
@@ -321,21 +317,18 @@ bool CAudio::PrimeBuffers() {
       break;
     }
   }
-  return m_playStop.load() == 0;
+  return m_playStage.Running();
 }
 
-// One refill pass: 0 wait again, 1 start over (the device stalled), 2 leave.
-int32_t CAudio::RefillDoneBuffers() {
-  constexpr int32_t kWaitAgain = 0;
-  constexpr int32_t kStartOver = 1;
-  constexpr int32_t kLeave = 2;
+// One refill pass: wait again, start over (the device stalled), or leave.
+CAudio::ERefill CAudio::RefillDoneBuffers() {
   for (int32_t n = 0; n < kPlayBuffers; ++n) {
     if (m_waveOut.load() == nullptr || m_outputOpen.load() == 0) {
-      return kLeave;
+      return ERefill::Leave;
     }
     if ((m_waveHeaders[m_playIndex].m_flags.load() & kHeaderDone) == 0) {
       if (CRealtime::NowMs() - m_lastBufferTime > static_cast<uint32_t>(kStallMs)) {
-        return kStartOver;
+        return ERefill::StartOver;
       }
       break;
     }
@@ -344,16 +337,15 @@ int32_t CAudio::RefillDoneBuffers() {
       break;
     }
   }
-  if (m_waveOut.load() == nullptr || m_outputOpen.load() == 0 || m_playStop.load() != 0) {
-    return kLeave;
+  if (m_waveOut.load() == nullptr || m_outputOpen.load() == 0 || !m_playStage.Running()) {
+    return ERefill::Leave;
   }
-  return kWaitAgain;
+  return ERefill::WaitAgain;
 }
 
 void CAudio::PlaybackThreadProc() {
   CRealtime::Request();
   std::memset(m_playBuffers, 0, sizeof(m_playBuffers));
-  m_playRunning.store(1);
   for (;;) {  // restart point
     m_playIndex = 0;
     m_lastBufferTime = CRealtime::NowMs();
@@ -367,16 +359,16 @@ void CAudio::PlaybackThreadProc() {
       MarkPlaybackEnded();
       return;
     }
-    int32_t outcome = 0;
+    ERefill outcome = ERefill::WaitAgain;
     do {
       m_playEvent.Wait(kEventWaitMs);
-      if (m_measuring.load() == 0 && m_replaying.load() == 0 && m_playStop.load() != 0) {
-        outcome = 2;
+      if (m_measuring.load() == 0 && m_replaying.load() == 0 && !m_playStage.Running()) {
+        outcome = ERefill::Leave;
         break;
       }
       outcome = RefillDoneBuffers();
-    } while (outcome == 0);
-    if (outcome == 2) {
+    } while (outcome == ERefill::WaitAgain);
+    if (outcome == ERefill::Leave) {
       break;
     }
   }
@@ -385,7 +377,7 @@ void CAudio::PlaybackThreadProc() {
 }
 
 void CAudio::MarkPlaybackEnded() {
-  m_playRunning.store(0);
+  m_playStage.Apply(EThreadEvent::Leave);
   m_playEnded.Set();
 }
 
@@ -396,7 +388,7 @@ void CAudio::PlaybackEndProc() {
     return;
   }
   m_measuring.store(0);
-  if (m_playThread.load() != 0) {
+  if (m_playStage.Exists()) {
     StopPlayback();
   }
   if (m_waveOut.load() != nullptr) {

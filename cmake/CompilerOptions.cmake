@@ -43,14 +43,10 @@ function(phono_add_gtest name)
     PROPERTIES ${_props})
 endfunction()
 
-# phono_add_subfolders(): adds every sub-folder that has a CMakeLists.txt, so a
-# subsystem's tests, benchmarks or tools join the build by existing.
+# phono_add_subfolders(FOLDER ...): adds the named sub-folders; one that is
+# missing fails the configuration.
 function(phono_add_subfolders)
-  file(GLOB _subdirs LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
-  list(SORT _subdirs)
-  foreach(_dir ${_subdirs})
-    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${_dir}/CMakeLists.txt)
-      add_subdirectory(${_dir})
-    endif()
+  foreach(_dir ${ARGN})
+    add_subdirectory(${_dir})
   endforeach()
 endfunction()

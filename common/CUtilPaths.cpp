@@ -137,7 +137,8 @@ int32_t CUtil::FileSizeOf(const char* path)
 {
     if (path == nullptr)
         return 0;
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: a FIFO under this name must not stop the program in open().
+    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return 0;
     struct stat st {};

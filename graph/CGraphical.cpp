@@ -4,10 +4,6 @@ namespace {
 
 constexpr int32_t kLastPoint = CGraphical::kMaxPoints - 1;
 constexpr int32_t kKernelHalf = CGraphical::kKernelSize / 2;
-// One half of the symmetric smoothing kernel, the middle weight last.
-constexpr double kHalfKernel[kKernelHalf + 1] = {0.00807591155, 0.0274209939, 0.0508733019,
-                                                 0.0761575326,  0.100306414,  0.12024124,
-                                                 0.133388713,   0.137987256};
 
 }  // namespace
 
@@ -65,12 +61,10 @@ bool CGraphical::HasData() {
 void CGraphical::Smooth() {
   double sum = 0.0;
   for (int32_t k = 0; k < kKernelSize; ++k) {
-    const int32_t half = k <= kKernelHalf ? k : kKernelSize - 1 - k;
-    sum += kHalfKernel[half];
+    sum += smoothing::kWeights[k];
   }
   for (int32_t k = 0; k < kKernelSize; ++k) {
-    const int32_t half = k <= kKernelHalf ? k : kKernelSize - 1 - k;
-    m_smoothKernel[k] = kHalfKernel[half] / sum;
+    m_smoothKernel[k] = smoothing::kWeights[k] / sum;
   }
   // The curve is extended beyond each end by repeating its end value.
   for (int32_t n = 0; n <= kLastPoint; ++n) {

@@ -7,13 +7,15 @@
 #include <atomic>
 #include <cstdint>
 
+#include "common/SmoothingKernel.h"
+
 class CGraphical {
 public:
   static constexpr int32_t kCurveSize = 1020;      // entries of the curve arrays
   static constexpr int32_t kMaxPoints = 1001;      // points 0..1000
   static constexpr int32_t kCorrectionSize = 1002;
   static constexpr int32_t kCalibFileSize = 2000;
-  static constexpr int32_t kKernelSize = 15;
+  static constexpr int32_t kKernelSize = smoothing::kTaps;
   static constexpr double kEmptyPoint = -200.0;   // marks an empty entry
   static constexpr double kBottomDb = -90.0;      // bottom of the graph
 

@@ -18,6 +18,8 @@ PACKAGES=(
   # tests: independent readers and writers of our files
   ffmpeg sndfile-tools sndfile-programs python3-mutagen python3-matplotlib python3-pil python3-numpy
   pngcheck poppler-utils imagemagick
+  # benchmarks: the whole-process reference of bench/cli
+  sox
   # tests: real windows
   xvfb x11-apps x11-utils openbox xdotool xcompmgr
   # packaging: the Debian package, its icons and manual pages, and its checks

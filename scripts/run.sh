@@ -13,6 +13,12 @@ if [ -x build/app/Phonometrica ]; then
 else
   echo "Phonometrica's window is not built: running the headless measurement instead."
 fi
-echo "Measuring on the simulated loopback; response points in out/response.csv."
+echo "Measuring on the simulated loopback."
 mkdir -p out
-PHONOMETRICA_SIMULATOR=1 exec build/cli/phonometrica-cli measure --input "Simulated microphone" --output "Simulated loudspeaker" --fast --csv out/response.csv --raw out/recording.raw
+graph=()
+if [ -x build/cli/phonometrica-cli-graph ]; then graph=(--png out/response.png); fi
+PHONOMETRICA_SIMULATOR=1 build/cli/phonometrica-cli measure --input "Simulated microphone" \
+  --output "Simulated loudspeaker" --fast --csv out/response.csv --wav out/recording.wav "${graph[@]}"
+echo "Response points: $PWD/out/response.csv"
+if [ ${#graph[@]} -gt 0 ]; then echo "Response curve:  $PWD/out/response.png"; fi
+echo "Recording (load it in Phonometrica): $PWD/out/recording.wav"

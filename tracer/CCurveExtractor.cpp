@@ -43,10 +43,7 @@ constexpr int kLatestSolidStart = 500;
 constexpr int kLeftExtensionEnd = 10;
 constexpr int kLineRowReach = 2;
 
-constexpr double kKernelWeights[kKernelTaps] = {
-    0.00807591155, 0.0274209939, 0.0508733019, 0.0761575326, 0.100306414,
-    0.12024124,    0.133388713,  0.137987256,  0.133388713,  0.12024124,
-    0.100306414,   0.0761575326, 0.0508733019, 0.0274209939, 0.00807591155};
+constexpr const double (&kKernelWeights)[kKernelTaps] = smoothing::kWeights;
 constexpr int kKernelGroup = 5;
 // The kernel's centre weight falls on work index c + 20: taps start at c + 13.
 constexpr int kKernelOffset = kWorkMargin - kKernelTaps / 2;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/SmoothingKernel.h"
 #include "tracer/CTraceBitmap.h"
 #include "tracer/CTraceFrame.h"
 
@@ -7,7 +8,7 @@
 
 inline constexpr int kWorkMargin = 20;
 inline constexpr int kWorkSize = kTraceColumns + 2 * kWorkMargin;
-inline constexpr int kKernelTaps = 15;
+inline constexpr int kKernelTaps = smoothing::kTaps;
 
 // Finds the plotted curve in a 1000 x 250 capture of a chart picture whose
 // frequency and level grid lies on the tracer's frame: one row per column.

@@ -13,7 +13,7 @@
 
 #include "cli/phonometrica/CMeasureSession.h"
 #include "wave/CRecordingFile.h"
-#include "wave/CReplaySession.h"
+#include "audio/CReplaySession.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ void BM_AnalyseRecording(benchmark::State& state)
         CRecordingFile::CLoaded loaded = CRecordingFile::Load(path.c_str(), *wave);
         samples = loaded.samples.count;
         CReplaySession replay;
-        replay.Run(std::move(loaded.samples));
+        replay.Run(std::move(loaded.samples.samples), loaded.samples.count);
         points = replay.PointCount();
     }
     state.counters["samples"] = double(samples);

@@ -32,9 +32,15 @@ bool ParseBox(const char* text, CPictureBox& box)
 
 bool CTracerArguments::Parse(int argc, char** argv, std::string& error)
 {
+    bool optionsEnded = false;
     for (int i = 0; i < argc; ++i)
     {
         const std::string argument = argv[i];
+        if (!optionsEnded && argument == "--")
+        {
+            optionsEnded = true; // what follows is a file name, even "-x.png"
+            continue;
+        }
         const bool hasValue = i + 1 < argc;
         auto value = [&](std::string& target) {
             if (!hasValue)
@@ -43,7 +49,16 @@ bool CTracerArguments::Parse(int argc, char** argv, std::string& error)
             return true;
         };
         bool ok = true;
-        if (argument == "-o" || argument == "--output")
+        if (optionsEnded)
+        {
+            if (!m_input.empty())
+            {
+                error = "unexpected argument " + argument;
+                return false;
+            }
+            m_input = argument;
+        }
+        else if (argument == "-o" || argument == "--output")
             ok = value(m_output);
         else if (argument == "--rows")
             ok = value(m_rowsPath);

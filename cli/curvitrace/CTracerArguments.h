@@ -6,7 +6,7 @@
 
 // The command line of one curvitrace-cli command: one input file and the
 // options "-o FILE", "--rows FILE", "--png FILE", "--box L,T,R,B" and
-// "--overwrite".
+// "--overwrite"; "--" ends the options. "--rows -" writes the rows to standard output.
 struct CTracerArguments
 {
     std::string m_input;

@@ -12,7 +12,9 @@ bool CTracerOutputs::WriteRows(const CTraceChart& chart, const std::string& path
     std::string content;
     for (int c = 0; c < kTraceColumns; ++c)
         content += std::to_string(c) + "," + std::to_string(chart.m_rows[c]) + "\n";
-    return CFileReplace::Write(path, content.data(), content.size());
+    CFileReplace file(path, CFileReplace::EDash::StandardOutput);
+    return file.Open() && std::fwrite(content.data(), 1, content.size(), file.Stream()) == content.size()
+           && file.Commit();
 }
 
 bool CTracerOutputs::SaveChartPicture(CTraceChart& chart, const std::string& chartName, const std::string& path)

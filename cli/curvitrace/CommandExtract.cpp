@@ -1,5 +1,6 @@
 #include "cli/curvitrace/CStderrPrompt.h"
 #include "cli/curvitrace/CTracerArguments.h"
+#include "cli/curvitrace/CTracerFiles.h"
 #include "cli/curvitrace/CTracerOutputs.h"
 #include "cli/curvitrace/Commands.h"
 #include "tracer/CAreaResampler.h"
@@ -45,9 +46,14 @@ int RunExtract(int argc, char** argv)
         std::fprintf(stderr, "extract: %s\n", error.empty() ? "-o FILE.txt is required" : error.c_str());
         return kExitUsage;
     }
+    std::string message;
+    if (!CTracerFiles::CheckFiles(arguments, true, message))
+        return Fail(message.c_str());
     const QImage picture = DecodePictureFile(QString::fromStdString(arguments.m_input));
     if (picture.isNull())
         return Fail(kCannotLoad);
+    if (!CTracerFiles::CheckBox(arguments, picture.size(), message))
+        return Fail(message.c_str());
 
     auto chart = std::make_unique<CTraceChart>();
     if (!chart->ExtractCurve(Capture(picture, arguments)))

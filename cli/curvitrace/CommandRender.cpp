@@ -1,4 +1,6 @@
 #include "cli/curvitrace/CTracerArguments.h"
+#include "common/CalibrationText.h"
+#include "cli/curvitrace/CTracerFiles.h"
 #include "cli/curvitrace/CTracerOutputs.h"
 #include "cli/curvitrace/Commands.h"
 #include "tracer/chart/CTraceChart.h"
@@ -21,10 +23,17 @@ int RunRender(int argc, char** argv)
         std::fprintf(stderr, "render: %s\n", error.empty() ? "needs FILE.txt -o CHART.png" : error.c_str());
         return kExitUsage;
     }
+    std::string message;
+    if (!CTracerFiles::CheckFiles(arguments, false, message))
+    {
+        std::fprintf(stderr, "%s\n", message.c_str());
+        return kExitFailure;
+    }
     auto chart = std::make_unique<CTraceChart>();
     if (!chart->ReadCalibrationIntoChart(arguments.m_input.c_str()))
     {
-        std::fprintf(stderr, "%s\n", kNotAChart);
+        const std::string why = CalibrationFileProblem(arguments.m_input.c_str());
+        std::fprintf(stderr, "%s\n", why.empty() ? kNotAChart : why.c_str());
         return kExitFailure;
     }
     chart->m_curvePresent = true;

@@ -1,6 +1,7 @@
 // curvitrace-cli: Curvitrace's curve extraction and chart drawing from the
 // command line, for batch work and tests.
 #include "cli/curvitrace/Commands.h"
+#include "common/picture/CRuntimeDirectory.h"
 #include "CVersion.h"  // packaging: --version
 
 #include <QGuiApplication>
@@ -20,14 +21,15 @@ struct Command
 
 constexpr Command kCommands[] = {
     {"extract", RunExtract,
-     "extract PICTURE [--box LEFT,TOP,RIGHT,BOTTOM] -o FILE.txt [--rows FILE.csv] [--png CHART.png] [--overwrite]\n"
+     "extract PICTURE [--box LEFT,TOP,RIGHT,BOTTOM] -o FILE.txt [--rows FILE.csv|-] [--png CHART.png] [--overwrite]\n"
      "    finds the curve of a chart picture and writes it as a calibration file. --box gives the\n"
      "    pixel rows and columns of the picture's 20 Hz (LEFT) and 20 kHz (RIGHT) lines and of its\n"
      "    +20 dB (TOP) and -30 dB (BOTTOM) lines; without it the picture must be a 1000 x 250 capture\n"
      "    of the plot area. An existing calibration file not written by Curvitrace is kept unless\n"
-     "    --overwrite is given."},
+     "    --overwrite is given. The box must lie within the picture. Files are checked before any\n"
+     "    work: the picture must be a readable file, no output may be the picture or another output."},
     {"render", RunRender,
-     "render FILE.txt -o CHART.png [--rows FILE.csv]\n"
+     "render FILE.txt -o CHART.png [--rows FILE.csv|-]\n"
      "    draws a calibration file on the tracer's chart."},
 };
 
@@ -57,6 +59,7 @@ int main(int argc, char** argv)
     // Drawing needs no screen.
     if (std::getenv("QT_QPA_PLATFORM") == nullptr)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    CRuntimeDirectory::Provide();
     int qtArgc = 1;
     QGuiApplication application(qtArgc, argv);
     if (argc < 2)

@@ -4,14 +4,25 @@
 
 #include "cli/phonometrica/COptionParser.h"
 
+#include <string>
+
 class CCommandLine {
 public:
   static constexpr int kUsageError = 2;
   static constexpr int kHandled = -1;  // --help was answered
 
-  // kHandled after --help, kUsageError after a bad command line, else 0.
+  // kHandled after --help, kUsageError after a bad command line (an unknown
+  // option, a missing value, more than `operands` file names), else 0.
   static int Parse(COptionParser& parser, const char* command, const char* synopsis, int argc,
-                   char** argv);
+                   char** argv, size_t operands = 0);
   // Reports a bad option value and returns kUsageError.
   static int Fail(const char* command, const COptionParser& parser);
+  // Prints "phonometrica-cli COMMAND: message" and returns status.
+  static int Report(const char* command, const std::string& message, int status);
+
+  // A range the analysis can label: kMinFrequency <= fMin < fMax <= kMaxFrequency.
+  static constexpr double kMinFrequency = 1.0;
+  static constexpr double kMaxFrequency = 24000.0;  // half the engine's rate
+  // False, with the range message, for a range outside those limits.
+  static bool CheckRange(double fMin, double fMax, std::string& message);
 };

@@ -1,12 +1,15 @@
 // The graph outputs drawn with Qt on the off-screen platform.
 #include "cli/phonometrica/CGraphOutput.h"
+#include "common/CalibrationText.h"
 
 #include "calibration/CMicroListProc.h"
 #include "common/CDataDirectories.h"
 #include "common/CPreferences.h"
 #include "common/CPrompt.h"
 #include "common/CUtil.h"
-#include "common/picture/CPictureWriter.h"
+#include "common/picture/CFileKind.h"
+#include "common/picture/CFileReplace.h"
+#include "cli/phonometrica/CPreferencesSnapshot.h"
 #include "graph/CGraphExport.h"
 #include "graph/CGraphPainter.h"
 #include "graph/CGraphView.h"
@@ -23,7 +26,6 @@
 
 namespace {
 
-constexpr int32_t kLastColumn = 1000;
 constexpr int32_t kAppliedIndex = 0;  // any valid selection: the correction is subtracted
 
 // The drawing needs a GUI application; the command line draws off-screen only. The
@@ -39,10 +41,6 @@ std::unique_ptr<QGuiApplication> MakeGuiApplication() {
   return std::make_unique<QGuiApplication>(argc, argv);
 }
 
-bool HasExtension(const std::string& path, const char* ext) {
-  return CUtil::CompareNoCase(CPictureWriter::Extension(path).c_str(), ext) == 0;
-}
-
 // Reports the prompt's messages (there is no one to click OK) on the error text.
 class CConsolePrompt : public CPrompt {
 public:
@@ -56,118 +54,78 @@ private:
 
 }  // namespace
 
-bool CGraphOutput::Fail(const std::string& message) {
-  m_error = message;
-  return false;
-}
-
-bool CGraphOutput::Read(COptionParser& parser) {
-  CRequest& r = m_request;
-  const char* png = parser.Text("--png");
-  const char* bmp = parser.Text("--bmp");
-  if (png != nullptr && bmp != nullptr) {
-    return Fail("--png and --bmp exclude each other");
+// A path is read as it is; a name is looked up in the calibration directory the
+// program itself uses, as the microphone selection does. Looking it up reads the
+// preferences through the same code as the window, which stores defaults back:
+// the store is put back as it was, the command line changes no preference.
+bool CGraphOutput::LoadCorrection(double fMin, double fMax, double* correction) {
+  CGraphical files;  // holds the file's points while they are read
+  CMicroListProc proc;
+  proc.Attach(nullptr, &files, nullptr);
+  std::string why;
+  if (CalibrationIsPath()) {
+    if (!CFileKind::CheckInput(m_request.m_calib, why)) {
+      return Fail("cannot read the calibration file " + m_request.m_calib + ": " + why);
+    }
+    m_calibName = CUtil::FileStem(m_request.m_calib.c_str());
+    if (!proc.ReadCalibrationCurve(m_request.m_calib.c_str(), fMin, fMax, correction)) {
+      return Fail(CalibrationFileProblem(m_request.m_calib.c_str()));
+    }
+    return true;
   }
-  if (png != nullptr && !HasExtension(png, "png")) {
-    return Fail(std::string("--png needs a .png file name: ") + png);
+  std::string path;
+  if (!FindCalibration(m_request.m_calib, m_programDir, path, m_calibName, m_error)) {
+    return false;
   }
-  if (bmp != nullptr && !HasExtension(bmp, "bmp")) {
-    return Fail(std::string("--bmp needs a .bmp file name: ") + bmp);
-  }
-  r.m_picture = png != nullptr ? png : (bmp != nullptr ? bmp : "");
-  r.m_pdf = parser.Text("--pdf", "");
-  r.m_calib = parser.Text("--calib", "");
-  r.m_smooth = parser.Has("--smooth");
-  double cursor = 0.0;
-  if (!parser.Number("--cursor", 0.0, cursor) ||
-      !parser.Number("--display-fmin", 0.0, r.m_displayFMin) ||
-      !parser.Number("--display-fmax", 0.0, r.m_displayFMax)) {
-    return Fail(parser.Error());
-  }
-  if (cursor < 0 || cursor > kLastColumn || cursor != std::floor(cursor)) {
-    return Fail("--cursor needs a whole column from 0 to 1000");
-  }
-  r.m_cursor = static_cast<int32_t>(cursor);
-  const bool bothLimits = r.m_displayFMin > 0 && r.m_displayFMax > 0;
-  if (r.m_displayFMin < 0 || r.m_displayFMax < 0 || (bothLimits && r.m_displayFMin >= r.m_displayFMax)) {
-    return Fail("the display range needs 0 < --display-fmin < --display-fmax");
+  if (!CFileKind::CheckInput(path, why) || !proc.ReadCalibrationCurve(path.c_str(), fMin, fMax, correction)) {
+    return Fail("no readable calibration file \"" + m_request.m_calib + "\" in " + std::filesystem::path(path).parent_path().string());
   }
   return true;
 }
 
-std::string CGraphOutput::Caption(const std::string& recording) const {
-  if (recording.empty()) {
-    return m_calibName.empty() ? "Phonometrica Capture"
-                               : "Phonometrica Capture with microphone \"" + m_calibName + "\"";
-  }
-  return m_calibName.empty()
-             ? "Playing File \"" + recording + "\""
-             : "Playing \"" + recording + "\" captured with microphone \"" + m_calibName + "\"";
-}
-
-// A path is read as it is; a name is looked up in the calibration directory the
-// program itself uses, as the microphone selection does.
-bool CGraphOutput::FindCalibration(const std::string& nameOrPath, std::string& path, std::string& name,
-                                   std::string& error) {
-  std::error_code ec;
-  if (std::filesystem::is_regular_file(nameOrPath, ec)) {
-    path = nameOrPath;
-    name = CUtil::FileStem(nameOrPath.c_str());
-    return true;
-  }
+bool CGraphOutput::FindCalibration(const std::string& name, const std::string& programDir, std::string& path,
+                                   std::string& microphone, std::string& error) {
+  const CPreferencesSnapshot snapshot;
   CPreferences prefs;
   if (!prefs.Open()) {
     error = "cannot open the preferences to find the calibration directory";
     return false;
   }
   char exeDir[CUtil::kPathSize] = {};
-  CUtil::GetExeDirectory(exeDir);
+  if (programDir.empty()) {
+    CUtil::GetExeDirectory(exeDir);
+  } else {
+    CUtil::CopyText(exeDir, programDir.c_str());
+  }
   CDataDirectories directories(prefs, exeDir);
   CGraphical files;  // holds a file's points while the list is checked
   CMicroListProc proc;
   proc.Attach(nullptr, &files, nullptr);
   CUtil::CopyText(proc.m_calibDir, directories.Resolve(CDataDirectories::kCalibFiles).c_str());
-  const int index = proc.FindMicrophone(nameOrPath.c_str());
+  const int index = proc.FindMicrophone(name.c_str());
   if (index < 0) {
-    error = "no readable calibration file \"" + nameOrPath + "\" in " + proc.m_calibDir;
+    error = "no readable calibration file \"" + name + "\" in " + proc.m_calibDir;
     return false;
   }
   path = proc.m_calibPaths[index];
-  name = proc.m_calibNames[index];
+  microphone = proc.m_calibNames[index];
   return true;
 }
 
-bool CGraphOutput::LoadCalibration(double fMin, double fMax, double* correction) {
-  CGraphical files;  // holds the file's points while they are read
-  CMicroListProc proc;
-  proc.Attach(nullptr, &files, nullptr);
-  std::string path;
-  if (!FindCalibration(m_request.m_calib, path, m_calibName, m_error)) {
+// The page goes to a new, uniquely named file beside the target, which replaces an
+// older PDF only once the job has ended well.
+bool CGraphOutput::PrintToPdf(const CGraphPainter& painter, const std::string& title, CPrompt& prompt) {
+  CFileReplace file(m_request.m_pdf);
+  if (!file.Open()) {
+    return Fail(file.Error());
+  }
+  m_error.clear();
+  CPdfPrintSetup setup(file.ReleaseToName());
+  CPrinter().PrintGraph(painter, title, setup, &prompt);
+  if (!m_error.empty()) {
     return false;
   }
-  if (!proc.ReadCalibrationCurve(path.c_str(), fMin, fMax, correction)) {
-    return Fail("cannot read the calibration file " + path);
-  }
-  return true;
-}
-
-// The page goes to a new file beside the target, which replaces an older PDF only
-// once the job has ended well.
-bool CGraphOutput::PrintToPdf(const CGraphPainter& painter, const std::string& title, CPrompt& prompt) {
-  const std::string& target = m_request.m_pdf;
-  const std::string partial = target + ".partial";
-  m_error.clear();
-  CPdfPrintSetup setup(partial);
-  CPrinter().PrintGraph(painter, title, setup, &prompt);
-  std::error_code ec;
-  if (m_error.empty() && std::filesystem::file_size(partial, ec) > 0 && !ec) {
-    std::filesystem::rename(partial, target, ec);
-    if (!ec) {
-      return true;
-    }
-  }
-  std::filesystem::remove(partial, ec);
-  return Fail(m_error.empty() ? "cannot write " + target : m_error);
+  return file.Commit() || Fail(file.Error());
 }
 
 bool CGraphOutput::Write(const CGraphical& measured, double fMin, double fMax,
@@ -177,7 +135,7 @@ bool CGraphOutput::Write(const CGraphical& measured, double fMin, double fMax,
     return true;
   }
   auto graph = std::make_unique<CGraphical>();
-  if (calibrate && !LoadCalibration(fMin, fMax, graph->m_calibCorrection)) {
+  if (calibrate && !LoadCorrection(fMin, fMax, graph->m_calibCorrection)) {
     return false;
   }
   // The points enter as during the measurement, corrected when calibration is applied.

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CGraphPainter;
 class CGraphical;
@@ -42,6 +43,32 @@ public:
   // Reads and checks the output options; false, with Error() set, on a bad one.
   bool Read(COptionParser& parser);
 
+  // Whether anything needs the drawing code: a picture, a PDF or a calibration.
+  bool Wanted() const { return !m_request.m_picture.empty() || !m_request.m_pdf.empty() || Calibrated(); }
+  bool Calibrated() const { return !m_request.m_calib.empty(); }
+  const std::string& PicturePath() const { return m_request.m_picture; }
+  const std::string& PdfPath() const { return m_request.m_pdf; }
+  // A --calib that names a file rather than a microphone in the calibration directory.
+  bool CalibrationIsPath() const;
+  static bool IsCalibrationPath(const std::string& nameOrPath);
+  // A --calib that names a microphone: its file in the calibration directory found
+  // from programDir (empty: this program's), as the microphone selection finds it.
+  // False, with error set, when there is none. The preferences are left as they were.
+  static bool FindCalibration(const std::string& name, const std::string& programDir, std::string& path,
+                              std::string& microphone, std::string& error);
+  const std::string& CalibrationText() const { return m_request.m_calib; }
+  // The options again, as Read took them (for the drawing helper program).
+  std::vector<std::string> Arguments() const;
+
+  // The correction --calib gives over [fMin, fMax] (kCorrectionSize entries), and the
+  // microphone's name for the caption; false, with Error() set, when it cannot be read.
+  // The window's preferences are left as they were.
+  bool LoadCorrection(double fMin, double fMax, double* correction);
+  const std::string& CalibrationName() const { return m_calibName; }
+  // The directory the data directories are found from (phonometrica-cli's own, also
+  // when the drawing runs in its helper program); empty: this program's directory.
+  void SetProgramDirectory(const std::string& directory) { m_programDir = directory; }
+
   // Applies --calib to the measured points over [fMin, fMax] as the user's applied
   // calibration does, draws the graph and writes the files asked for. False, with
   // Error() set, when any of them fails; true at once when none was asked for.
@@ -56,15 +83,8 @@ public:
 
   const std::string& Error() const { return m_error; }
 
-  // A calibration file named by --calib: a path is taken as it is, a name is
-  // looked up in the calibration directory. Sets the file and the microphone's
-  // name; false, with error set, when there is no such file.
-  static bool FindCalibration(const std::string& nameOrPath, std::string& path, std::string& name,
-                              std::string& error);
-
 private:
   bool Fail(const std::string& message);
-  bool LoadCalibration(double fMin, double fMax, double* correction);
   bool PrintToPdf(const CGraphPainter& painter, const std::string& title, CPrompt& prompt);
 
   struct CRequest {
@@ -79,5 +99,6 @@ private:
 
   CRequest m_request;
   std::string m_calibName;
+  std::string m_programDir;
   std::string m_error;
 };

@@ -1,8 +1,8 @@
 #pragma once
-// One measurement from the command line, run exactly as the start button
-// does: clear the curve, reset the analysis, open the input, build the signal,
-// open the output and start the playback, set m_measuring; then wait for the
-// measurement-complete notification and stop as the stop command does.
+// One measurement from the command line, run as the start button runs it:
+// clear the curve and the analysis, open the input, start the sweep; then
+// wait for the measurement-complete notification and stop as the stop
+// command does.
 
 #include <atomic>
 #include <condition_variable>
@@ -11,9 +11,10 @@
 #include <string>
 
 #include "audio/CAudio.h"
+#include "audio/CMeasurementSession.h"
 #include "graph/CGraphical.h"
 
-class CMeasureSession {
+class CMeasureSession : private IMeasurementListener {
 public:
   struct CSettings {
     std::string m_input;   // empty: the first input
@@ -38,20 +39,20 @@ public:
   int32_t PointCount() const { return m_graph->PointCount(); }
 
 private:
-  static void OnCurveFull(void* context);
+  void OnMeasurementComplete() override;
+  void OnDeviceLost(const CDeviceResult& result) override;
   bool ChooseDevices();
-  bool OpenInputDevice();
-  bool OpenOutputDevice();
-  bool StartSweep();
+  bool Fail(const CDeviceResult& result);
   bool WaitForEnd();
-  void StopMeasurement();
 
   CSettings m_settings;
   bool m_simulated = false;
   std::unique_ptr<CAudio> m_audio;
   std::unique_ptr<CGraphical> m_graph;
+  std::unique_ptr<CMeasurementSession> m_session;
   std::mutex m_lock;
   std::condition_variable m_ended;
   std::atomic<int32_t> m_complete{0};
+  std::atomic<int32_t> m_lostCode{0};
   std::string m_error;
 };

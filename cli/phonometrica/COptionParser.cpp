@@ -17,8 +17,19 @@ const COptionSpec* COptionParser::Find(const char* argument) const {
 
 bool COptionParser::Parse(int argc, char** argv) {
   m_given.clear();
+  m_operands.clear();
   m_error.clear();
+  bool optionsEnded = false;
   for (int i = 0; i < argc; ++i) {
+    if (!optionsEnded && std::strcmp(argv[i], kEndOfOptions) == 0) {
+      optionsEnded = true;
+      continue;
+    }
+    // A file name: anything after "--", or what does not begin with '-' ("-" alone is one).
+    if (optionsEnded || argv[i][0] != '-' || argv[i][1] == '\0') {
+      m_operands.emplace_back(argv[i]);
+      continue;
+    }
     const COptionSpec* optionSpec = Find(argv[i]);
     if (optionSpec == nullptr) {
       m_error = std::string("unknown option: ") + argv[i];
@@ -35,6 +46,14 @@ bool COptionParser::Parse(int argc, char** argv) {
     m_given.emplace_back(optionSpec->m_name, value);
   }
   return true;
+}
+
+bool COptionParser::TakeOperands(size_t most) {
+  if (m_operands.size() <= most) {
+    return true;
+  }
+  m_error = "unexpected argument: " + m_operands[most];
+  return false;
 }
 
 bool COptionParser::Has(const char* name) const { return Text(name) != nullptr; }

@@ -18,9 +18,15 @@ class COptionParser {
 public:
   COptionParser(const COptionSpec* specs, size_t count) : m_specs(specs), m_count(count) {}
 
+  static constexpr const char* kEndOfOptions = "--";
+
   // argv[0] is the first argument after the command's name. False, with
-  // Error() set, on an unknown option or a missing value.
+  // Error() set, on an unknown option or a missing value. Arguments that are
+  // not options (file names; everything after "--") are kept as operands.
   bool Parse(int argc, char** argv);
+  const std::vector<std::string>& Operands() const { return m_operands; }
+  // False, with Error() set, when more than `most` operands were given.
+  bool TakeOperands(size_t most);
   bool Has(const char* name) const;
   // The option's text, or `fallback` when it was not given.
   const char* Text(const char* name, const char* fallback = nullptr) const;
@@ -37,5 +43,6 @@ private:
   const COptionSpec* m_specs;
   size_t m_count;
   std::vector<std::pair<std::string, std::string>> m_given;  // name, value
+  std::vector<std::string> m_operands;
   std::string m_error;
 };

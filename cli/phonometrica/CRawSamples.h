@@ -2,9 +2,10 @@
 // Raw signed 16-bit little-endian samples, one after the other.
 
 #include <cstdint>
+#include <string>
 
 class CRawSamples {
 public:
-  // Replaces `path` only when every sample was written.
-  static bool WriteFile(const char* path, const int16_t* samples, int32_t count);
+  // Replaces `path` only when every sample was written; else `error` says why.
+  static bool WriteFile(const char* path, const int16_t* samples, int32_t count, std::string& error);
 };

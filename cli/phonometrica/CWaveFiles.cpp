@@ -15,8 +15,8 @@ bool CWaveFiles::SaveMeasurement(const char* path, const CAudio& audio, const CG
 {
     auto wave = std::make_unique<CWave>();
     std::string message;
-    const bool saved = CRecordingFile::Save(*wave, path, graph.m_measurementEnded.load() != 0, audio.m_recording,
-                                            audio.m_savedLength.load(), fMin, fMax, "", message)
+    const bool saved = CRecordingFile::Save(*wave, path, graph.m_measurementEnded.load() != 0, audio.Recording(),
+                                            audio.SavedLength(), fMin, fMax, "", message)
                        == CRecordingFile::ESave::Saved;
     if (!saved)
         std::fprintf(stderr, "%s\n", message.c_str());

@@ -3,12 +3,13 @@
 #include <cstdio>
 
 #include "cli/phonometrica/CCommandLine.h"
-#include "cli/phonometrica/CFileArgument.h"
+#include "cli/phonometrica/CFileChecks.h"
+#include "cli/phonometrica/CGraphHelper.h"
 #include "cli/phonometrica/CGraphOutput.h"
 #include "cli/phonometrica/CPointsCsv.h"
 #include "cli/phonometrica/Commands.h"
 #include "wave/CRecordingFile.h"
-#include "wave/CReplaySession.h"
+#include "audio/CReplaySession.h"
 #include "common/CUtil.h"
 
 namespace {
@@ -18,36 +19,71 @@ constexpr int kRefused = 2;
 constexpr COptionSpec kOwnOptions[] = {
     {"--fmin", nullptr, true, "start frequency in Hz (from the recording's title)"},
     {"--fmax", nullptr, true, "end frequency in Hz (from the recording's title)"},
-    {"--csv", nullptr, true, "file for the response points (standard output when not given)"},
+    {"--csv", nullptr, true, "file for the response points (standard output when not given or -)"},
     {"--force", nullptr, false, "skip the length and artist checks (mono 16-bit 48000 Hz still needed)"},
 };
 constexpr auto kOptions = CGraphOutput::WithOptions(kOwnOptions);
 
-bool WritePoints(const CReplaySession& session, double fMin, double fMax, const char* csv)
+// The recording, the calibration file and every output, before any work.
+bool CheckFiles(const char* path, const char* csv, const CGraphOutput& output, std::string& message)
 {
-    double levels[CGraphical::kMaxPoints];
+    CFilePlan plan;
+    plan.Input(path, "the recording");
+    CFileChecks::AddGraphFiles(plan, output);
+    if (csv != nullptr)
+        plan.Output(csv, "--csv");
+    return plan.Check(message);
+}
+
+// The graph outputs first: with --calib they give the correction the points are written with.
+bool WriteOutputs(const char* command, const CReplaySession& session, CGraphOutput& output, double fMin,
+                  double fMax, const std::string& name, const std::string& title, const char* csv)
+{
+    static double levels[CGraphical::kMaxPoints];
+    static double correction[CGraphical::kCorrectionSize];
     const int32_t count = session.PointCount();
     for (int32_t k = 0; k < count; ++k)
         levels[k] = session.Graph().RawPoint(k);
-    if (csv == nullptr)
-        return CPointsCsv::Write(stdout, fMin, fMax, levels, count);
-    return CPointsCsv::WriteFile(csv, fMin, fMax, levels, count);
+    std::string error;
+    if (output.Wanted()) {
+        std::string calibName;
+        const CGraphHelper::CJob job{command, levels, count, fMin, fMax, name, title};
+        if (!CGraphHelper::Run(output, job, correction, calibName, error)) {
+            if (!error.empty())
+                CCommandLine::Report(command, error, 1);
+            return false;
+        }
+    }
+    const double* applied = output.Calibrated() ? correction : nullptr;
+    if (!CPointsCsv::WriteFile(csv != nullptr ? csv : "-", fMin, fMax, levels, count, applied, error)) {
+        CCommandLine::Report(command, error, 1);
+        return false;
+    }
+    return true;
 }
 
 } // namespace
 
 int RunAnalyseCommand(int argc, char** argv)
 {
-    const char* path = CFileArgument::Take(argc, argv);
+    constexpr const char* kCommand = "analyse";
     COptionParser parser(kOptions.data(), kOptions.size());
-    const int parsed =
-        CCommandLine::Parse(parser, "analyse", "FILE.wav [--fmin HZ --fmax HZ] [--csv FILE] [--force]", argc, argv);
+    const int parsed = CCommandLine::Parse(parser, kCommand,
+                                           "FILE.wav [--fmin HZ --fmax HZ] [--csv FILE|-] [--force]   (-- ends the options)",
+                                           argc, argv, 1);
     if (parsed != 0)
         return parsed == CCommandLine::kHandled ? 0 : parsed;
-    if (path == nullptr) {
-        std::fprintf(stderr, "phonometrica-cli analyse: no file given\n");
-        return CCommandLine::kUsageError;
-    }
+    if (parser.Operands().empty())
+        return CCommandLine::Report(kCommand, "no file given", CCommandLine::kUsageError);
+    const char* path = parser.Operands()[0].c_str();
+    CGraphOutput output;
+    if (!output.Read(parser))
+        return CCommandLine::Report(kCommand, output.Error(), CCommandLine::kUsageError);
+    const char* csv = parser.Text("--csv");
+    std::string message;
+    if (!CheckFiles(path, csv, output, message))
+        return CCommandLine::Report(kCommand, message, kRefused);
+
     static CWave wave;
     CRecordingFile::CLoaded loaded = CRecordingFile::Load(path, wave, parser.Has("--force"));
     if (loaded.result != CRecordingFile::ELoad::Accepted) {
@@ -57,30 +93,18 @@ int RunAnalyseCommand(int argc, char** argv)
     double fMin = loaded.fMin;
     double fMax = loaded.fMax;
     if (!parser.Number("--fmin", fMin, fMin) || !parser.Number("--fmax", fMax, fMax))
-        return CCommandLine::Fail("analyse", parser);
-    CGraphOutput output;
-    if (!output.Read(parser)) {
-        std::fprintf(stderr, "phonometrica-cli analyse: %s\n", output.Error().c_str());
-        return CCommandLine::kUsageError;
-    }
+        return CCommandLine::Fail(kCommand, parser);
+    if (!CCommandLine::CheckRange(fMin, fMax, message))
+        return CCommandLine::Report(kCommand, message, kRefused);
 
     CReplaySession session;
-    if (!session.Run(std::move(loaded.samples))) {
-        std::fprintf(stderr, "phonometrica-cli analyse: %s\n", session.Error().c_str());
-        return 1;
-    }
-    const char* csv = parser.Text("--csv");
-    if (!WritePoints(session, fMin, fMax, csv)) {
-        std::fprintf(stderr, "phonometrica-cli analyse: could not write %s\n", csv != nullptr ? csv : "the points");
-        return 1;
-    }
+    if (!session.Run(std::move(loaded.samples.samples), loaded.samples.count))
+        return CCommandLine::Report(kCommand, session.Error(), 1);
     // The caption names the recording by its album tag, the printed title by its file.
     const std::string title = CUtil::StripExtension(CUtil::FileTitle(path));
     const std::string name = wave.m_album[0] != '\0' ? std::string(wave.m_album) : title;
-    if (!output.Write(session.Graph(), fMin, fMax, name, title)) {
-        std::fprintf(stderr, "phonometrica-cli analyse: %s\n", output.Error().c_str());
+    if (!WriteOutputs(kCommand, session, output, fMin, fMax, name, title, csv))
         return 1;
-    }
     const int32_t points = session.PointCount();
     std::fprintf(stderr, "%d points from %g Hz to %g Hz\n", points, fMin, fMax);
     return points == CGraphical::kMaxPoints ? 0 : 1;

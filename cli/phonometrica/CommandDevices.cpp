@@ -4,6 +4,7 @@
 
 #include "audio/CAudio.h"
 #include "audio/CAudioBackend.h"
+#include "audio/CDeviceResult.h"
 #include "cli/phonometrica/CCommandLine.h"
 #include "cli/phonometrica/Commands.h"
 
@@ -18,15 +19,15 @@ int RunDevicesCommand(int argc, char** argv) {
   const int32_t result = audio->ListInputs(inputs);
   std::printf("Input devices:\n");
   if (result != kAudioOk) {
-    std::printf("  none: %s", audio->ErrorText(result));
+    std::printf("  none: %s", CDeviceResult::CaptureCodeText(result).c_str());
   }
   for (int32_t i = 0; i < (result == kAudioOk ? inputs : 0); ++i) {
-    std::printf("  %d: %s\n", i, audio->m_inputNames[i]);
+    std::printf("  %d: %s\n", i, audio->InputNameAt(i));
   }
   const int32_t outputs = audio->ListOutputs();
   std::printf("Output devices:\n");
   for (int32_t i = 0; i < outputs; ++i) {
-    std::printf("  %d: %s\n", i, audio->m_outputNames[i]);
+    std::printf("  %d: %s\n", i, audio->OutputNameAt(i));
   }
   return 0;
 }

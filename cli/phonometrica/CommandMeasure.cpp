@@ -1,5 +1,16 @@
 // phonometrica-cli measure: one measurement, its points and its recording.
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "app/CDisplayRange.h"
+#include "cli/phonometrica/CFileChecks.h"
+#include "cli/phonometrica/CGraphHelper.h"
+#include "common/picture/CFileReplace.h"
 
 #include "cli/phonometrica/CCommandLine.h"
 #include "cli/phonometrica/CGraphOutput.h"
@@ -18,13 +29,20 @@ constexpr COptionSpec kOwnOptions[] = {
     {"--fmax", nullptr, true, "end frequency in Hz (20000)"},
     {"--gain-db", nullptr, true, "input gain in dB (0)"},
     {"--fast", nullptr, false, "let the simulated devices run as fast as possible"},
-    {"--csv", nullptr, true, "file for the response points"},
+    {"--csv", nullptr, true, "file for the response points (- for standard output)"},
     {"--raw", nullptr, true, "file for the recording: raw signed 16-bit little-endian"},
     {"--wav", nullptr, true, "file for the recording as WAV with its tags, as Save Audio File writes it"},
     {"--response", nullptr, true, "file for the deconvolved response: frequency_hz,level_db,phase_deg"},
     {"--response-gate", nullptr, true, "gate of --response in ms after the impulse response's peak"},
 };
 constexpr auto kOptions = CGraphOutput::WithOptions(kOwnOptions);
+
+constexpr const char* kCommand = "measure";
+constexpr double kMinGainDb = -12.0;  // the window's gain slider: 0..24, 12 at 0 dB
+constexpr double kMaxGainDb = 12.0;
+constexpr int kRangeRuleRounds = 4;   // each round settles one end
+constexpr int kProgressWidth = 30;
+constexpr auto kProgressPeriod = std::chrono::milliseconds(100);
 
 bool ReadSettings(COptionParser& parser, CMeasureSession::CSettings& settings) {
   settings.m_input = parser.Text("--input", "");
@@ -35,24 +53,85 @@ bool ReadSettings(COptionParser& parser, CMeasureSession::CSettings& settings) {
          parser.Number("--gain-db", settings.m_gainDb, settings.m_gainDb);
 }
 
+// The range as the window would measure it: its step rule applied until it holds.
+void ApplyRangeRule(CMeasureSession::CSettings& settings) {
+  CDisplayRange range;
+  range.m_fMin = settings.m_fMin;
+  range.m_fMax = settings.m_fMax;
+  for (int round = 0; round < kRangeRuleRounds && range.ValidateRange() == 0; ++round) {
+  }
+  if (range.m_fMin != settings.m_fMin || range.m_fMax != settings.m_fMax) {
+    std::fprintf(stderr, "phonometrica-cli measure: %g Hz to %g Hz is not a range the window offers; measuring %g Hz to %g Hz\n",
+                 settings.m_fMin, settings.m_fMax, range.m_fMin, range.m_fMax);
+  }
+  settings.m_fMin = range.m_fMin;
+  settings.m_fMax = range.m_fMax;
+}
+
+bool CheckFiles(const COptionParser& parser, const CGraphOutput& output, std::string& message) {
+  CFilePlan plan;
+  CFileChecks::AddGraphFiles(plan, output);
+  for (const char* option : {"--csv", "--raw", "--wav", "--response"}) {
+    if (const char* path = parser.Text(option); path != nullptr) {
+      plan.Output(path, option);
+    }
+  }
+  return plan.Check(message);
+}
+
+// A one-line bar on a terminal while the points come in.
+class CProgress {
+public:
+  CProgress(const CMeasureSession& session, const CMeasureSession::CSettings& settings)
+      : m_session(session), m_settings(settings) {
+    if (::isatty(STDERR_FILENO) != 0) {
+      m_thread = std::thread([this] { Show(); });
+    }
+  }
+  ~CProgress() {
+    if (m_thread.joinable()) {
+      m_done.store(true);
+      m_thread.join();
+      std::fprintf(stderr, "\r\033[K");
+    }
+  }
+
+private:
+  void Show() {
+    while (!m_done.load()) {
+      const int32_t points = m_session.PointCount();
+      const int filled = points * kProgressWidth / CGraphical::kMaxPoints;
+      const double reached = points > 0 ? CPointsCsv::PointFrequency(m_settings.m_fMin, m_settings.m_fMax, points - 1)
+                                        : 0.0;
+      std::fprintf(stderr, "\r[%-*.*s] %7.0f Hz, %4d points", kProgressWidth, filled,
+                   "##############################", reached, points);
+      std::fflush(stderr);
+      std::this_thread::sleep_for(kProgressPeriod);
+    }
+  }
+
+  const CMeasureSession& m_session;
+  const CMeasureSession::CSettings& m_settings;
+  std::atomic<bool> m_done{false};
+  std::thread m_thread;
+};
+
 bool WriteResults(const CMeasureSession& session, const CMeasureSession::CSettings& settings,
-                  const char* csv, const char* raw) {
+                  const char* csv, const char* raw, const double* correction) {
   const CGraphical& graph = session.Graph();
   const int32_t count = session.PointCount();
-  double levels[CGraphical::kMaxPoints];
+  static double levels[CGraphical::kMaxPoints];
   for (int32_t k = 0; k < count; ++k) {
     levels[k] = graph.RawPoint(k);
   }
+  std::string error;
   if (csv != nullptr &&
-      !CPointsCsv::WriteFile(csv, settings.m_fMin, settings.m_fMax, levels, count)) {
-    std::fprintf(stderr, "phonometrica-cli measure: could not write %s\n", csv);
-    return false;
+      !CPointsCsv::WriteFile(csv, settings.m_fMin, settings.m_fMax, levels, count, correction, error)) {
+    return CCommandLine::Report(kCommand, error, 1) == 0;
   }
   const CAudio& audio = session.Audio();
-  if (raw != nullptr &&
-      !CRawSamples::WriteFile(raw, audio.m_recording, audio.m_savedLength.load())) {
-    std::fprintf(stderr, "phonometrica-cli measure: could not write %s\n", raw);
-    return false;
+  if (raw != nullptr && !CRawSamples::WriteFile(raw, audio.Recording(), audio.SavedLength(), error)) {
+    return CCommandLine::Report(kCommand, error, 1) == 0;
   }
   return true;
 }
@@ -61,39 +140,65 @@ bool WriteResults(const CMeasureSession& session, const CMeasureSession::CSettin
 
 int RunMeasureCommand(int argc, char** argv) {
   COptionParser parser(kOptions.data(), kOptions.size());
-  const int parsed = CCommandLine::Parse(parser, "measure", "[options]", argc, argv);
+  const int parsed = CCommandLine::Parse(parser, kCommand, "[options]", argc, argv);
   if (parsed != 0) {
     return parsed == CCommandLine::kHandled ? 0 : parsed;
   }
   CMeasureSession::CSettings settings;
   if (!ReadSettings(parser, settings)) {
-    return CCommandLine::Fail("measure", parser);
+    return CCommandLine::Fail(kCommand, parser);
   }
+  if (settings.m_gainDb < kMinGainDb || settings.m_gainDb > kMaxGainDb) {
+    return CCommandLine::Report(kCommand, "--gain-db must lie from -12 to +12 dB, as the window's gain slider",
+                                CCommandLine::kUsageError);
+  }
+  std::string message;
+  if (!CCommandLine::CheckRange(settings.m_fMin, settings.m_fMax, message)) {
+    return CCommandLine::Report(kCommand, message, CCommandLine::kUsageError);
+  }
+  ApplyRangeRule(settings);
   double responseGateMs = 0.0;
   if (!parser.Number("--response-gate", 0.0, responseGateMs)) {
-    return CCommandLine::Fail("measure", parser);
+    return CCommandLine::Fail(kCommand, parser);
   }
   if (responseGateMs < 0.0 || responseGateMs > 500.0) {
-    std::fprintf(stderr, "phonometrica-cli measure: --response-gate wants 0 (ungated) to 500 ms\n");
-    return CCommandLine::kUsageError;
-  }
-  if (parser.Has("--response") && !CheckSweepResponseFile(parser.Text("--response"))) {
-    return CCommandLine::kUsageError;
+    return CCommandLine::Report(kCommand, "--response-gate wants 0 (ungated) to 500 ms", CCommandLine::kUsageError);
   }
   CGraphOutput output;
   if (!output.Read(parser)) {
-    std::fprintf(stderr, "phonometrica-cli measure: %s\n", output.Error().c_str());
-    return CCommandLine::kUsageError;
+    return CCommandLine::Report(kCommand, output.Error(), CCommandLine::kUsageError);
+  }
+  if (!CheckFiles(parser, output, message)) {
+    return CCommandLine::Report(kCommand, message, CCommandLine::kUsageError);
   }
   CMeasureSession session(settings);
-  if (!session.Run()) {
+  bool measured = false;
+  {
+    const CProgress progress(session, settings);
+    measured = session.Run();
+  }
+  if (!measured) {
     std::fprintf(stderr, "phonometrica-cli measure: %s\n", session.Error().c_str());
     if (session.PointCount() > 0) {  // the part measured before the failure stays savable
-      WriteResults(session, settings, parser.Text("--csv"), parser.Text("--raw"));
+      WriteResults(session, settings, parser.Text("--csv"), parser.Text("--raw"), nullptr);
     }
     return 1;
   }
-  if (!WriteResults(session, settings, parser.Text("--csv"), parser.Text("--raw"))) {
+  static double correction[CGraphical::kCorrectionSize];
+  if (output.Wanted()) {
+    static double levels[CGraphical::kMaxPoints];
+    const int32_t count = session.PointCount();
+    for (int32_t k = 0; k < count; ++k) {
+      levels[k] = session.Graph().RawPoint(k);
+    }
+    std::string calibName;
+    const CGraphHelper::CJob job{kCommand, levels, count, settings.m_fMin, settings.m_fMax, "", "Phonometrica"};
+    if (!CGraphHelper::Run(output, job, correction, calibName, message)) {
+      return message.empty() ? 1 : CCommandLine::Report(kCommand, message, 1);
+    }
+  }
+  if (!WriteResults(session, settings, parser.Text("--csv"), parser.Text("--raw"),
+                    output.Calibrated() ? correction : nullptr)) {
     return 1;
   }
   const char* wav = parser.Text("--wav");
@@ -101,21 +206,20 @@ int RunMeasureCommand(int argc, char** argv) {
                                                      settings.m_fMin, settings.m_fMax)) {
     return 1;
   }
-  if (!output.Write(session.Graph(), settings.m_fMin, settings.m_fMax, "", "Phonometrica")) {
-    std::fprintf(stderr, "phonometrica-cli measure: %s\n", output.Error().c_str());
-    return 1;
-  }
   // The precise analysis of the same recording, beside the live curve.
   const char* response = parser.Text("--response");
   if (response != nullptr) {
-    const int status = WriteSweepResponse(session.Audio().m_recording, session.Audio().m_savedLength.load(),
+    const int status = WriteSweepResponse(session.Audio().Recording(), session.Audio().SavedLength(),
                                           settings.m_fMin, settings.m_fMax, response, responseGateMs);
     if (status != 0) {
       return status;
     }
   }
-  std::printf("%d points from %g Hz to %g Hz, %d recorded samples%s\n", session.PointCount(),
-              settings.m_fMin, settings.m_fMax, session.Audio().m_savedLength.load(),
+  // With the points on standard output, the summary goes beside the messages.
+  const char* csv = parser.Text("--csv");
+  FILE* summary = csv != nullptr && std::strcmp(csv, CFileReplace::kStandardOutput) == 0 ? stderr : stdout;
+  std::fprintf(summary, "%d points from %g Hz to %g Hz, %d recorded samples%s\n", session.PointCount(),
+              settings.m_fMin, settings.m_fMax, session.Audio().SavedLength(),
               session.Simulated() ? " (simulated devices)" : "");
   return 0;
 }

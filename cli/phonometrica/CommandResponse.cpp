@@ -1,26 +1,27 @@
 // phonometrica-cli response: a saved recording checked as analyse does, its
 // sweep deconvolved into the impulse response, the response with phase on
 // exact frequencies, gated, smoothed and calibrated, and the distortion.
-#include <sys/stat.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "common/CalibrationText.h"
 #include "analysis/CCalibrationCurve.h"
 #include "analysis/CFftPlans.h"
 #include "analysis/CResponseBuilder.h"
-#include "analysis/CResponsePlot.h"
 #include "analysis/CResponseText.h"
 #include "analysis/CSweepDeconvolver.h"
 #include "cli/phonometrica/CCommandLine.h"
-#include "cli/phonometrica/CFileArgument.h"
+#include "cli/phonometrica/CGraphHelper.h"
 #include "cli/phonometrica/CGraphOutput.h"
-#include "cli/phonometrica/CReplacedFile.h"
+#include "cli/phonometrica/CResponseDrawing.h"
 #include "cli/phonometrica/CWaveFiles.h"
 #include "cli/phonometrica/Commands.h"
 #include "common/CUtil.h"
+#include "common/picture/CFileKind.h"
+#include "common/picture/CFilePlan.h"
+#include "common/picture/CFileReplace.h"
 #include "wave/CRecordingFile.h"
 
 namespace {
@@ -62,20 +63,17 @@ bool Fail(std::string& error, const std::string& message) {
   return false;
 }
 
-// An output is refused before any work when it could not be written as a
-// regular file: a directory, a device or a FIFO, or a missing directory.
-bool CheckOutput(const std::string& path, const char* option, std::string& error) {
-  if (path.empty()) return true;
-  struct stat info {};
-  if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-    return Fail(error, std::string(option) + ": " + path + " is not a regular file");
+// The recording, a calibration file given by path and every output, before any work.
+bool CheckFiles(const char* recording, const CRequest& r, std::string& message) {
+  CFilePlan plan;
+  if (recording != nullptr) plan.Input(recording, "the recording");
+  if (!r.m_calib.empty() && CGraphOutput::IsCalibrationPath(r.m_calib)) plan.Input(r.m_calib, "--calib");
+  const std::pair<const std::string*, const char*> outputs[] = {
+      {&r.m_csv, "--csv"}, {&r.m_frd, "--frd"}, {&r.m_ir, "--ir"}, {&r.m_distortion, "--distortion"}, {&r.m_png, "--png"}};
+  for (const auto& [path, option] : outputs) {
+    if (!path->empty()) plan.Output(*path, option);
   }
-  const std::string::size_type slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-  if (stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-    return Fail(error, std::string(option) + ": no directory " + dir);
-  }
-  return true;
+  return plan.Check(message);
 }
 
 bool ReadSmoothing(const char* text, int32_t& fraction, std::string& error) {
@@ -124,46 +122,53 @@ bool ReadRequest(COptionParser& parser, CRequest& r, std::string& error) {
   if (!r.m_png.empty() && (pngLength < 4 || CUtil::CompareNoCase(r.m_png.c_str() + pngLength - 4, ".png") != 0)) {
     return Fail(error, "--png needs a .png file name");
   }
-  return CheckOutput(r.m_csv, "--csv", error) && CheckOutput(r.m_frd, "--frd", error) &&
-         CheckOutput(r.m_ir, "--ir", error) && CheckOutput(r.m_distortion, "--distortion", error) &&
-         CheckOutput(r.m_png, "--png", error);
+  return true;
 }
 
+// Text outputs take "-" for standard output.
 template <typename Writer>
-bool WriteFile(const std::string& path, Writer write) {
-  CReplacedFile file(path.c_str());
-  return file.Stream() != nullptr && write(file.Stream()) && file.Commit();
+bool WriteFile(const std::string& path, CFileReplace::EDash dash, Writer write, std::string& error) {
+  CFileReplace file(path, dash);
+  if (!file.Open() || !write(file.Stream()) || !file.Commit()) {
+    error = file.Error().empty() ? "cannot write " + path : file.Error();
+    return false;
+  }
+  return true;
 }
 
 // The files asked for; false after a message naming the one that failed.
 bool WriteOutputs(const char* command, const CRequest& r, const CDeconvolution& d, const CResponse& response,
-                  const std::string& title) {
-  const auto failed = [command](const std::string& path) {
-    std::fprintf(stderr, "phonometrica-cli %s: could not write %s\n", command, path.c_str());
+                  const std::string& title, const CResponseDrawing* drawing) {
+  std::string error;
+  const auto failed = [command, &error](const std::string& path) {
+    CCommandLine::Report(command, error.empty() ? "cannot write " + path : error, 1);
     return false;
   };
+  constexpr auto kText = CFileReplace::EDash::StandardOutput;
+  constexpr auto kFile = CFileReplace::EDash::File;
   const bool anyFile = !r.m_csv.empty() || !r.m_frd.empty() || !r.m_ir.empty() || !r.m_distortion.empty() ||
                        !r.m_png.empty();
   if (!anyFile && !CResponseText::WriteCsv(stdout, response)) return failed("the response");
-  if (!r.m_csv.empty() && !WriteFile(r.m_csv, [&](FILE* f) { return CResponseText::WriteCsv(f, response); })) {
+  if (!r.m_csv.empty() && !WriteFile(r.m_csv, kText, [&](FILE* f) { return CResponseText::WriteCsv(f, response); }, error)) {
     return failed(r.m_csv);
   }
-  if (!r.m_frd.empty() && !WriteFile(r.m_frd, [&](FILE* f) { return CResponseText::WriteFrd(f, response); })) {
+  if (!r.m_frd.empty() && !WriteFile(r.m_frd, kText, [&](FILE* f) { return CResponseText::WriteFrd(f, response); }, error)) {
     return failed(r.m_frd);
   }
   if (!r.m_distortion.empty() &&
-      !WriteFile(r.m_distortion, [&](FILE* f) { return CResponseText::WriteDistortion(f, response); })) {
+      !WriteFile(r.m_distortion, kText, [&](FILE* f) { return CResponseText::WriteDistortion(f, response); }, error)) {
     return failed(r.m_distortion);
   }
   if (!r.m_ir.empty()) {
     const int32_t lead = static_cast<int32_t>(kIrOffsetMs * CDeconvolution::kRate / 1000);
     const int32_t length = static_cast<int32_t>(std::lround(r.m_irLengthMs * CDeconvolution::kRate / 1000));
     const std::vector<double> impulse = CResponseBuilder::Impulse(d, r.m_options.m_gateMs, lead, length);
-    if (!WriteFile(r.m_ir, [&](FILE* f) { return CResponseText::WriteFloatWave(f, impulse); })) return failed(r.m_ir);
+    if (!WriteFile(r.m_ir, kFile, [&](FILE* f) { return CResponseText::WriteFloatWave(f, impulse); }, error)) {
+      return failed(r.m_ir);
+    }
   }
-  std::string error;
-  if (!r.m_png.empty() && !CResponsePlot::Save(response, title, r.m_png, error)) {
-    std::fprintf(stderr, "phonometrica-cli %s: %s\n", command, error.c_str());
+  if (!r.m_png.empty() && !drawing->m_plot(response, title, r.m_png, error)) {
+    CCommandLine::Report(command, error, 1);
     return false;
   }
   return true;
@@ -171,13 +176,15 @@ bool WriteOutputs(const char* command, const CRequest& r, const CDeconvolution& 
 
 // The work shared by response and measure --response: samples to files.
 int Respond(const char* command, const int16_t* samples, int32_t count, double fMin, double fMax, CRequest& r,
-            const std::string& title) {
+            const std::string& title, const CResponseDrawing* drawing) {
   CCalibrationCurve calibration;
   if (!r.m_calib.empty()) {
-    std::string path, name, error;
-    if (!CGraphOutput::FindCalibration(r.m_calib, path, name, error) || !calibration.Read(path.c_str())) {
+    std::string path = r.m_calib, name, error;
+    const bool found = CGraphOutput::IsCalibrationPath(r.m_calib) ||
+                       drawing->m_findCalibration(r.m_calib, drawing->m_programDir, path, name, error);
+    if (!found || !calibration.Read(path.c_str())) {
       std::fprintf(stderr, "phonometrica-cli %s: %s\n", command,
-                   error.empty() ? ("cannot read the calibration file " + path).c_str() : error.c_str());
+                   error.empty() ? CalibrationFileProblem(path.c_str()).c_str() : error.c_str());
       return kRefused;
     }
     r.m_options.m_calibration = &calibration;
@@ -196,7 +203,7 @@ int Respond(const char* command, const int16_t* samples, int32_t count, double f
   }
   CResponse response;
   CResponseBuilder::Build(d, r.m_options, response);
-  if (!WriteOutputs(command, r, d, response, title)) return 1;
+  if (!WriteOutputs(command, r, d, response, title, drawing)) return 1;
   std::fprintf(stderr, "%zu points from %g Hz to %g Hz, delay %lld samples (%.3f ms), peak %.1f dB above the noise",
                response.m_frequency.size(), response.m_frequency.front(), response.m_frequency.back(),
                static_cast<long long>(d.m_delay), d.m_delay * 1000.0 / CDeconvolution::kRate, d.m_peakToNoiseDb);
@@ -208,25 +215,29 @@ int Respond(const char* command, const int16_t* samples, int32_t count, double f
 
 }  // namespace
 
-int RunResponseCommand(int argc, char** argv) {
-  const char* path = CFileArgument::Take(argc, argv);
+int RunResponse(int argc, char** argv, const CResponseDrawing* drawing) {
+  constexpr const char* kCommand = "response";
   COptionParser parser(kOptions, std::size(kOptions));
   const int parsed = CCommandLine::Parse(
-      parser, "response",
-      "FILE.wav [--csv FILE] [--frd FILE] [--ir FILE.wav [--ir-length MS]] [--gate MS] [--smooth 1/N] "
-      "[--points N | --ppo N] [--calib NAME_OR_PATH] [--distortion FILE.csv] [--png FILE] [--force]",
-      argc, argv);
+      parser, kCommand,
+      "FILE.wav [--csv FILE|-] [--frd FILE|-] [--ir FILE.wav [--ir-length MS]] [--gate MS] [--smooth 1/N] "
+      "[--points N | --ppo N] [--calib NAME_OR_PATH] [--distortion FILE.csv|-] [--png FILE] [--force]   "
+      "(-- ends the options)",
+      argc, argv, 1);
   if (parsed != 0) return parsed == CCommandLine::kHandled ? 0 : parsed;
-  if (path == nullptr) {
-    std::fprintf(stderr, "phonometrica-cli response: no file given\n");
-    return CCommandLine::kUsageError;
-  }
+  if (parser.Operands().empty()) return CCommandLine::Report(kCommand, "no file given", CCommandLine::kUsageError);
+  const char* path = parser.Operands()[0].c_str();
   CRequest request;
   std::string error;
-  if (!ReadRequest(parser, request, error)) {
-    std::fprintf(stderr, "phonometrica-cli response: %s\n", error.c_str());
-    return CCommandLine::kUsageError;
+  if (!ReadRequest(parser, request, error)) return CCommandLine::Report(kCommand, error, CCommandLine::kUsageError);
+  // A picture, or a microphone looked up by name, needs the drawing helper: the
+  // whole command runs there, so this process never loads Qt.
+  const bool needsDrawing = !request.m_png.empty() || (!request.m_calib.empty() && !CGraphOutput::IsCalibrationPath(request.m_calib));
+  if (drawing == nullptr && needsDrawing) {
+    const int status = CGraphHelper::RunCommand(kCommand, argc, argv, error);
+    return status >= 0 ? status : CCommandLine::Report(kCommand, error, 1);
   }
+  if (!CheckFiles(path, request, error)) return CCommandLine::Report(kCommand, error, kRefused);
   static CWave wave;
   CRecordingFile::CLoaded loaded = CRecordingFile::Load(path, wave, parser.Has("--force"));
   if (loaded.result != CRecordingFile::ELoad::Accepted) {
@@ -236,16 +247,21 @@ int RunResponseCommand(int argc, char** argv) {
   double fMin = loaded.fMin;
   double fMax = loaded.fMax;
   if (!parser.Number("--fmin", fMin, fMin) || !parser.Number("--fmax", fMax, fMax)) {
-    return CCommandLine::Fail("response", parser);
+    return CCommandLine::Fail(kCommand, parser);
   }
+  if (!CCommandLine::CheckRange(fMin, fMax, error)) return CCommandLine::Report(kCommand, error, kRefused);
   const std::string title = CUtil::StripExtension(CUtil::FileTitle(path));
-  return Respond("response", loaded.samples.samples.get(), loaded.samples.count, fMin, fMax, request, title);
+  return Respond(kCommand, loaded.samples.samples.get(), loaded.samples.count, fMin, fMax, request, title, drawing);
 }
 
+int RunResponseCommand(int argc, char** argv) { return RunResponse(argc, argv, nullptr); }
+
 bool CheckSweepResponseFile(const char* csv) {
+  CRequest request;
+  request.m_csv = csv;
   std::string error;
-  if (!CheckOutput(csv, "--response", error)) {
-    std::fprintf(stderr, "phonometrica-cli measure: %s\n", error.c_str());
+  if (!CheckFiles(nullptr, request, error)) {
+    CCommandLine::Report("measure", error, CCommandLine::kUsageError);
     return false;
   }
   return true;
@@ -257,5 +273,5 @@ int WriteSweepResponse(const int16_t* samples, int32_t count, double fMin, doubl
   request.m_csv = csv;
   request.m_options.m_gateMs = gateMs;
   if (!CheckSweepResponseFile(csv)) return CCommandLine::kUsageError;
-  return Respond("measure", samples, count, fMin, fMax, request, "Phonometrica");
+  return Respond("measure", samples, count, fMin, fMax, request, "Phonometrica", nullptr);
 }

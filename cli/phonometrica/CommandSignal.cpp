@@ -7,6 +7,7 @@
 #include "cli/phonometrica/CRawSamples.h"
 #include "cli/phonometrica/CWaveFiles.h"
 #include "cli/phonometrica/Commands.h"
+#include "common/picture/CFilePlan.h"
 
 namespace {
 
@@ -39,6 +40,13 @@ int RunSignalCommand(int argc, char** argv) {
     std::fprintf(stderr, "phonometrica-cli signal: no output file (-o FILE)\n");
     return CCommandLine::kUsageError;
   }
+  CFilePlan plan;
+  plan.Output(path, "-o");
+  std::string message;
+  if (!plan.Check(message)) {
+    std::fprintf(stderr, "phonometrica-cli signal: %s\n", message.c_str());
+    return CCommandLine::kUsageError;
+  }
   auto audio = std::make_unique<CAudio>(nullptr);
   const int32_t length = audio->BuildTestSignal(fMin, fMax);
   if (length == 0) {
@@ -48,11 +56,12 @@ int RunSignalCommand(int argc, char** argv) {
                  fMin, fMax);
     return 1;
   }
+  std::string error = std::string("cannot write ") + path;
   const bool written = CWaveFiles::IsWavName(path)
-                           ? CWaveFiles::WritePlain(path, audio->m_testSignal, length)
-                           : CRawSamples::WriteFile(path, audio->m_testSignal, length);
+                           ? CWaveFiles::WritePlain(path, audio->TestSignal(), length)
+                           : CRawSamples::WriteFile(path, audio->TestSignal(), length, error);
   if (!written) {
-    std::fprintf(stderr, "phonometrica-cli signal: could not write %s\n", path);
+    std::fprintf(stderr, "phonometrica-cli signal: %s\n", error.c_str());
     return 1;
   }
   std::printf("%d samples at %d Hz written to %s\n", length, CAudio::kEngineRate, path);

@@ -1,8 +1,10 @@
 #include "common/picture/CFileReplace.h"
 
 #include <cerrno>
-#include <cstdio>
-#include <random>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,62 +12,158 @@
 
 namespace {
 
-constexpr int kNameAttempts = 16;
 constexpr mode_t kNewFileMode = 0666; // narrowed by the umask, as for any new file
+constexpr const char* kUniqueSuffix = ".XXXXXX";
 
-// Opens a fresh file beside the target; its name is returned in tempPath.
-int CreateSibling(const std::string& path, std::string& tempPath)
+// The new file gets the old one's permission bits and owner, or the usual mode.
+void TakeOverMode(const std::string& target, int fd)
 {
-    std::random_device seed;
-    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        char suffix[32];
-        std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(seed()));
-        tempPath = path + suffix;
-        const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
+    struct stat old {};
+    if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+            // Only root may give a file away; an ordinary user's new file is theirs.
+        }
+        ::fchmod(fd, old.st_mode & 07777);
+        return;
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, kNewFileMode & ~mask);
+}
+
+// The descriptor a /dev/stdout, /dev/fd/N or /proc/self/fd/N name stands for; -1 for others.
+int DescriptorNumber(const std::string& path)
+{
+    static const struct {
+        const char* name;
+        int fd;
+    } kStandard[] = {{"/dev/stdin", 0}, {"/dev/stdout", 1}, {"/dev/stderr", 2}};
+    for (const auto& standard : kStandard)
+        if (path == standard.name)
+            return standard.fd;
+    for (const char* prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+        const std::size_t length = std::strlen(prefix);
+        if (path.compare(0, length, prefix) == 0 && path.size() > length
+            && path.find_first_not_of("0123456789", length) == std::string::npos)
+            return std::atoi(path.c_str() + length);
     }
     return -1;
 }
 
-bool WriteAll(int fd, const void* data, std::size_t size)
+} // namespace
+
+CFileReplace::CFileReplace(std::string path, EDash dash) : m_path(std::move(path)), m_dash(dash) {}
+
+CFileReplace::~CFileReplace()
 {
-    const char* at = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t written = ::write(fd, at, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        at += written;
-        size -= static_cast<std::size_t>(written);
+    if (m_stream != nullptr && m_stream != stdout)
+        std::fclose(m_stream);
+    if (!m_temporary.empty())
+        ::unlink(m_temporary.c_str());
+}
+
+bool CFileReplace::Fail(const std::string& why)
+{
+    m_error = "cannot write " + m_path + ": " + why;
+    return false;
+}
+
+bool CFileReplace::FailErrno()
+{
+    return Fail(std::strerror(errno));
+}
+
+bool CFileReplace::Open()
+{
+    if (m_dash == EDash::StandardOutput && m_path == kStandardOutput) {
+        m_stream = stdout;
+        return true;
+    }
+    std::string why;
+    if (!CFileKind::CheckOutput(m_path, m_kind, m_target, why))
+        return Fail(why);
+    if (m_kind == CFileKind::EOutput::Direct) {
+        // /dev/stdout and the like: the descriptor the shell opened, with its offset
+        // and append mode (a new open would write "--csv /dev/stdout >> log" from 0).
+        const int held = DescriptorNumber(m_path);
+        // Never blocks: a FIFO without a reader fails with ENXIO instead.
+        const int fd = held >= 0 ? ::fcntl(held, F_DUPFD_CLOEXEC, 0)
+                                 : ::open(m_path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            return errno == ENXIO ? Fail("is a FIFO (named pipe) that no program reads") : FailErrno();
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        m_stream = ::fdopen(fd, "wb");
+        if (m_stream == nullptr) {
+            ::close(fd);
+            return FailErrno();
+        }
+        return true;
+    }
+    std::vector<char> name(m_target.begin(), m_target.end());
+    name.insert(name.end(), kUniqueSuffix, kUniqueSuffix + std::strlen(kUniqueSuffix) + 1);
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0)
+        return FailErrno();
+    m_temporary = name.data();
+    TakeOverMode(m_target, fd);
+    m_stream = ::fdopen(fd, "wb");
+    if (m_stream == nullptr) {
+        ::close(fd);
+        return FailErrno();
     }
     return true;
 }
 
-// A replaced picture keeps the permissions its owner gave the old one.
-void KeepExistingMode(const std::string& path, int fd)
+std::string CFileReplace::ReleaseToName()
 {
-    struct stat old {};
-    if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode))
-        ::fchmod(fd, old.st_mode & 07777);
+    if (m_stream != nullptr && m_stream != stdout)
+        std::fclose(m_stream);
+    m_stream = nullptr;
+    m_released = true;
+    return m_kind == CFileKind::EOutput::Direct ? m_path : m_temporary;
 }
 
-} // namespace
+bool CFileReplace::Commit()
+{
+    if (m_stream == nullptr && !m_released)
+        return m_error.empty() ? Fail("not open") : false;
+    if (m_stream != nullptr) {
+        FILE* stream = std::exchange(m_stream, nullptr);
+        bool ok = std::fflush(stream) == 0 && std::ferror(stream) == 0;
+        const int saved = errno;
+        if (m_kind == CFileKind::EOutput::Replace && stream != stdout)
+            ok = ok && ::fsync(::fileno(stream)) == 0;
+        const bool closed = stream == stdout || std::fclose(stream) == 0;
+        if (!ok || !closed) {
+            errno = ok ? errno : saved;
+            return FailErrno();
+        }
+    }
+    if (m_temporary.empty())
+        return true;
+    if (m_released) {
+        struct stat written {};
+        if (::stat(m_temporary.c_str(), &written) != 0 || written.st_size == 0)
+            return Fail("nothing was written");
+    }
+    if (::rename(m_temporary.c_str(), m_target.c_str()) != 0)
+        return FailErrno();
+    m_temporary.clear();
+    return true;
+}
+
+bool CFileReplace::Write(const std::string& path, const void* data, std::size_t size, std::string& error)
+{
+    CFileReplace file(path);
+    const bool ok = (data != nullptr || size == 0) && file.Open()
+                    && (size == 0 || std::fwrite(data, 1, size, file.Stream()) == size) && file.Commit();
+    if (!ok)
+        error = file.Error().empty() ? "cannot write " + path : file.Error();
+    return ok;
+}
 
 bool CFileReplace::Write(const std::string& path, const void* data, std::size_t size)
 {
-    if (path.empty() || (data == nullptr && size > 0))
-        return false;
-    std::string tempPath;
-    const int fd = CreateSibling(path, tempPath);
-    if (fd < 0)
-        return false;
-    KeepExistingMode(path, fd);
-    bool ok = WriteAll(fd, data, size) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(tempPath.c_str(), path.c_str()) == 0;
-    if (!ok)
-        ::unlink(tempPath.c_str());
-    return ok;
+    std::string error;
+    return Write(path, data, size, error);
 }

@@ -36,7 +36,7 @@ TEST_F(PlaybackTest, ReplayFeedsTheAnalysisAndEndsOnce) {
   auto samples = MakeBulkArray<int16_t>(length);
   std::copy(m_audio->m_testSignal, m_audio->m_testSignal + length, samples.get());
   m_audio->m_signalLength = 0;
-  m_audio->SetLoadedRecording(std::move(samples), length, 1, 48000);
+  m_audio->SetLoadedRecording(std::move(samples), length);
   CReplayEnd end;
   m_audio->SetReplayEndHandler(&end, CReplayEnd::Handle);
 

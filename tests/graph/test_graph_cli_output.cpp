@@ -174,13 +174,13 @@ TEST_F(GraphCliOutput, PdfPageAndWriteFailures)
     CGraphOutput badPdf;
     ASSERT_TRUE(ReadOptions(badPdf, {"--pdf", Path("missing/page.pdf")}));
     EXPECT_FALSE(badPdf.Write(Measured(), kFMin, kFMax, "", "Phonometrica"));
-    // A page that cannot be printed leaves an older PDF as it was.
+    // (cli) The page's temporary file has a name of its own: an unrelated
+    // page.pdf.partial is neither in the way nor removed.
     fs::create_directories(Path("page.pdf.partial"));
-    const auto before = fs::file_size(Path("page.pdf"));
-    CGraphOutput blocked;
-    ASSERT_TRUE(ReadOptions(blocked, {"--pdf", Path("page.pdf")}));
-    EXPECT_FALSE(blocked.Write(Measured(), kFMin, kFMax, "", "Phonometrica"));
-    EXPECT_EQ(fs::file_size(Path("page.pdf")), before);
+    CGraphOutput beside;
+    ASSERT_TRUE(ReadOptions(beside, {"--pdf", Path("page.pdf")}));
+    EXPECT_TRUE(beside.Write(Measured(), kFMin, kFMax, "", "Phonometrica")) << beside.Error();
+    EXPECT_TRUE(fs::is_directory(Path("page.pdf.partial")));
 }
 
 } // namespace

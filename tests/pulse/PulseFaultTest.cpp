@@ -82,7 +82,7 @@ TEST(PulseServerKilled, MeasurementEndsCleanlyAndTheNextOpenExplains)
     audio->StopCapture();
     audio->CloseInput();
     EXPECT_TRUE(WaitFor([&] { return !audio->PlaybackThreadExists() && audio->m_waveOut.load() == nullptr; }, 3000))
-        << "playback thread " << audio->PlaybackThreadExists() << " running " << audio->m_playRunning.load()
+        << "playback thread " << audio->PlaybackThreadExists() << " running " << static_cast<int>(audio->m_playStage.Get())
         << " output " << (audio->m_waveOut.load() != nullptr) << " open " << audio->m_outputOpen.load() << " busy " << audio->m_endCallbackBusy.load() << " closing " << audio->m_closingOutput.load();
     EXPECT_LT(std::chrono::duration<double>(Clock::now() - killed).count(), 4.0);
 

@@ -1,5 +1,5 @@
 #include "common/CScriptedPrompt.h"
-#include "tests/tracer/TempDir.h"
+#include "tests/common/TempDir.h"
 #include "tracer/CCalibrationWriter.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "calibration/CMicroListProc.h"
 #include "graph/CGraphical.h"
 #include "tests/tracer/CliRunner.h"
-#include "tests/tracer/TempDir.h"
+#include "tests/common/TempDir.h"
 #include "tracer/CTraceFrame.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "tests/tracer/CliRunner.h"
 
-#include "tests/tracer/TempDir.h"
+#include "tests/common/TempDir.h"
 
 #include <cstdio>
 #include <cstdlib>

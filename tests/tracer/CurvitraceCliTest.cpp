@@ -1,6 +1,6 @@
 // curvitrace-cli as a user runs it: its outputs, refusals and exit status.
 #include "tests/tracer/CliRunner.h"
-#include "tests/tracer/TempDir.h"
+#include "tests/common/TempDir.h"
 #include "tracer/CTraceFrame.h"
 
 #include <QImage>
@@ -40,10 +40,11 @@ TEST(CurvitraceCli, ExtractsACaptureAndRendersTheFileItWrote)
 {
     TempDir dir;
     const std::string capture = WriteCapture(dir);
-    const auto extracted = CliRunner::Tracer({"extract", capture, "-o", dir.Path("mic.frd"), "--rows",
+    // (cli) The calibration file is written under exactly the name given: a .txt name.
+    const auto extracted = CliRunner::Tracer({"extract", capture, "-o", dir.Path("mic.txt"), "--rows",
                                               dir.Path("rows.csv"), "--png", dir.Path("chart.png")});
     ASSERT_EQ(extracted.m_status, 0) << extracted.m_stderr;
-    EXPECT_TRUE(TempDir::Exists(dir.Path("mic.txt"))) << "always written with .txt";
+    EXPECT_TRUE(TempDir::Exists(dir.Path("mic.txt")));
     const auto rows = CliRunner::ReadColumnValues(dir.Path("rows.csv"));
     ASSERT_EQ(rows.size(), static_cast<std::size_t>(kTraceColumns));
     for (int c = 0; c < kTraceColumns; ++c)
@@ -73,9 +74,11 @@ TEST(CurvitraceCli, FailuresReportTheMessageAndStatusThree)
         {{"extract", dir.Path("notes.png"), "-o", dir.Path("a.txt")}, "Sorry, could not load the image..."},
         {{"extract", dir.Path("wide.png"), "-o", dir.Path("a.txt")},
          "Sorry, could not extract the curve... Try to enhance the original graphic image."},
-        {{"render", dir.Path("missing.txt"), "-o", dir.Path("a.png")}, "Sorry, This file does not hold a valid chart..."},
+        // (cli) Files are checked before the work, the reason in words.
+        {{"render", dir.Path("missing.txt"), "-o", dir.Path("a.png")},
+         "cannot read " + dir.Path("missing.txt") + ": No such file or directory"},
         {{"extract", WriteCapture(dir), "-o", dir.Path("no-dir/a.txt")},
-         "Could not create the file... Check access privileges to the directory.\nCannot save the file to the disk..."},
+         "cannot write " + dir.Path("no-dir/a.txt") + ": No such file or directory"},
     };
     for (const Case& test : cases)
     {

@@ -1,4 +1,4 @@
-#include "tests/tracer/TempDir.h"
+#include "tests/common/TempDir.h"
 #include "tracer/chart/DecodePictureFile.h"
 #include "tracer/chart/TraceBitmapImage.h"
 

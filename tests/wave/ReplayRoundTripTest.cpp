@@ -10,7 +10,7 @@
 #include "cli/phonometrica/CMeasureSession.h"
 #include "tests/wave/WavFixture.h"
 #include "wave/CRecordingFile.h"
-#include "wave/CReplaySession.h"
+#include "audio/CReplaySession.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ std::vector<double> Replay(const std::string& path)
     CRecordingFile::CLoaded loaded = CRecordingFile::Load(path.c_str(), wave);
     EXPECT_EQ(loaded.result, CRecordingFile::ELoad::Accepted) << loaded.message;
     CReplaySession replay;
-    EXPECT_TRUE(replay.Run(std::move(loaded.samples))) << replay.Error();
+    EXPECT_TRUE(replay.Run(std::move(loaded.samples.samples), loaded.samples.count)) << replay.Error();
     return Points(replay.Graph());
 }
 

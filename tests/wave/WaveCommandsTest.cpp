@@ -56,8 +56,9 @@ TEST(WaveCommands, MeasureSavesWhatAnalyseReplays)
 
     const Outcome info = Cli("info " + Q(dir / "rec.wav"));
     EXPECT_EQ(info.status, 0);
-    for (const char* line : {"title: 100.00-10000.00 Hz\n", "artist: Phonometrica\n", "album: rec\n", "comment: \n",
-                             "tags: 4\n", "result: 1\n"})
+    // (cli) info names the tags that are set, and the verdict of the load checks.
+    for (const char* line : {"title: 100.00-10000.00 Hz\n", "artist: Phonometrica\n", "album: rec\n",
+                             "range_fmin_hz: 100\n", "tags: 4\n", "accepted: true\n"})
         EXPECT_NE(info.output.find(line), std::string::npos) << line << " in\n" << info.output;
 
     const Outcome analysed = Cli("analyse " + Q(dir / "rec.wav") + " --csv " + Q(dir / "points.csv"));

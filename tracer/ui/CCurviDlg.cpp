@@ -1,4 +1,5 @@
 #include "tracer/ui/CCurviDlg.h"
+#include "common/CalibrationText.h"
 
 #include "tracer/chart/CTraceChart.h"
 #include "tracer/chart/CTraceChartStyle.h"
@@ -21,7 +22,7 @@
 #include <QUrl>
 
 namespace {
-// Dialog resource 102 in dialog units.
+// The main window's buttons, positions and sizes in dialog units.
 struct ButtonInfo {
   int id;
   const char* text;
@@ -43,6 +44,11 @@ using CurviMenu::AddItem;
 }  // namespace
 
 const char* const CCurviDlg::kNotAChart = "Sorry, This file does not hold a valid chart...";
+
+std::string CCurviDlg::NotAChartText(const std::string& path) {
+  const std::string why = CalibrationFileProblem(path.c_str());
+  return why.empty() ? std::string(kNotAChart) : std::string(kNotAChart) + "\n" + why;
+}
 const char* const CCurviDlg::kNotSupported = "Not a supported format";
 
 CCurviDlg::CCurviDlg(CCurviState& state, const CCurviServices& services, QWidget* parent)
@@ -287,7 +293,7 @@ void CCurviDlg::OpenFile(std::string path, bool report) {
       SetCurvePresent(true);
       Repaint();
     } else if (report) {
-      m_services.Message(kNotAChart);
+      m_services.Message(NotAChartText(path).c_str());
     }
   } else if (ext == "bmp" || ext == "jpg" || ext == "png") {
     UpdatePlotRect();

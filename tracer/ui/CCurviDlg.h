@@ -34,6 +34,8 @@ public:
   };
   static constexpr int kExtractRequest = 1;  // the overlay's request to extract its capture
   static const char* const kNotAChart;     // a calibration file that cannot be read
+  // kNotAChart with the reason the file gave on a second line.
+  static std::string NotAChartText(const std::string& path);
   static const char* const kNotSupported;  // a file type the program does not open
 
   CCurviDlg(CCurviState& state, const CCurviServices& services, QWidget* parent = nullptr);

@@ -53,7 +53,7 @@ void CCurviDlg::LoadCalibration() {
       m_chartName = CurviPaths::ChartNameOf(path);
       SetCurvePresent(true);
     } else {
-      m_services.Message(kNotAChart);
+      m_services.Message(NotAChartText(path).c_str());
       SetCurvePresent(false);
     }
   }

@@ -1,0 +1,76 @@
+// phonometrica-cli-graph: the graph outputs of phonometrica-cli (pictures, PDF,
+// calibration), kept apart so that only the runs that ask for them load Qt. The
+// job comes as CGraphHelper describes it.
+#include "cli/phonometrica/CGraphHelper.h"
+#include "cli/phonometrica/CGraphOutput.h"
+#include "cli/phonometrica/CResponseDrawing.h"
+#include "analysis/CResponsePlot.h"
+#include "common/picture/CRuntimeDirectory.h"
+#include "graph/CGraphical.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+bool ReadAll(FILE* stream, void* data, size_t size) { return std::fread(data, 1, size, stream) == size; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A whole command handed over: --command COMMAND PROGRAM_DIR ARGS...
+  if (argc >= 4 && std::strcmp(argv[1], CGraphHelper::kCommandMode) == 0 && std::strcmp(argv[2], "response") == 0) {
+    CRuntimeDirectory::Provide();
+    const CResponseDrawing drawing{&CResponsePlot::Save, &CGraphOutput::FindCalibration, argv[3]};
+    return RunResponse(argc - 4, argv + 4, &drawing);
+  }
+  constexpr int kFixedArguments = 7;
+  if (argc < kFixedArguments) {
+    std::fprintf(stderr, "%s is run by phonometrica-cli\n", CGraphHelper::kProgramName);
+    return 2;
+  }
+  CRuntimeDirectory::Provide();
+  const std::string prefix = std::string("phonometrica-cli ") + argv[1] + ": ";
+  const double fMin = std::strtod(argv[3], nullptr);
+  const double fMax = std::strtod(argv[4], nullptr);
+  COptionParser parser(CGraphOutput::kOptions.data(), CGraphOutput::kOptions.size());
+  CGraphOutput output;
+  output.SetProgramDirectory(argv[2]);
+  if (!parser.Parse(argc - kFixedArguments, argv + kFixedArguments) || !output.Read(parser)) {
+    std::fprintf(stderr, "%s%s\n", prefix.c_str(), parser.Error().empty() ? output.Error().c_str()
+                                                                          : parser.Error().c_str());
+    return 2;
+  }
+  int32_t count = 0;
+  static CGraphical measured;
+  measured.ResetCurve();
+  if (!ReadAll(stdin, &count, sizeof count) || count < 0 || count > CGraphical::kMaxPoints) {
+    std::fprintf(stderr, "%sno points from phonometrica-cli\n", prefix.c_str());
+    return 1;
+  }
+  for (int32_t k = 0; k < count; ++k) {
+    double level = 0.0;
+    if (!ReadAll(stdin, &level, sizeof level)) {
+      return 1;
+    }
+    measured.AddPoint(level);
+  }
+  if (output.Calibrated()) {
+    static double correction[CGraphical::kCorrectionSize];
+    if (!output.LoadCorrection(fMin, fMax, correction)) {
+      std::fprintf(stderr, "%s%s\n", prefix.c_str(), output.Error().c_str());
+      return 1;
+    }
+    std::fprintf(stdout, "%s\n", output.CalibrationName().c_str());
+    std::fwrite(correction, sizeof(double), CGraphical::kCorrectionSize, stdout);
+    std::fflush(stdout);
+  }
+  if (!output.Write(measured, fMin, fMax, argv[5], argv[6])) {
+    std::fprintf(stderr, "%s%s\n", prefix.c_str(), output.Error().c_str());
+    return 1;
+  }
+  return 0;
+}
