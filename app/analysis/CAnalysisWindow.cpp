@@ -159,8 +159,10 @@ QWidget* CAnalysisWindow::MakeExportButton() {
     const auto kind = static_cast<EExport>(i);
     menu->addAction(kExports[i].m_menu, this, [this, kind] { AskExport(kind); });
   }
-  menu->addAction("Copy view", QKeySequence::Copy, this,
-                  [this] { Plot(static_cast<EView>(m_tabs->currentIndex())).CopyToClipboard(); });
+  // Ctrl+C anywhere in the window copies the view (an edited name keeps its own copy).
+  QAction* copy = menu->addAction("Copy view", QKeySequence::Copy, this,
+                                  [this] { Plot(static_cast<EView>(m_tabs->currentIndex())).CopyToClipboard(); });
+  addAction(copy);
   button->setMenu(menu);
   return button;
 }

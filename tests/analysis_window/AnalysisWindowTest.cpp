@@ -7,7 +7,9 @@
 #include "common/CPreferences.h"
 #include "tests/app/QtTestMain.h"
 
+#include <QClipboard>
 #include <QDir>
+#include <QWheelEvent>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -225,6 +227,40 @@ TEST_F(AnalysisWindowTest, RemembersItsGeometry) {
   }
   CAnalysisWindow again(&prefs);
   EXPECT_EQ(again.size(), QSize(777, 555));
+}
+
+// Wheel zoom, drag pan, double-click reset, and Ctrl+C copying the view.
+TEST_F(AnalysisWindowTest, PlotZoomsPansResetsAndCopies) {
+  CAnalysisWindow window(nullptr);
+  window.resize(1000, 600);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  Load(window, {"a.wav"});
+  CAnalysisPlot& plot = window.Plot(CAnalysisWindow::EView::Response);
+  QApplication::processEvents();
+  const CAnalysisPlot::CRange home = plot.ViewX();
+  const QPointF centre = plot.PlotArea(plot.rect()).center();
+  QWheelEvent wheel(centre, plot.mapToGlobal(centre), {}, QPoint(0, 240), Qt::NoButton, {}, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(&plot, &wheel);
+  const CAnalysisPlot::CRange zoomed = plot.ViewX();
+  EXPECT_GT(zoomed.m_low, home.m_low);
+  EXPECT_LT(zoomed.m_high, home.m_high);
+  QTest::mousePress(&plot, Qt::LeftButton, {}, centre.toPoint());
+  QMouseEvent move(QEvent::MouseMove, centre + QPointF(100, 0), plot.mapToGlobal(centre + QPointF(100, 0)),
+                   Qt::NoButton, Qt::LeftButton, {});
+  QApplication::sendEvent(&plot, &move);
+  QTest::mouseRelease(&plot, Qt::LeftButton, {}, (centre + QPointF(100, 0)).toPoint());
+  EXPECT_LT(plot.ViewX().m_low, zoomed.m_low);  // dragged right: lower frequencies come in
+  QTest::mouseDClick(&plot, Qt::LeftButton, {}, centre.toPoint());
+  EXPECT_DOUBLE_EQ(plot.ViewX().m_low, home.m_low);
+  EXPECT_DOUBLE_EQ(plot.ViewX().m_high, home.m_high);
+
+  QApplication::clipboard()->clear();
+  plot.setFocus();
+  QTest::keyClick(&plot, Qt::Key_C, Qt::ControlModifier);
+  const QImage copied = QApplication::clipboard()->image();
+  ASSERT_FALSE(copied.isNull());
+  EXPECT_EQ(copied.size(), plot.size());
 }
 
 }  // namespace

@@ -4,7 +4,7 @@ both curves are drawn in their colours with a legend; typing a gate and then
 dragging it changes the response; the exports are read back by independent
 readers (the FRD parsed, the IR WAV by sndfile-info or ffprobe, the SVG by
 rsvg-convert, the PNG by PIL).
-Usage: analysis_window_test.py PHONOMETRICA PHONOMETRICA_CLI OUTPUT_DIR
+Usage: test_analysis_window.py PHONOMETRICA PHONOMETRICA_CLI OUTPUT_DIR
 """
 import os
 import re
