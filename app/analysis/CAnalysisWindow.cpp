@@ -26,6 +26,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QtConcurrentMap>
 
 #include <algorithm>
 #include <cmath>
@@ -282,9 +283,13 @@ void CAnalysisWindow::RefreshBusy() {
 void CAnalysisWindow::Rebuild() {
   const CAnalysisMeasurement* selected = m_list->Selected();
   const CResponseOptions options = Options();
+  std::vector<CAnalysisMeasurement*> ready;
   for (CAnalysisMeasurement& m : m_list->Items()) {
-    if (Ready(m)) Build(m, selected, options);
+    if (Ready(m)) ready.push_back(&m);
   }
+  // Each build is independent and reads only shared constants: spread over
+  // the cores, the interface waits for the slowest rather than for the sum.
+  QtConcurrent::blockingMap(ready, [&](CAnalysisMeasurement* m) { Build(*m, selected, options); });
   RefreshViews();
 }
 

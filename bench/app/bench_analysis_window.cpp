@@ -89,6 +89,24 @@ void BM_AnalysisFirstPaint(benchmark::State& state) {
 }
 BENCHMARK(BM_AnalysisFirstPaint)->Arg(1)->Arg(8)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// An option changed with 8 recordings open (here the smoothing, ungated):
+// every response is rebuilt on the interface thread.
+void BM_AnalysisRebuildEight(benchmark::State& state) {
+  CAnalysisWindow window(nullptr);
+  window.resize(1100, 650);
+  window.show();
+  for (int i = 0; i < 8; ++i) window.AddRecording(Recording());
+  while (window.Busy()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+  int turn = 0;
+  for (auto _ : state) {
+    QElapsedTimer clock;
+    clock.start();
+    window.SetSmoothing(++turn % 2 == 0 ? 0 : 6);
+    state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+  }
+}
+BENCHMARK(BM_AnalysisRebuildEight)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
+
 }  // namespace
 
 int main(int argc, char** argv) {
