@@ -143,6 +143,7 @@ void CLevelMeter::DrawLevelMeter(int32_t n) {
     const int32_t c = p < kFirstYellow ? kPeakGreen : (p < kTopSegment ? kPeakYellow : kPeakRed);
     m_segmentToDraw[p] = m_segmentShown[p] = -c;
   }
+  if (m_clipLatched) m_segmentToDraw[kTopSegment] = m_segmentShown[kTopSegment] = -kPeakRed;
   PaintSegments();
   m_drawing = false;
 }

@@ -25,6 +25,10 @@ public:
     m_measuring = measuring;
   }
   void RequestLayout() { m_needsInit = true; }
+  // The clip indicator: the top segment stays red while latched (from the
+  // first clipped sample of a measurement until the next start).
+  void SetClipLatched(bool latched) { m_clipLatched = latched; }
+  bool ClipLatched() const { return m_clipLatched; }
 
   void SetupLevelMeter();
   void LayoutLevelMeter();
@@ -51,6 +55,7 @@ private:
   QImage m_image;
   bool m_inputOpen = false;
   bool m_measuring = false;
+  bool m_clipLatched = false;
   bool m_needsInit = true;
   bool m_drawing = false;
   bool m_painting = false;

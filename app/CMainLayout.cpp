@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QSlider>
 
+#include <utility>
+
 namespace {
 constexpr int kSliderMax = 24;
 
@@ -56,7 +58,7 @@ QLineEdit* RangeBox(QDialog* window, const char* id, int x, int y) {
 void CMainLayout::Build(QDialog* window, QWidget* graphFrame, const CGraphPalette& palette) {
   UseDialogFont(window);
   window->setFixedSize(DluX(kWidthDlu), DluY(kHeightDlu));
-  m_graphGroup = Place(new QGroupBox(QStringLiteral("Freqency Response"), window), "1002", 5, 61, 719, 311);
+  m_graphGroup = Place(new QGroupBox(QStringLiteral("Frequency Response"), window), "1002", 5, 61, 719, 311);
   m_graphFrame = graphFrame;
   Place(graphFrame, "1000", 9, 71, 710, 280);
 
@@ -65,9 +67,9 @@ void CMainLayout::Build(QDialog* window, QWidget* graphFrame, const CGraphPalett
   m_inputButton = Place(new CStateButton(QStringLiteral("Open Input Peripheral"), window), "1008", 227, 11, 74, 24);
   m_calibButton = Place(new CStateButton(QStringLiteral("Select Microphone\nCalibration"), window), "1009", 318, 11, 74, 24);
   m_meter = Place(new CLevelMeter(palette, window), "1014", 225, 42, 170, 13);
-  Label(window, nullptr, "-12dB", 9, 28, 17, 8, Qt::AlignHCenter);
+  Label(window, nullptr, "-12dB", 6, 28, 30, 8, Qt::AlignLeft);
   Label(window, nullptr, "0", 107, 28, 8, 8, Qt::AlignHCenter);
-  Label(window, nullptr, "+12dB", 193, 28, 21, 8, Qt::AlignHCenter);
+  Label(window, nullptr, "+12dB", 182, 28, 32, 8, Qt::AlignRight);
   m_gainSlider = Slider(window, "1011", 9, 36);
 
   Label(window, nullptr, "Audio Output (Sweep Generator)", 414, 3, 130, 8);
@@ -79,10 +81,14 @@ void CMainLayout::Build(QDialog* window, QWidget* graphFrame, const CGraphPalett
   m_volumeSlider = Slider(window, "1013", 408, 36);
   m_startButton = Place(new CStateButton(QStringLiteral("+ S T A R T +\nC A P T U R E"), window), "1024", 629, 11, 88, 41);
 
-  Label(window, "1031", "f. min", 11, 356, 22, 8);
+  // Under the graph, between the range boxes; empty unless the measurement
+  // went wrong.
+  m_healthWarning = Label(window, "healthWarning", "", 95, 355, 535, 9, Qt::AlignHCenter);
+  m_healthWarning->setStyleSheet(QStringLiteral("color: #C00000; font-weight: bold"));
+  Label(window, "1031", "f. min", 9, 356, 24, 8);
   m_fMinBox = RangeBox(window, "1030", 33, 354);
   m_fMinStepper = Place(new CUpDown(window), "1032", 79, 354, 11, 12);
-  Label(window, "1034", "f. max", 638, 357, 22, 8);
+  Label(window, "1034", "f. max", 635, 357, 26, 8);
   m_fMaxBox = RangeBox(window, "1033", 662, 354);
   m_fMaxStepper = Place(new CUpDown(window), "1035", 708, 354, 11, 12);
 
@@ -94,7 +100,26 @@ void CMainLayout::Build(QDialog* window, QWidget* graphFrame, const CGraphPalett
   m_helpButton = Button(window, "1100", "Help", 523, 377);
   m_quitButton = Button(window, "2", "Quit", 625, 377);
 
+  AddToolTips();
   // The group box is drawn under everything else, the graph above it.
   m_graphGroup->lower();
   graphFrame->raise();
+}
+
+void CMainLayout::AddToolTips() {
+  const std::pair<QWidget*, const char*> tips[] = {
+      {m_gainSlider, "Input gain applied to the microphone signal, from -12 dB to +12 dB"},
+      {m_volumeSlider, "Volume of the sweep played on the output"},
+      {m_inputButton, "Opens the microphone input to watch its level before a measurement"},
+      {m_calibButton, "Chooses a microphone calibration file whose response is taken off the "
+                      "measured curve; click again to remove it"},
+      {m_meter, "Input level of the microphone"},
+      {m_fMinStepper, "Lower end of the swept and displayed frequency range (arrow keys step too)"},
+      {m_fMaxStepper, "Upper end of the swept and displayed frequency range (arrow keys step too)"},
+      {m_fMinBox, "Lowest frequency of the sweep and of the graph"},
+      {m_fMaxBox, "Highest frequency of the sweep and of the graph"},
+      {m_smoothButton, "Shows the curve smoothed over neighbouring points; the measurement is kept"},
+      {m_startButton, "Starts a measurement; during a measurement or a replay, stops it"},
+  };
+  for (const auto& [widget, tip] : tips) widget->setToolTip(QString::fromUtf8(tip));
 }

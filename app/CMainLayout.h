@@ -6,6 +6,7 @@
 class QComboBox;
 class QDialog;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSlider;
@@ -25,6 +26,7 @@ struct CMainLayout {
   CStateButton* m_inputButton = nullptr;  // 1008
   CStateButton* m_calibButton = nullptr;  // 1009
   CLevelMeter* m_meter = nullptr;         // 1014
+  QLabel* m_healthWarning = nullptr;      // dropouts and clipping of the last measurement
   QSlider* m_gainSlider = nullptr;        // 1011
   QComboBox* m_outputList = nullptr;      // 1012
   QSlider* m_volumeSlider = nullptr;      // 1013
@@ -44,4 +46,8 @@ struct CMainLayout {
   // Builds every control of the template on window; graphFrame is the widget of
   // control 1000 (created by the caller because it draws the graph).
   void Build(QDialog* window, QWidget* graphFrame, const CGraphPalette& palette);
+
+private:
+  // Tool tips on the controls whose use is not plain from their captions.
+  void AddToolTips();
 };

@@ -5,7 +5,10 @@
 #include "graph/CGraphCanvas.h"
 #include "graph/CGraphPalette.h"
 
+#include <QFontMetrics>
 #include <QPainter>
+#include <utility>
+#include <vector>
 #include <cmath>
 
 namespace {
@@ -16,6 +19,8 @@ constexpr double kHighest = 20000.001;
 constexpr int kMinValidColumns = 10;
 constexpr int kRowSpan = CMicroPreview::kPlotHeight - 1;
 constexpr int kMajorRows = 5;
+constexpr int kLabelGap = 3;
+constexpr double kFirstPowerOfTen = 100.0;  // pixels kept free between two frequency labels
 using Align = CGraphCanvas::Align;
 }  // namespace
 
@@ -95,10 +100,25 @@ void CMicroPreview::DrawFrame(CGraphCanvas& canvas) {
   auto label = [&](double f, int x, int v, int width, Align align) {
     canvas.Text(x, Y(v), QString::fromStdString(FormatAxisNumber(f, width)), align, small, black);
   };
+  // Frequency labels: the decades' and the powers of ten first, then the others
+  // where they touch none already drawn (8000 and 10000 would overlap).
+  const QFontMetrics metrics(small, &m_image);
+  std::vector<std::pair<int, int>> drawn;
+  auto frequencyLabel = [&](double f) {
+    const QString text = QString::fromStdString(FormatAxisNumber(f, 6));
+    const int half = metrics.horizontalAdvance(text) / 2;
+    const int left = X(f) - half - kLabelGap, right = X(f) + half + kLabelGap;
+    for (const auto& [l, r] : drawn)
+      if (left < r && l < right) return;
+    drawn.emplace_back(left, right);
+    canvas.Text(X(f), Y(8), text, Align::CentreBaseline, small, black);
+  };
+  for (double decade = kLowest; decade <= kHighest; decade *= 10) frequencyLabel(decade);
+  for (double power = kFirstPowerOfTen; power <= kHighest; power *= 10) frequencyLabel(power);
   for (double decade = kLowest; decade <= kHighest; decade *= 10) {
     canvas.SetPenColour(black);
     canvas.Line(X(decade), Y(22), X(decade), Y(16));
-    label(decade, X(decade), 8, 6, Align::CentreBaseline);
+    frequencyLabel(decade);
     for (int j = 2; j <= 10; ++j) {
       const double f = j * decade;
       if (f > kHighest) break;
@@ -106,7 +126,7 @@ void CMicroPreview::DrawFrame(CGraphCanvas& canvas) {
       canvas.Line(X(f), Y(22), X(f), Y(19));
       canvas.SetPenColour(CGraphPalette::Colour(CGraphPalette::kMinorGrid));
       canvas.Line(X(f), Y(23), X(f), Y(P + 22));
-      if (j <= 5 || j == 7 || j == 10) label(f, X(f), 8, 6, Align::CentreBaseline);
+      if (j <= 5 || j == 7 || j == 10) frequencyLabel(f);
     }
   }
   canvas.SetPenColour(black);

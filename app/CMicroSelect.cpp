@@ -25,10 +25,6 @@ CMicroSelect::CMicroSelect(CPhonometApp& app, CPrompt& prompt, CFileChooser& fil
   setWindowTitle(QStringLiteral("Microphone selection"));
   BuildControls();
 
-  CMicroListProc& micro = m_app.m_micro;
-  char stored[CUtil::kPathSize];
-  m_app.m_prefs.GetString(stored, "CalibFiles", micro.m_calibDir);
-  CUtil::CopyText(micro.m_calibDir, stored);
   SetSelected(-1);
   if (FillList() <= 0) SetSelected(-1);
   if (Selected() >= 0) {
@@ -45,17 +41,18 @@ void CMicroSelect::BuildControls() {
     if (id != nullptr) w->setObjectName(QString::fromLatin1(id));
     w->setGeometry(DluRect(x, y, width, height));
   };
-  place(new QLabel(QStringLiteral("Microphone Chart Directory"), this), nullptr, 8, 10, 89, 8);
-  auto* select = new QPushButton(QStringLiteral("Select "), this);
-  place(select, "1006", 99, 8, 68, 14);
+  place(new QLabel(QStringLiteral("Microphone Chart Directory"), this), nullptr, 8, 10, 160, 8);
+  auto* select = new QPushButton(QStringLiteral("Select"), this);
+  place(select, "1006", 122, 25, 45, 14);
+  select->setToolTip(QStringLiteral("Chooses the folder that holds the calibration files (.txt, .frd)"));
   m_dirBox = new QLineEdit(this);
-  place(m_dirBox, "1044", 7, 25, 160, 14);
+  place(m_dirBox, "1044", 7, 25, 112, 14);
   m_nameLabel = new QLabel(this);
   place(m_nameLabel, "1007", 7, 44, 160, 11);
   m_nameLabel->setTextFormat(Qt::PlainText);
   m_list = new CRadioListBox(this);
   place(m_list, "1005", 7, 55, 160, 175);
-  auto* group = new QGroupBox(QStringLiteral("Microphone Freqency Response"), this);
+  auto* group = new QGroupBox(QStringLiteral("Microphone Frequency Response"), this);
   place(group, "1003", 175, 5, 550, 204);
   m_preview = new CMicroPreview(m_app.m_painter.Palette(), this);
   place(m_preview, "1001", 180, 16, 540, 188);
@@ -135,8 +132,7 @@ void CMicroSelect::SelectDirectory() {
   CMicroListProc& micro = m_app.m_micro;
   std::string folder;
   if (!m_files.ChooseFolder(micro.m_calibDir, folder)) return;
-  CUtil::CopyText(micro.m_calibDir, folder.c_str());
-  m_app.m_prefs.SetString(micro.m_calibDir, "CalibFiles");
+  micro.ChooseDirectory(folder.c_str());
   FillList();
   update();
 }

@@ -48,7 +48,10 @@ bool CPhonometApp::StartUp(CPrompt& prompt) {
 void CPhonometApp::ResolveDirectories() {
   CDataDirectories dirs(m_prefs, m_state.m_exeDir);
   CUtil::CopyText(m_state.m_installDataDir, dirs.InstallDataDir().c_str());
-  CUtil::CopyText(m_micro.m_calibDir, dirs.Resolve(CDataDirectories::kCalibFiles).c_str());
+  const std::string calibDir = dirs.Resolve(CDataDirectories::kCalibFiles);
+  char storedCalibDir[CUtil::kPathSize];
+  m_prefs.GetString(storedCalibDir, CDataDirectories::kCalibFiles.name, "");
+  m_micro.SetStartDirectory(calibDir.c_str(), storedCalibDir);
   CUtil::CopyText(m_state.m_wavPath, dirs.Resolve(CDataDirectories::kWav).c_str());
   dirs.Resolve(CDataDirectories::kCurves);  // Save Curve reads its preference itself
   CUtil::CopyText(m_state.m_helpPath, CDataDirectories::FindHelpFile(m_state.m_exeDir, kHelpFile).c_str());

@@ -164,7 +164,7 @@ void CPhonometDlg::FillOutputList() {
   int32_t chosen = 0;
   for (int32_t i = 0; i < outputs; ++i) {
     list->addItem(QString::fromUtf8(audio.OutputNameAt(i)));
-    if (CUtil::CompareNoCase(audio.OutputNameAt(i), stored) == 0) chosen = i;
+    if (CUtil::CompareNoCase(audio.OutputNameAt(i), CAudio::OutputNameAlias(stored)) == 0) chosen = i;
   }
   if (outputs > 0) list->setCurrentIndex(chosen);
 
@@ -219,6 +219,7 @@ void CPhonometDlg::MeterTick() {
   CAudio& audio = *m_app.m_audio;
   CLevelMeter* meter = m_controls.m_meter;
   meter->SetInputState(m_app.m_state.m_inputOpen != 0, audio.Measuring());
+  if (audio.Measuring() && audio.Health().ClippedSamples() > 0) meter->SetClipLatched(true);
   int32_t left = 0;
   int32_t right = 0;
   audio.TakePeaks(left, right);
@@ -345,7 +346,12 @@ void CPhonometDlg::OnReplayEnded() {
   // The session has freed the samples; the start button is the interface
   // thread's: its change is queued, never waited for.
   QMetaObject::invokeMethod(
-      this, [this] { m_controls.m_startButton->setEnabled(true); }, Qt::QueuedConnection);
+      this,
+      [this] {
+        m_controls.m_startButton->setEnabled(true);
+        if (m_app.m_state.m_capturing == 0) SetStartIdle();
+      },
+      Qt::QueuedConnection);
 }
 
 void CPhonometDlg::OnDeviceLost(const CDeviceResult& result) {

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 class CFileChooser;
 class CGraphWindow;
@@ -104,6 +105,13 @@ private:
   void EndReplayNow();
   void FreeLoadedSamples();
   void SetStartIdle();
+  // The warning under the graph (dropouts, clipping) of the measurement just
+  // ended; false clears it and the clip indicator for a new start.
+  void ShowHealth(bool show);
+  void SetStartBusy();
+  bool StopReplayByButton();
+  void ShiftCurveByCalibration(bool applied);
+  std::string OfferedName(const char* extension) const;
   void UpdateMeasuredCaption();
   void InitialDirectory(const char* path, char* directory) const;
   bool CheckRecordingFile(const char* path);
@@ -141,4 +149,8 @@ private:
   QCursor m_dragCursor{Qt::SizeHorCursor};
   QCursor m_currentCursor{Qt::ArrowCursor};
   QColor m_buttonFace;
+  // The curve shown came from a loaded recording (its caption names the file).
+  bool m_replayCurve = false;
+  // Name offered by the save commands: the recording's, or one for a new capture.
+  std::string m_curveName;
 };

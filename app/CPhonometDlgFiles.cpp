@@ -89,6 +89,8 @@ void CPhonometDlg::LoadRecording() {
   else
     CUtil::FormatText(caption, "Playing File \"%s\"", loaded.name.c_str());
   state.m_view.m_graphCaption = caption;
+  m_replayCurve = true;
+  m_curveName = CUtil::StripExtension(CUtil::FileTitle(path.c_str()));
   RepaintNow();
 
   CWavSamples& samples = loaded.samples;
@@ -121,7 +123,7 @@ void CPhonometDlg::SelectRecordingMicrophone(const char* name, double fMin, doub
 
 void CPhonometDlg::PrepareReplayWindow(double fMin, double fMax) {
   SetSmoothing(false);
-  m_controls.m_startButton->setEnabled(false);
+  SetStartBusy();  // the start button stops the replay
   m_app.m_graph.ResetCurve();
   m_app.m_graph.m_measurementEnded = 0;
   SetFMin(fMin, false);
@@ -143,6 +145,7 @@ void CPhonometDlg::StartReplay() {
     StopMeasurement();
     SetCalibrationIndicator(false);
     EndReplayNow();
+    SetStartIdle();
   }
 }
 
@@ -157,7 +160,7 @@ void CPhonometDlg::SaveRecording() {
   char directory[CUtil::kPathSize];
   InitialDirectory(state.m_wavPath, directory);
   std::string path;
-  if (!m_files.SaveFile("wav", "*.wav", directory, path)) return;
+  if (!m_files.SaveFile("wav", OfferedName("wav").c_str(), directory, path)) return;
   std::string message;
   const std::string microphone = m_app.m_micro.SelectedNameIfApplied();
   const CRecordingFile::ESave result =
@@ -165,6 +168,7 @@ void CPhonometDlg::SaveRecording() {
                            m_range.m_fMin, m_range.m_fMax, microphone.c_str(), message);
   if (result != CRecordingFile::ESave::CannotCreate && result != CRecordingFile::ESave::NoCapture) {
     CUtil::CopyText(state.m_wavPath, path.c_str());
+    m_curveName = CUtil::StripExtension(CUtil::FileTitle(path.c_str()));
     m_app.m_prefs.SetString(path.c_str(), "Wav");
   }
   if (result != CRecordingFile::ESave::Saved) m_prompt.Message(message.c_str(), kTitle);
@@ -180,9 +184,12 @@ void CPhonometDlg::SaveCurvePicture() {
   char directory[CUtil::kPathSize];
   InitialDirectory(stored, directory);
   std::string path;
-  if (!m_files.SaveFile("png", "*.png", directory, path)) return;
+  if (!m_files.SaveFile("png", OfferedName("png").c_str(), directory, path)) return;
   m_app.m_prefs.SetString(path.c_str(), "Curves");
-  if (!CGraphExport::SaveGraphImage(m_app.m_painter, path, &m_prompt))
+  // The cursor read-out is part of the picture only when the user wants it.
+  const bool withCursor = m_app.m_painter.CursorShown() &&
+                          m_prompt.Question("Keep the cursor read-out in the picture?", kTitle) == CPrompt::Answer::Yes;
+  if (!CGraphExport::SaveGraphImage(m_app.m_painter, path, &m_prompt, withCursor))
     m_prompt.Message("Cannot save the file to disk...", kTitle);
   update();
 }
@@ -204,7 +211,16 @@ void CPhonometDlg::ShowHelp() {
   CHelpWindow::Show(this, QString::fromUtf8(m_app.m_state.m_helpPath));
 }
 
+// The save dialogs offer the recording's name, or one made when the capture started.
+std::string CPhonometDlg::OfferedName(const char* extension) const {
+  const std::string name = m_curveName.empty() ? std::string("Capture") : m_curveName;
+  return name + "." + extension;
+}
+
 void CPhonometDlg::Quit() {
+  if ((m_app.m_state.m_capturing != 0 || m_app.m_audio->Replaying()) &&
+      m_prompt.Question("A measurement is running. Stop it and quit?", kTitle) != CPrompt::Answer::Yes)
+    return;
   killTimer(m_settingsTimer);
   killTimer(m_meterTimer);
   killTimer(m_repaintTimer);

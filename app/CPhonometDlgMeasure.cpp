@@ -7,11 +7,14 @@
 #include "app/CPhonometApp.h"
 #include "app/CStateButton.h"
 #include "audio/CAudio.h"
+#include "audio/CHealthWarnings.h"
 #include "common/CPreferences.h"
 #include "common/CPrompt.h"
 #include "common/CUtil.h"
 
 #include <QComboBox>
+#include <QDateTime>
+#include <QLabel>
 #include <QThread>
 
 namespace {
@@ -107,14 +110,18 @@ bool CPhonometDlg::StartSweep() {
 
 void CPhonometDlg::StartStop() {
   CAppState& state = m_app.m_state;
+  if (StopReplayByButton()) return;
   if (state.m_capturing != 0) {
     StopMeasurement();
     return;
   }
   state.m_view.m_measuredFMin = ReadFMinBox();
   state.m_view.m_measuredFMax = ReadFMaxBox();
+  m_replayCurve = false;
+  m_curveName = QDateTime::currentDateTime().toString(QStringLiteral("'Capture' yyyy-MM-dd HH-mm")).toStdString();
   m_session.Clear();
   m_app.m_micro.PrepareCalibration(state.m_view.m_measuredFMin, state.m_view.m_measuredFMax);
+  ShowHealth(false);
   RefreshHasData();
   SetSmoothing(false);
   RepaintNow();
@@ -122,7 +129,7 @@ void CPhonometDlg::StartStop() {
   if (state.m_inputOpen == 0 && !OpenInputDevice()) return;
   if (!StartSweep()) return;
   state.m_capturing = 1;
-  m_controls.m_startButton->SetState(true, kLightRed, QString::fromUtf8(kStopText));
+  SetStartBusy();
 }
 
 void CPhonometDlg::StopMeasurement() {
@@ -131,12 +138,40 @@ void CPhonometDlg::StopMeasurement() {
   SetSmoothing(false);
   ShowInputClosed();
   m_app.m_state.m_capturing = 0;
+  if (!m_app.m_audio->Replaying()) ShowHealth(true);
   SetStartIdle();
-  if (!m_app.m_audio->Replaying()) UpdateMeasuredCaption();
+  if (!m_app.m_audio->Replaying() && !m_replayCurve) UpdateMeasuredCaption();
+}
+
+void CPhonometDlg::ShowHealth(bool show) {
+  CAudio& audio = *m_app.m_audio;
+  if (!show) {
+    audio.ResetHealth();
+    m_controls.m_meter->SetClipLatched(false);
+    m_controls.m_healthWarning->clear();
+    return;
+  }
+  std::string text = CHealthWarnings::Dropout(audio.Health(), m_range.m_fMin, m_range.m_fMax);
+  const std::string clipping = CHealthWarnings::Clipping(audio.Health(), m_range.m_fMin, m_range.m_fMax);
+  if (!clipping.empty()) text += (text.empty() ? "" : "   ") + clipping;
+  m_controls.m_healthWarning->setText(QString::fromStdString(text));
 }
 
 void CPhonometDlg::SetStartIdle() {
   m_controls.m_startButton->SetState(false, kLightGreen, QString::fromUtf8(kStartText));
+}
+
+void CPhonometDlg::SetStartBusy() {
+  m_controls.m_startButton->SetState(true, kLightRed, QString::fromUtf8(kStopText));
+}
+
+// The start button stops a replay as it stops a measurement; the curve drawn so far stays.
+bool CPhonometDlg::StopReplayByButton() {
+  if (!m_app.m_audio->Replaying()) return false;
+  EndReplayNow();
+  SetStartIdle();
+  RepaintNow();
+  return true;
 }
 
 void CPhonometDlg::UpdateMeasuredCaption() {
@@ -164,14 +199,38 @@ void CPhonometDlg::SetCalibrationIndicator(bool on) {
 }
 
 void CPhonometDlg::CalibrationButton() {
-  if (m_app.m_graph.m_calibrationApplied.load() == 0) {
+  const bool wasApplied = m_app.m_graph.m_calibrationApplied.load() != 0;
+  if (!wasApplied) {
     CMicroSelect dialog(m_app, m_prompt, m_files, *this, this);
     if (dialog.exec() == QDialog::Accepted) {
       SetCalibrationIndicator(true);
+      ShiftCurveByCalibration(true);
       return;
     }
   }
   SetCalibrationIndicator(false);
+  if (wasApplied) ShiftCurveByCalibration(false);
+}
+
+// A curve on screen, neither measuring nor replaying, follows a change of the
+// calibration at once: the correction over its measured range is taken off
+// (applied) or put back (removed).
+void CPhonometDlg::ShiftCurveByCalibration(bool applied) {
+  CGraphical& graph = m_app.m_graph;
+  const CAudio& audio = *m_app.m_audio;
+  if (audio.Measuring() || audio.Replaying() || !graph.HasData()) return;
+  if (applied) {
+    const int32_t c = m_app.m_micro.SelectedMicrophone();
+    const CGraphView& view = m_app.m_state.m_view;
+    if (c < 0 || c >= m_app.m_micro.m_calibCount ||
+        !m_app.m_micro.ReadCalibrationCurve(m_app.m_micro.m_calibPaths[c].c_str(), view.m_measuredFMin,
+                                            view.m_measuredFMax, graph.m_calibCorrection))
+      return;
+  }
+  graph.ShiftByCorrection(applied ? -1.0 : 1.0);
+  if (m_app.m_state.m_view.m_showSmoothed) graph.Smooth();
+  if (!m_replayCurve) UpdateMeasuredCaption();
+  RepaintNow();
 }
 
 void CPhonometDlg::SetSmoothing(bool on) {

@@ -13,6 +13,9 @@ CUpDown::CUpDown(QWidget* parent) : QWidget(parent) {
     arrow->setAutoRepeat(true);
     arrow->setFocusPolicy(Qt::NoFocus);
   }
+  // A click on an arrow gives the stepper the focus, so the arrow keys step on.
+  for (QToolButton* arrow : {m_up, m_down})
+    connect(arrow, &QToolButton::pressed, this, [this] { setFocus(Qt::MouseFocusReason); });
   connect(m_up, &QToolButton::clicked, this, [this] { emit PositionChange(-1); });
   connect(m_down, &QToolButton::clicked, this, [this] { emit PositionChange(1); });
 }

@@ -20,6 +20,7 @@
 #include "audio/CAudioDevice.h"
 #include "audio/CAutoResetEvent.h"
 #include "audio/CIntakeLock.h"
+#include "audio/CMeasurementHealth.h"
 #include "audio/COneShotTimer.h"
 #include "audio/CThreadStage.h"
 #include "common/CBulkMemory.h"
@@ -47,7 +48,12 @@ public:
   static constexpr int32_t kDeviceNameSize = 512;
   static constexpr int32_t kChosenNameSize = 1024;
   static constexpr int32_t kErrorTextSize = 2048;
-  static constexpr const char* kMapperName = "Windows Audio Mapper";
+  // The last output entry: the system's default output. Stored settings and
+  // command lines may still name it by its former name.
+  static constexpr const char* kMapperName = "System default output";
+  static constexpr const char* kFormerMapperName = "Windows Audio Mapper";
+  // wanted, or the default entry's name when wanted is its former name.
+  static const char* OutputNameAlias(const char* wanted);
 
   // The object lives in bulk memory: its buffers start as zero pages that are
   // only faulted in when first used (in huge pages where offered), so
@@ -123,6 +129,10 @@ public:
   // A captured sample times 1.33 and the gain, limited to ±2147483647.
   static int32_t ScaleCaptured(int32_t sample, double gain);
   bool CaptureThreadExists() const { return m_captureStage.Alive(); }
+  // Dropouts and clipping of the live measurement running or last run.
+  const CMeasurementHealth& Health() const { return m_health; }
+  // Clears them before a start, so that nothing of the last one shows.
+  void ResetHealth() { m_health.Reset(); }
 
   // ---- read-only views for the front ends ----------------------------------
   bool Measuring() const { return m_measuring.load() != 0; }
@@ -247,6 +257,8 @@ private:
   void ReleaseCapture();
   int32_t RunCaptureLoop();
   int32_t FeedPacket(const int32_t* data, uint32_t frames, uint32_t flags);
+  // The response point the next captured frame falls into (CMeasurementHealth).
+  int32_t CapturePoint() const;
   int32_t EndpointName(int32_t index, char* name, size_t size);
   int32_t VolumeDevice() const;
 
@@ -261,6 +273,7 @@ private:
   std::thread m_playWorker;
   std::thread m_captureWorker;
   COneShotTimer m_endTimer;
+  CMeasurementHealth m_health;
   char m_soundDeviceNames[kMaxDevices][kDeviceNameSize];
   int32_t m_soundDeviceCount = 0;
 };

@@ -10,6 +10,7 @@
 #include "audio/CAudio.h"
 #include "audio/CDeviceResult.h"
 #include "audio/CRealtime.h"
+#include "graph/CGraphical.h"
 #include "common/CUtil.h"
 
 namespace {
@@ -23,6 +24,9 @@ constexpr double kLimit = 2147483647.0;
 constexpr uint16_t kCaptureBits = 32;
 constexpr uint16_t kCaptureChannels = 2;
 constexpr uint16_t kCaptureBlockAlign = 8;
+
+// A sample the input gain has driven to full scale (or beyond).
+bool AtFullScale(int32_t sample) { return sample >= INT32_MAX || sample <= -INT32_MAX; }
 
 }  // namespace
 
@@ -192,13 +196,27 @@ void CAudio::ReleaseCapture() {
   }
 }
 
+int32_t CAudio::CapturePoint() const {
+  if (m_measuring.load(std::memory_order_relaxed) == 0 ||
+      m_triggered.load(std::memory_order_relaxed) == 0) {
+    return CMeasurementHealth::kNoPoint;
+  }
+  return m_blocksSinceTrigger.load(std::memory_order_relaxed) - kSkippedBlocks;
+}
+
 int32_t CAudio::FeedPacket(const int32_t* data, uint32_t frames, uint32_t flags) {
   const double gain = m_inputGain.load(std::memory_order_relaxed);
   const bool silent = (flags & kPacketSilent) != 0 || data == nullptr;
+  m_health.CountDeviceReports(m_device->DropoutReports(), CapturePoint(), CGraphical::kMaxPoints);
   for (uint32_t n = 0; n < frames; ++n) {
     const int32_t left = silent ? 0 : data[2 * n];
     const int32_t right = silent ? 0 : data[2 * n + 1];
-    IntakeFrame(ScaleCaptured(left, gain), ScaleCaptured(right, gain));
+    const int32_t scaledLeft = ScaleCaptured(left, gain);
+    const int32_t scaledRight = ScaleCaptured(right, gain);
+    const int32_t point = CapturePoint();  // before the frame completes a block
+    IntakeFrame(scaledLeft, scaledRight);
+    const bool clipped = AtFullScale(scaledLeft) || AtFullScale(scaledRight);
+    m_health.CountFrame(left, right, clipped, point, CGraphical::kMaxPoints);
   }
   return kAudioOk;
 }

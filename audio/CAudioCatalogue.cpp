@@ -105,6 +105,10 @@ int32_t CAudio::ListOutputs() {
   return devices + 1;
 }
 
+const char* CAudio::OutputNameAlias(const char* wanted) {
+  return CUtil::CompareNoCase(wanted, kFormerMapperName) == 0 ? kMapperName : wanted;
+}
+
 // The mapper entry and an unset choice mean the default output.
 int32_t CAudio::VolumeDevice() const {
   if (m_outputId < 0 || m_outputId >= m_outputCount - 1) {

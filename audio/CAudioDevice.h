@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // Wave-output result codes (0 is success).
 constexpr int32_t kWaveOk = 0;
@@ -139,6 +140,14 @@ public:
   virtual int32_t ReleaseCaptureBuffer(uint32_t frames) = 0;
   // Releases the stream and the endpoint; harmless when nothing is open.
   virtual void CloseCaptureEndpoint() = 0;
+
+  // A report for people on the sound server and its devices (name, version,
+  // sample formats, defaults); false when the device layer has none.
+  virtual bool DescribeDevices(std::string& text) { (void)text; return false; }
+
+  // Running total of the dropouts the device itself has reported (playback
+  // underflows and overflows, holes in the capture); safe from any thread.
+  virtual uint32_t DropoutReports() const { return 0; }
 
   // The sound server's own explanation of the last failure, for a second line
   // under the ErrorText message ("" when there is none).

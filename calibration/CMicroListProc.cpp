@@ -16,7 +16,7 @@ namespace {
 constexpr const char* kCalibFilesValue = "CalibFiles";
 constexpr const char* kMicroSelectedValue = "MicroSelected";
 constexpr const char* kQuestionTitle = "Phonometrica";
-constexpr const char* kApplyQuestion = "Do you want to apply the calibation with microphone \"%s\" ?";
+constexpr const char* kApplyQuestion = "Do you want to apply the calibration with microphone \"%s\" ?";
 const std::vector<std::string> kCalibExtensions = {".txt", ".frd"};
 
 bool IsDirectory(const char* path)
@@ -45,14 +45,36 @@ void CMicroListProc::Attach(CPreferences* prefs, CGraphical* graph, CPrompt* pro
     m_prompt = prompt;
 }
 
+void CMicroListProc::SetStartDirectory(const char* resolved, const char* stored)
+{
+    CUtil::CopyText(m_calibDir, resolved);
+    m_replacedSetting = std::string(stored) != resolved ? stored : "";
+}
+
+void CMicroListProc::ChooseDirectory(const char* folder)
+{
+    CUtil::CopyText(m_calibDir, folder);
+    m_replacedSetting.clear();
+    if (m_prefs != nullptr)
+        m_prefs->SetString(m_calibDir, kCalibFilesValue);
+}
+
+void CMicroListProc::FollowStoredDirectory()
+{
+    if (m_prefs == nullptr)
+        return;
+    char stored[CUtil::kPathSize];
+    m_prefs->GetString(stored, kCalibFilesValue, m_calibDir);
+    if (!m_replacedSetting.empty() && m_replacedSetting == stored)
+        return;
+    m_replacedSetting.clear();
+    CUtil::CopyText(m_calibDir, stored);
+}
+
 int CMicroListProc::ScanCalibrationFiles()
 {
     SetSelected(-1);
-    if (m_prefs != nullptr) {
-        char current[CUtil::kPathSize];
-        CUtil::CopyText(current, m_calibDir);
-        m_prefs->GetString(m_calibDir, kCalibFilesValue, current);
-    }
+    FollowStoredDirectory();
     if (m_calibDir[0] == '\0')
         return -1;
     m_calibPaths.clear();

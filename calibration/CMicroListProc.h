@@ -32,6 +32,13 @@ public:
     // The main window's calibration indicator, told of every change of state.
     void SetIndicator(std::function<void(bool on)> indicator) { m_indicator = std::move(indicator); }
 
+    // The folder found at start-up (resolved) and the stored setting it came
+    // from (stored). When start-up fell back to the examples because the stored
+    // folder holds none, later scans keep that fallback until the setting changes.
+    void SetStartDirectory(const char* resolved, const char* stored);
+    // The folder the user chose: used and stored, whatever start-up found.
+    void ChooseDirectory(const char* folder);
+    // Re-reads the folder setting (another program may have changed it), then lists the files.
     int ScanCalibrationFiles();
     int FindMicrophone(const char* name);
     bool CheckCalibrationFile(int index);
@@ -55,6 +62,9 @@ private:
     void StoreSelectedName(const char* name);
     std::string StoredSelectedName();
 
+    void FollowStoredDirectory();
+
+    std::string m_replacedSetting;  // the stored folder start-up replaced by a fallback
     CPreferences* m_prefs = nullptr;
     CGraphical* m_graph = nullptr;
     CPrompt* m_prompt = nullptr;

@@ -94,6 +94,12 @@ std::string CDataDirectories::Resolve(const Directory& dir)
         d = text;
         m_prefs.SetString(text, dir.name);
     }
+    // In the user's data directory (the program's own is not writable) the folders are made
+    // at once, so the first file dialogs open in them.
+    if (m_installDataDir.empty() && m_baseDir != m_exeDir && d == m_baseDir + "/" + dir.name && !IsDirectory(d)) {
+        std::error_code ec;
+        std::filesystem::create_directories(d, ec);
+    }
     if (CountFiles(d, dir.extensions) == 0) {
         for (const char* beside : {kParentDir, kInstalledShare}) {
             const std::string candidate = m_exeDir + beside + dir.name;

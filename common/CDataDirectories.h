@@ -10,7 +10,8 @@
 //
 // The base directory is InstallDataDir when set, else the executable's
 // directory when it is writable (a build tree), else
-// $XDG_DATA_HOME/Phonometrica (~/.local/share/Phonometrica).
+// $XDG_DATA_HOME/Phonometrica (~/.local/share/Phonometrica). In that user
+// data directory the default directories are created when missing.
 #include <string>
 #include <vector>
 

@@ -7,9 +7,9 @@
 #include <QImage>
 
 bool CGraphExport::SaveGraphImage(const CGraphPainter& graph, const std::string& path,
-                                  CPrompt* prompt)
+                                  CPrompt* prompt, bool withCursor)
 {
-    const QImage image = graph.CaptureBitmap();
+    const QImage image = graph.CaptureBitmap(withCursor);
     if (image.isNull())
         return false;
     const CPictureWriter::Result result = CPictureWriter::SaveByExtension(image, path);

@@ -114,12 +114,17 @@ bool CGraphPainter::Paint(const CGraphView& view, QSize clientSize)
         if (m_image.isNull())
             return false;
     }
-    m_width = clientSize.width();
-    m_height = clientSize.height();
-
+    m_view = view;
     QPainter painter(&m_image);
+    return Draw(painter, view, clientSize);
+}
+
+bool CGraphPainter::Draw(QPainter& painter, const CGraphView& view, QSize size)
+{
     if (!painter.isActive())
         return false;
+    m_width = size.width();
+    m_height = size.height();
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setRenderHint(QPainter::TextAntialiasing, false);
     painter.setBackgroundMode(Qt::TransparentMode);
@@ -130,9 +135,31 @@ bool CGraphPainter::Paint(const CGraphView& view, QSize clientSize)
     return true;
 }
 
-QImage CGraphPainter::CaptureBitmap() const
+bool CGraphPainter::CursorShown() const
 {
-    return m_image.copy();
+    return m_graph.m_cursorColumn > 0;
+}
+
+void CGraphPainter::DrawAgain(QPainter& painter, bool withCursor) const
+{
+    if (m_image.isNull())
+        return;
+    const int32_t cursor = m_graph.m_cursorColumn;
+    if (!withCursor)
+        m_graph.m_cursorColumn = -1;
+    CGraphPainter again(m_graph);
+    again.Draw(painter, m_view, QSize(m_width, m_height));
+    m_graph.m_cursorColumn = cursor;
+}
+
+QImage CGraphPainter::CaptureBitmap(bool withCursor) const
+{
+    if (m_image.isNull() || withCursor || !CursorShown())
+        return m_image.copy();
+    QImage image(m_image.size(), m_image.format());
+    QPainter painter(&image);
+    DrawAgain(painter, false);
+    return image;
 }
 
 void CGraphPainter::HorizontalLine(CGraphCanvas& canvas, int x0, int x1, int v)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "graph/CGraphPalette.h"
+#include "graph/CGraphView.h"
 
 #include <QImage>
 #include <QSize>
@@ -33,13 +34,20 @@ public:
 
     // The off-screen image; null before the first paint.
     const QImage& Image() const { return m_image; }
-    // A copy of the off-screen image; a null image before the first paint.
-    QImage CaptureBitmap() const;
+    // The off-screen image as last painted, with the cursor read-out only when
+    // withCursor; a null image before the first paint.
+    QImage CaptureBitmap(bool withCursor = false) const;
+    // The last painted graph drawn again on painter, in the same layout (one unit
+    // per screen pixel: the painter's transform scales it, e.g. to a printer).
+    void DrawAgain(QPainter& painter, bool withCursor) const;
+    bool CursorShown() const;
 
     const CGraphPalette& Palette() const { return m_palette; }
 
 private:
     struct Scale;
+
+    bool Draw(QPainter& painter, const CGraphView& view, QSize size);
 
     void DrawFrame(CGraphCanvas& canvas, const CGraphView& view);
     void DrawFrequencyAxis(CGraphCanvas& canvas, const Scale& scale);
@@ -56,6 +64,7 @@ private:
     CGraphical& m_graph;
     CGraphPalette m_palette;
     QImage m_image;
+    CGraphView m_view;  // of the last paint
     int m_width = 0;
     int m_height = 0;
 };

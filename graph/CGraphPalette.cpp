@@ -1,5 +1,6 @@
 #include "graph/CGraphPalette.h"
 
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 
@@ -60,6 +61,9 @@ QFont MakeCaptionFont()
 {
     QFont font = QGuiApplication::font();
     font.setStyleStrategy(QFont::NoAntialias);
+    // In pixels, like the other fonts: a printed page, drawn scaled from the
+    // screen layout, then shows the caption at the same place and size.
+    font.setPixelSize(QFontInfo(font).pixelSize());
     return font;
 }
 

@@ -77,3 +77,11 @@ void CGraphical::Smooth() {
     m_smoothCurve[n] = value;
   }
 }
+
+void CGraphical::ShiftByCorrection(double sign) {
+  const int32_t count = m_pointCount.load(std::memory_order_acquire);
+  for (int32_t i = 0; i < count && i < kCorrectionSize; ++i) {
+    const double value = RawPoint(i);
+    if (value > kEmptyPoint) m_rawCurve[i].store(value + sign * m_calibCorrection[i], std::memory_order_relaxed);
+  }
+}

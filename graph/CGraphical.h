@@ -33,6 +33,9 @@ public:
   void ResetCurve();
   bool HasData();
   void Smooth();
+  // Adds sign * the calibration correction to every stored point: -1 applies
+  // the correction to a curve measured without it, +1 takes it off again.
+  void ShiftByCorrection(double sign);
 
   double RawPoint(int32_t index) const { return m_rawCurve[index].load(std::memory_order_relaxed); }
   int32_t PointCount() const { return m_pointCount.load(std::memory_order_acquire); }

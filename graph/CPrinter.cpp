@@ -17,13 +17,25 @@ const char* const kFooter = "Response curve created with Phonometrica";
 const char* const kNoBitmap = "SYSTEM ERROR: Could not create bitmap";
 const char* const kNoContext = "SYSTEM ERROR: Could not create Display Context";
 const char* const kNoPrinter = "Could not find the printer. Check installed printers.";
-const char* const kJobFailed = "Printing error occured. Unable to find printer.";
+const char* const kJobFailed = "Printing error occurred. Unable to find printer.";
 const char* const kMessageTitle = "Phonometrica";
 
 void Tell(CPrompt* prompt, const char* text)
 {
     if (prompt != nullptr)
         prompt->Message(text, kMessageTitle, CPrompt::kError);
+}
+
+// The print picture's background, outline and title, in screen pixels.
+void DrawTitleBand(QPainter& painter, const CGraphPainter& graph, const std::string& title, QSize size)
+{
+    painter.setBackgroundMode(Qt::TransparentMode);
+    const CGraphPalette& palette = graph.Palette();
+    CGraphCanvas canvas(painter);
+    canvas.Rectangle(QRect(QPoint(0, 0), size), CGraphPalette::Colour(CGraphPalette::kOutline),
+                     palette.Brush(CGraphPalette::kBackground));
+    canvas.Text(size.width() / 2, CPrinter::kTitleBaseline, QString::fromStdString(title),
+                CGraphCanvas::Align::CentreBaseline, palette.CaptionFont(), Qt::black);
 }
 
 } // namespace
@@ -45,19 +57,13 @@ QImage CPrinter::ComposePrintPicture(const CGraphPainter& graph, const std::stri
         Tell(prompt, kNoContext);
         return {};
     }
-    painter.setBackgroundMode(Qt::TransparentMode);
-    const CGraphPalette& palette = graph.Palette();
-    CGraphCanvas canvas(painter);
-    canvas.Rectangle(picture.rect(), CGraphPalette::Colour(CGraphPalette::kOutline),
-                     palette.Brush(CGraphPalette::kBackground));
+    DrawTitleBand(painter, graph, title, picture.size());
     painter.drawImage(0, kTitleBand, window);
-    canvas.Text(width / 2, kTitleBaseline, QString::fromStdString(title),
-                CGraphCanvas::Align::CentreBaseline, palette.CaptionFont(), Qt::black);
     return picture;
 }
 
 void CPrinter::PrintGraph(const CGraphPainter& graph, const std::string& title, CPrintSetup& setup,
-                          CPrompt* prompt) const
+                          CPrompt* prompt, bool withCursor) const
 {
     if (graph.Image().isNull())
         return;
@@ -84,10 +90,16 @@ void CPrinter::PrintGraph(const CGraphPainter& graph, const std::string& title, 
         Tell(prompt, kJobFailed);
         return;
     }
-    page.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    page.drawImage(QRect(CPrintLayout::kPictureLeft, CPrintLayout::kPictureTop, layout.m_printedWidth,
-                         layout.m_printedHeight),
-                   picture);
+    // The picture's layout drawn anew at the printer's resolution: sharp lines and
+    // text, not the screen's pixels stretched.
+    page.save();
+    page.translate(CPrintLayout::kPictureLeft, CPrintLayout::kPictureTop);
+    page.scale(layout.m_scale, layout.m_scale);
+    page.setClipRect(QRect(QPoint(0, 0), picture.size()));
+    DrawTitleBand(page, graph, title, picture.size());
+    page.translate(0, kTitleBand);
+    graph.DrawAgain(page, withCursor);
+    page.restore();
     CGraphCanvas canvas(page);
     canvas.Text(layout.m_printedWidth, layout.m_footerTop, QString::fromLatin1(kFooter),
                 CGraphCanvas::Align::RightTop, graph.Palette().CaptionFont(),

@@ -17,9 +17,9 @@ public:
     static constexpr int kTitleBaseline = 26;
 
     // Nothing happens when the graph was never painted or the dialog is cancelled;
-    // failures are told through prompt.
+    // failures are told through prompt. The cursor read-out is printed only withCursor.
     void PrintGraph(const CGraphPainter& graph, const std::string& title, CPrintSetup& setup,
-                    CPrompt* prompt = nullptr) const;
+                    CPrompt* prompt = nullptr, bool withCursor = false) const;
 
     // The picture that is printed: the graph under a title band. A null image (and a
     // message through prompt) when it cannot be made.

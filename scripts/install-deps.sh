@@ -17,6 +17,8 @@ PACKAGES=(
   fonts-liberation2 qt6-qpa-plugins
   # tests: real sound server, virtual loudspeaker filters
   pulseaudio pulseaudio-utils swh-plugins
+  # tests: the same on PipeWire (its PulseAudio server, a private session bus)
+  pipewire wireplumber pipewire-pulse dbus
   # tests: independent readers and writers of our files
   ffmpeg sndfile-tools sndfile-programs python3-mutagen python3-matplotlib python3-pil python3-numpy
   pngcheck poppler-utils imagemagick

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and runs every test:
-#   1. the normal build (all tests, against a private PulseAudio daemon),
+#   1. the normal build (all tests, against a private PulseAudio daemon; then the
+#      sound-server tests once more against a private PipeWire, label "pipewire"),
 #   2. AddressSanitizer + UndefinedBehaviorSanitizer (all tests),
 #   3. ThreadSanitizer (the engine tests, label "engine"),
 #   4. the fuzzers under AddressSanitizer (label "fuzz").
@@ -34,13 +35,15 @@ run_ctest() {  # dir, ctest args...
 
 echo "== build and test"
 configure_and_build build -DCMAKE_BUILD_TYPE=Release
-run_ctest build -LE fuzz
+run_ctest build -LE "fuzz|pipewire"
+echo "== sound-server tests on PipeWire"
+bash scripts/with-pipewire.sh ctest --test-dir "$ROOT/build" --output-on-failure -j"$JOBS" -L pipewire
 
 [ $QUICK = 1 ] && exit 0
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 configure_and_build build-asan -DPHONO_SANITIZE=address,undefined "${SANITIZER_FLAGS[@]}"
-ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 run_ctest build-asan -LE fuzz
+ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 run_ctest build-asan -LE "fuzz|pipewire"
 
 echo "== ThreadSanitizer (engine)"
 configure_and_build build-tsan -DPHONO_SANITIZE=thread -DPHONO_WITH_QT=OFF "${SANITIZER_FLAGS[@]}"

@@ -4,7 +4,7 @@
 # scripts/pulse-test.pa, all of its directories inside one temporary directory.
 # The daemon is stopped afterwards whatever happens, and the command's exit
 # status is returned. Inside another with-pulse.sh whose daemon still answers, the
-# command simply runs against that daemon; --new starts a daemon of its own anyway
+# command simply runs against that daemon (PHONO_SOUND_SERVER=pulseaudio); --new starts a daemon of its own anyway
 # (for tests that kill theirs). When no daemon can be started the command runs all
 # the same, pointed at the dead socket, so that tests needing a server fail at once
 # instead of finding some other server.
@@ -19,7 +19,7 @@ server_answers() {
   command -v pactl > /dev/null && timeout 5 pactl info > /dev/null 2>&1
 }
 
-if [ $NEW = 0 ] && [ -n "${PHONO_PULSE_DIR:-}" ] && [ -n "${PULSE_SERVER:-}" ] && server_answers; then
+if [ $NEW = 0 ] && [ "${PHONO_SOUND_SERVER:-}" = pulseaudio ] && [ -n "${PHONO_PULSE_DIR:-}" ] && [ -n "${PULSE_SERVER:-}" ] && server_answers; then
   exec "$@"
 fi
 
@@ -29,6 +29,7 @@ chmod 700 "$DIR" "$DIR/runtime" "$DIR/xdg"
 # Clients never spawn a daemon of their own, nor look for a user's one.
 echo "autospawn = no" > "$DIR/config/client.conf"
 
+export PHONO_SOUND_SERVER=pulseaudio
 export PHONO_PULSE_DIR=$DIR
 export PULSE_RUNTIME_PATH=$DIR/runtime
 export PULSE_STATE_PATH=$DIR/state

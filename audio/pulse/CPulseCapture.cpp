@@ -164,6 +164,9 @@ int32_t CPulseCapture::Packet(const int32_t*& data, uint32_t& frames, bool& sile
         int32_t* to = m_copy + static_cast<size_t>(copied) * kChannels;
         if (m_fragment == nullptr) {
             std::memset(to, 0, static_cast<size_t>(n) * kFrameBytes);
+            if (m_fragmentOffset == 0) {
+                m_holes.fetch_add(1, std::memory_order_relaxed);
+            }
             holes += n;
         } else {
             std::memcpy(to, static_cast<const int32_t*>(m_fragment) + static_cast<size_t>(m_fragmentOffset) * kChannels,

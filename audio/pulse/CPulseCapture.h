@@ -36,6 +36,9 @@ public:
     int32_t Packet(const int32_t*& data, uint32_t& frames, bool& silent);
     int32_t Release();
     void Close();
+    // Holes the server has reported in the capture since the stream was
+    // created (lost data, delivered as silence); safe from any thread.
+    uint32_t Holes() const { return m_holes.load(std::memory_order_relaxed); }
 
     static constexpr uint8_t kChannels = 2;
     static constexpr uint32_t kFrameBytes = kChannels * sizeof(int32_t);
@@ -70,4 +73,5 @@ private:
     std::condition_variable m_wake;
     std::atomic<bool> m_readable{false};
     std::atomic<bool> m_ended{false};
+    std::atomic<uint32_t> m_holes{0};
 };

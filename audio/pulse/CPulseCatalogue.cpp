@@ -62,6 +62,46 @@ void Succeeded(pa_context*, int success, void* userdata)
     *static_cast<int*>(userdata) = success;
 }
 
+struct ServerReply {
+    bool m_found = false;
+    std::string m_name;
+    std::string m_version;
+    std::string m_defaultSink;
+    std::string m_defaultSource;
+};
+
+void ServerInfo(pa_context*, const pa_server_info* info, void* userdata)
+{
+    auto* reply = static_cast<ServerReply*>(userdata);
+    if (info != nullptr) {
+        reply->m_found = true;
+        reply->m_name = info->server_name != nullptr ? info->server_name : "";
+        reply->m_version = info->server_version != nullptr ? info->server_version : "";
+        reply->m_defaultSink = info->default_sink_name != nullptr ? info->default_sink_name : "";
+        reply->m_defaultSource = info->default_source_name != nullptr ? info->default_source_name : "";
+    }
+}
+
+// One device of the report; `defaultName` is the server's default of its kind.
+struct DeviceLines {
+    const std::string* m_defaultName = nullptr;
+    std::string m_text;
+};
+
+template <class Info> void DescribeDevice(pa_context*, const Info* info, int eol, void* userdata)
+{
+    if (eol != 0 || info == nullptr) {
+        return;
+    }
+    auto* lines = static_cast<DeviceLines*>(userdata);
+    char spec[PA_SAMPLE_SPEC_SNPRINT_MAX];
+    pa_sample_spec_snprint(spec, sizeof spec, &info->sample_spec);
+    const bool isDefault = info->name != nullptr && *lines->m_defaultName == info->name;
+    lines->m_text += std::string("  ") + (info->description != nullptr && info->description[0] != '\0' ? info->description : info->name) +
+                     "\n    server name " + (info->name != nullptr ? info->name : "") + ", " + spec +
+                     (isDefault ? ", default" : "") + "\n";
+}
+
 const char* SinkOrDefault(const char* sinkName)
 {
     return sinkName != nullptr && sinkName[0] != '\0' ? sinkName : kDefaultSink;
@@ -181,5 +221,32 @@ int32_t CPulseCatalogue::SourceSampleSpec(const char* sourceName, pa_sample_spec
         return m_server.Fail(PA_ERR_NOENTITY);
     }
     sampleSpec = reply.m_spec;
+    return kAudioOk;
+}
+
+int32_t CPulseCatalogue::Describe(std::string& text)
+{
+    text.clear();
+    const int32_t code = m_server.Connect();
+    if (code != kAudioOk) {
+        return code;
+    }
+    CPulseServer::Lock lock(m_server);
+    ServerReply server;
+    if (!m_server.WaitOperation(pa_context_get_server_info(m_server.Context(), ServerInfo, &server), CPulseServer::kRequestTimeoutMs)
+        || !server.m_found) {
+        return m_server.FailFromContext();
+    }
+    DeviceLines sources{&server.m_defaultSource, {}};
+    DeviceLines sinks{&server.m_defaultSink, {}};
+    if (!m_server.WaitOperation(pa_context_get_source_info_list(m_server.Context(), DescribeDevice<pa_source_info>, &sources),
+                                CPulseServer::kRequestTimeoutMs)
+        || !m_server.WaitOperation(pa_context_get_sink_info_list(m_server.Context(), DescribeDevice<pa_sink_info>, &sinks),
+                                   CPulseServer::kRequestTimeoutMs)) {
+        return m_server.FailFromContext();
+    }
+    text = "Sound server: " + server.m_name + ", version " + server.m_version + "\n" +
+           "Inputs (the description is what --input takes):\n" + sources.m_text +
+           "Outputs (the description is what --output takes):\n" + sinks.m_text;
     return kAudioOk;
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include <pulse/sample.h>
 
@@ -43,6 +44,11 @@ public:
 
     // The sample format the server keeps source `sourceName` in.
     int32_t SourceSampleSpec(const char* sourceName, pa_sample_spec& sampleSpec);
+
+    // A report for people: the server's name and version, then every source
+    // and sink with its description (what --input/--output take), the
+    // server's name for it, its sample format and whether it is the default.
+    int32_t Describe(std::string& text);
 
 private:
     template <class Info>

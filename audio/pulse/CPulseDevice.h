@@ -17,6 +17,8 @@ public:
     // Reaches the server; false when none answers.
     bool Connect();
     const char* LastErrorDetail() const override { return m_server.LastServerError(); }
+    bool DescribeDevices(std::string& text) override { return m_catalogue.Describe(text) == kAudioOk; }
+    uint32_t DropoutReports() const override { return m_capture.Holes() + m_playback.Xruns(); }
 
     int32_t CaptureEndpointCount(uint32_t& count) override;
     int32_t CaptureEndpointName(uint32_t index, char* name, size_t size) override;
@@ -49,7 +51,9 @@ public:
     static constexpr int32_t kMaxOutputs = 31;
     // Short output names are cut like the product names of the wave output.
     static constexpr size_t kProductNameChars = 31;
-    // The capture period: reads of 10 ms (100-ns units).
+    // The capture period: reads of 10 ms (100-ns units). Longer reads make
+    // PipeWire run longer graph cycles (fewer missed ones on a busy machine),
+    // but its capture then lags by far more than 50 ms: kept at 10 ms.
     static constexpr int64_t kCapturePeriod = 100000;
     static constexpr int64_t kUnitsPerSecond = 10000000;
 

@@ -16,7 +16,7 @@ CPulsePlayback::~CPulsePlayback()
     CPulseServer::Lock lock(m_server);
     ReturnAll();
     if (m_stream != nullptr) {
-        pa_stream_set_write_callback(m_stream, nullptr, nullptr);
+        ForgetCallbacks();
         CPulseServer::DropStream(m_stream);
     }
 }
@@ -40,7 +40,10 @@ int32_t CPulsePlayback::Open(const char* sinkName, uint32_t rate, WaveOutCallbac
         m_context = context;
         m_first = 0;
         m_count = 0;
+        m_starved = false;
         pa_stream_set_write_callback(m_stream, OnWritable, this);
+        pa_stream_set_underflow_callback(m_stream, OnUnderflow, this);
+        pa_stream_set_overflow_callback(m_stream, OnOverflow, this);
         pa_buffer_attr attr = CPulseServer::ServerBufferAttr();
         attr.tlength = kServerBufferBytes;
         // A chosen sink is played or nothing; the default output follows the
@@ -55,6 +58,13 @@ int32_t CPulsePlayback::Open(const char* sinkName, uint32_t rate, WaveOutCallbac
         m_callback(m_context, EWaveMessage::Open, nullptr);
     }
     return kAudioOk;
+}
+
+void CPulsePlayback::ForgetCallbacks()
+{
+    pa_stream_set_write_callback(m_stream, nullptr, nullptr);
+    pa_stream_set_underflow_callback(m_stream, nullptr, nullptr);
+    pa_stream_set_overflow_callback(m_stream, nullptr, nullptr);
 }
 
 int32_t CPulsePlayback::Prepare(CWaveHeader& header)
@@ -114,6 +124,18 @@ void CPulsePlayback::OnWritable(pa_stream*, size_t, void* userdata)
     static_cast<CPulsePlayback*>(userdata)->Feed();
 }
 
+void CPulsePlayback::OnUnderflow(pa_stream*, void* userdata)
+{
+    // Running dry at the end of a playback is normal: it counts only once
+    // more is played after it (Feed).
+    static_cast<CPulsePlayback*>(userdata)->m_starved = true;
+}
+
+void CPulsePlayback::OnOverflow(pa_stream*, void* userdata)
+{
+    static_cast<CPulsePlayback*>(userdata)->m_xruns.fetch_add(1, std::memory_order_relaxed);
+}
+
 void CPulsePlayback::Feed()
 {
     while (m_count > 0 && m_stream != nullptr && pa_stream_get_state(m_stream) == PA_STREAM_READY) {
@@ -128,6 +150,10 @@ void CPulsePlayback::Feed()
         }
         if (bytes > 0 && pa_stream_write(m_stream, entry.m_data + entry.m_written, bytes, nullptr, 0, PA_SEEK_RELATIVE) < 0) {
             return;
+        }
+        if (bytes > 0 && m_starved) {
+            m_starved = false;
+            m_xruns.fetch_add(1, std::memory_order_relaxed);
         }
         entry.m_written += static_cast<uint32_t>(bytes);
         if (entry.m_written < entry.m_length) {
@@ -175,6 +201,7 @@ int32_t CPulsePlayback::Reset()
         return kWaveInvalidHandle;
     }
     ReturnAll();
+    m_starved = false;
     if (pa_stream_get_state(m_stream) != PA_STREAM_READY) {
         return PulseWaveCode(m_server.FailStream());
     }
@@ -194,7 +221,7 @@ int32_t CPulsePlayback::Close()
         if (m_count > 0) {
             return kWaveStillPlaying;
         }
-        pa_stream_set_write_callback(m_stream, nullptr, nullptr);
+        ForgetCallbacks();
         CPulseServer::DropStream(m_stream);
     }
     if (m_callback != nullptr) {

@@ -9,6 +9,7 @@
 
 #include "audio/CAudioDevice.h"
 
+#include <atomic>
 #include <cstdint>
 
 class CPulseServer;
@@ -30,6 +31,9 @@ public:
     int32_t Write(CWaveHeader& header);
     int32_t Reset();
     int32_t Close();
+    // Times the server ran out of data to play in the middle of a playback,
+    // or had more than it could hold; safe from any thread.
+    uint32_t Xruns() const { return m_xruns.load(std::memory_order_relaxed); }
 
     static constexpr uint8_t kChannels = 2;
     static constexpr uint32_t kFrameBytes = kChannels * sizeof(int16_t);
@@ -48,6 +52,9 @@ private:
     };
 
     static void OnWritable(pa_stream* stream, size_t bytes, void* userdata);
+    static void OnUnderflow(pa_stream* stream, void* userdata);
+    static void OnOverflow(pa_stream* stream, void* userdata);
+    void ForgetCallbacks();  // locked, with a stream
     // Hands queued buffers to the server while it has room (locked).
     void Feed();
     void Complete(CWaveHeader& header);
@@ -61,4 +68,6 @@ private:
     Entry m_queue[kMaxQueued] = {};
     int m_first = 0;
     int m_count = 0;
+    std::atomic<uint32_t> m_xruns{0};
+    bool m_starved = false;  // ran dry; a dropout if more is played (locked)
 };

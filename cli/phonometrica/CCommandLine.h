@@ -10,6 +10,8 @@ class CCommandLine {
 public:
   static constexpr int kUsageError = 2;
   static constexpr int kHandled = -1;  // --help was answered
+  // The outputs were written, but the measurement had dropouts or clipped.
+  static constexpr int kSuspectResult = 4;
 
   // kHandled after --help, kUsageError after a bad command line (an unknown
   // option, a missing value, more than `operands` file names), else 0.

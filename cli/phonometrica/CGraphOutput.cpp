@@ -121,7 +121,7 @@ bool CGraphOutput::PrintToPdf(const CGraphPainter& painter, const std::string& t
   }
   m_error.clear();
   CPdfPrintSetup setup(file.ReleaseToName());
-  CPrinter().PrintGraph(painter, title, setup, &prompt);
+  CPrinter().PrintGraph(painter, title, setup, &prompt, m_request.m_cursor > 0);
   if (!m_error.empty()) {
     return false;
   }
@@ -165,7 +165,7 @@ bool CGraphOutput::Write(const CGraphical& measured, double fMin, double fMax,
   }
   CConsolePrompt prompt(m_error);
   const std::string& picture = m_request.m_picture;
-  if (!picture.empty() && !CGraphExport::SaveGraphImage(painter, picture, &prompt)) {
+  if (!picture.empty() && !CGraphExport::SaveGraphImage(painter, picture, &prompt, m_request.m_cursor > 0)) {
     return Fail("Cannot save the file to disk... (" + picture + ")");
   }
   if (!m_request.m_pdf.empty() && !PrintToPdf(painter, title, prompt)) {

@@ -73,7 +73,7 @@ bool CMeasureSession::ChooseDevices() {
       m_settings.m_output.empty()
           ? outputs - 1
           : CDeviceChoice::Find(audio.OutputNameAt(0), CAudio::kDeviceNameSize, outputs,
-                                m_settings.m_output.c_str(), true);
+                                CAudio::OutputNameAlias(m_settings.m_output.c_str()), true);
   if (output < 0) {
     m_error = "no output device matches \"" + m_settings.m_output + "\"";
     return false;

@@ -1,6 +1,7 @@
 // phonometrica-cli devices: the input and output devices with their indices.
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "audio/CAudio.h"
 #include "audio/CAudioBackend.h"
@@ -8,8 +9,15 @@
 #include "cli/phonometrica/CCommandLine.h"
 #include "cli/phonometrica/Commands.h"
 
+namespace {
+constexpr COptionSpec kOptions[] = {
+    {"--verbose", nullptr, false,
+     "also name the sound server and, for each device, its server name, sample format and whether it is the default"},
+};
+}  // namespace
+
 int RunDevicesCommand(int argc, char** argv) {
-  COptionParser parser(nullptr, 0);
+  COptionParser parser(kOptions, sizeof kOptions / sizeof kOptions[0]);
   const int parsed = CCommandLine::Parse(parser, "devices", "", argc, argv);
   if (parsed != 0) {
     return parsed == CCommandLine::kHandled ? 0 : parsed;
@@ -28,6 +36,14 @@ int RunDevicesCommand(int argc, char** argv) {
   std::printf("Output devices:\n");
   for (int32_t i = 0; i < outputs; ++i) {
     std::printf("  %d: %s\n", i, audio->OutputNameAt(i));
+  }
+  if (parser.Has("--verbose")) {
+    std::string report;
+    if (audio->Device()->DescribeDevices(report)) {
+      std::printf("%s", report.c_str());
+    } else {
+      std::printf("Sound server: none (simulated devices)\n");
+    }
   }
   return 0;
 }

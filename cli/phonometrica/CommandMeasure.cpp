@@ -12,6 +12,7 @@
 #include "cli/phonometrica/CGraphHelper.h"
 #include "common/picture/CFileReplace.h"
 
+#include "audio/CHealthWarnings.h"
 #include "cli/phonometrica/CCommandLine.h"
 #include "cli/phonometrica/CGraphOutput.h"
 #include "cli/phonometrica/CMeasureSession.h"
@@ -136,6 +137,20 @@ bool WriteResults(const CMeasureSession& session, const CMeasureSession::CSettin
   return true;
 }
 
+// Reports dropouts and clipping on stderr; true when there were any.
+bool ReportHealth(const CMeasureSession& session, const CMeasureSession::CSettings& settings) {
+  bool any = false;
+  for (const std::string& warning :
+       {CHealthWarnings::Dropout(session.Audio().Health(), settings.m_fMin, settings.m_fMax),
+        CHealthWarnings::Clipping(session.Audio().Health(), settings.m_fMin, settings.m_fMax)}) {
+    if (!warning.empty()) {
+      std::fprintf(stderr, "phonometrica-cli measure: %s\n", warning.c_str());
+      any = true;
+    }
+  }
+  return any;
+}
+
 }  // namespace
 
 int RunMeasureCommand(int argc, char** argv) {
@@ -221,5 +236,6 @@ int RunMeasureCommand(int argc, char** argv) {
   std::fprintf(summary, "%d points from %g Hz to %g Hz, %d recorded samples%s\n", session.PointCount(),
               settings.m_fMin, settings.m_fMax, session.Audio().SavedLength(),
               session.Simulated() ? " (simulated devices)" : "");
-  return 0;
+  // Written all the same, but not to be trusted.
+  return ReportHealth(session, settings) ? CCommandLine::kSuspectResult : 0;
 }

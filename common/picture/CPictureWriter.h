@@ -18,7 +18,8 @@ public:
     };
 
     static constexpr std::size_t kMaxPathLength = 259;
-    static constexpr int kPngQuality = 95;
+    // Qt's PNG quality 0 is zlib's strongest compression: same pixels, fewest bytes.
+    static constexpr int kPngQuality = 0;
 
     // The extension of path ("png" or "bmp", any case) chooses the format.
     static Result SaveByExtension(const QImage& image, const std::string& path);

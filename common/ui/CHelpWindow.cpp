@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QShortcut>
 #include <QUrl>
 
 CHelpWindow::CHelpWindow(QWidget* owner) : QTextBrowser(owner) {
@@ -9,6 +10,13 @@ CHelpWindow::CHelpWindow(QWidget* owner) : QTextBrowser(owner) {
   setWindowFlags(Qt::Window);
   setAttribute(Qt::WA_DeleteOnClose);
   setOpenExternalLinks(true);
+  // Esc and Ctrl+W close it, as they close other viewers.
+  // (Ctrl+W once only: the same keys twice would make both shortcuts ambiguous.)
+  for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+    auto* shortcut = new QShortcut(keys, this);
+    shortcut->setContext(Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activated, this, &QWidget::close);
+  }
 }
 
 void CHelpWindow::CloseAll() {

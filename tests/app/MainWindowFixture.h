@@ -17,6 +17,7 @@
 #include <QThread>
 #include <chrono>
 #include <deque>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -27,9 +28,13 @@ class CScriptedFiles : public CFileChooser {
 public:
   void Queue(std::string path) { m_answers.push_back(std::move(path)); }
   bool OpenFile(const char*, const char*, const char* dir, std::string& path) override { return Next(dir, path); }
-  bool SaveFile(const char*, const char*, const char* dir, std::string& path) override { return Next(dir, path); }
+  bool SaveFile(const char*, const char* pattern, const char* dir, std::string& path) override {
+    m_lastPattern = pattern;
+    return Next(dir, path);
+  }
   bool ChooseFolder(const char* start, std::string& folder) override { return Next(start, folder); }
   std::string m_lastInitialDir;
+  std::string m_lastPattern;  // the name a save dialog offered
   int m_asked = 0;
 
 private:
@@ -63,6 +68,12 @@ protected:
     QFile file(m_config.filePath("QZ/Phonometrica.conf"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(("[Preferences]\n" + lines).toUtf8());
+  }
+
+  // One calibration file in folder, stored as the calibration folder with more settings.
+  void WriteCalibration(const QTemporaryDir& folder, const char* name, const char* text, const QString& more) {
+    std::ofstream(folder.filePath(QString(name) + ".txt").toStdString()) << text;
+    Store("CalibFiles=" + folder.path() + "\n" + more);
   }
 
   void Start() {

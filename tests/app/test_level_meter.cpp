@@ -57,6 +57,20 @@ TEST_F(LevelMeterTest, FullScalePeakLightsEverySegmentWithRedPeakMarker) {
   EXPECT_EQ(meter->SegmentPixel(31), Colour(14));
 }
 
+TEST_F(LevelMeterTest, ClipIndicatorStaysRedWhateverTheLevelUntilCleared) {
+  meter->SetInputState(true, true);
+  SkipStartRise();
+  meter->SetClipLatched(true);
+  for (int i = 0; i < 20; ++i) {  // a silent input: the latch alone lights it
+    meter->LevelMeterTick(0, 0);
+    ASSERT_EQ(meter->SegmentPixel(31), Colour(14)) << "tick " << i;
+  }
+  EXPECT_EQ(meter->SegmentPixel(30), Colour(12)) << "only the top segment is held";
+  meter->SetClipLatched(false);
+  meter->LevelMeterTick(0, 0);
+  EXPECT_EQ(meter->SegmentPixel(31), Colour(12));
+}
+
 TEST_F(LevelMeterTest, BarFallsOneSegmentPerTickWhilePeakMarkerHolds) {
   meter->SetInputState(true, false);
   SkipStartRise();

@@ -1,5 +1,6 @@
 #include "tests/app/MainWindowFixture.h"
 
+#include "app/CAboutBox.h"
 #include "app/CGraphWindow.h"
 #include "app/CLevelMeter.h"
 #include "app/CMicroSelect.h"
@@ -7,9 +8,11 @@
 #include "app/CUpDown.h"
 #include "wave/CWave.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSettings>
@@ -114,8 +117,10 @@ TEST_F(MainWindowTest, WholeMeasurementThenSaveAndReplayToTheSameCurve) {
   PlayInRealTime(false);
   EXPECT_EQ(m_app->m_state.m_view.m_graphCaption, "Playing File \"sweep\"");
   ASSERT_TRUE(WaitFor([&] {
-    return Audio().m_replaying.load() == 0 && c.m_startButton->isEnabled();
+    return Audio().m_replaying.load() == 0 && c.m_startButton->isEnabled() && !c.m_startButton->isChecked();
   })) << Messages();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(m_app->m_state.m_view.m_graphCaption, "Playing File \"sweep\"") << "the caption keeps the file's name";
   EXPECT_TRUE(m_prompt.History().empty()) << Messages();
   EXPECT_EQ(m_app->m_graph.PointCount(), CGraphical::kMaxPoints);
   EXPECT_EQ(Audio().m_loadedSamples, nullptr) << "the end of the replay frees the samples";
@@ -177,11 +182,7 @@ TEST_F(MainWindowTest, RefusedRecordingsShowTheirMessagesAndNothingReplays) {
 
 TEST_F(MainWindowTest, CalibrationQuestionAtStartAndCalibrationButtonStates) {
   QTemporaryDir calib;
-  {
-    std::ofstream file(calib.filePath("RefMic.txt").toStdString());
-    file << "Example calibration\n20 1.0\n1000 0.0\n20000 -2.0\n";
-  }
-  Store("CalibFiles=" + calib.path() + "\nMicroSelected=RefMic\n");
+  WriteCalibration(calib, "RefMic", "Example calibration\n20 1.0\n1000 0.0\n20000 -2.0\n", "MicroSelected=RefMic\n");
   Start();
   CStateButton* button = Controls().m_calibButton;
   EXPECT_FALSE(button->isChecked());
@@ -314,6 +315,13 @@ TEST_F(MainWindowTest, QuitDuringReplayStopsThePlaybackBeforeFreeingTheSamples) 
   ASSERT_EQ(Audio().m_replaying.load(), 1) << Messages();
   ASSERT_TRUE(Audio().PlaybackThreadExists());
 
+  // Quit asks first while something plays; No keeps everything running.
+  Controls().m_quitButton->click();
+  EXPECT_EQ(Audio().m_replaying.load(), 1);
+  EXPECT_TRUE(m_window->isVisible());
+  ASSERT_EQ(m_prompt.History().size(), 1u);
+  EXPECT_TRUE(m_prompt.History()[0].question);
+  m_prompt.QueueAnswer(CPrompt::Answer::Yes);
   Controls().m_quitButton->click();
   EXPECT_FALSE(Audio().PlaybackThreadExists());
   EXPECT_EQ(Audio().m_replaying.load(), 0);
@@ -321,6 +329,89 @@ TEST_F(MainWindowTest, QuitDuringReplayStopsThePlaybackBeforeFreeingTheSamples) 
   EXPECT_FALSE(Audio().CaptureThreadExists());
   EXPECT_EQ(m_window->result(), QDialog::Rejected);
   EXPECT_FALSE(m_window->isVisible());
+}
+
+// The start button stops a replay as it stops a measurement; the save dialogs
+// offer a name and open where the recordings and pictures go.
+TEST_F(MainWindowTest, StartButtonStopsAReplayAndSaveDialogsOfferANameAndFolder) {
+  Start();
+  ASSERT_TRUE(Measure()) << Messages();
+  const std::string path = m_files_dir.filePath("stop.wav").toStdString();
+  m_files.Queue(path);
+  Controls().m_saveButton->click();
+  EXPECT_EQ(m_files.m_lastPattern.rfind("Capture ", 0), 0u) << m_files.m_lastPattern;
+  EXPECT_EQ(m_files.m_lastPattern.substr(m_files.m_lastPattern.size() - 4), ".wav") << m_files.m_lastPattern;
+  PlayInRealTime(true);
+  m_files.Queue(path);
+  Controls().m_loadButton->click();
+  ASSERT_EQ(Audio().m_replaying.load(), 1) << Messages();
+  ASSERT_TRUE(WaitFor([&] { return m_app->m_graph.PointCount() > 20; })) << "part of the curve replayed";
+  CStateButton* start = Controls().m_startButton;
+  EXPECT_TRUE(start->isEnabled());
+  EXPECT_TRUE(start->isChecked()) << "the start button offers to stop the replay";
+  start->click();
+  EXPECT_EQ(Audio().m_replaying.load(), 0);
+  EXPECT_FALSE(Audio().PlaybackThreadExists());
+  EXPECT_FALSE(start->isChecked());
+  EXPECT_EQ(m_app->m_state.m_capturing, 0) << "stopping a replay starts no measurement";
+  EXPECT_EQ(m_app->m_state.m_view.m_graphCaption, "Playing File \"stop\"");
+  PlayInRealTime(false);
+
+  m_files.Queue("");
+  Controls().m_curveButton->click();
+  EXPECT_EQ(m_files.m_lastPattern, "stop.png") << "the curve is offered the recording's name";
+}
+
+// Every label of the main window, the microphone dialog and the About box shows
+// its whole text ("-12dB" once showed as "12dE").
+TEST_F(MainWindowTest, LabelsShowTheirWholeText) {
+  Start();
+  CMicroSelect micro(*m_app, m_prompt, m_files, *m_window, m_window.get());
+  CAboutBox about(m_window.get());
+  for (QWidget* window : std::initializer_list<QWidget*>{m_window.get(), &micro, &about}) {
+    for (QLabel* label : window->findChildren<QLabel*>()) {
+      if (label->text().isEmpty() || label->text().contains('\n')) continue;
+      EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()))
+          << label->text().toStdString();
+    }
+  }
+}
+
+// A stored output named by the former name of the default entry still selects it.
+TEST_F(MainWindowTest, DefaultOutputIsNamedForLinuxAndFoundByItsFormerName) {
+  Store("AudioOutPeripheral=Windows Audio Mapper\n");
+  Start();
+  QComboBox* list = Controls().m_outputList;
+  EXPECT_EQ(list->currentIndex(), list->count() - 1);
+  EXPECT_EQ(list->currentText(), QString("System default output"));
+}
+
+// Applying a calibration to a curve on screen takes its correction off at once;
+// removing it puts the curve back.
+TEST_F(MainWindowTest, CalibrationChangeRedrawsTheCurveOnScreen) {
+  QTemporaryDir calib;
+  WriteCalibration(calib, "Tilt", "Flat tilt\n20 6.0\n20000 6.0\n", "");
+  Start();
+  ASSERT_TRUE(Measure()) << Messages();
+  const std::vector<double> measured = Curve();
+  CStateButton* button = Controls().m_calibButton;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    auto* list = dialog->findChild<QListWidget*>("1005");
+    ASSERT_NE(list, nullptr);
+    list->setCurrentRow(0);
+    dialog->findChild<QPushButton*>("1")->click();
+  });
+  button->click();
+  ASSERT_TRUE(button->isChecked()) << Messages();
+  const std::vector<double> applied = Curve();
+  for (size_t i = 0; i < measured.size(); i += 100) EXPECT_NEAR(applied[i], measured[i] - 6.0, 1e-9) << i;
+  EXPECT_EQ(m_app->m_state.m_view.m_graphCaption, "Phonometrica Capture with microphone \"Tilt\"");
+  button->click();
+  EXPECT_FALSE(button->isChecked());
+  const std::vector<double> removed = Curve();
+  for (size_t i = 0; i < measured.size(); i += 100) EXPECT_NEAR(removed[i], measured[i], 1e-9) << i;
 }
 
 }  // namespace

@@ -88,8 +88,8 @@ TEST_F(CatalogueTest, OutputsAreCompletedAndEndWithTheMapper) {
   EXPECT_STREQ(m_audio->m_outputNames[0], "SPEAKERS (HIGH DEFINITION AUDIO DEVICE)");
   EXPECT_STREQ(m_audio->m_outputNames[1], "usb headset (stereo)");
   EXPECT_STREQ(m_audio->m_outputNames[2], "HDMI");  // no description: the reported text
-  EXPECT_STREQ(m_audio->m_outputNames[3], "Windows Audio Mapper");
-  EXPECT_STREQ(m_audio->m_outputCaps[3], "Windows Audio Mapper");
+  EXPECT_STREQ(m_audio->m_outputNames[3], "System default output");
+  EXPECT_STREQ(m_audio->m_outputCaps[3], "System default output");
 }
 
 TEST_F(CatalogueTest, WithoutDescriptionsNamesStayCut) {
@@ -103,13 +103,13 @@ TEST_F(CatalogueTest, WithoutDescriptionsNamesStayCut) {
 
 TEST_F(CatalogueTest, AtMost31OutputsAndOnlyTheMapperWithoutDevices) {
   EXPECT_EQ(m_audio->ListOutputs(), 1);
-  EXPECT_STREQ(m_audio->m_outputNames[0], "Windows Audio Mapper");
+  EXPECT_STREQ(m_audio->m_outputNames[0], "System default output");
   for (int i = 0; i < 40; ++i) {
     m_devices->m_outputs.push_back("Output " + std::to_string(i));
   }
   ASSERT_EQ(m_audio->ListOutputs(), 32);
   EXPECT_STREQ(m_audio->m_outputNames[30], "Output 30");
-  EXPECT_STREQ(m_audio->m_outputNames[31], "Windows Audio Mapper");
+  EXPECT_STREQ(m_audio->m_outputNames[31], "System default output");
 }
 
 TEST_F(CatalogueTest, InputListEndsAtTheFirstNamelessEndpoint) {
@@ -151,7 +151,7 @@ TEST(SimulatedCatalogue, ListsTheLoopbackPair) {
   EXPECT_STREQ(audio->m_inputNames[0], "Simulated microphone");
   ASSERT_EQ(audio->ListOutputs(), 2);
   EXPECT_STREQ(audio->m_outputNames[0], "Simulated loudspeaker");
-  EXPECT_STREQ(audio->m_outputNames[1], "Windows Audio Mapper");
+  EXPECT_STREQ(audio->m_outputNames[1], "System default output");
 }
 
 }  // namespace

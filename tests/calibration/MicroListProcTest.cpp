@@ -49,6 +49,43 @@ TEST_F(MicroList, EmptyOrMissingDirectory)
     EXPECT_EQ(unconfigured.ScanCalibrationFiles(), -1);
 }
 
+// First run: the stored folder is empty, start-up fell back to the examples;
+// every scan lists them until the user (or Curvitrace) stores another folder.
+TEST_F(MicroList, StartUpFallbackSurvivesTheScan)
+{
+    TempDir examples;
+    examples.Write("Example.txt", kPoints);
+    m_micro.SetStartDirectory(examples.Path().c_str(), m_dir.Path().c_str());
+    for (int scan = 0; scan < 2; ++scan) {
+        EXPECT_EQ(m_micro.ScanCalibrationFiles(), 1);
+        ASSERT_EQ(m_micro.m_calibNames, std::vector<std::string>{"Example"});
+    }
+    m_dir.Write("Own.txt", kPoints);
+    TempDir chosen;
+    chosen.Write("Chosen.txt", kPoints);
+    m_prefs.SetString(chosen.Path().c_str(), "CalibFiles");
+    EXPECT_EQ(m_micro.ScanCalibrationFiles(), 1);
+    EXPECT_EQ(m_micro.m_calibNames, std::vector<std::string>{"Chosen"});
+    // Once followed, the setting rules even when it names the old folder again.
+    m_prefs.SetString(m_dir.Path().c_str(), "CalibFiles");
+    EXPECT_EQ(m_micro.ScanCalibrationFiles(), 1);
+    EXPECT_EQ(m_micro.m_calibNames, std::vector<std::string>{"Own"});
+}
+
+// A folder the user picks is listed even when it is the one start-up passed over.
+TEST_F(MicroList, ChosenFolderWinsOverTheStartUpFallback)
+{
+    TempDir examples;
+    examples.Write("Example.txt", kPoints);
+    m_micro.SetStartDirectory(examples.Path().c_str(), m_dir.Path().c_str());
+    m_micro.ChooseDirectory(m_dir.Path().c_str());
+    EXPECT_EQ(m_micro.ScanCalibrationFiles(), 0);
+    EXPECT_EQ(m_micro.m_calibCount, 0);
+    char stored[CUtil::kPathSize];
+    m_prefs.GetString(stored, "CalibFiles", "");
+    EXPECT_EQ(std::string(stored), m_dir.Path());
+}
+
 TEST_F(MicroList, SameNameTwice)
 {
     m_dir.Write("a/Twin.txt", kPoints);
@@ -71,7 +108,7 @@ TEST_F(MicroList, StartAsksOnceAndAppliesOnYes)
     m_micro.PrepareCalibration(std::pow(10.0, 2.5), 20000.0);
 
     ASSERT_EQ(m_prompt.History().size(), 1u);
-    EXPECT_EQ(m_prompt.History()[0].text, "Do you want to apply the calibation with microphone \"Mic\" ?");
+    EXPECT_EQ(m_prompt.History()[0].text, "Do you want to apply the calibration with microphone \"Mic\" ?");
     EXPECT_TRUE(m_prompt.History()[0].question);
     EXPECT_EQ(m_graph->m_calibrationApplied.load(), 1);
     EXPECT_EQ(m_micro.SelectedMicrophone(), 0);

@@ -111,7 +111,18 @@ TEST_F(CliTest, DevicesListsTheSimulatedPair) {
   ASSERT_EQ(run.m_status, 0);
   EXPECT_NE(run.m_output.find("0: Simulated microphone"), std::string::npos) << run.m_output;
   EXPECT_NE(run.m_output.find("0: Simulated loudspeaker"), std::string::npos);
-  EXPECT_NE(run.m_output.find("1: Windows Audio Mapper"), std::string::npos);
+  EXPECT_NE(run.m_output.find("1: System default output"), std::string::npos);
+}
+
+// The default output answers to its name and to the name it had before.
+TEST_F(CliTest, DefaultOutputByItsNameAndItsFormerName) {
+  for (const char* name : {"System default output", "Windows Audio Mapper"}) {
+    const std::string csv = Path("default.csv");
+    const CRun run = RunCli(std::string("measure --output \"") + name + "\" --fast --csv " + csv);
+    EXPECT_EQ(run.m_status, 0) << name << ": " << run.m_output;
+    EXPECT_EQ(Lines(csv).size(), 1002u) << name;
+    fs::remove(csv);
+  }
 }
 
 TEST_F(CliTest, SignalWritesRawSamplesAndRefusesBadRanges) {

@@ -84,6 +84,10 @@ TEST_F(DataDirectories, ReadOnlyProgramDirectoryUsesTheUserDataDirectory)
     setenv("XDG_DATA_HOME", data.Path().c_str(), 1);
     CDataDirectories dirs(m_prefs, exe.c_str());
     EXPECT_EQ(dirs.Resolve(CDataDirectories::kCalibFiles), data / "Phonometrica/CalibFiles");
+    dirs.Resolve(CDataDirectories::kWav);
+    dirs.Resolve(CDataDirectories::kCurves);
+    for (const char* made : {"CalibFiles", "Wav", "Curves"})  // the first file dialogs open there
+        EXPECT_TRUE(std::filesystem::is_directory(data / (std::string("Phonometrica/") + made))) << made;
     unsetenv("XDG_DATA_HOME");
     setenv("HOME", "/home/someone", 1);
     EXPECT_EQ(CDataDirectories(m_prefs, exe.c_str()).BaseDirectory(), "/home/someone/.local/share/Phonometrica");

@@ -4,6 +4,7 @@ mouse and keyboard input through xdotool, screenshots through ImageMagick's
 import, pixels read with PIL. Run by the system Python (/usr/bin/python3).
 """
 import os
+import pwd
 import shutil
 import subprocess
 import sys
@@ -52,7 +53,9 @@ class Program:
         if user:
             # As another user (e.g. "nobody"), for tests that need an unwritable
             # program directory; the environment is kept.
-            args = ["setpriv", f"--reuid={user}", f"--regid={user}", "--clear-groups"] + args
+            # The user's own group: "nobody" has no group of that name on Debian.
+            gid = pwd.getpwnam(user).pw_gid
+            args = ["setpriv", f"--reuid={user}", f"--regid={gid}", "--clear-groups"] + args
         self.process = subprocess.Popen(args, env=full_env, cwd=cwd, stdout=self.log,
                                         stderr=subprocess.STDOUT)
 
@@ -224,9 +227,22 @@ def columns_with(image, predicate):
     return [x for x in range(w) if any(predicate(px[x, y]) for y in range(h))]
 
 
+def pixels_near(image, colour, tolerance=24):
+    return count_pixels(image, lambda p: is_close(p, colour, tolerance))
+
+
 def dominant_colour(image):
     colours = image.getcolors(maxcolors=1 << 24)
     return max(colours)[1]
+
+
+def user_home(user):
+    """A fresh home folder owned by user, for a program run as that user."""
+    home = tempfile.mkdtemp(prefix="display-home.")
+    entry = pwd.getpwnam(user)
+    os.chown(home, entry.pw_uid, entry.pw_gid)
+    os.chmod(home, 0o700)
+    return home
 
 
 class Artefacts:

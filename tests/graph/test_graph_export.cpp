@@ -136,7 +136,7 @@ TEST_F(GraphExport, BmpDecodesToTheGraphPixels)
     EXPECT_EQ(Le32(file, 34), 3196u * 455u);
     const std::vector<uint8_t> decoded = DecodeWithImageMagick(Path("curve.bmp"), Path(""));
     ASSERT_FALSE(decoded.empty()) << "ImageMagick could not read the BMP";
-    EXPECT_TRUE(decoded == RgbOf(m_painter.Image()));
+    EXPECT_TRUE(decoded == RgbOf(m_painter.CaptureBitmap()));
 }
 
 TEST_F(GraphExport, PngPassesPngcheckAndDecodesToTheGraphPixels)
@@ -145,7 +145,30 @@ TEST_F(GraphExport, PngPassesPngcheckAndDecodesToTheGraphPixels)
     EXPECT_EQ(RunQuiet("pngcheck -q '" + Path("curve.png").string() + "'"), 0);
     const std::vector<uint8_t> decoded = DecodeWithImageMagick(Path("curve.png"), Path(""));
     ASSERT_FALSE(decoded.empty()) << "ImageMagick could not read the PNG";
-    EXPECT_TRUE(decoded == RgbOf(m_painter.Image()));
+    EXPECT_TRUE(decoded == RgbOf(m_painter.CaptureBitmap()));
+    // Fully compressed: a graph is a few tens of KB, not the 1.4 MB of stored pixels.
+    EXPECT_LT(fs::file_size(Path("curve.png")), 64u * 1024u);
+}
+
+// The cursor read-out on screen stays out of a saved picture unless asked for.
+TEST_F(GraphExport, CursorReadOutOnlyWhenAsked)
+{
+    const QColor cursor = CGraphPalette::Colour(CGraphPalette::kCursor);
+    auto cursorPixels = [&](const QImage& image) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += image.pixelColor(x, y) == cursor ? 1 : 0;
+        return n;
+    };
+    ASSERT_GT(cursorPixels(m_painter.Image()), 100);
+    ASSERT_TRUE(Save("plain.png"));
+    ASSERT_TRUE(CGraphExport::SaveGraphImage(m_painter, Path("cursor.png").string(), nullptr, true));
+    const QImage plain(QString::fromStdString(Path("plain.png").string()));
+    const QImage withCursor(QString::fromStdString(Path("cursor.png").string()));
+    EXPECT_EQ(cursorPixels(plain), 0);
+    EXPECT_EQ(withCursor.convertToFormat(QImage::Format_RGB32), m_painter.Image());
+    EXPECT_EQ(m_graph.m_cursorColumn, 400);  // the screen keeps its cursor
 }
 
 TEST_F(GraphExport, NameDecidesFormatAndFile)

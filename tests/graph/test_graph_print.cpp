@@ -164,6 +164,49 @@ TEST_F(GraphPrint, PdfIsOneLandscapePageWithThePictureWhereTheMetricsPutIt)
     EXPECT_NEAR(footer.top(), layout.m_footerTop * pointsPerDot, 4);
 }
 
+// The page holds the graph drawn at the printer's resolution: its labels are
+// text, and at 300 dpi their glyphs have clean edges, not a stretched bitmap's blur.
+TEST_F(GraphPrint, PdfGraphIsDrawnAtPrinterResolution)
+{
+    const std::string pdf = Path("sharp.pdf");
+    CPdfPrintSetup setup(pdf);
+    CPrinter().PrintGraph(m_painter, "Sharp", setup, &m_prompt);
+    const std::string text = Output("pdftotext '" + pdf + "' -");
+    EXPECT_NE(text.find("2000"), std::string::npos) << text;
+    EXPECT_NE(text.find("dB"), std::string::npos) << text;
+    EXPECT_NE(text.find("Sharp"), std::string::npos) << text;
+
+    const std::string info = Output("pdfinfo '" + pdf + "'");
+    double widthPt = 0, heightPt = 0;
+    const std::size_t at = info.find("Page size:");
+    ASSERT_NE(at, std::string::npos) << info;
+    ASSERT_EQ(std::sscanf(info.c_str() + at, "Page size: %lf x %lf", &widthPt, &heightPt), 2);
+    const std::string prefix = Path("sharp");
+    ASSERT_EQ(std::system(("pdftoppm -r 300 -aa no -aaVector no -png -singlefile '" + pdf + "' '" + prefix + "'").c_str()), 0);
+    const QImage page(QString::fromStdString(prefix + ".png"));
+    ASSERT_FALSE(page.isNull());
+    constexpr int kDpi = 1200;
+    const CPrintLayout layout = CPrintLayout::FromMetrics(std::round(widthPt * 25.4 / 72), std::round(heightPt * 25.4 / 72),
+                                                          kDpi, kDpi, kWidth, kHeight + 40);
+    // The band of frequency labels under the axis, in page pixels at 300 dpi.
+    auto pagePx = [&](double picture, int offset) { return static_cast<int>((offset + picture * layout.m_scale) * 300 / kDpi); };
+    const QRect band(QPoint(pagePx(40, CPrintLayout::kPictureLeft), pagePx(40 + kHeight - 19, CPrintLayout::kPictureTop)),
+                     QPoint(pagePx(1040, CPrintLayout::kPictureLeft), pagePx(40 + kHeight - 3, CPrintLayout::kPictureTop)));
+    int ink = 0, blurred = 0;
+    for (int y = band.top(); y <= band.bottom(); ++y)
+        for (int x = band.left(); x <= band.right(); ++x) {
+            const QColor c = page.pixelColor(x, y);
+            const int grey = qGray(c.rgb());
+            if (grey < 40)
+                ++ink;
+            else if (std::abs(c.red() - kBackground.red()) + std::abs(c.green() - kBackground.green())
+                         + std::abs(c.blue() - kBackground.blue()) > 30)
+                ++blurred;
+        }
+    EXPECT_GT(ink, 2000);
+    EXPECT_LT(blurred, ink / 50) << "ink " << ink << ", blurred " << blurred;
+}
+
 TEST_F(GraphPrint, CancelledOrUnpaintedPrintsNothingAndSaysNothing)
 {
     CancelledSetup cancelled;
@@ -183,7 +226,7 @@ TEST_F(GraphPrint, MissingPrinterIsReported)
     CPrinter().PrintGraph(m_painter, "Phonometrica", missing, &m_prompt);
     ASSERT_EQ(m_prompt.m_messages.size(), 1u);
     EXPECT_TRUE(m_prompt.m_messages[0] == "Could not find the printer. Check installed printers."
-                || m_prompt.m_messages[0] == "Printing error occured. Unable to find printer.")
+                || m_prompt.m_messages[0] == "Printing error occurred. Unable to find printer.")
         << m_prompt.m_messages[0];
 }
 

@@ -79,7 +79,7 @@ TEST_F(PulseEngine, ListsSourcesAndSinksWithTheMapperLast)
     for (size_t i = 0; i < sinks.size(); ++i) {
         EXPECT_EQ(std::string(m_audio->m_outputNames[i]), sinks[i].second);
     }
-    EXPECT_STREQ(m_audio->m_outputNames[sinks.size()], "Windows Audio Mapper");
+    EXPECT_STREQ(m_audio->m_outputNames[sinks.size()], "System default output");
 }
 
 TEST_F(PulseEngine, VolumeOfTheChosenOutputAndOfTheMapper)

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -84,6 +85,8 @@ protected:
         return true;
     }
 
+    void PlayAndCompare(bool tolerateDropout, bool& droppedOut);
+
     CPulseDevice m_device;
     int m_sink = -1;
     Notifications m_notes;
@@ -151,8 +154,19 @@ private:
     std::thread m_thread;
 };
 
-TEST_F(PulseStream, PlaybackComesBackOnTheMonitorBitForBitAtThePaceOfTheSink)
+// Plays 2 s on the loopback sink and compares what its monitor gives back.
+// `droppedOut` is set, without a failure, when the only fault is one gap of
+// silence (a dropout of a busy machine, which the engine reports as such) and
+// `tolerateDropout` holds.
+void PulseStream::PlayAndCompare(bool tolerateDropout, bool& droppedOut)
 {
+    droppedOut = false;
+    m_notes.m_open = 0;
+    m_notes.m_close = 0;
+    m_notes.m_done = 0;
+    for (CWaveHeader& header : m_headers) {
+        ASSERT_EQ(m_device.PrepareHeader(header), kWaveOk);
+    }
     const int source = pulsetest::CaptureIndex(m_device, kLoopMonitor);
     ASSERT_GE(source, 0);
     ASSERT_EQ(m_device.OpenCaptureEndpoint(static_cast<uint32_t>(source)), kAudioOk);
@@ -171,14 +185,21 @@ TEST_F(PulseStream, PlaybackComesBackOnTheMonitorBitForBitAtThePaceOfTheSink)
 
     ASSERT_EQ(m_device.OpenWaveOut(m_sink, kOutputFormat, Notifications::Callback, &m_notes), kWaveOk);
     EXPECT_EQ(m_notes.m_open.load(), 1);
-    constexpr int kPlayedBuffers = 750;  // 2 s
+    constexpr int kSignalBuffers = 750;  // 2 s
+    // Then silence: PipeWire plays only whole graph cycles, holding back the
+    // last part of a cycle until more comes.
+    constexpr int kPlayedBuffers = kSignalBuffers + 16;
     const auto start = Clock::now();
     for (int b = 0; b < kPlayedBuffers; ++b) {
         CWaveHeader& header = m_headers[b % kBuffers];
         if (b >= kBuffers) {
             ASSERT_TRUE(WaitDone(header, 1000)) << "buffer " << b;
         }
-        FillBuffer(b % kBuffers, b * kFramesPerBuffer);
+        if (b < kSignalBuffers) {
+            FillBuffer(b % kBuffers, b * kFramesPerBuffer);
+        } else {
+            std::memset(m_buffers[b % kBuffers], 0, sizeof m_buffers[0]);
+        }
         ASSERT_EQ(m_device.WriteHeader(header), kWaveOk) << "buffer " << b;
     }
     for (const CWaveHeader& header : m_headers) {
@@ -193,7 +214,7 @@ TEST_F(PulseStream, PlaybackComesBackOnTheMonitorBitForBitAtThePaceOfTheSink)
     EXPECT_EQ(m_notes.m_done.load(), kPlayedBuffers);
 
     // The server still holds the end of the signal: wait until it is heard.
-    const size_t frames = static_cast<size_t>(kPlayedBuffers) * kFramesPerBuffer;
+    const size_t frames = static_cast<size_t>(kSignalBuffers) * kFramesPerBuffer;
     const auto heardBy = Clock::now() + std::chrono::seconds(3);
     while (reader.m_nonZeroFrom.load() < frames + kFramesPerBuffer && Clock::now() < heardBy) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -226,6 +247,15 @@ TEST_F(PulseStream, PlaybackComesBackOnTheMonitorBitForBitAtThePaceOfTheSink)
             ++wrong;
         }
     }
+    size_t silent = 0;
+    for (size_t k = firstWrong; k < firstWrong + wrong && first + 2 * k + 1 < got.size(); ++k) {
+        silent += got[first + 2 * k] == 0 && got[first + 2 * k + 1] == 0 ? 1 : 0;
+    }
+    if (wrong != 0 && tolerateDropout && silent == wrong) {
+        droppedOut = true;
+        std::printf("a dropout of %zu frames at frame %zu: once more\n", wrong, firstWrong);
+        return;
+    }
     if (wrong != 0) {
         // Where the signal went on: a gap or a repeat in the stream.
         for (size_t j = first + 2 * firstWrong; j + 1 < got.size(); j += 2) {
@@ -236,6 +266,18 @@ TEST_F(PulseStream, PlaybackComesBackOnTheMonitorBitForBitAtThePaceOfTheSink)
         }
     }
     EXPECT_EQ(wrong, 0u) << "first wrong frame " << firstWrong;
+}
+
+TEST_F(PulseStream, PlaybackComesBackOnTheMonitorBitForBitAtThePaceOfTheSink)
+{
+    constexpr int kAttempts = 3;
+    bool droppedOut = true;
+    for (int attempt = 1; attempt <= kAttempts && droppedOut; ++attempt) {
+        PlayAndCompare(attempt < kAttempts, droppedOut);
+        if (HasFatalFailure()) {
+            return;
+        }
+    }
 }
 
 TEST_F(PulseStream, QueuedBuffersHoldTheCloseUntilResetReturnsThem)

@@ -37,6 +37,7 @@ TOLERANCE_DB = 0.5
 # The engine scales the input by 1.33 and limits it: keep the chain's 0 dB
 # passband clear of the limit.
 GAIN_DB = "-6"
+ATTEMPTS = 3
 
 
 def analytic_db(f):
@@ -85,9 +86,14 @@ def main():
     draws = "--png" in subprocess.run([cli, "measure", "--help"], capture_output=True, text=True).stdout
     if draws:
         command += ["--png", graph]
-    run = subprocess.run(command, capture_output=True, text=True, timeout=180)
-    print(run.stdout, run.stderr)
-    assert run.returncode == 0, "the measurement failed"
+    # A measurement the program flags as having a dropout is repeated, as its
+    # message asks the user to (a busy machine may miss the server's cycles).
+    for _ in range(ATTEMPTS):
+        run = subprocess.run(command, capture_output=True, text=True, timeout=180)
+        print(run.stdout, run.stderr)
+        if not (run.returncode == 4 and "Audio dropout" in run.stderr):
+            break
+    assert run.returncode == 0, "the measurement failed or was flagged"
     assert "simulated" not in run.stdout, "the measurement ran on the simulated devices"
     if draws:
         with open(graph, "rb") as picture:
