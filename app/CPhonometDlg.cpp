@@ -320,7 +320,10 @@ void CPhonometDlg::contextMenuEvent(QContextMenuEvent* event) {
   QMenu menu(this);
   QAction* about = menu.addAction(QStringLiteral("&About Phonometrica..."));
   about->setData(kAboutCommand);
-  if (menu.exec(event->globalPos()) == about) ShowAbout();
+  QAction* analysis = menu.addAction(QStringLiteral("A&nalysis..."));  // the Analysis window
+  QAction* chosen = menu.exec(event->globalPos());
+  if (chosen == about) ShowAbout();
+  if (chosen == analysis) OpenAnalysis();
 }
 
 void CPhonometDlg::ShowAbout() {

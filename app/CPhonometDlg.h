@@ -67,6 +67,8 @@ public:
   void ShowHelp();
   void Quit();
   void ShowAbout();
+  // The Analysis window (CPhonometDlgAnalysis.cpp): opened, then given a file or the measurement.
+  void OpenAnalysis(const char* recordingPath = nullptr, bool measured = false);
 
 protected:
   void timerEvent(QTimerEvent* event) override;

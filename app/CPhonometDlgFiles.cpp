@@ -79,6 +79,7 @@ void CPhonometDlg::LoadRecording() {
   }
   if (!loaded.microphone.empty()) SelectRecordingMicrophone(loaded.microphone.c_str(), loaded.fMin, loaded.fMax);
   PrepareReplayWindow(loaded.fMin, loaded.fMax);
+  OpenAnalysis(path.c_str());  // the Analysis window gets the loaded file
 
   const int32_t selected = m_app.m_micro.SelectedMicrophone();
   char caption[CUtil::kFormatSize];

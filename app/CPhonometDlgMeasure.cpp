@@ -188,6 +188,7 @@ void CPhonometDlg::UpdateMeasuredCaption() {
 void CPhonometDlg::MeasurementComplete() {
   StopMeasurement();
   if (m_app.m_audio->Replaying()) SetCalibrationIndicator(false);
+  else OpenAnalysis(nullptr, true);  // the Analysis window shows the new measurement
 }
 
 void CPhonometDlg::SetCalibrationIndicator(bool on) {

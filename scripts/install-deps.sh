@@ -8,6 +8,8 @@ PACKAGES=(
   cmake g++ make ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
+  # the Analysis window's SVG export
+  qt6-svg-dev
   libpulse-dev libfftw3-dev
   # fuzzing and sanitizer runtimes
   clang libclang-rt-14-dev
@@ -20,6 +22,8 @@ PACKAGES=(
   # tests: independent readers and writers of our files
   ffmpeg sndfile-tools sndfile-programs python3-mutagen python3-matplotlib python3-pil python3-numpy
   pngcheck poppler-utils imagemagick
+  # tests: an independent SVG reader (the Analysis window's export)
+  librsvg2-bin
   # benchmarks: the whole-process reference of bench/cli
   sox
   # tests: real windows

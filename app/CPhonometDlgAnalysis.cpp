@@ -1,0 +1,28 @@
+// Main window: the Analysis window, opened from the menu and after a
+// measurement or a load, with the microphone calibration in use.
+#include "app/CPhonometDlg.h"
+
+#include "app/CPhonometApp.h"
+#include "app/analysis/CAnalysisWindow.h"
+#include "app/analysis/CMeasurementList.h"
+
+void CPhonometDlg::OpenAnalysis(const char* recordingPath, bool measured) {
+  CAnalysisWindow* window = CAnalysisWindow::Show(this, &m_app.m_prefs, recordingPath == nullptr && !measured);
+  const int32_t selected = m_app.m_micro.SelectedMicrophone();
+  const bool applied = m_app.m_graph.m_calibrationApplied.load() != 0 && selected >= 0 &&
+                       selected < m_app.m_micro.m_calibCount;
+  if (applied) {
+    window->SetCalibration(QString::fromStdString(m_app.m_micro.m_calibPaths[selected]),
+                           QString::fromStdString(m_app.m_micro.m_calibNames[selected]));
+    window->SetCalibrationApplied(true);
+  }
+  if (recordingPath != nullptr) window->AddRecording(QString::fromUtf8(recordingPath));
+  if (measured) {
+    const CAudio& audio = *m_app.m_audio;
+    const int32_t count = audio.SavedLength();
+    if (count <= 0) return;
+    std::vector<int16_t> samples(audio.Recording(), audio.Recording() + count);
+    window->AddSamples(QString("Measurement %1").arg(window->List().rowCount() + 1), std::move(samples),
+                       m_range.m_fMin, m_range.m_fMax);
+  }
+}

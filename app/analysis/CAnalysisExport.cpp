@@ -1,0 +1,59 @@
+#include "app/analysis/CAnalysisExport.h"
+
+#include "analysis/CResponseBuilder.h"
+#include "common/picture/CFileReplace.h"
+
+#include <QFileInfo>
+
+#include <cmath>
+#include <cstdlib>
+
+#include <sys/stat.h>
+
+bool CAnalysisExport::Capture(const std::function<bool(FILE*)>& writer, QByteArray& bytes) {
+  char* buffer = nullptr;
+  size_t size = 0;
+  FILE* stream = open_memstream(&buffer, &size);
+  if (stream == nullptr) return false;
+  const bool written = writer(stream);
+  const bool closed = std::fclose(stream) == 0;
+  bytes = QByteArray(buffer, static_cast<qsizetype>(size));
+  std::free(buffer);
+  return written && closed;
+}
+
+bool CAnalysisExport::Save(const QString& path, const QByteArray& bytes, QString& error) {
+  const QFileInfo info(path);
+  // A link is followed so that its target, not the link, is replaced.
+  const QString target = info.isSymLink() ? info.symLinkTarget() : path;
+  struct stat st {};
+  const std::string native = target.toStdString();
+  if (::stat(native.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    error = QString("%1 is not a regular file").arg(path);
+    return false;
+  }
+  if (!QFileInfo(QFileInfo(target).absolutePath()).isDir()) {
+    error = QString("no directory %1").arg(QFileInfo(target).absolutePath());
+    return false;
+  }
+  if (!CFileReplace::Write(native, bytes.constData(), static_cast<size_t>(bytes.size()))) {
+    error = QString("could not write %1").arg(path);
+    return false;
+  }
+  return true;
+}
+
+bool CAnalysisExport::SaveText(const QString& path, const std::function<bool(FILE*)>& writer, QString& error) {
+  QByteArray bytes;
+  if (!Capture(writer, bytes)) {
+    error = QString("could not make the contents of %1").arg(path);
+    return false;
+  }
+  return Save(path, bytes, error);
+}
+
+std::vector<double> CAnalysisExport::ImpulseFile(const CDeconvolution& d, double gateMs) {
+  const int32_t lead = static_cast<int32_t>(kIrOffsetMs * CDeconvolution::kRate / 1000);
+  const int32_t length = static_cast<int32_t>(std::lround(kIrLengthMs * CDeconvolution::kRate / 1000));
+  return CResponseBuilder::Impulse(d, gateMs, lead, length);
+}

@@ -1,0 +1,29 @@
+#pragma once
+// The analysis window's files: text made by the analysis library's writers
+// (the CLI's own), pictures of a view, all written through the shared safe
+// replacement: the previous file survives any failure, a symbolic link is
+// written through to its target, anything but a regular file is refused.
+#include <QByteArray>
+#include <QString>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct CDeconvolution;
+
+class CAnalysisExport {
+public:
+  // The impulse response file's layout, as `phonometrica-cli response --ir` writes it.
+  static constexpr double kIrOffsetMs = 10.0;
+  static constexpr double kIrLengthMs = 500.0;
+
+  // What a writer puts into a stream, as bytes; false when the writer failed.
+  static bool Capture(const std::function<bool(FILE*)>& writer, QByteArray& bytes);
+  // bytes to path; false with a one-line reason in error.
+  static bool Save(const QString& path, const QByteArray& bytes, QString& error);
+  static bool SaveText(const QString& path, const std::function<bool(FILE*)>& writer, QString& error);
+  // The gated impulse response as the IR file holds it.
+  static std::vector<double> ImpulseFile(const CDeconvolution& d, double gateMs);
+};

@@ -1,0 +1,73 @@
+#include "app/analysis/CAnalysisWorker.h"
+
+#include "analysis/CAnalysisError.h"
+#include "analysis/CSweepDeconvolver.h"
+#include "wave/CRecordingFile.h"
+
+namespace {
+// Deconvolves samples and builds the first response.
+CAnalysisWorker::CResult Analyse(const int16_t* samples, int32_t count, double fMin, double fMax,
+                                 const CAnalysisWorker::CJobOptions& options) {
+  CAnalysisWorker::CResult result;
+  result.m_options = options;
+  auto d = std::make_shared<CDeconvolution>();
+  const EAnalysisError error = CSweepDeconvolver::Run(samples, count, fMin, fMax, *d);
+  if (error != EAnalysisError::None) {
+    result.m_error = QString::fromUtf8(CAnalysisError::Text(error));
+    if (error == EAnalysisError::Clipped) result.m_error += QString(" (%1 samples at full scale)").arg(d->m_clippedSamples);
+    return result;
+  }
+  CResponseOptions built = options.m_options;
+  built.m_calibration = options.m_calibration.get();
+  built.m_distortion = true;
+  auto response = std::make_shared<CResponse>();
+  CResponseBuilder::Build(*d, built, *response);
+  result.m_deconvolution = std::move(d);
+  result.m_response = std::move(response);
+  return result;
+}
+}  // namespace
+
+CAnalysisWorker::CAnalysisWorker(QObject* parent) : QObject(parent) {
+  // One recording at a time: the machine's other core keeps the interface and audio going.
+  m_pool.setMaxThreadCount(1);
+}
+
+CAnalysisWorker::~CAnalysisWorker() {
+  m_pool.clear();
+  m_pool.waitForDone();
+}
+
+void CAnalysisWorker::Deliver(int id, CResult result) {
+  // Queued to this object's (the interface) thread; dropped if it is gone by then.
+  QMetaObject::invokeMethod(
+      this,
+      [this, id, result = std::move(result)] {
+        --m_pending;
+        emit Finished(id, result);
+      },
+      Qt::QueuedConnection);
+}
+
+void CAnalysisWorker::AnalyseFile(int id, const QString& path, const CJobOptions& options) {
+  ++m_pending;
+  m_pool.start([this, id, path, options] {
+    auto wave = std::make_unique<CWave>();
+    CRecordingFile::CLoaded loaded = CRecordingFile::Load(path.toUtf8().constData(), *wave);
+    if (loaded.result != CRecordingFile::ELoad::Accepted) {
+      CResult refused;
+      refused.m_error = QString::fromStdString(loaded.message);
+      Deliver(id, std::move(refused));
+      return;
+    }
+    Deliver(id, Analyse(loaded.samples.samples.get(), loaded.samples.count, loaded.fMin, loaded.fMax, options));
+  });
+}
+
+void CAnalysisWorker::AnalyseSamples(int id, std::vector<int16_t> samples, double fMin, double fMax,
+                                     const CJobOptions& options) {
+  ++m_pending;
+  m_pool.start([this, id, samples = std::move(samples), fMin, fMax, options] {
+    Deliver(id, Analyse(samples.data(), static_cast<int32_t>(samples.size()), fMin, fMax, options));
+  });
+}

@@ -1,0 +1,119 @@
+// The Analysis window: time from opening it with 1 and with 8 recordings to
+// the first paint of the response holding all their curves, and the longest
+// stall of the interface thread, once the window is up, while they are analysed (the budget is
+// 100 ms; the counter stall_budget_ratio is the stall over it, below 1 is met).
+// Run with QT_QPA_PLATFORM=offscreen (set by default here).
+#include "app/analysis/CAnalysisPlot.h"
+#include "app/analysis/CAnalysisWindow.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+constexpr double kStallBudgetMs = 100.0;
+
+// A recording of the simulated loudspeaker, made once by the CLI.
+const QString& Recording() {
+  static const QString path = [] {
+    const QString file = QDir::temp().filePath("bench_analysis_window.wav");
+    const std::string command = std::string("PHONOMETRICA_SIMULATOR=1 '") + PHONO_CLI_PATH +
+                                "' measure --fast --wav '" + file.toStdString() + "' >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) std::abort();
+    return file;
+  }();
+  return path;
+}
+
+// Notes the first paint of the response plot that holds all the curves.
+class CPaintWatch : public QObject {
+public:
+  CPaintWatch(CAnalysisPlot& plot, size_t series) : m_plot(plot), m_series(series) { plot.installEventFilter(this); }
+  bool m_painted = false;  // any paint: the window is up
+  bool m_done = false;
+
+protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::Paint) return false;
+    m_painted = true;
+    if (m_plot.Series().size() >= m_series) m_done = true;
+    return false;
+  }
+
+private:
+  CAnalysisPlot& m_plot;
+  size_t m_series;
+};
+
+void OpenWith(benchmark::State& state, int count, double* stallMs) {
+  const QString& file = Recording();
+  QElapsedTimer clock;
+  clock.start();
+  CAnalysisWindow window(nullptr);
+  window.resize(1100, 650);
+  CPaintWatch watch(window.Plot(CAnalysisWindow::EView::Response), static_cast<size_t>(2 * count));
+  window.show();
+  for (int i = 0; i < count; ++i) window.AddRecording(file);
+  QElapsedTimer tick;
+  tick.start();
+  double longest = 0.0;
+  while (!watch.m_done) {
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    // The stall counts once the window is up: its opening is the first-paint figure.
+    if (watch.m_painted) longest = std::max(longest, tick.nsecsElapsed() / 1e6);
+    tick.restart();
+    if (clock.elapsed() > 120000) {
+      state.SkipWithError("no paint with every curve within 120 s");
+      return;
+    }
+  }
+  state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+  if (stallMs != nullptr) *stallMs = std::max(*stallMs, longest);
+}
+
+void BM_AnalysisFirstPaint(benchmark::State& state) {
+  double stall = 0.0;
+  for (auto _ : state) OpenWith(state, static_cast<int>(state.range(0)), &stall);
+  // Each turn of the event loop waits at most 5 ms for events, so a gap
+  // longer than that is time the interface thread spent busy.
+  state.counters["max_stall_ms"] = stall;
+  state.counters["stall_budget_ratio"] = stall / kStallBudgetMs;
+}
+BENCHMARK(BM_AnalysisFirstPaint)->Arg(1)->Arg(8)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// An option changed with 8 recordings open (here the smoothing, ungated):
+// every response is rebuilt on the interface thread.
+void BM_AnalysisRebuildEight(benchmark::State& state) {
+  CAnalysisWindow window(nullptr);
+  window.resize(1100, 650);
+  window.show();
+  for (int i = 0; i < 8; ++i) window.AddRecording(Recording());
+  while (window.Busy()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+  int turn = 0;
+  for (auto _ : state) {
+    QElapsedTimer clock;
+    clock.start();
+    window.SetSmoothing(++turn % 2 == 0 ? 0 : 6);
+    state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+  }
+}
+BENCHMARK(BM_AnalysisRebuildEight)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

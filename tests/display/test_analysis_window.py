@@ -1,0 +1,184 @@
+"""The Analysis window as a person uses it: a simulated measurement opens it
+with the response; a second recording is added through its file dialog and
+both curves are drawn in their colours with a legend; typing a gate and then
+dragging it changes the response; the exports are read back by independent
+readers (the FRD parsed, the IR WAV by sndfile-info or ffprobe, the SVG by
+rsvg-convert, the PNG by PIL).
+Usage: test_analysis_window.py PHONOMETRICA PHONOMETRICA_CLI OUTPUT_DIR
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import displaylib as d  # noqa: E402
+from PIL import Image  # noqa: E402
+
+FIRST = (0, 90, 200)    # the list's first two colours
+SECOND = (220, 50, 32)
+GATE = (255, 170, 0)
+START_BUTTON = (1010, 51)  # the start button's centre in the main window (dialog units 629,11 88x41)
+
+
+def colour_count(image, colour, tolerance=30):
+    return d.count_pixels(image, lambda p: d.is_close(p, colour, tolerance))
+
+
+def window_shot(art, window, name):
+    shot = art.shot(name)
+    return d.crop(shot, d.geometry(window))
+
+
+def answer_file_dialog(path, title):
+    dialog = d.wait_window(title, timeout=20, exact=False)
+    d.activate(dialog)
+    time.sleep(0.3)
+    d.type_text(path)
+    d.key("Return")
+    d.wait_window_gone(dialog, timeout=20)
+
+
+def export(window, item_key, path, title="Save"):
+    d.activate(window)
+    d.key("alt+x")
+    time.sleep(0.3)
+    d.key(item_key)
+    answer_file_dialog(path, title)
+    d.wait_until(lambda: os.path.exists(path) and os.path.getsize(path) > 0, 20, f"{path} written")
+
+
+def read_frd(path):
+    points = []
+    with open(path) as f:
+        for line in f:
+            if line.startswith("*") or not line.strip():
+                continue
+            values = [float(v) for v in line.split()]
+            if len(values) != 3:
+                d.fail(f"FRD line with {len(values)} values: {line!r}")
+            points.append(values)
+    if len(points) < 100:
+        d.fail(f"the FRD holds only {len(points)} points")
+    if any(b[0] <= a[0] for a, b in zip(points, points[1:])):
+        d.fail("the FRD's frequencies do not rise")
+    return points
+
+
+def check_wav(path):
+    if shutil.which("sndfile-info"):
+        out = subprocess.run(["sndfile-info", path], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True).stdout
+        if not re.search(r"Channels\s*:\s*1\b", out) or "48000" not in out or "FLOAT" not in out.upper():
+            d.fail(f"sndfile-info does not read the IR as mono float at 48000 Hz:\n{out}")
+    else:
+        out = subprocess.run(["ffprobe", "-hide_banner", path], stderr=subprocess.PIPE, text=True).stderr
+        if "pcm_f32le" not in out or "48000 Hz" not in out:
+            d.fail(f"ffprobe does not read the IR:\n{out}")
+
+
+def check_svg(path, work):
+    png = os.path.join(work, "svg.png")
+    result = subprocess.run(["rsvg-convert", "-o", png, path], stderr=subprocess.PIPE, text=True)
+    if result.returncode != 0:
+        d.fail(f"rsvg-convert refuses the SVG: {result.stderr.strip()}")
+    image = Image.open(png).convert("RGB")
+    if colour_count(image, FIRST) < 50:
+        d.fail("the SVG, drawn by rsvg-convert, shows no curve in the first colour")
+
+
+def test():
+    program, cli, out_dir = sys.argv[1], sys.argv[2], sys.argv[3]
+    art = d.Artefacts(out_dir)
+    work = tempfile.mkdtemp(prefix="analysis-display.")
+    env = {"PHONOMETRICA_SIMULATOR": "1", "XDG_CONFIG_HOME": os.path.join(work, "config"),
+           "QT_QPA_PLATFORM": "xcb"}
+    second = os.path.join(work, "second.wav")
+    subprocess.run([cli, "measure", "--fast", "--gain-db", "-10", "--wav", second],
+                   env=dict(os.environ, **env), check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    app = d.Program([program], env=env, log_dir=work)
+    try:
+        main = d.wait_window("Phonometrica", program=app)
+        time.sleep(1.0)
+        x, y, _, _ = d.geometry(main)
+        d.click(x + START_BUTTON[0], y + START_BUTTON[1])
+
+        # The measurement ends, the Analysis window opens and draws the response.
+        analysis = d.wait_window("Analysis", timeout=120, program=app)
+        d.wait_until(lambda: colour_count(window_shot(art, analysis, "measured"), FIRST) > 300, 60,
+                     "the measured response in the Analysis window")
+
+        d.activate(analysis)
+        d.key("alt+a")
+        answer_file_dialog(second, "Open")
+        both = d.wait_until(lambda: (lambda img: img if colour_count(img, SECOND) > 300 else None)(
+            window_shot(art, analysis, "two-curves")), 60, "the second recording's curve")
+        if colour_count(both, FIRST) < 300:
+            d.fail("the first curve vanished when the second was added")
+        # The legend: both colours in the plot's upper-right corner.
+        w, h = both.size
+        legend = both.crop((int(w * 0.55), 0, w, int(h * 0.4)))
+        for colour in (FIRST, SECOND):
+            if colour_count(legend, colour, 20) < 20:
+                d.fail(f"no legend entry in {colour}")
+        both.save(os.path.join(out_dir, "analysis-response.png"))
+
+        # A typed gate, exported, then the gate dragged shorter and exported again.
+        d.activate(analysis)
+        d.key("alt+g")
+        d.key("ctrl+a")
+        d.type_text("40")
+        d.key("Tab")
+        gated = os.path.join(work, "gated.csv")
+        export(analysis, "c", gated)
+        d.activate(analysis)
+        d.key("alt+i")
+        time.sleep(0.5)
+        shot = window_shot(art, analysis, "impulse")
+        columns = d.columns_with(shot, lambda p: d.is_close(p, GATE, 12))
+        if not columns:
+            d.fail("the gate is not drawn on the impulse response")
+        ax, ay, aw, ah = d.geometry(analysis)
+        gate_x = max(columns) - 1  # the gate's end, the thick line right of the peak
+        d.drag(ax + gate_x, ay + ah // 2, ax + gate_x - 300, ay + ah // 2)
+        shot = window_shot(art, analysis, "gate-dragged")
+        shot.save(os.path.join(out_dir, "analysis-impulse.png"))
+        moved = d.columns_with(shot, lambda p: d.is_close(p, GATE, 12))
+        if not moved or max(moved) >= gate_x - 100:
+            d.fail("the gate did not follow the drag")
+        dragged = os.path.join(work, "dragged.csv")
+        export(analysis, "c", dragged)
+        if open(gated).read() == open(dragged).read():
+            d.fail("dragging the gate did not change the response")
+
+        d.key("alt+d")
+        time.sleep(0.5)
+        window_shot(art, analysis, "distortion").save(os.path.join(out_dir, "analysis-distortion.png"))
+        d.key("alt+r")
+        time.sleep(0.5)
+
+        frd = os.path.join(work, "response.frd")
+        export(analysis, "f", frd)
+        read_frd(frd)
+        ir = os.path.join(work, "impulse.wav")
+        export(analysis, "i", ir)
+        check_wav(ir)
+        svg = os.path.join(work, "view.svg")
+        export(analysis, "s", svg)
+        check_svg(svg, work)
+        png = os.path.join(work, "view.png")
+        export(analysis, "p", png)
+        if colour_count(Image.open(png).convert("RGB"), SECOND) < 100:
+            d.fail("the PNG export shows no second curve")
+        if not app.running():
+            d.fail(f"Phonometrica ended:\n{app.output()}")
+    finally:
+        app.stop()
+    shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    d.main(test)
