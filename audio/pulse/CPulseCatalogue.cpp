@@ -94,11 +94,11 @@ template <class Info> void DescribeDevice(pa_context*, const Info* info, int eol
         return;
     }
     auto* lines = static_cast<DeviceLines*>(userdata);
-    char spec[PA_SAMPLE_SPEC_SNPRINT_MAX];
-    pa_sample_spec_snprint(spec, sizeof spec, &info->sample_spec);
+    char format[PA_SAMPLE_SPEC_SNPRINT_MAX];
+    pa_sample_spec_snprint(format, sizeof format, &info->sample_spec);
     const bool isDefault = info->name != nullptr && *lines->m_defaultName == info->name;
     lines->m_text += std::string("  ") + (info->description != nullptr && info->description[0] != '\0' ? info->description : info->name) +
-                     "\n    server name " + (info->name != nullptr ? info->name : "") + ", " + spec +
+                     "\n    server name " + (info->name != nullptr ? info->name : "") + ", " + format +
                      (isDefault ? ", default" : "") + "\n";
 }
 
