@@ -1,5 +1,7 @@
 #include "cli/phonometrica/CWaveFiles.h"
 
+#include "cli/phonometrica/CCommandLine.h"
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -33,4 +35,22 @@ bool CWaveFiles::WritePlain(const char* path, const int16_t* samples, int32_t co
 {
     auto wave = std::make_unique<CWave>();
     return CRecordingFile::WritePlain(*wave, path, samples, count);
+}
+
+int CWaveFiles::LoadForAnalysis(const char* command, COptionParser& parser, const char* path, CWave& wave,
+                                CRecordingFile::CLoaded& loaded, double& fMin, double& fMax) {
+    constexpr int kRefused = 2;
+    loaded = CRecordingFile::Load(path, wave, parser.Has("--force"));
+    if (loaded.result != CRecordingFile::ELoad::Accepted) {
+        std::fprintf(stderr, "%s\n", loaded.message.c_str());
+        return kRefused;
+    }
+    fMin = loaded.fMin;
+    fMax = loaded.fMax;
+    if (!parser.Number("--fmin", fMin, fMin) || !parser.Number("--fmax", fMax, fMax))
+        return CCommandLine::Fail(command, parser);
+    std::string message;
+    if (!CCommandLine::CheckRange(fMin, fMax, message))
+        return CCommandLine::Report(command, message, kRefused);
+    return 0;
 }

@@ -7,6 +7,7 @@
 #include "cli/phonometrica/CGraphHelper.h"
 #include "cli/phonometrica/CGraphOutput.h"
 #include "cli/phonometrica/CPointsCsv.h"
+#include "cli/phonometrica/CWaveFiles.h"
 #include "cli/phonometrica/Commands.h"
 #include "wave/CRecordingFile.h"
 #include "audio/CReplaySession.h"
@@ -85,17 +86,11 @@ int RunAnalyseCommand(int argc, char** argv)
         return CCommandLine::Report(kCommand, message, kRefused);
 
     static CWave wave;
-    CRecordingFile::CLoaded loaded = CRecordingFile::Load(path, wave, parser.Has("--force"));
-    if (loaded.result != CRecordingFile::ELoad::Accepted) {
-        std::fprintf(stderr, "%s\n", loaded.message.c_str());
-        return kRefused;
-    }
-    double fMin = loaded.fMin;
-    double fMax = loaded.fMax;
-    if (!parser.Number("--fmin", fMin, fMin) || !parser.Number("--fmax", fMax, fMax))
-        return CCommandLine::Fail(kCommand, parser);
-    if (!CCommandLine::CheckRange(fMin, fMax, message))
-        return CCommandLine::Report(kCommand, message, kRefused);
+    CRecordingFile::CLoaded loaded;
+    double fMin = 0.0;
+    double fMax = 0.0;
+    if (const int refused = CWaveFiles::LoadForAnalysis(kCommand, parser, path, wave, loaded, fMin, fMax))
+        return refused;
 
     CReplaySession session;
     if (!session.Run(std::move(loaded.samples.samples), loaded.samples.count))

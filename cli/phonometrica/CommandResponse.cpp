@@ -239,17 +239,12 @@ int RunResponse(int argc, char** argv, const CResponseDrawing* drawing) {
   }
   if (!CheckFiles(path, request, error)) return CCommandLine::Report(kCommand, error, kRefused);
   static CWave wave;
-  CRecordingFile::CLoaded loaded = CRecordingFile::Load(path, wave, parser.Has("--force"));
-  if (loaded.result != CRecordingFile::ELoad::Accepted) {
-    std::fprintf(stderr, "%s\n", loaded.message.c_str());
-    return kRefused;
+  CRecordingFile::CLoaded loaded;
+  double fMin = 0.0;
+  double fMax = 0.0;
+  if (const int refused = CWaveFiles::LoadForAnalysis(kCommand, parser, path, wave, loaded, fMin, fMax)) {
+    return refused;
   }
-  double fMin = loaded.fMin;
-  double fMax = loaded.fMax;
-  if (!parser.Number("--fmin", fMin, fMin) || !parser.Number("--fmax", fMax, fMax)) {
-    return CCommandLine::Fail(kCommand, parser);
-  }
-  if (!CCommandLine::CheckRange(fMin, fMax, error)) return CCommandLine::Report(kCommand, error, kRefused);
   const std::string title = CUtil::StripExtension(CUtil::FileTitle(path));
   return Respond(kCommand, loaded.samples.samples.get(), loaded.samples.count, fMin, fMax, request, title, drawing);
 }
