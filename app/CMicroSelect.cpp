@@ -16,7 +16,6 @@
 
 namespace {
 constexpr int kMinValidColumns = 10;
-const char* const kInvalidCurve = "The response curve of the selected microphone is not valid";
 }  // namespace
 
 CMicroSelect::CMicroSelect(CPhonometApp& app, CPrompt& prompt, CFileChooser& files,
@@ -104,8 +103,8 @@ int32_t CMicroSelect::FillList() {
   return n;
 }
 
-void CMicroSelect::RejectCurve() {
-  m_prompt.Message(kInvalidCurve, "Phonometrica");
+void CMicroSelect::RejectCurve(const std::string& path) {
+  m_prompt.Message(CMicroListProc::InvalidCurveText(path).c_str(), "Phonometrica");
   SetSelected(-1);
   m_preview->SetShowCurve(false);
 }
@@ -115,11 +114,11 @@ void CMicroSelect::LoadPreview(int32_t index) {
   if (index < 0 || index >= micro.m_calibCount) return;
   double curve[CMicroPreview::kCurvePoints];
   if (!micro.ReadCalibrationCurve(micro.m_calibPaths[index].c_str(), 20, 20000, curve)) {
-    RejectCurve();
+    RejectCurve(micro.m_calibPaths[index]);
     return;
   }
   if (m_preview->SetCurve(curve) < kMinValidColumns) {
-    RejectCurve();
+    RejectCurve(micro.m_calibPaths[index]);
     return;
   }
   SetSelected(index);

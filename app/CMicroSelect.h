@@ -4,6 +4,7 @@
 #include <QDialog>
 
 #include <cstdint>
+#include <string>
 
 class CFileChooser;
 class CMicroPreview;
@@ -33,7 +34,7 @@ protected:
 
 private:
   void BuildControls();
-  void RejectCurve();
+  void RejectCurve(const std::string& path);
   void SetSelected(int32_t index);
   int32_t Selected() const;
 

@@ -20,7 +20,6 @@ constexpr int kReplaySettleMs = 10;
 constexpr unsigned long kQuitInputMs = 50;
 constexpr unsigned long kQuitSettleMs = 100;
 const char* const kTitle = "Phonometrica";
-const char* const kInvalidCurve = "The response curve of the selected microphone is not valid";
 
 bool IsDirectory(const char* path) { return path[0] != '\0' && QFileInfo(QString::fromUtf8(path)).isDir(); }
 }  // namespace
@@ -115,7 +114,7 @@ void CPhonometDlg::SelectRecordingMicrophone(const char* name, double fMin, doub
     SetCalibrationIndicator(true);
     return;
   } else {
-    m_prompt.Message(kInvalidCurve, kTitle);
+    m_prompt.Message(CMicroListProc::InvalidCurveText(micro.m_calibPaths[i]).c_str(), kTitle);
   }
   prefs.SetString(previous, "MicroSelected");
   m_app.m_graph.m_selectedMicrophone = -1;

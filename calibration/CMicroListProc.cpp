@@ -218,3 +218,8 @@ std::string CMicroListProc::StoredSelectedName()
         m_prefs->GetString(name, kMicroSelectedValue, "");
     return name;
 }
+
+std::string CMicroListProc::InvalidCurveText(const std::string& path) {
+    const std::string why = CalibrationFileProblem(path.c_str());
+    return why.empty() ? std::string(kInvalidCurve) : std::string(kInvalidCurve) + "\n" + why;
+}

@@ -23,6 +23,9 @@ public:
     static constexpr int32_t kCorrectionPoints = 1000;  // entries 0..999 sampled, 1000 and 1001 repeat 999
     static constexpr double kCheckFMin = 20.0;
     static constexpr double kCheckFMax = 200000.0;
+    static constexpr const char* kInvalidCurve = "The response curve of the selected microphone is not valid";
+    // kInvalidCurve with the reason the file gives on a second line, when it has one.
+    static std::string InvalidCurveText(const std::string& path);
 
     CMicroListProc() = default;
     virtual ~CMicroListProc() = default;

@@ -78,6 +78,21 @@ TEST_F(MicroSelectTest, CurveBelowThePreviewIsRejectedAndOkKeepsTheStoredName) {
   EXPECT_EQ(Stored("MicroSelected"), QString("Other")) << "OK with nothing selected stores nothing";
 }
 
+TEST_F(MicroSelectTest, AFileThatLostItsPointsIsRejectedWithTheReason) {
+  const std::string path = m_calib.filePath("Gone.txt").toStdString();
+  WriteCalibration(m_calib, "Gone.txt", "20 -1\n20000 -1\n");
+  Store("CalibFiles=" + m_calib.path() + "\n");
+  Start();
+  auto dialog = Open();
+  ASSERT_EQ(dialog->List()->count(), 1);
+  WriteCalibration(m_calib, "Gone.txt", "calibrated 2024-05-01\nsee the sheet\n");
+  dialog->List()->setCurrentRow(0);
+  ASSERT_EQ(m_prompt.History().size(), 1u);
+  EXPECT_EQ(m_prompt.History()[0].text,
+            "The response curve of the selected microphone is not valid\nno calibration points in " + path);
+  EXPECT_EQ(m_app->m_micro.SelectedMicrophone(), -1);
+}
+
 TEST_F(MicroSelectTest, ChosenDirectoryIsStoredAndListedAlone) {
   QTemporaryDir other;
   QDir(other.path()).mkdir("sub");
