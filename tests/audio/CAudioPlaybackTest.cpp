@@ -99,7 +99,9 @@ TEST_F(PlaybackTest, PendingEndOfAnEarlierPlaybackSparesTheNextOne) {
   OpenOutputDevice();
   m_audio->m_measuring.store(1);
   ASSERT_TRUE(m_audio->StartPlayback());
-  m_audio->SchedulePlaybackEnd(20);
+  // As long as the end the leaving thread schedules itself, so that a loaded
+  // machine still starts the next playback while both ends are pending.
+  m_audio->SchedulePlaybackEnd(100);
   m_audio->StopPlayback();
   ASSERT_TRUE(Ended());
 
