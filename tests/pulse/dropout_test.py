@@ -21,7 +21,7 @@ import numpy as np
 from fidelity_test import BLOCK, CHORD_TO_SWEEP, RATE, block_peaks_db
 
 SUSPEND_AFTER_S = 8.0  # the sweep is a few seconds in
-SUSPEND_S = 0.05
+SUSPEND_S = (0.05, 0.1, 0.2)  # a longer one each time no gap was made
 SINK = "speaker"
 
 
@@ -55,10 +55,7 @@ def first_point(x, levels, sweep):
     return first
 
 
-def main():
-    cli, out = sys.argv[1], sys.argv[2]
-    os.makedirs(out, exist_ok=True)
-    csv, raw = os.path.join(out, "dropout.csv"), os.path.join(out, "dropout.raw")
+def measure_with_suspend(cli, csv, raw, suspend_s):
     for path in (csv, raw):
         if os.path.exists(path):
             os.remove(path)
@@ -68,19 +65,34 @@ def main():
     time.sleep(SUSPEND_AFTER_S)
     assert run.poll() is None, "the measurement ended before the dropout"
     pactl("suspend-sink", SINK, "1")
-    time.sleep(SUSPEND_S)
+    time.sleep(suspend_s)
     pactl("suspend-sink", SINK, "0")
     stdout, stderr = run.communicate(timeout=120)
     print(stdout, stderr)
-    assert run.returncode == 4, f"exit status {run.returncode}"
+    return run.returncode, stderr
+
+
+def main():
+    cli, out = sys.argv[1], sys.argv[2]
+    os.makedirs(out, exist_ok=True)
+    csv, raw = os.path.join(out, "dropout.csv"), os.path.join(out, "dropout.raw")
+    # A server may ride over a short suspension without a gap reaching the input
+    # (PipeWire at times does); that run proves nothing either way, so the gap is
+    # made again, longer. A gap in the recording must always be reported.
+    for suspend_s in SUSPEND_S:
+        status, stderr = measure_with_suspend(cli, csv, raw, suspend_s)
+        x = np.fromfile(raw, dtype="<i2").astype(float)
+        sweep = int(np.nonzero(x != 0)[0][0]) + CHORD_TO_SWEEP
+        gap = first_gap(x, sweep)
+        if gap is not None or status != 0:
+            break
+        print(f"a {suspend_s * 1000:.0f} ms suspension left no gap in the recording; again, longer")
+    assert gap is not None, "no gap in the recording: the dropout was not made"
+    assert status == 4, f"exit status {status}"
 
     points = np.loadtxt(csv, delimiter=",", skiprows=1, ndmin=2)
     assert len(points) == 1001, len(points)
-    x = np.fromfile(raw, dtype="<i2").astype(float)
-    sweep = int(np.nonzero(x != 0)[0][0]) + CHORD_TO_SWEEP
     first = first_point(x, points[:, 2], sweep)
-    gap = first_gap(x, sweep)
-    assert gap is not None, "no gap in the recording: the dropout was not made"
     gap_s = (gap - first) / RATE
     print(f"gap in the recording at {gap_s:.2f} s into the points")
 
