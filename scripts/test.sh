@@ -43,7 +43,9 @@ bash scripts/with-pipewire.sh ctest --test-dir "$ROOT/build" --output-on-failure
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 configure_and_build build-asan -DPHONO_SANITIZE=address,undefined "${SANITIZER_FLAGS[@]}"
-ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 run_ctest build-asan -LE "fuzz|pipewire"
+# The display tests (real input, timed by a person's pace) run in the normal build; the
+# sanitizers see the same window code through the offscreen widget tests.
+ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 run_ctest build-asan -LE "fuzz|pipewire|display"
 
 echo "== ThreadSanitizer (engine)"
 configure_and_build build-tsan -DPHONO_SANITIZE=thread -DPHONO_WITH_QT=OFF "${SANITIZER_FLAGS[@]}"

@@ -144,11 +144,16 @@ def test():
         ax, ay, aw, ah = d.geometry(analysis)
         gate_x = max(columns) - 1  # the gate's end, the thick line right of the peak
         d.drag(ax + gate_x, ay + ah // 2, ax + gate_x - 300, ay + ah // 2)
-        shot = window_shot(art, analysis, "gate-dragged")
-        shot.save(os.path.join(out_dir, "analysis-impulse.png"))
-        moved = d.columns_with(shot, lambda p: d.is_close(p, GATE, 12))
-        if not moved or max(moved) >= gate_x - 100:
+        # A slow build (sanitizers) may take a moment to redraw after the release.
+        def gate_moved():
+            shot = window_shot(art, analysis, "gate-dragged")
+            moved = d.columns_with(shot, lambda p: d.is_close(p, GATE, 12))
+            return shot if moved and max(moved) < gate_x - 100 else None
+        try:
+            shot = d.wait_until(gate_moved, 10, "the gate to follow the drag", interval=0.5)
+        except d.DisplayTestFailure:
             d.fail("the gate did not follow the drag")
+        shot.save(os.path.join(out_dir, "analysis-impulse.png"))
         dragged = os.path.join(work, "dragged.csv")
         export(analysis, "c", dragged)
         if open(gated).read() == open(dragged).read():
