@@ -227,6 +227,11 @@ void CMeasurementSession::EndReplay() {
 
 void CMeasurementSession::FreeRecording() {
   EndReplay();
+  // A replay that ended by itself may still be in its thread's last step, which
+  // frees the samples too: that thread has left before they go here.
+  if (!m_audio.Measuring() && m_audio.PlaybackThreadExists()) {
+    m_audio.StopPlayback();
+  }
   m_audio.FreeLoadedRecording();
 }
 
