@@ -3,8 +3,6 @@
 #include "analysis/CResponseBuilder.h"
 #include "common/picture/CFileReplace.h"
 
-#include <QFileInfo>
-
 #include <cmath>
 #include <cstdlib>
 
@@ -23,21 +21,17 @@ bool CAnalysisExport::Capture(const std::function<bool(FILE*)>& writer, QByteArr
 }
 
 bool CAnalysisExport::Save(const QString& path, const QByteArray& bytes, QString& error) {
-  const QFileInfo info(path);
-  // A link is followed so that its target, not the link, is replaced.
-  const QString target = info.isSymLink() ? info.symLinkTarget() : path;
+  // The shared replacement follows a link to its target, checks the folder and
+  // refuses what is not a file; only the message for a non-file is the window's.
+  const std::string native = path.toStdString();
   struct stat st {};
-  const std::string native = target.toStdString();
   if (::stat(native.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
     error = QString("%1 is not a regular file").arg(path);
     return false;
   }
-  if (!QFileInfo(QFileInfo(target).absolutePath()).isDir()) {
-    error = QString("no directory %1").arg(QFileInfo(target).absolutePath());
-    return false;
-  }
-  if (!CFileReplace::Write(native, bytes.constData(), static_cast<size_t>(bytes.size()))) {
-    error = QString("could not write %1").arg(path);
+  std::string why;
+  if (!CFileReplace::Write(native, bytes.constData(), static_cast<size_t>(bytes.size()), why)) {
+    error = QString::fromStdString(why);
     return false;
   }
   return true;
