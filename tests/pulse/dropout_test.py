@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """A dropout made on demand in the middle of `phonometrica-cli measure`.
 
-The virtual loudspeaker (the filter sink the measurement plays into) is
-suspended for 50 ms a few seconds into the sweep: the null sink behind it goes
-on running, so the input hears a gap of silence, as when a server misses its
-cycles. The measurement must go on to the end, write every output it was asked
+A few seconds into the sweep the sound stops for 50 ms while the null sink
+behind the virtual loudspeaker goes on running, so the input hears a gap of
+silence, as when a server misses its cycles. On PulseAudio the virtual
+loudspeaker (the filter sink the measurement plays into) is suspended; PipeWire
+keeps a filter sink that is in use running through a suspend request, so there
+the measurement's own playback stream is muted instead. The measurement must go on to the end, write every output it was asked
 for, report the dropout on stderr with the time into the sweep where the gap is
 in its own recording, and exit with status 4.
 
@@ -20,13 +22,35 @@ import numpy as np
 
 from fidelity_test import BLOCK, CHORD_TO_SWEEP, RATE, block_peaks_db
 
-SUSPEND_AFTER_S = 8.0  # the sweep is a few seconds in
-SUSPEND_S = (0.05, 0.1, 0.2)  # a longer one each time no gap was made
+GAP_AFTER_S = 8.0  # the sweep is a few seconds in
+GAP_S = (0.05, 0.1, 0.2)  # a longer one each time no gap was made
 SINK = "speaker"
 
 
 def pactl(*args):
-    subprocess.run(["pactl", *args], check=True, timeout=10)
+    return subprocess.run(["pactl", *args], check=True, timeout=10, capture_output=True, text=True).stdout
+
+
+def measurement_stream():
+    """The playback stream of the measurement: the one a client owns (the
+    filter's own streams belong to the server)."""
+    for line in pactl("list", "short", "sink-inputs").splitlines():
+        fields = line.split("\t")
+        if fields[2] != "-":
+            return fields[0]
+    raise AssertionError("the measurement has no playback stream")
+
+
+def silence(seconds):
+    if os.environ.get("PHONO_SOUND_SERVER") == "pipewire":
+        stream = measurement_stream()
+        pactl("set-sink-input-mute", stream, "1")
+        time.sleep(seconds)
+        pactl("set-sink-input-mute", stream, "0")
+    else:
+        pactl("suspend-sink", SINK, "1")
+        time.sleep(seconds)
+        pactl("suspend-sink", SINK, "0")
 
 
 def first_gap(x, start):
@@ -55,18 +79,16 @@ def first_point(x, levels, sweep):
     return first
 
 
-def measure_with_suspend(cli, csv, raw, suspend_s):
+def measure_with_gap(cli, csv, raw, seconds):
     for path in (csv, raw):
         if os.path.exists(path):
             os.remove(path)
     run = subprocess.Popen([cli, "measure", "--input", "Monitor of Measurement output", "--output", "Virtual loudspeaker",
                             "--gain-db", "-6", "--csv", csv, "--raw", raw],
                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-    time.sleep(SUSPEND_AFTER_S)
+    time.sleep(GAP_AFTER_S)
     assert run.poll() is None, "the measurement ended before the dropout"
-    pactl("suspend-sink", SINK, "1")
-    time.sleep(suspend_s)
-    pactl("suspend-sink", SINK, "0")
+    silence(seconds)
     stdout, stderr = run.communicate(timeout=120)
     print(stdout, stderr)
     return run.returncode, stderr
@@ -76,17 +98,17 @@ def main():
     cli, out = sys.argv[1], sys.argv[2]
     os.makedirs(out, exist_ok=True)
     csv, raw = os.path.join(out, "dropout.csv"), os.path.join(out, "dropout.raw")
-    # A server may ride over a short suspension without a gap reaching the input
-    # (PipeWire at times does); that run proves nothing either way, so the gap is
-    # made again, longer. A gap in the recording must always be reported.
-    for suspend_s in SUSPEND_S:
-        status, stderr = measure_with_suspend(cli, csv, raw, suspend_s)
+    # A server may ride over a short suspension without a gap reaching the input;
+    # that run proves nothing either way, so the gap is made again, longer. A gap
+    # in the recording must always be reported.
+    for silence_s in GAP_S:
+        status, stderr = measure_with_gap(cli, csv, raw, silence_s)
         x = np.fromfile(raw, dtype="<i2").astype(float)
         sweep = int(np.nonzero(x != 0)[0][0]) + CHORD_TO_SWEEP
         gap = first_gap(x, sweep)
         if gap is not None or status != 0:
             break
-        print(f"a {suspend_s * 1000:.0f} ms suspension left no gap in the recording; again, longer")
+        print(f"a {silence_s * 1000:.0f} ms silence left no gap in the recording; again, longer")
     assert gap is not None, "no gap in the recording: the dropout was not made"
     assert status == 4, f"exit status {status}"
 
