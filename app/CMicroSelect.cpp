@@ -75,8 +75,8 @@ void CMicroSelect::BuildControls() {
   connect(m_preview, &CMicroPreview::CurveRejected, this, [this] { SetSelected(-1); });
 }
 
-int32_t CMicroSelect::Selected() const { return m_app.m_graph.m_selectedMicrophone.load(); }
-void CMicroSelect::SetSelected(int32_t index) { m_app.m_graph.m_selectedMicrophone = index; }
+int32_t CMicroSelect::Selected() const { return m_app.m_micro.SelectedMicrophone(); }
+void CMicroSelect::SetSelected(int32_t index) { m_app.m_micro.SetSelected(index); }
 
 int32_t CMicroSelect::FillList() {
   CMicroListProc& micro = m_app.m_micro;

@@ -6,8 +6,8 @@
 #include "calibration/CMicroListProc.h"
 #include "common/CPreferences.h"
 #include "common/CUtil.h"
+#include "curve/CGraphical.h"
 #include "graph/CGraphPainter.h"
-#include "graph/CGraphical.h"
 #include "graph/CPrinter.h"
 #include "wave/CWave.h"
 

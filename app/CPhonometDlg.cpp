@@ -234,6 +234,8 @@ void CPhonometDlg::paintEvent(QPaintEvent* event) {
 
 void CPhonometDlg::RefreshHasData() { m_app.m_graph.HasData(); }
 
+void CPhonometDlg::ResetCursor() { m_app.m_painter.Plot().m_cursorColumn = 0; }
+
 void CPhonometDlg::RepaintNow() {
   m_app.m_state.m_view.m_fMin = m_range.m_fMin;
   m_app.m_state.m_view.m_fMax = m_range.m_fMax;
@@ -258,20 +260,20 @@ void CPhonometDlg::SetGraphCursor(const QCursor& cursor) {
 void CPhonometDlg::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return QDialog::mousePressEvent(event);
   const QPoint pos = event->position().toPoint();
-  CGraphical& graph = m_app.m_graph;
+  CGraphPlot& plot = m_app.m_painter.Plot();
   int x = 0, y = 0;
   const bool inPlot = CursorInPlot(pos, x, y);
   if (!m_graphWindow->geometry().contains(pos)) {
     m_dragging = false;
-    graph.m_cursorColumn = -1;
+    plot.m_cursorColumn = -1;
     SetGraphCursor(m_arrowCursor);
   } else if (!inPlot) {
-    graph.m_cursorColumn = -1;
+    plot.m_cursorColumn = -1;
     SetGraphCursor(m_arrowCursor);
   } else {
     m_dragging = true;
-    graph.m_cursorColumn = x;
-    graph.m_cursorY = y;
+    plot.m_cursorColumn = x;
+    plot.m_cursorY = y;
     m_graphWindow->update();
     SetGraphCursor(m_dragCursor);
   }
@@ -282,10 +284,10 @@ void CPhonometDlg::mouseMoveEvent(QMouseEvent* event) {
   int x = 0, y = 0;
   const bool inPlot = CursorInPlot(pos, x, y);
   if (m_graphWindow->geometry().contains(pos) && m_dragging && inPlot) {
-    CGraphical& graph = m_app.m_graph;
-    if (x != graph.m_cursorColumn) {
-      graph.m_cursorColumn = x;
-      graph.m_cursorY = y;
+    CGraphPlot& plot = m_app.m_painter.Plot();
+    if (x != plot.m_cursorColumn) {
+      plot.m_cursorColumn = x;
+      plot.m_cursorY = y;
       m_graphWindow->update();
     }
     SetGraphCursor(m_dragCursor);

@@ -96,6 +96,8 @@ private:
   void WidenRange(bool upper, double n, bool hasCurve);
   int32_t ReadSliderPreference(const char* name, int32_t fallback);
   void RefreshHasData();
+  // A curve that starts over hides the cursor read-out until the next click.
+  void ResetCursor();
   void RepaintNow();
   void SetGraphCursor(const QCursor& cursor);
   bool CursorInPlot(const QPoint& pos, int& x, int& y) const;

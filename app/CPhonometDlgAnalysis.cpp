@@ -9,7 +9,7 @@
 void CPhonometDlg::OpenAnalysis(const char* recordingPath, bool measured) {
   CAnalysisWindow* window = CAnalysisWindow::Show(this, &m_app.m_prefs, recordingPath == nullptr && !measured);
   const int32_t selected = m_app.m_micro.SelectedMicrophone();
-  const bool applied = m_app.m_graph.m_calibrationApplied.load() != 0 && selected >= 0 &&
+  const bool applied = m_app.m_micro.CalibrationApplied() && selected >= 0 &&
                        selected < m_app.m_micro.m_calibCount;
   if (applied) {
     window->SetCalibration(QString::fromStdString(m_app.m_micro.m_calibPaths[selected]),

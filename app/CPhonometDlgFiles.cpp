@@ -110,20 +110,21 @@ void CPhonometDlg::SelectRecordingMicrophone(const char* name, double fMin, doub
     m_prompt.Message(text, kTitle);
   } else if (micro.CheckCalibrationFile(i) &&
              micro.ReadCalibrationCurve(micro.m_calibPaths[i].c_str(), fMin, fMax, m_app.m_graph.m_calibCorrection)) {
-    m_app.m_graph.m_selectedMicrophone = i;
+    micro.SetSelected(i);
     SetCalibrationIndicator(true);
     return;
   } else {
     m_prompt.Message(CMicroListProc::InvalidCurveText(micro.m_calibPaths[i]).c_str(), kTitle);
   }
   prefs.SetString(previous, "MicroSelected");
-  m_app.m_graph.m_selectedMicrophone = -1;
+  micro.SetSelected(-1);
 }
 
 void CPhonometDlg::PrepareReplayWindow(double fMin, double fMax) {
   SetSmoothing(false);
   SetStartBusy();  // the start button stops the replay
   m_app.m_graph.ResetCurve();
+  ResetCursor();
   m_app.m_graph.m_measurementEnded = 0;
   SetFMin(fMin, false);
   SetFMax(fMax, false);
@@ -137,6 +138,7 @@ void CPhonometDlg::PrepareReplayWindow(double fMin, double fMax) {
 void CPhonometDlg::StartReplay() {
   if (m_app.m_state.m_capturing != 0) return;
   m_session.Clear();
+  ResetCursor();
   RepaintNow();
   QThread::msleep(kReplaySettleMs);
   ChooseOutputIfClosed();

@@ -120,6 +120,7 @@ void CPhonometDlg::StartStop() {
   m_replayCurve = false;
   m_curveName = QDateTime::currentDateTime().toString(QStringLiteral("'Capture' yyyy-MM-dd HH-mm")).toStdString();
   m_session.Clear();
+  ResetCursor();
   m_app.m_micro.PrepareCalibration(state.m_view.m_measuredFMin, state.m_view.m_measuredFMax);
   ShowHealth(false);
   RefreshHasData();
@@ -195,11 +196,11 @@ void CPhonometDlg::SetCalibrationIndicator(bool on) {
   m_controls.m_calibButton->SetState(
       on, on ? kLightRed : m_buttonFace,
       QString::fromUtf8(on ? "Microphone\nCalibration applied" : "Select Microphone\nCalibration"));
-  m_app.m_graph.m_calibrationApplied = on ? 1 : 0;
+  m_app.m_micro.SetCalibrationApplied(on);
 }
 
 void CPhonometDlg::CalibrationButton() {
-  const bool wasApplied = m_app.m_graph.m_calibrationApplied.load() != 0;
+  const bool wasApplied = m_app.m_micro.CalibrationApplied();
   if (!wasApplied) {
     CMicroSelect dialog(m_app, m_prompt, m_files, *this, this);
     if (dialog.exec() == QDialog::Accepted) {

@@ -75,6 +75,7 @@ void CPhonometDlg::DiscardCurve() {
   m_app.m_state.m_view.m_measuredFMin = 0.0;
   m_app.m_state.m_view.m_measuredFMax = 0.0;
   m_app.m_graph.ResetCurve();
+  ResetCursor();
   RepaintNow();
 }
 

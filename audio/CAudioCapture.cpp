@@ -10,8 +10,8 @@
 #include "audio/CAudio.h"
 #include "audio/CDeviceResult.h"
 #include "audio/CRealtime.h"
-#include "graph/CGraphical.h"
 #include "common/CUtil.h"
+#include "curve/CGraphical.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "audio/BandPassCoefficients.h"
 #include "audio/CAudio.h"
-#include "graph/CGraphical.h"
+#include "curve/CGraphical.h"
 
 namespace {
 

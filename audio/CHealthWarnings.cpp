@@ -5,7 +5,7 @@
 
 #include "audio/CAudio.h"
 #include "audio/CMeasurementHealth.h"
-#include "graph/CGraphical.h"
+#include "curve/CGraphical.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "audio/CAudio.h"
 #include "audio/CMeasurementSession.h"
 #include "common/CBulkMemory.h"
-#include "graph/CGraphical.h"
+#include "curve/CGraphical.h"
 
 class CReplaySession : private IMeasurementListener {
 public:

@@ -3,7 +3,7 @@
 #include "common/CPreferences.h"
 #include "common/CPrompt.h"
 #include "common/CalibrationText.h"
-#include "graph/CGraphical.h"
+#include "curve/CGraphical.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,6 +43,7 @@ void CMicroListProc::Attach(CPreferences* prefs, CGraphical* graph, CPrompt* pro
     m_prefs = prefs;
     m_graph = graph;
     m_prompt = prompt;
+    UpdateCorrectionSwitch();
 }
 
 void CMicroListProc::SetStartDirectory(const char* resolved, const char* stored)
@@ -167,7 +168,7 @@ void CMicroListProc::PrepareCalibration(double fMin, double fMax)
         SetSelected(-1);
         return;
     }
-    if (m_graph->m_calibrationApplied.load() != 0)
+    if (m_calibrationApplied)
         return;
 
     char question[CUtil::kFormatSize];
@@ -178,31 +179,37 @@ void CMicroListProc::PrepareCalibration(double fMin, double fMax)
     SetApplied(yes);
 }
 
-int32_t CMicroListProc::SelectedMicrophone() const
-{
-    return m_graph != nullptr ? m_graph->m_selectedMicrophone.load() : -1;
-}
-
 std::string CMicroListProc::SelectedNameIfApplied() const
 {
     const int32_t c = SelectedMicrophone();
-    if (m_graph == nullptr || m_graph->m_calibrationApplied.load() == 0 || c < 0 || c >= m_calibCount)
+    if (!m_calibrationApplied || c < 0 || c >= m_calibCount)
         return {};
     return m_calibNames[c];
 }
 
 void CMicroListProc::SetSelected(int32_t index)
 {
-    if (m_graph != nullptr)
-        m_graph->m_selectedMicrophone.store(index);
+    m_selectedMicrophone = index;
+    UpdateCorrectionSwitch();
+}
+
+void CMicroListProc::SetCalibrationApplied(bool on)
+{
+    m_calibrationApplied = on;
+    UpdateCorrectionSwitch();
 }
 
 void CMicroListProc::SetApplied(bool on)
 {
-    if (m_graph != nullptr)
-        m_graph->m_calibrationApplied.store(on ? 1 : 0);
+    SetCalibrationApplied(on);
     if (m_indicator)
         m_indicator(on);
+}
+
+void CMicroListProc::UpdateCorrectionSwitch()
+{
+    if (m_graph != nullptr)
+        m_graph->SetCorrectionActive(m_calibrationApplied && m_selectedMicrophone >= 0);
 }
 
 void CMicroListProc::StoreSelectedName(const char* name)

@@ -3,10 +3,11 @@
 // correction curve of one file over a measurement's range, and the decision at
 // a measurement's start whether that correction is applied.
 //
-// The selection (m_selectedMicrophone) and the applied flag
-// (m_calibrationApplied) live in the curve model, which reads them for every
-// point; the correction goes to its m_calibCorrection, the file's first 2000
-// points (sorted by frequency) to m_calibFileLogFreq and m_calibFileLevel.
+// It owns the user's choice: the selected microphone and whether its
+// calibration is applied, and keeps the curve's correction switch in step with
+// them (on while applied with a microphone selected). The correction goes to the
+// curve's m_calibCorrection, the file's first 2000 points (sorted by frequency)
+// to m_calibFileLogFreq and m_calibFileLevel.
 #include "common/CUtil.h"
 
 #include <cstdint>
@@ -50,7 +51,12 @@ public:
     bool ReadCalibrationCurve(const char* path, double fMin, double fMax, double* out);
     void PrepareCalibration(double fMin, double fMax);
 
-    int32_t SelectedMicrophone() const;
+    int32_t SelectedMicrophone() const { return m_selectedMicrophone; }
+    void SetSelected(int32_t index);
+    bool CalibrationApplied() const { return m_calibrationApplied; }
+    // Records the applied state without telling the indicator (the indicator's
+    // own change calls this).
+    void SetCalibrationApplied(bool on);
     // The selected microphone's name while its correction is applied, else empty.
     std::string SelectedNameIfApplied() const;
 
@@ -60,8 +66,8 @@ public:
     int32_t m_calibCount = 0;
 
 private:
-    void SetSelected(int32_t index);
     void SetApplied(bool on);
+    void UpdateCorrectionSwitch();
     void StoreSelectedName(const char* name);
     std::string StoredSelectedName();
 
@@ -70,6 +76,8 @@ private:
     std::string m_replacedSetting;  // the stored folder start-up replaced by a fallback
     CPreferences* m_prefs = nullptr;
     CGraphical* m_graph = nullptr;
+    int32_t m_selectedMicrophone = -1;
+    bool m_calibrationApplied = false;
     CPrompt* m_prompt = nullptr;
     std::function<void(bool)> m_indicator;
 };

@@ -3,9 +3,9 @@
 #include "common/CClassicLocale.h"
 #include "common/CUtil.h"
 #include "common/FormatAxisNumber.h"
+#include "curve/CGraphical.h"
 #include "graph/CGraphCanvas.h"
 #include "graph/CGraphView.h"
-#include "graph/CGraphical.h"
 
 #include <QPainter>
 #include <QString>
@@ -137,19 +137,18 @@ bool CGraphPainter::Draw(QPainter& painter, const CGraphView& view, QSize size)
 
 bool CGraphPainter::CursorShown() const
 {
-    return m_graph.m_cursorColumn > 0;
+    return m_plot.m_cursorColumn > 0;
 }
 
 void CGraphPainter::DrawAgain(QPainter& painter, bool withCursor) const
 {
     if (m_image.isNull())
         return;
-    const int32_t cursor = m_graph.m_cursorColumn;
-    if (!withCursor)
-        m_graph.m_cursorColumn = -1;
     CGraphPainter again(m_graph);
+    again.m_plot = m_plot;
+    if (!withCursor)
+        again.m_plot.m_cursorColumn = -1;
     again.Draw(painter, m_view, QSize(m_width, m_height));
-    m_graph.m_cursorColumn = cursor;
 }
 
 QImage CGraphPainter::CaptureBitmap(bool withCursor) const
@@ -176,7 +175,7 @@ void CGraphPainter::DrawFrame(CGraphCanvas& canvas, const CGraphView& view)
 {
     canvas.Rectangle(QRect(0, 0, m_width, m_height), CGraphPalette::Colour(CGraphPalette::kOutline),
                      m_palette.Brush(CGraphPalette::kBackground));
-    m_graph.m_columns = kPlotColumns;
+    m_plot.m_columns = kPlotColumns;
 
     const double fMin = view.m_fMin;
     const double fMax = view.m_fMax;
@@ -194,10 +193,10 @@ void CGraphPainter::DrawFrame(CGraphCanvas& canvas, const CGraphView& view)
             break;
         VerticalLine(canvas, scale.X(decade), kAxisV + 1, kGridTop);
     }
-    m_graph.m_majorRows = 0;
+    m_plot.m_majorRows = 0;
     for (int i = kMajorEvery; i <= kLevelTicks; i += kMajorEvery) {
         HorizontalLine(canvas, kGridLeft, kGridRight, kAxisV + kRowStep * i);
-        ++m_graph.m_majorRows;
+        ++m_plot.m_majorRows;
     }
     DrawLevelLabels(canvas);
 }
@@ -262,9 +261,9 @@ void CGraphPainter::DrawLevelAxis(CGraphCanvas& canvas)
 
 void CGraphPainter::DrawLevelLabels(CGraphCanvas& canvas)
 {
-    const double step = (m_graph.m_topDb - m_graph.m_bottomDb) / m_graph.m_majorRows;
+    const double step = (m_plot.m_topDb - m_plot.m_bottomDb) / m_plot.m_majorRows;
     const QFont& font = m_palette.SmallFont();
-    double value = m_graph.m_bottomDb;
+    double value = m_plot.m_bottomDb;
     canvas.SetPenColour(kBlack);
     for (int i = 0; i <= kLevelTicks; ++i) {
         const int v = kAxisV + kRowStep * i;
@@ -290,7 +289,7 @@ void CGraphPainter::DrawCurve(CGraphCanvas& canvas, const CGraphView& view)
     std::array<double, CGraphical::kCurveSize> src;
     for (int i = 0; i < CGraphical::kCurveSize; ++i)
         src[static_cast<std::size_t>(i)] = view.m_showSmoothed ? m_graph.m_smoothCurve[i] : m_graph.RawPoint(i);
-    m_graph.m_pixelsPerDb = kPixelsPerDb;
+    m_plot.m_pixelsPerDb = kPixelsPerDb;
 
     const bool readOut = DrawCursorLines(canvas, view, src.data());
     const double fMin = view.m_fMin;
@@ -299,7 +298,7 @@ void CGraphPainter::DrawCurve(CGraphCanvas& canvas, const CGraphView& view)
     const double pointsPerDecade =
         (CGraphical::kMaxPoints - 1) / std::log10(view.m_measuredFMax / view.m_measuredFMin);
     canvas.SetPenColour(CGraphPalette::Colour(CGraphPalette::kCurve));
-    const int columns = std::clamp(m_graph.m_columns, 0, kPlotColumns);
+    const int columns = std::clamp(m_plot.m_columns, 0, kPlotColumns);
     for (int i = 0; i < columns; ++i) {
         const double level = src[static_cast<std::size_t>(i)];
         if (level < CGraphical::kBottomDb) {
@@ -325,18 +324,18 @@ void CGraphPainter::DrawCurve(CGraphCanvas& canvas, const CGraphView& view)
 
 bool CGraphPainter::DrawCursorLines(CGraphCanvas& canvas, const CGraphView& view, const double* src)
 {
-    const int c = m_graph.m_cursorColumn;
-    if (c <= 0 || c > kLastPoint || m_graph.m_columns <= 0)
+    const int c = m_plot.m_cursorColumn;
+    if (c <= 0 || c > kLastPoint || m_plot.m_columns <= 0)
         return false;
     const double ratio = view.m_fMax / view.m_fMin;
-    const double f = CUtil::RoundToSignificant(view.m_fMin * std::pow(ratio, (c + 1) / static_cast<double>(m_graph.m_columns)));
+    const double f = CUtil::RoundToSignificant(view.m_fMin * std::pow(ratio, (c + 1) / static_cast<double>(m_plot.m_columns)));
     if (f < view.m_fMin || f > view.m_fMax)
         return false;
-    m_graph.m_cursorFreq = f;
+    m_plot.m_cursorFreq = f;
     const double level = src[c];
     if (!(level > CGraphical::kBottomDb))
         return false;
-    m_graph.m_cursorLevel = level;
+    m_plot.m_cursorLevel = level;
     const int v = HeightOf(level);
     if (v <= kAxisV)
         return false;
@@ -344,7 +343,7 @@ bool CGraphPainter::DrawCursorLines(CGraphCanvas& canvas, const CGraphView& view
     canvas.MoveTo(kGridLeft + c, Row(kAxisV + 1));
     canvas.LineTo(kGridLeft + c, Row(v));
     canvas.LineTo(kLeft, Row(v));
-    m_graph.m_cursorY = v;
+    m_plot.m_cursorY = v;
     return true;
 }
 
@@ -354,11 +353,11 @@ void CGraphPainter::DrawCursorText(CGraphCanvas& canvas)
     const QFont& font = m_palette.CaptionFont();
     const CClassicLocale classic; // a '.' in the numbers whatever the desktop's locale
     char text[64];
-    std::snprintf(text, sizeof text, "%g Hz", m_graph.m_cursorFreq);
-    canvas.Text(m_graph.m_cursorColumn + kCursorFreqDx, Row(kCursorFreqV), QString::fromLatin1(text),
+    std::snprintf(text, sizeof text, "%g Hz", m_plot.m_cursorFreq);
+    canvas.Text(m_plot.m_cursorColumn + kCursorFreqDx, Row(kCursorFreqV), QString::fromLatin1(text),
                 CGraphCanvas::Align::RightBaseline, font, colour);
-    std::snprintf(text, sizeof text, "%0.2f dB", m_graph.m_cursorLevel);
-    canvas.Text(kCursorLevelX, Row(m_graph.m_cursorY + kCursorLevelDv), QString::fromLatin1(text),
+    std::snprintf(text, sizeof text, "%0.2f dB", m_plot.m_cursorLevel);
+    canvas.Text(kCursorLevelX, Row(m_plot.m_cursorY + kCursorLevelDv), QString::fromLatin1(text),
                 CGraphCanvas::Align::LeftBaseline, font, colour);
 }
 

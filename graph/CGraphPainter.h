@@ -1,6 +1,7 @@
 #pragma once
 
 #include "graph/CGraphPalette.h"
+#include "graph/CGraphPlot.h"
 #include "graph/CGraphView.h"
 
 #include <QImage>
@@ -43,6 +44,9 @@ public:
     bool CursorShown() const;
 
     const CGraphPalette& Palette() const { return m_palette; }
+    // The layout and read-out cursor; the cursor column is the caller's to set.
+    CGraphPlot& Plot() { return m_plot; }
+    const CGraphPlot& Plot() const { return m_plot; }
 
 private:
     struct Scale;
@@ -63,6 +67,7 @@ private:
 
     CGraphical& m_graph;
     CGraphPalette m_palette;
+    CGraphPlot m_plot;
     QImage m_image;
     CGraphView m_view;  // of the last paint
     int m_width = 0;

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "audio/CAudio.h"
-#include "graph/CGraphical.h"
+#include "curve/CGraphical.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // One complete Paint of a 1001-point curve (frame, labels, curve, cursor read-out,
 // caption) into the 1065 x 455 off-screen image. The graph repaints after every
 // 20 ms block, so a paint must stay well inside a tenth of that: 2 ms.
+#include "curve/CGraphical.h"
 #include "graph/CGraphPainter.h"
 #include "graph/CGraphView.h"
-#include "graph/CGraphical.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,13 +20,13 @@ void BM_PaintFullCurve(benchmark::State& state)
     graph.ResetCurve();
     for (int i = 0; i < CGraphical::kMaxPoints; ++i)
         graph.AddPoint(-40.0 + 25.0 * std::sin(i / 37.0));
-    graph.m_cursorColumn = 500;
     CGraphView view;
     view.m_graphCaption = "Phonometrica Capture";
     view.m_showSmoothed = state.range(0) != 0;
     if (view.m_showSmoothed)
         graph.Smooth();
     CGraphPainter painter(graph);
+    painter.Plot().m_cursorColumn = 500;
     for (auto _ : state) {
         painter.Paint(view);
         benchmark::DoNotOptimize(painter.Image().constBits());

@@ -11,7 +11,7 @@
 
 #include "audio/CAudio.h"
 #include "audio/pulse/CPulseDevice.h"
-#include "graph/CGraphical.h"
+#include "curve/CGraphical.h"
 
 #include <pthread.h>
 

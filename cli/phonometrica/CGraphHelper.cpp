@@ -2,7 +2,7 @@
 
 #include "cli/phonometrica/CGraphOutput.h"
 #include "common/CUtil.h"
-#include "graph/CGraphical.h"
+#include "curve/CGraphical.h"
 
 #include <cerrno>
 #include <cstdint>

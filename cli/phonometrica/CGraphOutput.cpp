@@ -10,10 +10,10 @@
 #include "common/picture/CFileKind.h"
 #include "common/picture/CFileReplace.h"
 #include "cli/phonometrica/CPreferencesSnapshot.h"
+#include "curve/CGraphical.h"
 #include "graph/CGraphExport.h"
 #include "graph/CGraphPainter.h"
 #include "graph/CGraphView.h"
-#include "graph/CGraphical.h"
 #include "graph/CPdfPrintSetup.h"
 #include "graph/CPrinter.h"
 
@@ -25,8 +25,6 @@
 #include <memory>
 
 namespace {
-
-constexpr int32_t kAppliedIndex = 0;  // any valid selection: the correction is subtracted
 
 // The drawing needs a GUI application; the command line draws off-screen only. The
 // application lives while the caller's drawing objects do (declare them after it).
@@ -139,8 +137,7 @@ bool CGraphOutput::Write(const CGraphical& measured, double fMin, double fMax,
     return false;
   }
   // The points enter as during the measurement, corrected when calibration is applied.
-  graph->m_selectedMicrophone.store(calibrate ? kAppliedIndex : -1);
-  graph->m_calibrationApplied.store(calibrate ? 1 : 0);
+  graph->SetCorrectionActive(calibrate);
   graph->ResetCurve();
   const int32_t count = measured.PointCount();
   for (int32_t k = 0; k < count; ++k) {
@@ -149,7 +146,6 @@ bool CGraphOutput::Write(const CGraphical& measured, double fMin, double fMax,
   if (m_request.m_smooth) {
     graph->Smooth();
   }
-  graph->m_cursorColumn = m_request.m_cursor;
 
   const std::unique_ptr<QGuiApplication> application = MakeGuiApplication();
   CGraphView view;
@@ -160,6 +156,7 @@ bool CGraphOutput::Write(const CGraphical& measured, double fMin, double fMax,
   view.m_showSmoothed = m_request.m_smooth;
   view.m_graphCaption = Caption(recording);
   CGraphPainter painter(*graph);
+  painter.Plot().m_cursorColumn = m_request.m_cursor;
   if (!painter.Paint(view)) {
     return Fail("cannot draw the graph");
   }

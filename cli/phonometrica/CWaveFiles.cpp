@@ -9,7 +9,7 @@
 
 #include "audio/CAudio.h"
 #include "common/CUtil.h"
-#include "graph/CGraphical.h"
+#include "curve/CGraphical.h"
 #include "wave/CRecordingFile.h"
 
 bool CWaveFiles::SaveMeasurement(const char* path, const CAudio& audio, const CGraphical& graph, double fMin,

@@ -6,7 +6,7 @@
 #include "cli/phonometrica/CResponseDrawing.h"
 #include "analysis/CResponsePlot.h"
 #include "common/picture/CRuntimeDirectory.h"
-#include "graph/CGraphical.h"
+#include "curve/CGraphical.h"
 
 #include <cstdint>
 #include <cstdio>

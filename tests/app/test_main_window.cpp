@@ -87,7 +87,10 @@ TEST_F(MainWindowTest, FrequencySteppersWalkTheTableAndAskBeforeDroppingTheCurve
 
 TEST_F(MainWindowTest, WholeMeasurementThenSaveAndReplayToTheSameCurve) {
   Start();
+  CGraphPlot& plot = m_app->m_painter.Plot();
+  plot.m_cursorColumn = 500;
   ASSERT_TRUE(Measure()) << Messages();
+  EXPECT_EQ(plot.m_cursorColumn, 0) << "a new measurement hides the read-out";
   CMainLayout& c = Controls();
   EXPECT_FALSE(c.m_startButton->isChecked());
   EXPECT_EQ(c.m_startButton->Caption(), QString(kStartText));
@@ -106,8 +109,10 @@ TEST_F(MainWindowTest, WholeMeasurementThenSaveAndReplayToTheSameCurve) {
   EXPECT_TRUE(m_prompt.History().empty()) << Messages();
 
   PlayInRealTime(true);
+  plot.m_cursorColumn = 500;
   m_files.Queue(path);
   c.m_loadButton->click();
+  EXPECT_EQ(plot.m_cursorColumn, 0) << "a replay hides the read-out";
   EXPECT_EQ(m_files.m_lastInitialDir, m_files_dir.path().toStdString()) << "Load opens where Save wrote";
   // Loading again during the replay ends the first replay before its samples go.
   ASSERT_EQ(Audio().m_replaying.load(), 1) << Messages();
@@ -280,25 +285,25 @@ void SendMouse(QWidget* target, QEvent::Type type, QPoint pos, Qt::MouseButtons 
 
 TEST_F(MainWindowTest, CursorReadOutFollowsTheMouseOverThePlot) {
   Start();
-  CGraphical& graph = m_app->m_graph;
+  const CGraphPlot& plot = m_app->m_painter.Plot();
   const QPoint origin = m_window->GraphWindow()->geometry().topLeft() + QPoint(33, 433);
   auto at = [&](int x, int y) { return origin + QPoint(x, -y); };
 
   SendMouse(m_window.get(), QEvent::MouseButtonPress, at(500, 200), Qt::LeftButton);
-  EXPECT_EQ(graph.m_cursorColumn, 500);
-  EXPECT_EQ(graph.m_cursorY, 200);
+  EXPECT_EQ(plot.m_cursorColumn, 500);
+  EXPECT_EQ(plot.m_cursorY, 200);
   SendMouse(m_window.get(), QEvent::MouseMove, at(640, 100), Qt::LeftButton);
-  EXPECT_EQ(graph.m_cursorColumn, 640);
-  EXPECT_EQ(graph.m_cursorY, 100);
+  EXPECT_EQ(plot.m_cursorColumn, 640);
+  EXPECT_EQ(plot.m_cursorY, 100);
   SendMouse(m_window.get(), QEvent::MouseButtonRelease, at(640, 100), Qt::NoButton);
-  EXPECT_EQ(graph.m_cursorColumn, 640) << "the read-out stays after the release";
+  EXPECT_EQ(plot.m_cursorColumn, 640) << "the read-out stays after the release";
   SendMouse(m_window.get(), QEvent::MouseMove, at(700, 100), Qt::NoButton);
-  EXPECT_EQ(graph.m_cursorColumn, 640) << "moves without the button change nothing";
+  EXPECT_EQ(plot.m_cursorColumn, 640) << "moves without the button change nothing";
 
   struct Case { int x, y, column; };
   for (const Case& c : {Case{0, 100, 0}, Case{1000, 100, 1000}, Case{300, 0, -1}, Case{1001, 100, -1}}) {
     SendMouse(m_window.get(), QEvent::MouseButtonPress, at(c.x, c.y), Qt::LeftButton);
-    EXPECT_EQ(graph.m_cursorColumn, c.column) << c.x << "," << c.y;
+    EXPECT_EQ(plot.m_cursorColumn, c.column) << c.x << "," << c.y;
     SendMouse(m_window.get(), QEvent::MouseButtonRelease, at(c.x, c.y), Qt::NoButton);
   }
 }

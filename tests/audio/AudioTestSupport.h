@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "audio/CAudio.h"
-#include "graph/CGraphical.h"
+#include "curve/CGraphical.h"
 
 struct CGraphProbe {
   CGraphical m_graph;

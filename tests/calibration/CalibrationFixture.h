@@ -3,7 +3,7 @@
 // prompt, with a calibration directory of its own.
 #include "calibration/CMicroListProc.h"
 #include "common/CScriptedPrompt.h"
-#include "graph/CGraphical.h"
+#include "curve/CGraphical.h"
 #include "tests/common/PrefsFixture.h"
 
 #include <memory>

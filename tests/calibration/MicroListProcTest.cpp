@@ -110,18 +110,19 @@ TEST_F(MicroList, StartAsksOnceAndAppliesOnYes)
     ASSERT_EQ(m_prompt.History().size(), 1u);
     EXPECT_EQ(m_prompt.History()[0].text, "Do you want to apply the calibration with microphone \"Mic\" ?");
     EXPECT_TRUE(m_prompt.History()[0].question);
-    EXPECT_EQ(m_graph->m_calibrationApplied.load(), 1);
+    EXPECT_TRUE(m_micro.CalibrationApplied());
     EXPECT_EQ(m_micro.SelectedMicrophone(), 0);
     EXPECT_EQ(m_micro.SelectedNameIfApplied(), "Mic");
     EXPECT_EQ(Stored("MicroSelected"), "Mic");
     EXPECT_EQ(m_indicator, std::vector<bool>{true});
     EXPECT_NEAR(m_graph->m_calibCorrection[0], 5.0, 1e-9);
+    EXPECT_TRUE(m_graph->CorrectionActive());
 
     // Already applied: the correction follows the new range without a question.
     m_micro.PrepareCalibration(1000.0, 20000.0);
     EXPECT_EQ(m_prompt.History().size(), 1u);
     EXPECT_EQ(m_graph->m_calibCorrection[0], 10.0);
-    EXPECT_EQ(m_graph->m_calibrationApplied.load(), 1);
+    EXPECT_TRUE(m_micro.CalibrationApplied());
 }
 
 TEST_F(MicroList, NoForgetsTheSelection)
@@ -130,7 +131,7 @@ TEST_F(MicroList, NoForgetsTheSelection)
     m_prefs.SetString("Mic", "MicroSelected");
     m_prompt.QueueAnswer(Answer::No);
     m_micro.PrepareCalibration(20.0, 20000.0);
-    EXPECT_EQ(m_graph->m_calibrationApplied.load(), 0);
+    EXPECT_FALSE(m_micro.CalibrationApplied());
     EXPECT_EQ(m_micro.SelectedMicrophone(), -1);
     EXPECT_EQ(m_micro.SelectedNameIfApplied(), "");
     EXPECT_EQ(Stored("MicroSelected"), "");
@@ -142,15 +143,15 @@ TEST_F(MicroList, FailuresSwitchTheIndicatorOffSilently)
     // A stored microphone whose file is gone.
     m_prefs.SetString("Gone", "MicroSelected");
     m_dir.Write("Other.txt", kPoints);
-    m_graph->m_calibrationApplied = 1;
+    m_micro.SetCalibrationApplied(true);
     m_micro.PrepareCalibration(20.0, 20000.0);
     EXPECT_TRUE(m_prompt.History().empty());
-    EXPECT_EQ(m_graph->m_calibrationApplied.load(), 0);
+    EXPECT_FALSE(m_micro.CalibrationApplied());
     EXPECT_EQ(Stored("MicroSelected"), "");
 
     // A selected entry whose file became unreadable keeps MicroSelected.
     ASSERT_EQ(m_micro.ScanCalibrationFiles(), 1);
-    m_graph->m_selectedMicrophone = 0;
+    m_micro.SetSelected(0);
     m_prefs.SetString("Other", "MicroSelected");
     m_dir.Write("Other.txt", "");
     m_micro.PrepareCalibration(20.0, 20000.0);
@@ -158,9 +159,38 @@ TEST_F(MicroList, FailuresSwitchTheIndicatorOffSilently)
     EXPECT_EQ(Stored("MicroSelected"), "Other");
 
     // An index beyond the list.
-    m_graph->m_selectedMicrophone = 5;
+    m_micro.SetSelected(5);
     m_micro.PrepareCalibration(20.0, 20000.0);
     EXPECT_EQ(m_micro.SelectedMicrophone(), -1);
-    EXPECT_EQ(m_graph->m_calibrationApplied.load(), 0);
+    EXPECT_FALSE(m_micro.CalibrationApplied());
     EXPECT_TRUE(m_prompt.History().empty());
+}
+
+// The curve subtracts the correction only while it is applied with a microphone
+// selected, whichever of the two changes last.
+TEST_F(MicroList, CurveCorrectionFollowsAppliedAndSelection)
+{
+    struct Case {
+        bool applied;
+        int32_t selected;
+        bool active;
+    } const cases[] = {{true, 2, true}, {true, -1, false}, {false, 2, false}, {true, 0, true}, {false, -1, false}};
+    for (const Case& c : cases) {
+        m_micro.SetCalibrationApplied(c.applied);
+        m_micro.SetSelected(c.selected);
+        EXPECT_EQ(m_graph->CorrectionActive(), c.active) << c.applied << " " << c.selected;
+        m_micro.SetSelected(c.selected);
+        m_micro.SetCalibrationApplied(!c.applied);
+        m_micro.SetCalibrationApplied(c.applied);
+        EXPECT_EQ(m_graph->CorrectionActive(), c.active) << c.applied << " " << c.selected << " (applied last)";
+    }
+    // A curve attached later takes the choice already made.
+    CGraphical later;
+    m_micro.Attach(&m_prefs, &later, &m_prompt);
+    EXPECT_FALSE(later.CorrectionActive());
+    m_micro.SetCalibrationApplied(true);
+    m_micro.SetSelected(1);
+    CGraphical another;
+    m_micro.Attach(&m_prefs, &another, &m_prompt);
+    EXPECT_TRUE(another.CorrectionActive());
 }

@@ -3,8 +3,8 @@
 // curves to draw, pixel helpers and a prompt that records its messages.
 
 #include "common/CPrompt.h"
+#include "curve/CGraphical.h"
 #include "graph/CGraphView.h"
-#include "graph/CGraphical.h"
 
 #include <QApplication>
 #include <QColor>

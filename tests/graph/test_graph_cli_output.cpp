@@ -61,8 +61,8 @@ protected:
             graph.AddPoint(m_levels[k] - offset);
         if (smooth)
             graph.Smooth();
-        graph.m_cursorColumn = cursor;
         CGraphPainter painter(graph);
+        painter.Plot().m_cursorColumn = cursor;
         EXPECT_TRUE(painter.Paint(view));
         return painter.Image().convertToFormat(QImage::Format_RGB32);
     }

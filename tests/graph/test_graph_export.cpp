@@ -75,7 +75,7 @@ protected:
         m_graph.ResetCurve();
         for (int i = 0; i < CGraphical::kMaxPoints; ++i)
             m_graph.AddPoint(-40.0 + 20.0 * std::sin(i / 60.0));
-        m_graph.m_cursorColumn = 400;
+        m_painter.Plot().m_cursorColumn = 400;
         CGraphView view;
         view.m_graphCaption = "Export";
         ASSERT_TRUE(m_painter.Paint(view));
@@ -168,7 +168,7 @@ TEST_F(GraphExport, CursorReadOutOnlyWhenAsked)
     const QImage withCursor(QString::fromStdString(Path("cursor.png").string()));
     EXPECT_EQ(cursorPixels(plain), 0);
     EXPECT_EQ(withCursor.convertToFormat(QImage::Format_RGB32), m_painter.Image());
-    EXPECT_EQ(m_graph.m_cursorColumn, 400);  // the screen keeps its cursor
+    EXPECT_EQ(m_painter.Plot().m_cursorColumn, 400);  // the screen keeps its cursor
 }
 
 TEST_F(GraphExport, NameDecidesFormatAndFile)

@@ -97,8 +97,10 @@ TEST_F(GraphPaint, FullRangeFrameLinesAndColours)
     EXPECT_EQ(At(image, 28, 49), kBlack);
     EXPECT_EQ(At(image, 31, 40), kBlack);
     EXPECT_EQ(At(image, 30, 40), kBackground);
-    EXPECT_EQ(m_graph.m_columns, 1000);
-    EXPECT_EQ(m_graph.m_majorRows, 15);
+    EXPECT_EQ(m_painter.Plot().m_columns, 1000);
+    EXPECT_EQ(m_painter.Plot().m_majorRows, 15);
+    EXPECT_EQ(m_painter.Plot().m_cursorY, -1); // no read-out yet
+    EXPECT_EQ(m_painter.Plot().m_bottomDb, -90.0);
 }
 
 TEST_F(GraphPaint, AxisLabelsSitAtTheirReferencePoints)
@@ -218,12 +220,12 @@ TEST_F(GraphPaint, WiderDisplayRepeatsTheEndPointsAndDrawsEmptyPointsAtTheBottom
 TEST_F(GraphPaint, CursorReadOutLinesAndTexts)
 {
     FillCurve(m_graph, -30.0);
-    m_graph.m_cursorColumn = 500;
+    m_painter.Plot().m_cursorColumn = 500;
     const QImage& image = Draw();
     const int v = HeightOf(-30.0);
-    EXPECT_DOUBLE_EQ(m_graph.m_cursorFreq, 637.0); // 20 * 1000^(501/1000), three digits
-    EXPECT_DOUBLE_EQ(m_graph.m_cursorLevel, -30.0);
-    EXPECT_EQ(m_graph.m_cursorY, v);
+    EXPECT_DOUBLE_EQ(m_painter.Plot().m_cursorFreq, 637.0); // 20 * 1000^(501/1000), three digits
+    EXPECT_DOUBLE_EQ(m_painter.Plot().m_cursorLevel, -30.0);
+    EXPECT_EQ(m_painter.Plot().m_cursorY, v);
     EXPECT_EQ(At(image, 534, 23), kCursor);
     EXPECT_EQ(At(image, 534, v - 1), kCursor);
     EXPECT_NE(At(image, 534, 22), kCursor);
@@ -245,7 +247,7 @@ TEST_F(GraphPaint, NoReadOutAtColumnZeroOrOnAnEmptyPoint)
     for (int i = 0; i < CGraphical::kMaxPoints; ++i)
         m_graph.AddPoint(i == 700 ? -90.0 : -30.0);
     for (int column : {0, -1, 700}) {
-        m_graph.m_cursorColumn = column;
+        m_painter.Plot().m_cursorColumn = column;
         EXPECT_EQ(CountColour(Draw(), kCursor), 0) << column;
     }
 }

@@ -5,7 +5,7 @@
 
 #include "audio/CAudio.h"
 #include "audio/pulse/CPulseDevice.h"
-#include "graph/CGraphical.h"
+#include "curve/CGraphical.h"
 #include "tests/audio/AudioTestSupport.h"
 #include "tests/pulse/PulseTestSupport.h"
 

@@ -1,7 +1,7 @@
 // Charts drawn by matplotlib from known curves, traced by curvitrace-cli
 // through --box, and the written file read back by Phonometrica's reader.
 #include "calibration/CMicroListProc.h"
-#include "graph/CGraphical.h"
+#include "curve/CGraphical.h"
 #include "tests/tracer/CliRunner.h"
 #include "tests/common/TempDir.h"
 #include "tracer/CTraceFrame.h"

@@ -3,7 +3,7 @@
 // picture, extracted, accepted and saved; Phonometrica's calibration code then
 // lists the file and reads the maker's curve from it.
 #include "calibration/CMicroListProc.h"
-#include "graph/CGraphical.h"
+#include "curve/CGraphical.h"
 #include "tests/tracerui/CurviFixture.h"
 #include "tracer/CTraceFrame.h"
 

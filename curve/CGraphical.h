@@ -2,7 +2,9 @@
 // The response curve: up to 1001 points appended by the audio engine's
 // producer thread, read by the drawing on the user-interface thread, the
 // per-point calibration correction, the last calibration file's points, and the
-// smoothed copy of the curve. Plain C++; the drawing lives beside it.
+// smoothed copy of the curve. Plain C++: the engine, the drawing and the
+// calibration all use it; what the graph shows and which microphone the user
+// chose are kept by their owners.
 
 #include <atomic>
 #include <cstdint>
@@ -37,11 +39,14 @@ public:
   // the correction to a curve measured without it, +1 takes it off again.
   void ShiftByCorrection(double sign);
 
+  // Whether AddPoint subtracts the correction; the calibration choice keeps it
+  // in step (applied, with a microphone selected).
+  void SetCorrectionActive(bool on) { m_correctionActive.store(on ? 1 : 0); }
+  bool CorrectionActive() const { return m_correctionActive.load() != 0; }
+
   double RawPoint(int32_t index) const { return m_rawCurve[index].load(std::memory_order_relaxed); }
   int32_t PointCount() const { return m_pointCount.load(std::memory_order_acquire); }
 
-  int32_t m_columns = 1000;
-  int32_t m_majorRows = 0;
   // Written by the producer (one double, then the count), read while it grows.
   std::atomic<int32_t> m_pointCount{0};
   std::atomic<double> m_rawCurve[kCurveSize];
@@ -50,22 +55,13 @@ public:
   double m_calibFileLevel[kCalibFileSize] = {};
   double m_smoothKernel[kKernelSize] = {};
   double m_calibCorrection[kCorrectionSize] = {};
-  int32_t m_cursorColumn = 0;
-  int32_t m_cursorY = -1;
-  double m_pixelsPerDb = 4.5;
-  double m_topDb = 0.0;
-  double m_bottomDb = kBottomDb;
-  double m_cursorFreq = 0.0;
-  double m_cursorLevel = 0.0;
   int32_t m_hasData = 0;
-
-  // Application state that AddPoint reads or sets (owned by the application,
-  // mirrored here so the curve model stands alone).
-  std::atomic<int32_t> m_calibrationApplied{0};
-  std::atomic<int32_t> m_selectedMicrophone{-1};
+  // Set by the first refused point after a reset (the curve is full); the one
+  // who starts the next measurement clears it.
   std::atomic<int32_t> m_measurementEnded{0};
 
 private:
+  std::atomic<int32_t> m_correctionActive{0};
   void* m_notifyContext = nullptr;
   Notify m_pointAdded = nullptr;
   Notify m_curveFull = nullptr;

@@ -1,10 +1,10 @@
-// The response curve model: appending with calibration, the single end
-// notification, emptiness, reset and smoothing.
+// The response curve: appending with the correction switched on or off, the
+// single end notification, emptiness, reset and smoothing.
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "graph/CGraphical.h"
+#include "curve/CGraphical.h"
 
 namespace {
 
@@ -31,22 +31,20 @@ TEST_F(GraphicalTest, StartsEmpty) {
     ASSERT_EQ(m_graph->RawPoint(i), -200.0);
   }
   EXPECT_FALSE(m_graph->HasData());
-  EXPECT_EQ(m_graph->m_cursorY, -1);
-  EXPECT_EQ(m_graph->m_bottomDb, -90.0);
+  EXPECT_FALSE(m_graph->CorrectionActive());
 }
 
-TEST_F(GraphicalTest, CorrectionOnlyWithCalibrationAppliedAndAMicrophone) {
+TEST_F(GraphicalTest, CorrectionSubtractedOnlyWhileSwitchedOn) {
   struct Case {
-    int32_t applied, microphone;
+    bool active;
     double stored;
-  } const cases[] = {{1, 2, -13.5}, {1, -1, -10.0}, {0, 2, -10.0}};
+  } const cases[] = {{true, -13.5}, {false, -10.0}};
   for (const Case& c : cases) {
     m_graph->ResetCurve();
     m_graph->m_calibCorrection[0] = 3.5;
-    m_graph->m_calibrationApplied.store(c.applied);
-    m_graph->m_selectedMicrophone.store(c.microphone);
+    m_graph->SetCorrectionActive(c.active);
     m_graph->AddPoint(-10.0);
-    EXPECT_EQ(m_graph->RawPoint(0), c.stored) << c.applied << " " << c.microphone;
+    EXPECT_EQ(m_graph->RawPoint(0), c.stored) << c.active;
   }
 }
 
@@ -81,11 +79,9 @@ TEST_F(GraphicalTest, HasDataNeedsAPointAboveMinus90) {
   m_graph->AddPoint(-89.99);
   EXPECT_TRUE(m_graph->HasData());
   EXPECT_EQ(m_graph->m_hasData, 1);
-  m_graph->m_cursorColumn = 200;
   m_graph->ResetCurve();
   EXPECT_FALSE(m_graph->HasData());
   EXPECT_EQ(m_graph->PointCount(), 0);
-  EXPECT_EQ(m_graph->m_cursorColumn, 0);
 }
 
 TEST_F(GraphicalTest, SmoothingKeepsLevelsAndSpreadsAPeakSymmetrically) {

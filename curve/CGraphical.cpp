@@ -1,4 +1,4 @@
-#include "graph/CGraphical.h"
+#include "curve/CGraphical.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ void CGraphical::AddPoint(double levelDb) {
     return;
   }
   double value = levelDb;
-  if (m_calibrationApplied.load() != 0 && m_selectedMicrophone.load() >= 0) {
+  if (m_correctionActive.load() != 0) {
     value = levelDb - m_calibCorrection[count];
   }
   m_rawCurve[count].store(value, std::memory_order_relaxed);
@@ -44,7 +44,6 @@ void CGraphical::ResetCurve() {
   }
   m_pointCount.store(0, std::memory_order_release);
   m_hasData = 0;
-  m_cursorColumn = 0;
 }
 
 bool CGraphical::HasData() {
