@@ -28,7 +28,7 @@ void CGraphical::AddPoint(double levelDb) {
     return;
   }
   double value = levelDb;
-  if (m_correctionActive.load() != 0) {
+  if (m_correctionActive.load()) {
     value = levelDb - m_calibCorrection[count];
   }
   m_rawCurve[count].store(value, std::memory_order_relaxed);

@@ -41,8 +41,8 @@ public:
 
   // Whether AddPoint subtracts the correction; the calibration choice keeps it
   // in step (applied, with a microphone selected).
-  void SetCorrectionActive(bool on) { m_correctionActive.store(on ? 1 : 0); }
-  bool CorrectionActive() const { return m_correctionActive.load() != 0; }
+  void SetCorrectionActive(bool on) { m_correctionActive.store(on); }
+  bool CorrectionActive() const { return m_correctionActive.load(); }
 
   double RawPoint(int32_t index) const { return m_rawCurve[index].load(std::memory_order_relaxed); }
   int32_t PointCount() const { return m_pointCount.load(std::memory_order_acquire); }
@@ -61,7 +61,7 @@ public:
   std::atomic<int32_t> m_measurementEnded{0};
 
 private:
-  std::atomic<int32_t> m_correctionActive{0};
+  std::atomic<bool> m_correctionActive{false};
   void* m_notifyContext = nullptr;
   Notify m_pointAdded = nullptr;
   Notify m_curveFull = nullptr;
