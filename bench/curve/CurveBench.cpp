@@ -25,12 +25,15 @@ double Level(int32_t i) { return -40.0 + 25.0 * std::sin(i / 37.0); }
 void BM_AppendWholeCurve(benchmark::State& state) {
   auto graph = std::make_unique<CGraphical>();
   int repaints = 0;
-  graph->SetNotifications(&repaints, [](void* c) { ++*static_cast<int*>(c); }, nullptr);
-  for (int32_t i = 0; i < CGraphical::kCorrectionSize; ++i) graph->m_calibCorrection[i] = 0.01 * i;
+  graph->SetNotifications(
+      &repaints, [](void* c) { ++*static_cast<int*>(c); }, nullptr);
+  for (int32_t i = 0; i < CGraphical::kCorrectionSize; ++i)
+    graph->m_calibCorrection[i] = 0.01 * i;
   graph->SetCorrectionActive(true);
   for (auto _ : state) {
     graph->ResetCurve();
-    for (int32_t i = 0; i < CGraphical::kMaxPoints; ++i) graph->AddPoint(Level(i));
+    for (int32_t i = 0; i < CGraphical::kMaxPoints; ++i)
+      graph->AddPoint(Level(i));
     benchmark::DoNotOptimize(graph->RawPoint(CGraphical::kMaxPoints - 1));
   }
   if (graph->PointCount() != CGraphical::kMaxPoints) state.SkipWithError("the curve did not fill");
@@ -40,7 +43,8 @@ BENCHMARK(BM_AppendWholeCurve)->Unit(benchmark::kMicrosecond);
 
 void BM_Smooth(benchmark::State& state) {
   auto graph = std::make_unique<CGraphical>();
-  for (int32_t i = 0; i < CGraphical::kMaxPoints; ++i) graph->AddPoint(Level(i));
+  for (int32_t i = 0; i < CGraphical::kMaxPoints; ++i)
+    graph->AddPoint(Level(i));
   for (auto _ : state) {
     graph->Smooth();
     benchmark::DoNotOptimize(graph->m_smoothCurve[500]);
