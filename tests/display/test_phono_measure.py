@@ -3,7 +3,9 @@ user without write access to the program's folder: pick the devices, start,
 watch the curve grow and the level meter move, let the sweep end; save the
 recording through the file dialog (a typed name), save the curve (the offered
 name), load the recording back (the replay draws the same curve), open the
-help and close it with Esc.
+help and close it with Esc. After the measurement and after the load the
+Analysis window opens over the graph; it is looked at and closed, as a person
+who wants the graph does.
 Usage: test_phono_measure.py ARTEFACT_FOLDER [USER] (PHONOMETRICA names the program)."""
 import glob
 import os
@@ -22,6 +24,16 @@ def red_columns(main, image):
 
 def file_dialog(main, title="Save As|Open|Save File|Open File"):
     return d.wait_window(title, exact=False, program=main.program, timeout=15)
+
+
+def close_analysis(main, shots, name):
+    """The Analysis window opens by itself without taking the focus; closed
+    through the window manager (Alt+F4), the graph shows again."""
+    window = d.wait_window("Analysis", timeout=30, program=main.program)
+    shots.shot(name)
+    d.activate(window)
+    d.key("alt+F4")
+    d.wait_window_gone(window)
 
 
 def wait_idle(main, shots, name, timeout):
@@ -60,7 +72,8 @@ def test():
         if lit < 20:
             d.fail("the level meter shows no lit segment during the sweep")
 
-        shot = wait_idle(main, shots, "the sweep", SWEEP_TIMEOUT)
+        wait_idle(main, shots, "the sweep", SWEEP_TIMEOUT)
+        close_analysis(main, shots, "analysis-after-sweep")
         shot = shots.shot("sweep-ended")
         measured = red_columns(main, shot)
         if not measured or measured[-1] < p.PLOT_COLUMNS * 9 // 10:
@@ -101,7 +114,8 @@ def test():
         shot = shots.shot("replay-running")
         if main.start_face(shot) != p.BUSY:
             d.fail("the start button does not offer to stop the replay")
-        shot = wait_idle(main, shots, "the replay", SWEEP_TIMEOUT)
+        wait_idle(main, shots, "the replay", SWEEP_TIMEOUT)
+        close_analysis(main, shots, "analysis-after-replay")
         shot = shots.shot("replay-ended")
         replayed = red_columns(main, shot)
         if len(set(replayed) ^ set(measured)) > 10:
