@@ -48,16 +48,10 @@ double BandWeight(double f, double lo, double hi, double top) {
   return 0.5 + 0.5 * std::cos(kPi * (f - hi) / (end - hi));
 }
 
-// y becomes the deconvolution of y by x over the band (x is kept):
-// IFFT(W B Y conj(X) / (|X|^2 + eps)) / n. False when memory is refused.
-bool Deconvolve(std::size_t n, double* y, const double* x, double rate, double lo, double hi) {
-  CBulkArray<double> yBins = CFftPlans::Buffer(n);
-  CBulkArray<double> xBins = CFftPlans::Buffer(n);
-  if (!yBins || !xBins) return false;
-  CFftPlans::Forward(n, y, yBins.get());
-  CFftPlans::Forward(n, x, xBins.get());
-  std::complex<double>* ys = CFftPlans::Bins(yBins.get());
-  const std::complex<double>* xs = CFftPlans::Bins(xBins.get());
+// The spectrum of y becomes that of the deconvolution of y by x over the band:
+// W B Y conj(X) / (|X|^2 + eps) / n, on the n / 2 + 1 bins of a transform of size n.
+void Divide(std::size_t n, std::complex<double>* ys, const std::complex<double>* xs, double rate, double lo,
+            double hi) {
   const std::size_t bins = n / 2 + 1;
   double peak = 0.0;
   for (std::size_t k = 0; k < bins; ++k) peak = std::max(peak, std::norm(xs[k]));
@@ -71,9 +65,27 @@ bool Deconvolve(std::size_t n, double* y, const double* x, double rate, double l
       continue;
     }
     // Outside the band the division is held down as the weight falls.
-    const double eps = peak * (kRegularisation + (1.0 - w));
-    ys[k] *= std::conj(xs[k]) * (w * scale / (std::norm(xs[k]) + eps)) * CSweepDeconvolver::LowEdge(f, lo);
+    const double xr = xs[k].real(), xi = xs[k].imag();
+    const double power = xr * xr + xi * xi;
+    const double gain = w * scale / (power + peak * (kRegularisation + (1.0 - w)));
+    const std::complex<double> edge = CSweepDeconvolver::LowEdge(f, lo);
+    // gain conj(X) B, written out in reals (no complex library calls per bin).
+    const double cr = gain * (xr * edge.real() + xi * edge.imag());
+    const double ci = gain * (xr * edge.imag() - xi * edge.real());
+    const double yr = ys[k].real(), yi = ys[k].imag();
+    ys[k] = {yr * cr - yi * ci, yr * ci + yi * cr};
   }
+}
+
+// y becomes the deconvolution of y by x over the band (x is kept).
+// False when memory is refused.
+bool Deconvolve(std::size_t n, double* y, const double* x, double rate, double lo, double hi) {
+  CBulkArray<double> yBins = CFftPlans::Buffer(n);
+  CBulkArray<double> xBins = CFftPlans::Buffer(n);
+  if (!yBins || !xBins) return false;
+  CFftPlans::Forward(n, y, yBins.get());
+  CFftPlans::Forward(n, x, xBins.get());
+  Divide(n, CFftPlans::Bins(yBins.get()), CFftPlans::Bins(xBins.get()), rate, lo, hi);
   CFftPlans::Inverse(n, yBins.get(), y);
   return true;
 }
@@ -111,6 +123,13 @@ std::size_t TransformSize(int64_t samples) {
   return CFftPlans::GoodSize(static_cast<std::size_t>(std::max<int64_t>(samples, 0)) + kWrapGuard);
 }
 
+// The coarse search's transform: the decimated recording and the longest
+// reference of the start frequency (known before the reference is built).
+std::size_t LocateSize(int32_t count, double fMin) {
+  return CFftPlans::GoodSize(static_cast<std::size_t>(count) / kDecimation +
+                             CSweepReference::MaxSize(fMin) / kDecimation);
+}
+
 struct CLocated {
   bool m_ok = false;  // false: no memory
   int64_t m_start = 0;
@@ -122,7 +141,7 @@ struct CLocated {
 CLocated LocateSweep(const int16_t* y, int32_t count, const CSweepReference& reference) {
   CLocated located;
   const std::size_t yd = static_cast<std::size_t>(count) / kDecimation;
-  const std::size_t n = CFftPlans::GoodSize(yd + reference.Size() / kDecimation);
+  const std::size_t n = LocateSize(count, reference.FMin());
   CBulkArray<double> yb = CFftPlans::Buffer(n);
   CBulkArray<double> xb = CFftPlans::Buffer(n);
   if (!yb || !xb) return located;
@@ -145,6 +164,13 @@ CLocated LocateSweep(const int16_t* y, int32_t count, const CSweepReference& ref
   return located;
 }
 
+// The last kEndFade values of v[0, size) fade out.
+void FadeOut(double* v, int64_t size) {
+  for (int32_t i = 0; i < kEndFade; ++i) {
+    v[size - 1 - i] *= 0.5 - 0.5 * std::cos(kPi * (static_cast<double>(i) / kEndFade));
+  }
+}
+
 void KeepSegment(const double* h, std::size_t n, int64_t peak, int32_t lead, int32_t length, CImpulseSegment& out) {
   out.m_lead = lead;
   out.m_samples.resize(static_cast<std::size_t>(lead + length));
@@ -161,10 +187,12 @@ void KeepSegment(const double* h, std::size_t n, int64_t peak, int32_t lead, int
 EAnalysisError CSweepDeconvolver::Run(const int16_t* samples, int32_t count, double fMin, double fMax,
                                       CDeconvolution& out) {
   if (!(fMin > 0.0) || !(fMax > fMin) || fMax > kRate / 2) return EAnalysisError::BadRange;
-  // The transform's plans (the size a whole recording needs) are made while
-  // the played signal is regenerated.
-  std::thread planner([n = TransformSize(count), plan = count >= kMinLength] {
-    if (plan) CFftPlans::Prepare(n);
+  // The transforms' plans (the coarse search's and the size a whole recording
+  // needs) are made while the played signal is regenerated.
+  std::thread planner([count, fMin] {
+    if (count < kMinLength) return;
+    CFftPlans::Prepare(LocateSize(count, fMin));
+    CFftPlans::Prepare(TransformSize(count));
   });
   CSweepReference reference;
   const bool built = reference.Build(fMin, fMax);
@@ -206,29 +234,32 @@ EAnalysisError CSweepDeconvolver::Run(const int16_t* samples, int32_t count, con
   const std::size_t n = TransformSize(std::max<int64_t>(count, start + used));
   CBulkArray<double> yb = CFftPlans::Buffer(n);
   CBulkArray<double> xb = CFftPlans::Buffer(n);
-  if (!yb || !xb) return EAnalysisError::NoMemory;
+  CBulkArray<double> yBins = CFftPlans::Buffer(n);
+  CBulkArray<double> xBins = CFftPlans::Buffer(n);
+  if (!yb || !xb || !yBins || !xBins) return EAnalysisError::NoMemory;
+  // The played signal's spectrum on a second core while the recording's is made.
+  std::thread played([&] {
+    std::copy(x, x + used, xb.get());
+    if (cut) FadeOut(xb.get(), used);
+    CFftPlans::Forward(n, xb.get(), xBins.get());
+  });
   // Only the sweep is kept: what comes before it (the chord) is not in the reference.
   const int64_t keepFrom = std::max<int64_t>(0, start - kLeadGuard);
   for (int64_t i = keepFrom; i < count; ++i) {
     const double rise = std::min(1.0, static_cast<double>(i - keepFrom) / kStartFade);
     yb[static_cast<std::size_t>(i)] = samples[i] * (rise < 1.0 ? 0.5 - 0.5 * std::cos(kPi * rise) : 1.0);
   }
-  std::copy(x, x + used, xb.get());
-  if (cut) {
-    // The recording stops inside the sweep: both end with the same fade.
-    for (int32_t i = 0; i < kEndFade; ++i) {
-      const double w = 0.5 - 0.5 * std::cos(kPi * (static_cast<double>(i) / kEndFade));
-      yb[static_cast<std::size_t>(count - 1 - i)] *= w;
-      xb[static_cast<std::size_t>(used - 1 - i)] *= w;
-    }
-  }
+  // The recording stops inside the sweep: both end with the same fade.
+  if (cut) FadeOut(yb.get(), count);
+  CFftPlans::Forward(n, yb.get(), yBins.get());
+  played.join();
   out.m_fMin = reference.FMin();
   out.m_fMax = reference.FMax();
   out.m_fTop = cut ? std::min(reference.FMax(),
                               reference.FrequencyAt(static_cast<double>(used - kEndFade - kEndGuard)))
                    : reference.FMax();
-
-  if (!Deconvolve(n, yb.get(), xb.get(), kRate, out.m_fMin, out.m_fTop)) return EAnalysisError::NoMemory;
+  Divide(n, CFftPlans::Bins(yBins.get()), CFftPlans::Bins(xBins.get()), kRate, out.m_fMin, out.m_fTop);
+  CFftPlans::Inverse(n, yBins.get(), yb.get());
   const double* h = yb.get();
 
   int64_t peak = start;
