@@ -88,11 +88,11 @@ void CFftPlans::Inverse(std::size_t n, double* bins, double* values) {
 }
 
 std::size_t CFftPlans::GoodSize(std::size_t n) {
-  for (std::size_t m = n < 2 ? 2 : n;; ++m) {
-    std::size_t r = m;
-    for (const std::size_t p : {2u, 3u, 5u, 7u}) {
-      while (r % p == 0) r /= p;
-    }
-    if (r == 1) return m;
+  std::size_t best = 0;
+  for (std::size_t five = 1;; five *= 5) {
+    std::size_t m = five;
+    while (m < n) m *= 2;
+    if (best == 0 || m < best) best = m;
+    if (five >= n) return std::max<std::size_t>(best, 2);
   }
 }

@@ -31,6 +31,22 @@ constexpr int kSilentPeak = 4;               // LSB: below this the recording ho
 constexpr int kFullScale = 32767;
 constexpr int32_t kMinLength = 2 * kRate;    // shorter than this holds no sweep worth a search
 
+// The causal low edge, a fourth-order Butterworth high pass at half the start
+// frequency, as parts: (m_re - j m_im) m_num / m_den. With p = j u it is
+// p^4 / (p^4 + a1 p^3 + a2 p^2 + a1 p + 1), written out in reals.
+struct CEdge {
+  double m_re, m_im, m_num, m_den;
+};
+
+CEdge Edge(double f, double fMin) {
+  constexpr double a1 = 2.6131259297527530, a2 = 3.4142135623730950;
+  const double u = f / (fMin / 2);
+  const double u2 = u * u;
+  const double re = u2 * u2 - a2 * u2 + 1.0;
+  const double im = a1 * u * (1.0 - u2);
+  return {re, im, u2 * u2, re * re + im * im};
+}
+
 // The weight of the band: 1 from lo / 2 up to hi; below, a raised cosine over
 // one octave (in log frequency); above hi a raised cosine up to min(top, 1.26 hi).
 // The low side is shaped mostly by the causal LowEdge filter, so the impulse
@@ -67,11 +83,11 @@ void Divide(std::size_t n, std::complex<double>* ys, const std::complex<double>*
     // Outside the band the division is held down as the weight falls.
     const double xr = xs[k].real(), xi = xs[k].imag();
     const double power = xr * xr + xi * xi;
-    const double gain = w * scale / (power + peak * (kRegularisation + (1.0 - w)));
-    const std::complex<double> edge = CSweepDeconvolver::LowEdge(f, lo);
-    // gain conj(X) B, written out in reals (no complex library calls per bin).
-    const double cr = gain * (xr * edge.real() + xi * edge.imag());
-    const double ci = gain * (xr * edge.imag() - xi * edge.real());
+    const CEdge e = Edge(f, lo);
+    // w conj(X) B / (|X|^2 + eps) / n with one division a bin.
+    const double gain = w * scale * e.m_num / ((power + peak * (kRegularisation + (1.0 - w))) * e.m_den);
+    const double cr = gain * (xr * e.m_re - xi * e.m_im);
+    const double ci = -gain * (xr * e.m_im + xi * e.m_re);
     const double yr = ys[k].real(), yi = ys[k].imag();
     ys[k] = {yr * cr - yi * ci, yr * ci + yi * cr};
   }
@@ -118,9 +134,11 @@ double PeakToNoiseDb(const double* h, std::size_t n, int64_t peak, double rate) 
   return 20.0 * std::log10(std::abs(h[peak]) / std::max(noise, 1e-300));
 }
 
-// The transform holds the recording and the response's decay after it.
-std::size_t TransformSize(int64_t samples) {
-  return CFftPlans::GoodSize(static_cast<std::size_t>(std::max<int64_t>(samples, 0)) + kWrapGuard);
+// The transform holds the longest sweep part of the start frequency from
+// kLeadGuard before it, and the response's decay after it: the recording
+// from there on is cut to fit (past the sweep it holds only the decay).
+std::size_t TransformSize(double fMin) {
+  return CFftPlans::GoodSize(CSweepReference::MaxSize(fMin) + kLeadGuard + kWrapGuard);
 }
 
 // The coarse search's transform: the decimated recording and the longest
@@ -192,7 +210,7 @@ EAnalysisError CSweepDeconvolver::Run(const int16_t* samples, int32_t count, dou
   std::thread planner([count, fMin] {
     if (count < kMinLength) return;
     CFftPlans::Prepare(LocateSize(count, fMin));
-    CFftPlans::Prepare(TransformSize(count));
+    CFftPlans::Prepare(TransformSize(fMin));
   });
   CSweepReference reference;
   const bool built = reference.Build(fMin, fMax);
@@ -231,7 +249,7 @@ EAnalysisError CSweepDeconvolver::Run(const int16_t* samples, int32_t count, con
   const bool cut = available < static_cast<int64_t>(reference.Size());
   const int64_t used = cut ? available : static_cast<int64_t>(reference.Size());
 
-  const std::size_t n = TransformSize(std::max<int64_t>(count, start + used));
+  const std::size_t n = TransformSize(reference.FMin());
   CBulkArray<double> yb = CFftPlans::Buffer(n);
   CBulkArray<double> xb = CFftPlans::Buffer(n);
   CBulkArray<double> yBins = CFftPlans::Buffer(n);
@@ -243,14 +261,17 @@ EAnalysisError CSweepDeconvolver::Run(const int16_t* samples, int32_t count, con
     if (cut) FadeOut(xb.get(), used);
     CFftPlans::Forward(n, xb.get(), xBins.get());
   });
-  // Only the sweep is kept: what comes before it (the chord) is not in the reference.
+  // Only the sweep is kept: what comes before it (the chord) is not in the
+  // reference. The transform starts where the kept part does, so the response
+  // lies keepFrom samples earlier than in the recording.
   const int64_t keepFrom = std::max<int64_t>(0, start - kLeadGuard);
-  for (int64_t i = keepFrom; i < count; ++i) {
+  const int64_t keepTo = std::min<int64_t>(count, keepFrom + static_cast<int64_t>(n) - kWrapGuard);
+  for (int64_t i = keepFrom; i < keepTo; ++i) {
     const double rise = std::min(1.0, static_cast<double>(i - keepFrom) / kStartFade);
-    yb[static_cast<std::size_t>(i)] = samples[i] * (rise < 1.0 ? 0.5 - 0.5 * std::cos(kPi * rise) : 1.0);
+    yb[static_cast<std::size_t>(i - keepFrom)] = samples[i] * (rise < 1.0 ? 0.5 - 0.5 * std::cos(kPi * rise) : 1.0);
   }
-  // The recording stops inside the sweep: both end with the same fade.
-  if (cut) FadeOut(yb.get(), count);
+  // The recording stops inside the sweep (both end with the same fade), or is cut to fit.
+  if (cut || keepTo < count) FadeOut(yb.get(), keepTo - keepFrom);
   CFftPlans::Forward(n, yb.get(), yBins.get());
   played.join();
   out.m_fMin = reference.FMin();
@@ -262,14 +283,14 @@ EAnalysisError CSweepDeconvolver::Run(const int16_t* samples, int32_t count, con
   CFftPlans::Inverse(n, yBins.get(), yb.get());
   const double* h = yb.get();
 
-  int64_t peak = start;
-  for (int64_t i = std::max<int64_t>(0, located - 2 * kDecimation - 16); i <= located + 2 * kDecimation + 16; ++i) {
-    if (std::abs(h[i]) > std::abs(h[peak])) peak = i;
+  int64_t peak = start - keepFrom;  // in the transform's time
+  for (int64_t i = std::max<int64_t>(keepFrom, located - 2 * kDecimation - 16); i <= located + 2 * kDecimation + 16; ++i) {
+    if (std::abs(h[i - keepFrom]) > std::abs(h[peak])) peak = i - keepFrom;
   }
   const double r = reference.Rate();
   out.m_peakToNoiseDb = PeakToNoiseDb(h, n, peak, r);
   if (!(out.m_peakToNoiseDb >= kMinPeakToNoiseDb)) return EAnalysisError::NoSweep;
-  out.m_delay = peak;
+  out.m_delay = peak + keepFrom;
 
   KeepSegment(h, n, peak, kLinearLead, kLinearLength, out.m_linear);
   int64_t previous = 0;  // the later neighbour's offset from the peak
@@ -283,13 +304,7 @@ EAnalysisError CSweepDeconvolver::Run(const int16_t* samples, int32_t count, con
 }
 
 std::complex<double> CSweepDeconvolver::LowEdge(double f, double fMin) {
-  // Fourth-order Butterworth high pass at half the start frequency.
-  constexpr double a1 = 2.6131259297527530, a2 = 3.4142135623730950;
-  // p = j u: p^4 / (p^4 + a1 p^3 + a2 p^2 + a1 p + 1), written out in reals.
-  const double u = f / (fMin / 2);
-  const double u2 = u * u;
-  const double re = u2 * u2 - a2 * u2 + 1.0;
-  const double im = a1 * u * (1.0 - u2);
-  const double scale = u2 * u2 / (re * re + im * im);
-  return {re * scale, -im * scale};
+  const CEdge e = Edge(f, fMin);
+  const double scale = e.m_num / e.m_den;
+  return {e.m_re * scale, -e.m_im * scale};
 }
