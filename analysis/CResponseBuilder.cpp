@@ -162,6 +162,11 @@ std::vector<double> CResponseBuilder::Impulse(const CDeconvolution& d, double ga
   return out;
 }
 
+std::vector<double> CResponseBuilder::ImpulseFile(const CDeconvolution& d, double gateMs, double lengthMs) {
+  return Impulse(d, gateMs, static_cast<int32_t>(kIrOffsetMs * kSamplesPerMs),
+                 static_cast<int32_t>(std::lround(lengthMs * kSamplesPerMs)));
+}
+
 void CResponseBuilder::Build(const CDeconvolution& d, const CResponseOptions& options, CResponse& out) {
   out = CResponse{};
   out.m_delay = d.m_delay;
