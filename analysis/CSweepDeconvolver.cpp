@@ -4,6 +4,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdlib>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -30,6 +31,29 @@ constexpr double kRegularisation = 1e-10;    // of the reference's peak power, i
 constexpr int kSilentPeak = 4;               // LSB: below this the recording holds nothing
 constexpr int kFullScale = 32767;
 constexpr int32_t kMinLength = 2 * kRate;    // shorter than this holds no sweep worth a search
+
+// Work on a second core until Join; done at once on this thread when no
+// thread can be started.
+class CBeside {
+public:
+  template <typename Work>
+  explicit CBeside(Work work) {
+    try {
+      m_thread = std::thread(work);
+    } catch (const std::system_error&) {
+      work();
+    }
+  }
+  CBeside(const CBeside&) = delete;
+  CBeside& operator=(const CBeside&) = delete;
+  ~CBeside() { Join(); }
+  void Join() {
+    if (m_thread.joinable()) m_thread.join();
+  }
+
+private:
+  std::thread m_thread;
+};
 
 // The causal low edge, a fourth-order Butterworth high pass at half the start
 // frequency, as parts: (m_re - j m_im) m_num / m_den. With p = j u it is
@@ -207,14 +231,14 @@ EAnalysisError CSweepDeconvolver::Run(const int16_t* samples, int32_t count, dou
   if (!(fMin > 0.0) || !(fMax > fMin) || fMax > kRate / 2) return EAnalysisError::BadRange;
   // The transforms' plans (the coarse search's and the size a whole recording
   // needs) are made while the played signal is regenerated.
-  std::thread planner([count, fMin] {
+  CBeside planner([count, fMin] {
     if (count < kMinLength) return;
     CFftPlans::Prepare(LocateSize(count, fMin));
     CFftPlans::Prepare(TransformSize(fMin));
   });
   CSweepReference reference;
   const bool built = reference.Build(fMin, fMax);
-  planner.join();
+  planner.Join();
   if (!built) return EAnalysisError::BadRange;
   return Run(samples, count, reference, out);
 }
@@ -256,7 +280,7 @@ EAnalysisError CSweepDeconvolver::Run(const int16_t* samples, int32_t count, con
   CBulkArray<double> xBins = CFftPlans::Buffer(n);
   if (!yb || !xb || !yBins || !xBins) return EAnalysisError::NoMemory;
   // The played signal's spectrum on a second core while the recording's is made.
-  std::thread played([&] {
+  CBeside played([&] {
     std::copy(x, x + used, xb.get());
     if (cut) FadeOut(xb.get(), used);
     CFftPlans::Forward(n, xb.get(), xBins.get());
@@ -273,7 +297,7 @@ EAnalysisError CSweepDeconvolver::Run(const int16_t* samples, int32_t count, con
   // The recording stops inside the sweep (both end with the same fade), or is cut to fit.
   if (cut || keepTo < count) FadeOut(yb.get(), keepTo - keepFrom);
   CFftPlans::Forward(n, yb.get(), yBins.get());
-  played.join();
+  played.Join();
   out.m_fMin = reference.FMin();
   out.m_fMax = reference.FMax();
   out.m_fTop = cut ? std::min(reference.FMax(),
