@@ -21,7 +21,8 @@ struct CPlanPair {
 // Plans live for the process (a size used once is usually used again) and
 // are given back with FFTW's own state at its end.
 struct CPlanStore {
-  std::mutex m_lock;
+  std::mutex m_lock;      // the map; held only to look up or add
+  std::mutex m_planning;  // FFTW's planner, which is not thread-safe
   std::map<std::size_t, CPlanPair> m_plans;
   ~CPlanStore() {
     for (auto& [size, pair] : m_plans) {
@@ -30,25 +31,34 @@ struct CPlanStore {
     }
     fftw_cleanup();
   }
+
+  const CPlanPair* Find(std::size_t n) {
+    const std::lock_guard<std::mutex> guard(m_lock);
+    const auto found = m_plans.find(n);
+    return found != m_plans.end() ? &found->second : nullptr;
+  }
 };
 
+// A size already planned is found without waiting for a plan of another size
+// being made (a map's entries stay where they are).
 const CPlanPair& PlansFor(std::size_t n) {
   static CPlanStore store;
+  if (const CPlanPair* pair = store.Find(n)) return *pair;
+  const std::lock_guard<std::mutex> planning(store.m_planning);
+  if (const CPlanPair* pair = store.Find(n)) return *pair;
+  // Planned on a scratch array: FFTW_ESTIMATE never touches it, and the plans
+  // then run on the caller's buffers (page-aligned, as FFTW's own) through
+  // the new-array interface.
+  CPlanPair pair;
+  double* scratch = fftw_alloc_real(2 * (n / 2 + 1));
+  fftw_complex* bins = fftw_alloc_complex(n / 2 + 1);
+  const int size = static_cast<int>(n);
+  pair.m_forward = fftw_plan_dft_r2c_1d(size, scratch, bins, FFTW_ESTIMATE | FFTW_PRESERVE_INPUT);
+  pair.m_inverse = fftw_plan_dft_c2r_1d(size, bins, scratch, FFTW_ESTIMATE | FFTW_DESTROY_INPUT);
+  fftw_free(scratch);
+  fftw_free(bins);
   const std::lock_guard<std::mutex> guard(store.m_lock);
-  CPlanPair& pair = store.m_plans[n];
-  if (pair.m_forward == nullptr) {
-    // Planned on a scratch array: FFTW_ESTIMATE never touches it, and the plans
-    // then run on the caller's buffers (page-aligned, as FFTW's own) through
-    // the new-array interface.
-    double* scratch = fftw_alloc_real(2 * (n / 2 + 1));
-    fftw_complex* bins = fftw_alloc_complex(n / 2 + 1);
-    const int size = static_cast<int>(n);
-    pair.m_forward = fftw_plan_dft_r2c_1d(size, scratch, bins, FFTW_ESTIMATE | FFTW_PRESERVE_INPUT);
-    pair.m_inverse = fftw_plan_dft_c2r_1d(size, bins, scratch, FFTW_ESTIMATE | FFTW_DESTROY_INPUT);
-    fftw_free(scratch);
-    fftw_free(bins);
-  }
-  return pair;
+  return store.m_plans.emplace(n, pair).first->second;
 }
 
 }  // namespace

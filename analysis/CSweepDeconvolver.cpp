@@ -229,17 +229,16 @@ void KeepSegment(const double* h, std::size_t n, int64_t peak, int32_t lead, int
 EAnalysisError CSweepDeconvolver::Run(const int16_t* samples, int32_t count, double fMin, double fMax,
                                       CDeconvolution& out) {
   if (!(fMin > 0.0) || !(fMax > fMin) || fMax > kRate / 2) return EAnalysisError::BadRange;
-  // The transforms' plans (the coarse search's and the size a whole recording
-  // needs) are made while the played signal is regenerated.
+  // The transforms' plans are made while the played signal is regenerated:
+  // the coarse search's first, so that the search can run while the plans of
+  // the size a whole recording needs are still being made.
   CBeside planner([count, fMin] {
     if (count < kMinLength) return;
     CFftPlans::Prepare(LocateSize(count, fMin));
     CFftPlans::Prepare(TransformSize(fMin));
   });
   CSweepReference reference;
-  const bool built = reference.Build(fMin, fMax);
-  planner.Join();
-  if (!built) return EAnalysisError::BadRange;
+  if (!reference.Build(fMin, fMax)) return EAnalysisError::BadRange;
   return Run(samples, count, reference, out);
 }
 
