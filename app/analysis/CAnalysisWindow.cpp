@@ -5,6 +5,7 @@
 #include "app/analysis/CAnalysisPlot.h"
 #include "app/analysis/CAnalysisWorker.h"
 #include "app/analysis/CMeasurementList.h"
+#include "app/analysis/CResponseRebuild.h"
 #include "common/CPreferences.h"
 #include "common/CUtil.h"
 #include "common/ui/CQtFileChooser.h"
@@ -57,6 +58,7 @@ CAnalysisWindow::CAnalysisWindow(CPreferences* prefs, QWidget* parent)
     : QWidget(parent, Qt::Window),
       m_prefs(prefs),
       m_worker(new CAnalysisWorker(this)),
+      m_rebuild(new CResponseRebuild(this)),
       m_files(std::make_unique<CQtFileChooser>(this)),
       m_list(new CMeasurementList),
       m_tabs(new QTabWidget),
@@ -95,12 +97,11 @@ CAnalysisWindow::CAnalysisWindow(CPreferences* prefs, QWidget* parent)
   // Names, colours, visibility and the selection change only the drawing,
   // save the selected measurement's harmonics, built when first needed.
   connect(m_list, &CMeasurementList::Changed, this, [this] {
-    CAnalysisMeasurement* selected = m_list->Selected();
-    if (selected != nullptr && Ready(*selected) && selected->m_response.m_distortion.empty())
-      Build(*selected, selected, Options());
+    BuildSelectedDistortion();
     RefreshViews();
   });
   connect(m_worker, &CAnalysisWorker::Finished, this, &CAnalysisWindow::OnFinished);
+  connect(m_rebuild, &CResponseRebuild::Finished, this, &CAnalysisWindow::OnRebuilt);
   connect(m_impulsePlot, &CAnalysisPlot::MarkerMoved, this, &CAnalysisWindow::OnGateDragged);
   RestoreGeometry();
   RefreshBusy();
@@ -227,7 +228,7 @@ CAnalysisPlot& CAnalysisWindow::Plot(EView view) {
   return *m_responsePlot;
 }
 
-bool CAnalysisWindow::Busy() const { return m_worker->Pending() > 0; }
+bool CAnalysisWindow::Busy() const { return m_worker->Pending() > 0 || m_rebuild->Running(); }
 
 CResponseOptions CAnalysisWindow::Options() const {
   CResponseOptions options;
@@ -272,14 +273,16 @@ void CAnalysisWindow::OnFinished(int id, const CAnalysisWorker::CResult& result)
 
 void CAnalysisWindow::RefreshBusy() {
   const int pending = m_worker->Pending();
-  m_busy->setVisible(pending > 0);
+  m_busy->setVisible(Busy());
   if (pending > 0) m_status->setText(QString("Analysing %1 recording%2...").arg(pending).arg(pending > 1 ? "s" : ""));
   else if (m_status->text().startsWith("Analysing")) m_status->clear();
 }
 
 // The cheap step for every ready measurement, then the views. The harmonics
 // are worked out for the selected measurement only, the one the distortion
-// view shows.
+// view shows. A gated build is short (the gate's few milliseconds of
+// samples), so it is done at once and a dragged gate follows the mouse; an
+// ungated one transforms the whole impulse response and goes off this thread.
 void CAnalysisWindow::Rebuild() {
   const CAnalysisMeasurement* selected = m_list->Selected();
   const CResponseOptions options = Options();
@@ -287,17 +290,42 @@ void CAnalysisWindow::Rebuild() {
   for (CAnalysisMeasurement& m : m_list->Items()) {
     if (Ready(m)) ready.push_back(&m);
   }
-  // Each build is independent and reads only shared constants: spread over
-  // the cores, the interface waits for the slowest rather than for the sum.
-  QtConcurrent::blockingMap(ready, [&](CAnalysisMeasurement* m) { Build(*m, selected, options); });
+  m_rebuild->Drop();
+  if (options.m_gateMs > 0.0 || ready.empty()) {
+    // Each build is independent and reads only shared constants: spread over
+    // the cores, the interface waits for the slowest rather than for the sum.
+    QtConcurrent::blockingMap(ready, [&](CAnalysisMeasurement* m) { Build(*m, selected, options); });
+    RefreshViews();
+    RefreshBusy();
+    return;
+  }
+  std::vector<CResponseRebuild::CJob> jobs;
+  for (const CAnalysisMeasurement* m : ready) jobs.push_back({m->m_id, m->m_deconvolution, m == selected});
+  m_rebuild->Start(std::move(jobs), options, options.m_calibration != nullptr ? m_calibration : nullptr);
+  RefreshBusy();
+}
+
+void CAnalysisWindow::OnRebuilt(const QList<CResponseRebuild::CResult>& results) {
+  for (const CResponseRebuild::CResult& result : results) {
+    // A measurement removed meanwhile is not there to take its result.
+    CAnalysisMeasurement* m = m_list->Find(result.m_id);
+    if (m != nullptr && Ready(*m)) m->m_response = result.m_response;
+  }
+  BuildSelectedDistortion();  // the selection may have moved meanwhile
   RefreshViews();
+  RefreshBusy();
+  if (!Busy()) emit AnalysisDone();
+}
+
+void CAnalysisWindow::BuildSelectedDistortion() {
+  CAnalysisMeasurement* selected = m_list->Selected();
+  if (selected != nullptr && Ready(*selected) && selected->m_response.m_distortion.empty())
+    Build(*selected, selected, Options());
 }
 
 void CAnalysisWindow::Build(CAnalysisMeasurement& m, const CAnalysisMeasurement* selected,
                             const CResponseOptions& options) {
-  CResponseOptions own = options;
-  own.m_distortion = selected != nullptr && selected->m_id == m.m_id;
-  CResponseBuilder::Build(*m.m_deconvolution, own, m.m_response);
+  CResponseRebuild::Build(*m.m_deconvolution, selected != nullptr && selected->m_id == m.m_id, options, m.m_response);
 }
 
 void CAnalysisWindow::RefreshViews() {
@@ -383,6 +411,9 @@ void CAnalysisWindow::AskRecording() {
 }
 
 bool CAnalysisWindow::Export(EExport kind, const QString& path, QString& error) {
+  // What is written is what the options say, not what a rebuild under way
+  // has not yet replaced.
+  m_rebuild->Finish();
   const CAnalysisMeasurement* m = m_list->Selected();
   const bool needsResponse = kind != EExport::Png && kind != EExport::Svg;
   if (needsResponse && (m == nullptr || !Ready(*m))) {

@@ -8,6 +8,7 @@
 #include "analysis/CResponseBuilder.h"
 #include "app/analysis/CAnalysisMeasurement.h"
 #include "app/analysis/CAnalysisWorker.h"
+#include "app/analysis/CResponseRebuild.h"
 
 #include <QWidget>
 
@@ -60,12 +61,13 @@ public:
 
   CMeasurementList& List() { return *m_list; }
   CAnalysisPlot& Plot(EView view);
+  // Analysing a recording or rebuilding the responses for new options.
   bool Busy() const;
   // The selected measurement's response or the current view to path.
   bool Export(EExport kind, const QString& path, QString& error);
 
 signals:
-  void AnalysisDone();  // the worker has nothing left to do
+  void AnalysisDone();  // nothing left to analyse or rebuild
 
 protected:
   void closeEvent(QCloseEvent* event) override;
@@ -77,6 +79,8 @@ private:
   void OnFinished(int id, const CAnalysisWorker::CResult& result);
   CAnalysisWorker::CJobOptions JobOptions() const;
   void Rebuild();
+  void OnRebuilt(const QList<CResponseRebuild::CResult>& results);
+  void BuildSelectedDistortion();
   void Build(CAnalysisMeasurement& m, const CAnalysisMeasurement* selected, const CResponseOptions& options);
   void RefreshViews();
   void RefreshResponse();
@@ -91,6 +95,7 @@ private:
 
   CPreferences* m_prefs;
   CAnalysisWorker* m_worker;
+  CResponseRebuild* m_rebuild;
   std::unique_ptr<CQtFileChooser> m_files;
   CMeasurementList* m_list;
   QTabWidget* m_tabs;

@@ -90,7 +90,8 @@ void BM_AnalysisFirstPaint(benchmark::State& state) {
 BENCHMARK(BM_AnalysisFirstPaint)->Arg(1)->Arg(8)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // An option changed with 8 recordings open (here the smoothing, ungated):
-// every response is rebuilt on the interface thread.
+// the time the interface thread is held (the rebuild itself runs off it and
+// is waited for outside the timing).
 void BM_AnalysisRebuildEight(benchmark::State& state) {
   CAnalysisWindow window(nullptr);
   window.resize(1100, 650);
@@ -103,6 +104,7 @@ void BM_AnalysisRebuildEight(benchmark::State& state) {
     clock.start();
     window.SetSmoothing(++turn % 2 == 0 ? 0 : 6);
     state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+    while (window.Busy()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
   }
 }
 BENCHMARK(BM_AnalysisRebuildEight)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);

@@ -94,10 +94,15 @@ TEST_F(AnalysisWindowTest, DrawsTheNumbersOfTheCliResponse) {
     double gate;
     int smooth;
   };
-  for (const CCase c : {CCase{0, 0}, CCase{5, 6}, CCase{20, 48}, CCase{2.5, 1}}) {
+  // Ungated changes are rebuilt off the interface thread; the others at once.
+  for (const CCase c : {CCase{0, 0}, CCase{5, 6}, CCase{20, 48}, CCase{2.5, 1}, CCase{0, 3}, CCase{0, 0}}) {
     SCOPED_TRACE(testing::Message() << "gate " << c.gate << " smooth " << c.smooth);
+    QSignalSpy done(&window, &CAnalysisWindow::AnalysisDone);
     window.SetGateMs(c.gate);
     window.SetSmoothing(c.smooth);
+    if (window.Busy()) {
+      ASSERT_TRUE(done.count() > 0 || done.wait(60000));
+    }
     std::string args = "response " + Quote(Path("a.wav")) + " --csv " + Quote(Path("cli.csv"));
     if (c.gate > 0) args += " --gate " + std::to_string(c.gate);
     if (c.smooth > 0) args += " --smooth 1/" + std::to_string(c.smooth);
