@@ -307,7 +307,8 @@ EAnalysisError CSweepDeconvolver::Run(const int16_t* samples, int32_t count, con
   const double* h = yb.get();
 
   int64_t peak = start - keepFrom;  // in the transform's time
-  for (int64_t i = std::max<int64_t>(keepFrom, located - 2 * kDecimation - 16); i <= located + 2 * kDecimation + 16; ++i) {
+  const int64_t reach = 2 * kDecimation + 16;  // the coarse search's uncertainty
+  for (int64_t i = std::max<int64_t>(keepFrom, located - reach); i <= located + reach; ++i) {
     if (std::abs(h[i - keepFrom]) > std::abs(h[peak])) peak = i - keepFrom;
   }
   const double r = reference.Rate();

@@ -87,7 +87,8 @@ bool ReadSmoothing(const char* text, int32_t& fraction, std::string& error) {
 bool ReadRequest(COptionParser& parser, CRequest& r, std::string& error) {
   double gate = 0.0, points = 0.0, ppo = 48.0;
   if (!parser.Number("--gate", 0.0, gate) || !parser.Number("--points", 0.0, points) ||
-      !parser.Number("--ppo", 48.0, ppo) || !parser.Number("--ir-length", CResponseBuilder::kIrLengthMs, r.m_irLengthMs)) {
+      !parser.Number("--ppo", 48.0, ppo) ||
+      !parser.Number("--ir-length", CResponseBuilder::kIrLengthMs, r.m_irLengthMs)) {
     return Fail(error, parser.Error());
   }
   if (parser.Has("--gate") && !(gate > 0.0 && gate <= kMaxGateMs)) {
