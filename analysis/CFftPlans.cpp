@@ -5,17 +5,32 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
 #include <map>
 #include <mutex>
+#include <vector>
 
 namespace {
 
+using Complex = std::complex<double>;
+constexpr double kTwoPi = 6.283185307179586476925287;
+constexpr std::size_t kFine = 1024;  // entries of the fine twiddle table
+
+// A real transform of even size n runs as a complex one of n / 2 points (the
+// even values as real parts, the odd ones as imaginary parts) and a pass that
+// parts the two halves: FFTW plans a complex transform in a few milliseconds,
+// where its real plans of a million points take tens. The pass's twiddles
+// exp(-2 pi j k / n), k <= n / 4, are products of a coarse and a fine table.
 struct CPlanPair {
-  fftw_plan m_forward = nullptr;
-  fftw_plan m_inverse = nullptr;
+  fftw_plan m_forward = nullptr;   // complex, n / 2 points
+  fftw_plan m_backward = nullptr;
+  std::vector<Complex> m_coarse;   // exp(-2 pi j kFine a / n)
+  std::vector<Complex> m_fine;     // exp(-2 pi j b / n), b < kFine
+
+  Complex Twiddle(std::size_t k) const { return m_coarse[k / kFine] * m_fine[k % kFine]; }
 };
 
 // Plans live for the process (a size used once is usually used again) and
@@ -27,7 +42,7 @@ struct CPlanStore {
   ~CPlanStore() {
     for (auto& [size, pair] : m_plans) {
       fftw_destroy_plan(pair.m_forward);
-      fftw_destroy_plan(pair.m_inverse);
+      fftw_destroy_plan(pair.m_backward);
     }
     fftw_cleanup();
   }
@@ -46,17 +61,20 @@ const CPlanPair& PlansFor(std::size_t n) {
   if (const CPlanPair* pair = store.Find(n)) return *pair;
   const std::lock_guard<std::mutex> planning(store.m_planning);
   if (const CPlanPair* pair = store.Find(n)) return *pair;
-  // Planned on a scratch array: FFTW_ESTIMATE never touches it, and the plans
+  // Planned on scratch arrays: FFTW_ESTIMATE never touches them, and the plans
   // then run on the caller's buffers (page-aligned, as FFTW's own) through
   // the new-array interface.
   CPlanPair pair;
-  double* scratch = fftw_alloc_real(2 * (n / 2 + 1));
-  fftw_complex* bins = fftw_alloc_complex(n / 2 + 1);
-  const int size = static_cast<int>(n);
-  pair.m_forward = fftw_plan_dft_r2c_1d(size, scratch, bins, FFTW_ESTIMATE | FFTW_PRESERVE_INPUT);
-  pair.m_inverse = fftw_plan_dft_c2r_1d(size, bins, scratch, FFTW_ESTIMATE | FFTW_DESTROY_INPUT);
-  fftw_free(scratch);
-  fftw_free(bins);
+  const std::size_t half = n / 2;
+  fftw_complex* a = fftw_alloc_complex(half);
+  fftw_complex* b = fftw_alloc_complex(half);
+  const int size = static_cast<int>(half);
+  pair.m_forward = fftw_plan_dft_1d(size, a, b, FFTW_FORWARD, FFTW_ESTIMATE);
+  pair.m_backward = fftw_plan_dft_1d(size, a, b, FFTW_BACKWARD, FFTW_ESTIMATE | FFTW_DESTROY_INPUT);
+  fftw_free(a);
+  fftw_free(b);
+  for (std::size_t k = 0; k <= n / 4; k += kFine) pair.m_coarse.push_back(std::polar(1.0, -kTwoPi * k / n));
+  for (std::size_t k = 0; k < kFine; ++k) pair.m_fine.push_back(std::polar(1.0, -kTwoPi * k / n));
   const std::lock_guard<std::mutex> guard(store.m_lock);
   return store.m_plans.emplace(n, pair).first->second;
 }
@@ -90,17 +108,53 @@ CBulkArray<double> CFftPlans::Buffer(std::size_t n) { return MakeBulkArray<doubl
 void CFftPlans::Prepare(std::size_t n) { PlansFor(n); }
 
 void CFftPlans::Forward(std::size_t n, const double* values, double* bins) {
-  fftw_execute_dft_r2c(PlansFor(n).m_forward, const_cast<double*>(values), reinterpret_cast<fftw_complex*>(bins));
+  const CPlanPair& plans = PlansFor(n);
+  Complex* z = Bins(bins);
+  fftw_execute_dft(plans.m_forward, reinterpret_cast<fftw_complex*>(const_cast<double*>(values)),
+                   reinterpret_cast<fftw_complex*>(bins));
+  // Z = E + j O, E and O the spectra of the even and the odd values:
+  // X[k] = E[k] + W^k O[k] and X[N - k] = conj(E[k] - W^k O[k]), N = n / 2.
+  const std::size_t half = n / 2;
+  const Complex z0 = z[0];
+  z[0] = z0.real() + z0.imag();
+  z[half] = z0.real() - z0.imag();
+  for (std::size_t k = 1; k <= half / 2; ++k) {
+    const Complex a = z[k];
+    const Complex b = std::conj(z[half - k]);
+    const Complex even = 0.5 * (a + b);
+    const Complex odd = Complex(0.0, -0.5) * (a - b);
+    const Complex t = plans.Twiddle(k) * odd;
+    z[k] = even + t;
+    z[half - k] = std::conj(even - t);
+  }
 }
 
 void CFftPlans::Inverse(std::size_t n, double* bins, double* values) {
-  fftw_execute_dft_c2r(PlansFor(n).m_inverse, reinterpret_cast<fftw_complex*>(bins), values);
+  const CPlanPair& plans = PlansFor(n);
+  Complex* x = Bins(bins);
+  // The reverse of Forward's parting, times 2 (so the values come out scaled
+  // by n): Z[k] = E + j u, Z[N - k] = conj(E - j u), with
+  // E = X[k] + conj(X[N - k]) and u = W^-k (X[k] - conj(X[N - k])).
+  const std::size_t half = n / 2;
+  const double first = x[0].real();
+  const double last = x[half].real();
+  x[0] = Complex(first + last, first - last);
+  for (std::size_t k = 1; k <= half / 2; ++k) {
+    const Complex a = x[k];
+    const Complex b = std::conj(x[half - k]);
+    const Complex e = a + b;
+    const Complex u = std::conj(plans.Twiddle(k)) * (a - b);
+    const Complex ju(-u.imag(), u.real());
+    x[k] = e + ju;
+    x[half - k] = std::conj(e - ju);
+  }
+  fftw_execute_dft(plans.m_backward, reinterpret_cast<fftw_complex*>(bins), reinterpret_cast<fftw_complex*>(values));
 }
 
 std::size_t CFftPlans::GoodSize(std::size_t n) {
   std::size_t best = 0;
   for (std::size_t five = 1;; five *= 5) {
-    std::size_t m = five;
+    std::size_t m = 2 * five;  // even
     while (m < n) m *= 2;
     if (best == 0 || m < best) best = m;
     if (five >= n) return std::max<std::size_t>(best, 2);
