@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 
-#include "analysis/CBeside.h"
 #include "analysis/CCalibrationCurve.h"
 #include "analysis/CSweepDeconvolver.h"
 
@@ -108,9 +107,8 @@ std::complex<double> CResponseBuilder::Transform(const std::vector<double>& g, i
   return value;
 }
 
-namespace {
-
-void Goertzel(const std::vector<double>& g, int32_t lead, const double* f, size_t count, std::complex<double>* out) {
+void CResponseBuilder::Transform(const std::vector<double>& g, int32_t lead, const double* f, size_t count,
+                                 std::complex<double>* out) {
   // Goertzel's recurrence, one multiply and two adds a sample:
   // s[m] = g[m] + 2 cos(omega) s[m - 1] - s[m - 2], and after the last sample
   // s[L - 1] - exp(-j omega) s[L - 2] = exp(j omega (L - 1)) sum g[m] exp(-j omega m).
@@ -135,22 +133,6 @@ void Goertzel(const std::vector<double>& g, int32_t lead, const double* f, size_
       out[first + l] = sum * std::polar(1.0, omega * (static_cast<double>(lead) - static_cast<double>(length) + 1.0));
     }
   }
-}
-
-}  // namespace
-
-void CResponseBuilder::Transform(const std::vector<double>& g, int32_t lead, const double* f, size_t count,
-                                 std::complex<double>* out) {
-  // A long window at many points (the ungated response: milliseconds) has
-  // half of them done on a second core; a gated one is too quick to share.
-  constexpr size_t kWorthSharing = 2000000;  // samples times points
-  if (g.size() * count < kWorthSharing) {
-    Goertzel(g, lead, f, count, out);
-    return;
-  }
-  const size_t half = count / 2;
-  CBeside upper([&] { Goertzel(g, lead, f + half, count - half, out + half); });
-  Goertzel(g, lead, f, half, out);
 }
 
 std::vector<double> CResponseBuilder::Smooth(const std::vector<double>& frequency, const std::vector<double>& power,

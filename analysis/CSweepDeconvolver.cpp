@@ -4,9 +4,10 @@
 #include <cmath>
 #include <complex>
 #include <cstdlib>
+#include <system_error>
+#include <thread>
 #include <vector>
 
-#include "analysis/CBeside.h"
 #include "analysis/CFftPlans.h"
 #include "analysis/CSweepReference.h"
 
@@ -30,6 +31,29 @@ constexpr double kRegularisation = 1e-10;    // of the reference's peak power, i
 constexpr int kSilentPeak = 4;               // LSB: below this the recording holds nothing
 constexpr int kFullScale = 32767;
 constexpr int32_t kMinLength = 2 * kRate;    // shorter than this holds no sweep worth a search
+
+// Work on a second core until Join; done at once on this thread when no
+// thread can be started.
+class CBeside {
+public:
+  template <typename Work>
+  explicit CBeside(Work work) {
+    try {
+      m_thread = std::thread(work);
+    } catch (const std::system_error&) {
+      work();
+    }
+  }
+  CBeside(const CBeside&) = delete;
+  CBeside& operator=(const CBeside&) = delete;
+  ~CBeside() { Join(); }
+  void Join() {
+    if (m_thread.joinable()) m_thread.join();
+  }
+
+private:
+  std::thread m_thread;
+};
 
 // The causal low edge, a fourth-order Butterworth high pass at half the start
 // frequency, as parts: (m_re - j m_im) m_num / m_den. With p = j u it is
@@ -65,13 +89,15 @@ double BandWeight(double f, double lo, double hi, double top) {
 }
 
 // The spectrum of y becomes that of the deconvolution of y by x over the band:
-// W B Y conj(X) / (|X|^2 + eps) / n, on bins [from, to) of a transform of size
-// n; peak: the largest |X|^2.
-void DivideBins(std::size_t n, std::size_t from, std::size_t to, std::complex<double>* ys,
-                const std::complex<double>* xs, double peak, double rate, double lo, double hi) {
+// W B Y conj(X) / (|X|^2 + eps) / n, on the n / 2 + 1 bins of a transform of size n.
+void Divide(std::size_t n, std::complex<double>* ys, const std::complex<double>* xs, double rate, double lo,
+            double hi) {
+  const std::size_t bins = n / 2 + 1;
+  double peak = 0.0;
+  for (std::size_t k = 0; k < bins; ++k) peak = std::max(peak, std::norm(xs[k]));
   const double binHz = rate / static_cast<double>(n);
   const double scale = 1.0 / static_cast<double>(n);
-  for (std::size_t k = from; k < to; ++k) {
+  for (std::size_t k = 0; k < bins; ++k) {
     const double f = static_cast<double>(k) * binHz;
     const double w = BandWeight(f, lo, hi, rate / 2);
     if (w <= 0.0) {
@@ -91,20 +117,6 @@ void DivideBins(std::size_t n, std::size_t from, std::size_t to, std::complex<do
   }
 }
 
-double PeakPower(std::size_t n, const std::complex<double>* xs) {
-  double peak = 0.0;
-  for (std::size_t k = 0; k < n / 2 + 1; ++k) peak = std::max(peak, std::norm(xs[k]));
-  return peak;
-}
-
-// All the bins, the upper half on a second core.
-void Divide(std::size_t n, std::complex<double>* ys, const std::complex<double>* xs, double peak, double rate,
-            double lo, double hi) {
-  const std::size_t bins = n / 2 + 1;
-  CBeside upper([=] { DivideBins(n, bins / 2, bins, ys, xs, peak, rate, lo, hi); });
-  DivideBins(n, 0, bins / 2, ys, xs, peak, rate, lo, hi);
-}
-
 // y becomes the deconvolution of y by x over the band (x is kept).
 // False when memory is refused.
 bool Deconvolve(std::size_t n, double* y, const double* x, double rate, double lo, double hi) {
@@ -113,8 +125,7 @@ bool Deconvolve(std::size_t n, double* y, const double* x, double rate, double l
   if (!yBins || !xBins) return false;
   CFftPlans::Forward(n, y, yBins.get());
   CFftPlans::Forward(n, x, xBins.get());
-  const std::complex<double>* xs = CFftPlans::Bins(xBins.get());
-  DivideBins(n, 0, n / 2 + 1, CFftPlans::Bins(yBins.get()), xs, PeakPower(n, xs), rate, lo, hi);
+  Divide(n, CFftPlans::Bins(yBins.get()), CFftPlans::Bins(xBins.get()), rate, lo, hi);
   CFftPlans::Inverse(n, yBins.get(), y);
   return true;
 }
@@ -268,12 +279,10 @@ EAnalysisError CSweepDeconvolver::Run(const int16_t* samples, int32_t count, con
   CBulkArray<double> xBins = CFftPlans::Buffer(n);
   if (!yb || !xb || !yBins || !xBins) return EAnalysisError::NoMemory;
   // The played signal's spectrum on a second core while the recording's is made.
-  double peakPower = 0.0;
   CBeside played([&] {
     std::copy(x, x + used, xb.get());
     if (cut) FadeOut(xb.get(), used);
     CFftPlans::Forward(n, xb.get(), xBins.get());
-    peakPower = PeakPower(n, CFftPlans::Bins(xBins.get()));
   });
   // Only the sweep is kept: what comes before it (the chord) is not in the
   // reference. The transform starts where the kept part does, so the response
@@ -293,8 +302,7 @@ EAnalysisError CSweepDeconvolver::Run(const int16_t* samples, int32_t count, con
   out.m_fTop = cut ? std::min(reference.FMax(),
                               reference.FrequencyAt(static_cast<double>(used - kEndFade - kEndGuard)))
                    : reference.FMax();
-  Divide(n, CFftPlans::Bins(yBins.get()), CFftPlans::Bins(xBins.get()), peakPower, kRate, out.m_fMin,
-         out.m_fTop);
+  Divide(n, CFftPlans::Bins(yBins.get()), CFftPlans::Bins(xBins.get()), kRate, out.m_fMin, out.m_fTop);
   CFftPlans::Inverse(n, yBins.get(), yb.get());
   const double* h = yb.get();
 
