@@ -6,6 +6,7 @@
 #include "app/CDisplayRange.h"
 #include "app/CMainLayout.h"
 #include "audio/CMeasurementSession.h"
+#include "common/CUtil.h"
 
 #include <QCursor>
 #include <QDialog>
@@ -113,7 +114,7 @@ private:
   void ShiftCurveByCalibration(bool applied);
   std::string OfferedName(const char* extension) const;
   void UpdateMeasuredCaption();
-  void InitialDirectory(const char* path, char* directory) const;
+  void InitialDirectory(const char* path, char (&directory)[CUtil::kPathSize]) const;
   bool CheckRecordingFile(const char* path);
   bool LoadSamples();
   bool ReadRecordingInfo(double& fMin, double& fMax);

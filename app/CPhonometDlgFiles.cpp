@@ -24,7 +24,7 @@ const char* const kTitle = "Phonometrica";
 bool IsDirectory(const char* path) { return path[0] != '\0' && QFileInfo(QString::fromUtf8(path)).isDir(); }
 }  // namespace
 
-void CPhonometDlg::InitialDirectory(const char* path, char* directory) const {
+void CPhonometDlg::InitialDirectory(const char* path, char (&directory)[CUtil::kPathSize]) const {
   if (path[0] == '\0')
     CUtil::CopyText(directory, m_app.m_state.m_exeDir);
   else if (IsDirectory(path))

@@ -60,23 +60,26 @@ bool CPreferences::Open()
     return true;
 }
 
-void CPreferences::GetString(char* destination, const char* name, const char* defaultText)
+void CPreferences::GetString(char* destination, int32_t capacity, const char* name, const char* defaultText)
 {
-    if (!m_settings || destination == nullptr || name == nullptr)
+    if (!m_settings || destination == nullptr || name == nullptr || capacity <= 0)
         return;
     const QVariant stored = m_settings->value(Key(name));
     const QByteArray text = stored.toString().toUtf8();
     // A text that does not fit the 128-byte read reads as absent.
     const bool fits = stored.isValid() && text.size() < kReadCapacity;
     if (fits) {
-        memcpy(destination, text.constData(), static_cast<size_t>(text.size()) + 1);
+        // A destination smaller than the read keeps the whole characters that fit.
+        const int32_t kept = CUtil::Utf8FitLength(text.constData(), static_cast<int32_t>(text.size()), capacity - 1);
+        memcpy(destination, text.constData(), static_cast<size_t>(kept));
+        destination[kept] = '\0';
         const int32_t n = TextPartLength(destination);
         for (int32_t i = 0; i < n; ++i) {
             if (destination[i] != ' ')
                 return;
         }
     }
-    CUtil::CopyText(destination, defaultText);
+    CUtil::CopyText(destination, capacity, defaultText);
     SetString(destination, name);
 }
 

@@ -3,6 +3,7 @@
 // group of the QZ/Phonometrica settings ($XDG_CONFIG_HOME/QZ/Phonometrica.conf).
 // Text values are read with a default that is written back when the stored
 // value is missing, longer than 127 bytes or blank; numbers are "%lf" texts.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -20,8 +21,13 @@ public:
     bool Open();
     bool IsOpen() const { return m_settings != nullptr; }
 
-    // destination holds CUtil::kPathSize bytes.
-    void GetString(char* destination, const char* name, const char* defaultText);
+    void GetString(char* destination, int32_t capacity, const char* name, const char* defaultText);
+    template <size_t N>
+    void GetString(char (&destination)[N], const char* name, const char* defaultText)
+    {
+        static_assert(N <= static_cast<size_t>(INT32_MAX));
+        GetString(destination, static_cast<int32_t>(N), name, defaultText);
+    }
     double GetDouble(double defaultValue, const char* name);
     void SetString(const char* text, const char* name);
     void SetDouble(double value, const char* name);

@@ -20,8 +20,8 @@ void CopyBounded(char* buffer, const char* source, int32_t limit)
     buffer[0] = '\0';
     if (source == nullptr)
         return;
-    const size_t n = strnlen(source, static_cast<size_t>(limit));
-    memcpy(buffer, source, n);
+    const int32_t n = CUtil::Utf8FitLength(source, static_cast<int32_t>(strnlen(source, static_cast<size_t>(limit) + 1)), limit);
+    memcpy(buffer, source, static_cast<size_t>(n));
     buffer[n] = '\0';
 }
 
@@ -68,17 +68,17 @@ bool Contains(const std::vector<std::string>& list, const std::string& path)
 
 } // namespace
 
-int32_t CUtil::GetExeDirectory(char* destination)
+int32_t CUtil::GetExeDirectory(char* destination, int32_t capacity)
 {
     char path[4096];
     const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0 || destination == nullptr)
+    if (n <= 0 || destination == nullptr || capacity <= 0)
         return 0;
     path[n < kExePathRead ? n : kExePathRead] = '\0';
     char* slash = strrchr(path, '/');
     if (slash != nullptr)
         *slash = '\0';
-    CopyBounded(destination, path, kExeDirMax);
+    CopyBounded(destination, path, capacity - 1 < kExeDirMax ? capacity - 1 : kExeDirMax);
     return static_cast<int32_t>(n);
 }
 
@@ -177,13 +177,15 @@ int32_t CUtil::FindFiles(const char* directory, std::vector<std::string>& list,
     return count;
 }
 
-int32_t CUtil::CleanFileName(char* destination, const char* source)
+int32_t CUtil::CleanFileName(char* destination, int32_t capacity, const char* source)
 {
-    if (destination == nullptr || source == nullptr)
+    if (destination == nullptr || source == nullptr || capacity <= 0)
         return -1;
+    const int32_t limit = capacity - 1 < kCleanNameSize - 1 ? capacity - 1 : kCleanNameSize - 1;
+    const int32_t length = Utf8FitLength(source, static_cast<int32_t>(strnlen(source, static_cast<size_t>(limit) + 1)), limit);
     int32_t replaced = 0;
     int32_t i = 0;
-    for (; i < kCleanNameSize - 1 && source[i] != '\0'; ++i) {
+    for (; i < length; ++i) {
         const unsigned char c = static_cast<unsigned char>(source[i]);
         char out = static_cast<char>(c);
         if (c < 0x20)

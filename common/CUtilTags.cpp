@@ -74,11 +74,11 @@ std::vector<char> Utf16LeToUtf8(const unsigned char* bytes, int32_t count, size_
 
 int32_t StoreText(char* destination, int32_t capacity, const std::vector<char>& text)
 {
-    const size_t n = text.size() < static_cast<size_t>(capacity - 1) ? text.size() : static_cast<size_t>(capacity - 1);
+    const int32_t n = CUtil::Utf8FitLength(text.data(), static_cast<int32_t>(text.size()), capacity - 1);
     if (n > 0) // an empty vector may hold no storage at all
-        memcpy(destination, text.data(), n);
+        memcpy(destination, text.data(), static_cast<size_t>(n));
     destination[n] = '\0';
-    return static_cast<int32_t>(n);
+    return n;
 }
 
 // Length of the valid UTF-8 sequence at s (at most avail bytes), 0 when there is none.
@@ -104,7 +104,7 @@ int32_t Utf8SequenceLength(const unsigned char* s, int32_t avail)
 // UTF-8 tag text kept as UTF-8 (the system's encoding): a control byte ends it,
 // a no-break space becomes a space, a stray byte that is not UTF-8 (an 8-bit
 // Windows-1252 text) becomes its ASCII stand-in; then trimmed.
-void KeepUtf8(char* destination, const unsigned char* source, int32_t length)
+void KeepUtf8(char* destination, int32_t capacity, const unsigned char* source, int32_t length)
 {
     std::vector<char> work;
     int32_t i = 0;
@@ -122,7 +122,7 @@ void KeepUtf8(char* destination, const unsigned char* source, int32_t length)
         i += n > 0 ? n : 1;
     }
     work.push_back('\0');
-    CUtil::TrimCopy(destination, CUtil::TextLength(work.data()), work.data());
+    CUtil::TrimCopy(destination, capacity, work.data(), CUtil::TextLength(work.data()));
 }
 
 } // namespace
@@ -132,7 +132,7 @@ unsigned char CUtil::Transliterate(unsigned char byte)
     return byte < 0x80 ? byte : kTransliteration[byte - 0x80];
 }
 
-int32_t CUtil::DecodeTagText(char* destination, const void* bytes, int32_t count, int32_t capacity)
+int32_t CUtil::DecodeTagText(char* destination, int32_t capacity, const void* bytes, int32_t count)
 {
     if (destination == nullptr || capacity <= 0)
         return 0;
@@ -140,7 +140,7 @@ int32_t CUtil::DecodeTagText(char* destination, const void* bytes, int32_t count
     if (bytes == nullptr || count <= 0)
         return 0;
     const auto* b = static_cast<const unsigned char*>(bytes);
-    const size_t limit = static_cast<size_t>(kTagTextSize - 1);
+    const size_t limit = static_cast<size_t>(capacity - 1 < kTagTextSize - 1 ? capacity - 1 : kTagTextSize - 1);
 
     if (count >= 2 && ((b[0] == 0xFE && b[1] == 0xFF) || (b[0] == 0xFF && b[1] == 0xFE))) {
         std::vector<unsigned char> units(b + 2, b + count);
@@ -161,22 +161,24 @@ int32_t CUtil::DecodeTagText(char* destination, const void* bytes, int32_t count
 
     // The trimmed text is never longer than its source.
     std::vector<char> work(static_cast<size_t>(remaining) + 1);
-    KeepUtf8(work.data(), b + skip, remaining);
+    KeepUtf8(work.data(), static_cast<int32_t>(work.size()), b + skip, remaining);
     return StoreText(destination, capacity, std::vector<char>(work.data(), work.data() + strlen(work.data())));
 }
 
-void CUtil::Utf8ToSingleByte(char* destination, const char* source, int32_t length)
+void CUtil::Utf8ToSingleByte(char* destination, int32_t capacity, const char* source, int32_t length)
 {
-    if (destination == nullptr)
+    if (destination == nullptr || capacity <= 0)
         return;
     destination[0] = '\0';
     if (source == nullptr || length <= 0 || source[0] == '\0')
         return;
     const auto* s = reinterpret_cast<const unsigned char*>(source);
+    // One byte per character: cut to the destination before the trim, as a longer source would be.
+    const int32_t kept = length < capacity - 1 ? length : capacity - 1;
     std::vector<char> work;
-    work.reserve(static_cast<size_t>(length) + 1);
+    work.reserve(static_cast<size_t>(kept) + 1);
     int32_t i = 0;
-    while (i < length && static_cast<int32_t>(work.size()) < length) {
+    while (i < length && static_cast<int32_t>(work.size()) < kept) {
         const unsigned char c = s[i];
         unsigned char out = c;
         int32_t used = 1;
@@ -195,15 +197,16 @@ void CUtil::Utf8ToSingleByte(char* destination, const char* source, int32_t leng
         i += used;
     }
     work.push_back('\0');
-    TrimCopy(destination, TextLength(work.data()), work.data());
+    TrimCopy(destination, capacity, work.data(), TextLength(work.data()));
 }
 
-int32_t CUtil::UpperTransliterate(const char* source, char* destination)
+int32_t CUtil::UpperTransliterate(const char* source, char* destination, int32_t capacity)
 {
-    if (source == nullptr || destination == nullptr)
+    if (source == nullptr || destination == nullptr || capacity <= 0)
         return 0;
+    // Every byte written is ASCII, so a cut by bytes splits no character.
     int32_t n = 0;
-    for (; source[n] != '\0'; ++n) {
+    for (; n < capacity - 1 && source[n] != '\0'; ++n) {
         unsigned char c = static_cast<unsigned char>(source[n]);
         if (c >= 'a' && c <= 'z')
             c = static_cast<unsigned char>(c - 'a' + 'A');

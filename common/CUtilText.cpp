@@ -55,34 +55,61 @@ int32_t CUtil::PrintableLength(const char* text)
     return n;
 }
 
-void CUtil::CopyText(char* destination, const char* source)
+void CUtil::CopyText(char* destination, int32_t capacity, const char* source)
 {
-    if (destination == nullptr)
+    if (destination == nullptr || capacity <= 0)
         return;
     const char* s = OrEmpty(source);
-    const size_t n = strnlen(s, kPathSize - 1);
-    memmove(destination, s, n);
+    const int32_t limit = capacity - 1 < kPathSize - 1 ? capacity - 1 : kPathSize - 1;
+    const int32_t n = Utf8FitLength(s, static_cast<int32_t>(strnlen(s, static_cast<size_t>(limit) + 1)), limit);
+    memmove(destination, s, static_cast<size_t>(n));
     destination[n] = '\0';
 }
 
-void CUtil::AppendText(char* text, const char* addition)
+void CUtil::AppendText(char* text, int32_t capacity, const char* addition)
 {
-    if (text == nullptr || addition == nullptr)
+    if (text == nullptr || addition == nullptr || capacity <= 0)
         return;
-    memmove(text + strlen(text), addition, strlen(addition) + 1);
+    const int32_t used = static_cast<int32_t>(strnlen(text, static_cast<size_t>(capacity)));
+    if (used == capacity) { // not terminated inside its buffer: end it where it fits
+        text[Utf8FitLength(text, used, capacity - 1)] = '\0';
+        return;
+    }
+    const int32_t room = capacity - 1 - used;
+    const int32_t n = Utf8FitLength(addition, static_cast<int32_t>(strnlen(addition, static_cast<size_t>(room) + 1)), room);
+    memmove(text + used, addition, static_cast<size_t>(n));
+    text[used + n] = '\0';
 }
 
-int32_t CUtil::FormatText(char* destination, const char* format, ...)
+int32_t CUtil::FormatText(char* destination, int32_t capacity, const char* format, ...)
 {
-    char work[kFormatSize];
     va_list args;
     va_start(args, format);
-    const int result = vsnprintf(work, sizeof work, OrEmpty(format), args);
+    const int32_t result = FormatTextV(destination, capacity, format, args);
     va_end(args);
-    if (destination != nullptr) {
-        if (result < 0)
-            work[0] = '\0';
-        memcpy(destination, work, strlen(work) + 1);
+    return result;
+}
+
+int32_t CUtil::FormatTextV(char* destination, int32_t capacity, const char* format, va_list args)
+{
+    va_list again;
+    va_copy(again, args);
+    char work[kFormatSize];
+    const int result = vsnprintf(work, sizeof work, OrEmpty(format), args);
+    const char* text = work;
+    std::string whole;
+    if (result >= kFormatSize) {
+        // Formatted again whole, so that the cut can see which character it splits.
+        whole.resize(static_cast<size_t>(result) + 1);
+        vsnprintf(whole.data(), whole.size(), OrEmpty(format), again);
+        text = whole.data();
+    }
+    va_end(again);
+    if (destination != nullptr && capacity > 0) {
+        const int32_t limit = capacity - 1 < kFormatSize - 1 ? capacity - 1 : kFormatSize - 1;
+        const int32_t n = result > 0 ? Utf8FitLength(text, result, limit) : 0;
+        memcpy(destination, text, static_cast<size_t>(n));
+        destination[n] = '\0';
     }
     return result;
 }
@@ -134,9 +161,9 @@ bool CUtil::IsBlank(const char* text)
     return true;
 }
 
-void CUtil::TrimCopy(char* destination, int32_t length, const char* source)
+void CUtil::TrimCopy(char* destination, int32_t capacity, const char* source, int32_t length)
 {
-    if (destination == nullptr)
+    if (destination == nullptr || capacity <= 0)
         return;
     destination[0] = '\0';
     if (source == nullptr || source[0] == '\0' || length <= 0)
@@ -148,10 +175,32 @@ void CUtil::TrimCopy(char* destination, int32_t length, const char* source)
     int32_t end = start;
     while (end < length && source[end] != '\0')
         ++end;
+    end = start + Utf8FitLength(source + start, end - start, capacity - 1);
     while (end > start && isSpace(source[end - 1]))
         --end;
     memmove(destination, source + start, static_cast<size_t>(end - start));
     destination[end - start] = '\0';
+}
+
+int32_t CUtil::Utf8FitLength(const char* text, int32_t length, int32_t limit)
+{
+    if (length <= limit)
+        return length > 0 ? length : 0;
+    if (limit <= 0)
+        return 0;
+    const auto* s = reinterpret_cast<const unsigned char*>(text);
+    auto isContinuation = [](unsigned char c) { return (c & 0xC0) == 0x80; };
+    if (!isContinuation(s[limit]))
+        return limit;
+    // The first byte left out continues a character: cut before that character's lead byte.
+    for (int32_t back = 1; back <= 3 && back <= limit; ++back) {
+        const unsigned char c = s[limit - back];
+        if (isContinuation(c))
+            continue;
+        const int32_t bytes = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        return bytes > back ? limit - back : limit;
+    }
+    return limit; // no lead byte within reach: not UTF-8 here, cut by bytes
 }
 
 double CUtil::ParseFrequency(const char* text)

@@ -204,7 +204,7 @@ void CWave::ParseId3Frame(const char* id, const uint8_t* body, uint32_t size)
         if (email + 1 < size && body[email + 1] >= 1) {
             const std::string upper = TagText::Latin1ToUtf8(body, email);
             std::vector<char> shout(upper.size() + 1, 0);
-            CUtil::UpperTransliterate(upper.c_str(), shout.data());
+            CUtil::UpperTransliterate(upper.c_str(), shout.data(), static_cast<int32_t>(shout.size()));
             if (std::strstr(shout.data(), "MEDIA PLAYER") != nullptr)
                 m_rating = StarsOf(body[email + 1]);
         }

@@ -69,7 +69,7 @@ std::string DecodeTagText(const uint8_t* bytes, size_t count)
         return {};
     std::vector<char> text(CUtil::kTagTextSize, 0);
     const int32_t limit = count > size_t(INT32_MAX) ? INT32_MAX : int32_t(count);
-    CUtil::DecodeTagText(text.data(), bytes, limit, int32_t(text.size()));
+    CUtil::DecodeTagText(text.data(), int32_t(text.size()), bytes, limit);
     text.back() = 0;
     return std::string(text.data());
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/analysis/SweepRecordings.h"
+#include "tests/common/TempDir.h"
 #include "wave/CRecordingFile.h"
 
 namespace {
@@ -49,14 +50,9 @@ std::vector<std::string> Lines(const std::string& path) {
 
 class ResponseCliTest : public ::testing::Test {
 protected:
-  fs::path m_dir;
-  void SetUp() override {
-    char pattern[] = "/tmp/phono_response_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    m_dir = pattern;
-  }
-  void TearDown() override { fs::remove_all(m_dir); }
-  std::string Path(const char* name) const { return (m_dir / name).string(); }
+  TempDir m_dir;
+  void SetUp() override { ASSERT_FALSE(m_dir.Path().empty()); }
+  std::string Path(const char* name) const { return m_dir.Path(name); }
 
   std::string Save(const char* name, const std::vector<int16_t>& samples, double fMin = 20, double fMax = 20000) {
     auto wave = std::make_unique<CWave>();

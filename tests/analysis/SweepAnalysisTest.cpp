@@ -10,6 +10,7 @@
 #include "analysis/CResponseBuilder.h"
 #include "analysis/CSweepDeconvolver.h"
 #include "tests/analysis/SweepRecordings.h"
+#include "tests/common/TempDir.h"
 
 namespace {
 
@@ -208,16 +209,10 @@ TEST(SweepAnalysis, BadRecordingsGiveNoResponse) {
 
 TEST(SweepAnalysis, SmoothingAndCalibration) {
   const CDeconvolution& d = Loudspeaker20k();
-  const std::filesystem::path file = std::filesystem::temp_directory_path() / "phono_analysis_calib.txt";
-  {
-    FILE* f = std::fopen(file.c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    std::fputs("100 0\n1000 3\n10000 -3\n", f);
-    std::fclose(f);
-  }
+  const TempDir dir;
+  const std::string file = dir.Write("calib.txt", "100 0\n1000 3\n10000 -3\n");
   CCalibrationCurve curve;
   ASSERT_TRUE(curve.Read(file.c_str()));
-  std::filesystem::remove(file);
   CResponse plain, corrected, smoothed;
   CResponseBuilder::Build(d, CResponseOptions{}, plain);
   CResponseOptions options;

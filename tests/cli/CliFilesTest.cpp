@@ -13,11 +13,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/picture/CBmpEncoder.h"
 #include "tests/cli/CliProcess.h"
+#include "tests/common/TempDir.h"
 
 namespace {
 
@@ -38,26 +40,23 @@ constexpr const char* kOld = "old bytes, kept\n";
 class CliFiles : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
-    char pattern[] = "/tmp/phono_cli_files_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    s_shared = pattern;
+    s_shared = std::make_unique<TempDir>();
+    ASSERT_FALSE(s_shared->Path().empty());
     // A plain measurement signal: analysed with --force (it carries no tags).
-    const CCliRun made = RunCli({kPhono, "signal", "-o", s_shared + "/take.wav"});
+    const CCliRun made = RunCli({kPhono, "signal", "-o", Take()});
     ASSERT_EQ(made.m_status, 0) << made.m_stderr;
   }
-  static void TearDownTestSuite() { fs::remove_all(s_shared); }
+  static void TearDownTestSuite() { s_shared.reset(); }
 
   void SetUp() override {
-    char pattern[] = "/tmp/phono_cli_case_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    m_dir = pattern;
+    ASSERT_FALSE(m_temp.Path().empty());
+    m_dir = m_temp.Path();
     m_config = Path("config");
     fs::create_directories(m_config);
   }
-  void TearDown() override { fs::remove_all(m_dir); }
 
   std::string Path(const std::string& name) const { return m_dir + "/" + name; }
-  static std::string Take() { return s_shared + "/take.wav"; }
+  static std::string Take() { return s_shared->Path("take.wav"); }
   std::string Old(const std::string& name) const {
     WriteFileBytes(Path(name), kOld);
     return Path(name);
@@ -88,12 +87,13 @@ protected:
     return Path(name);
   }
 
-  static std::string s_shared;
+  static std::unique_ptr<TempDir> s_shared;
+  TempDir m_temp;
   std::string m_dir;
   std::string m_config;
 };
 
-std::string CliFiles::s_shared;
+std::unique_ptr<TempDir> CliFiles::s_shared;
 
 bool Says(const CCliRun& run, const std::string& text) { return run.m_stderr.find(text) != std::string::npos; }
 

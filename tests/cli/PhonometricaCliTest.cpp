@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "audio/sim/CSimLoudspeaker.h"
+#include "tests/common/TempDir.h"
 
 namespace {
 
@@ -42,14 +43,9 @@ CRun RunCli(const std::string& arguments) {
 
 class CliTest : public ::testing::Test {
 protected:
-  fs::path m_dir;
-  void SetUp() override {
-    char pattern[] = "/tmp/phono_cli_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    m_dir = pattern;
-  }
-  void TearDown() override { fs::remove_all(m_dir); }
-  std::string Path(const char* name) const { return (m_dir / name).string(); }
+  TempDir m_dir;
+  void SetUp() override { ASSERT_FALSE(m_dir.Path().empty()); }
+  std::string Path(const char* name) const { return m_dir.Path(name); }
 };
 
 std::vector<std::string> Lines(const std::string& path) {

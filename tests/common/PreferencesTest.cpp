@@ -50,6 +50,16 @@ TEST_F(Preferences, Utf8TextIsStoredWhole)
     m_prefs.SetString("\xC3\x89lectret", "MicroSelected");
     m_prefs.GetString(text, "MicroSelected", "");
     EXPECT_STREQ(text, "\xC3\x89lectret");
+
+    // A smaller buffer keeps the whole characters that fit; the stored text and a
+    // default longer than the buffer are not spilled past it.
+    char small[11] = {};
+    m_prefs.GetString(small, "Wav", "fallback");
+    EXPECT_STREQ(small, "/home/Jos");
+    EXPECT_EQ(Stored("Wav"), QString::fromUtf8(home));
+    char tiny[4] = {};
+    m_prefs.GetString(tiny, "Missing", "fallback");
+    EXPECT_STREQ(tiny, "fal");
 }
 
 TEST_F(Preferences, Numbers)

@@ -48,7 +48,7 @@ TEST(UtilPath, CleanFileName)
     }
     char out[CUtil::kCleanNameSize];
     EXPECT_EQ(CUtil::CleanFileName(out, nullptr), -1);
-    EXPECT_EQ(CUtil::CleanFileName(nullptr, "a"), -1);
+    EXPECT_EQ(CUtil::CleanFileName(nullptr, CUtil::kCleanNameSize, "a"), -1);
 }
 
 TEST(UtilPath, FileSizeAndOpenChecked)
@@ -96,4 +96,8 @@ TEST(UtilPath, ExeDirectoryIsTheTestProgramsDirectory)
     char self[4096] = {};
     ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
     EXPECT_EQ(std::string(self), std::string(dir) + "/test_util");
+
+    char small[6] = "#####";
+    CUtil::GetExeDirectory(small);
+    EXPECT_EQ(std::string(small), std::string(dir).substr(0, 5));
 }

@@ -58,11 +58,11 @@ TEST(UtilText, BlankAndTrim)
     EXPECT_FALSE(CUtil::IsBlank("\t"));
 
     char out[64];
-    CUtil::TrimCopy(out, 64, " \t caf\xC3\xA9 \r\n");
+    CUtil::TrimCopy(out, " \t caf\xC3\xA9 \r\n", 64);
     EXPECT_STREQ(out, "caf\xC3\xA9");
-    CUtil::TrimCopy(out, 5, "  abcdef");
+    CUtil::TrimCopy(out, "  abcdef", 5);
     EXPECT_STREQ(out, "abc");
-    CUtil::TrimCopy(out, 10, "");
+    CUtil::TrimCopy(out, "", 10);
     EXPECT_STREQ(out, "");
 }
 
@@ -93,4 +93,111 @@ TEST(UtilText, CurrentTimeText)
     ASSERT_EQ(text.size(), 16u);
     for (size_t i : {4u, 7u, 10u, 13u})
         EXPECT_EQ(text[i], ':');
+}
+
+namespace {
+
+constexpr char kGuard = '#';
+
+// What a sized write leaves in a buffer of the given capacity; a byte written
+// past the capacity, or a missing NUL inside it, fails the test.
+template <typename Write>
+std::string Written(int32_t capacity, Write write)
+{
+    std::string buffer(static_cast<size_t>(capacity) + 8, kGuard);
+    write(buffer.data(), capacity);
+    for (size_t i = static_cast<size_t>(capacity); i < buffer.size(); ++i)
+        EXPECT_EQ(buffer[i], kGuard) << "written past the capacity " << capacity;
+    const size_t end = buffer.find('\0');
+    EXPECT_LT(end, static_cast<size_t>(capacity)) << "no NUL inside the capacity";
+    return buffer.substr(0, end);
+}
+
+} // namespace
+
+// Each helper that writes into a caller's buffer: exactly full, one byte over,
+// and a cut that would fall inside a two-, three- or four-byte character.
+TEST(UtilText, SizedWritesStopAtTheCapacityOnWholeCharacters)
+{
+    const std::string e = "\xC3\xA9";         // é
+    const std::string euro = "\xE2\x82\xAC";  // €
+    const std::string smile = "\xF0\x9F\x98\x80";
+    struct Case { const char* helper; std::string source; int32_t capacity; std::string expected; };
+    const Case cases[] = {
+        {"copy", "abcd", 5, "abcd"},
+        {"copy", "abcde", 5, "abcd"},
+        {"copy", "abc" + e, 6, "abc" + e},
+        {"copy", "abc" + e, 5, "abc"},
+        {"copy", "a" + euro, 4, "a"},
+        {"copy", "a" + smile, 6, "a" + smile},
+        {"copy", "a" + smile, 5, "a"},
+        {"copy", "abc", 1, ""},
+        {"append", "cd", 5, "abcd"},
+        {"append", "cde", 5, "abcd"},
+        {"append", "c" + e, 5, "abc"},
+        {"format", "abcd", 5, "abcd"},
+        {"format", "ab" + euro, 5, "ab"},
+        {"format", "ab" + euro, 6, "ab" + euro},
+        {"clean", "a?cd", 5, "a cd"},
+        {"clean", "a?c" + e, 5, "a c"},
+        {"trim", " ab" + e + " ", 5, "ab" + e},
+        {"trim", " ab" + e + " ", 4, "ab"},
+        {"trim", " ab cd", 4, "ab"},  // the cut leaves no trailing blank
+        {"upper", "abcd", 5, "ABCD"},
+        {"upper", "abcde", 5, "ABCD"},
+        {"single", e + e + e, 3, "\xE9\xE9"},
+        {"single", e + e, 3, "\xE9\xE9"},
+        {"tag", "ab" + e, 5, "ab" + e},
+        {"tag", "ab" + e, 4, "ab"},
+        {"tag", std::string("\xFF\xFE" "a\0\xE9\0", 6), 3, "a"},  // UTF-16 is cut on its characters too
+        {"tag", std::string("\xFF\xFE" "a\0\xE9\0", 6), 4, "a" + e},
+    };
+    for (const Case& c : cases) {
+        const std::string helper = c.helper;
+        const char* source = c.source.c_str();
+        const std::string got = Written(c.capacity, [&](char* out, int32_t capacity) {
+            if (helper == "copy") {
+                CUtil::CopyText(out, capacity, source);
+            } else if (helper == "append") {
+                CUtil::CopyText(out, capacity, "ab");
+                CUtil::AppendText(out, capacity, source);
+            } else if (helper == "format") {
+                EXPECT_EQ(CUtil::FormatText(out, capacity, "%s", source), CUtil::TextLength(source));
+            } else if (helper == "clean") {
+                EXPECT_EQ(CUtil::CleanFileName(out, capacity, source), 1);
+            } else if (helper == "trim") {
+                CUtil::TrimCopy(out, capacity, source, CUtil::TextLength(source));
+            } else if (helper == "upper") {
+                CUtil::UpperTransliterate(source, out, capacity);
+            } else if (helper == "single") {
+                CUtil::Utf8ToSingleByte(out, capacity, source, CUtil::TextLength(source));
+            } else if (helper == "tag") {
+                CUtil::DecodeTagText(out, capacity, c.source.data(), static_cast<int32_t>(c.source.size()));
+            }
+        });
+        EXPECT_EQ(got, c.expected) << c.helper << " \"" << c.source << "\" into " << c.capacity;
+    }
+}
+
+// The array forms pass the array's size, and the longest texts keep their old limits.
+TEST(UtilText, ArrayFormsUseTheArraySize)
+{
+    char small[4];
+    CUtil::CopyText(small, "abcdef");
+    EXPECT_STREQ(small, "abc");
+    EXPECT_EQ(CUtil::FormatText(small, "%d", 12345), 5);
+    EXPECT_STREQ(small, "123");
+    CUtil::AppendText(small, "x");
+    EXPECT_STREQ(small, "123");
+
+    // A text longer than the format work buffer is cut on a whole character.
+    char formatted[CUtil::kFormatSize + 8];
+    std::string many = "a";
+    for (int i = 0; i < 1400; ++i)
+        many += "\xE2\x82\xAC";
+    EXPECT_EQ(CUtil::FormatText(formatted, "%s", many.c_str()), static_cast<int32_t>(many.size()));
+    EXPECT_EQ(strlen(formatted), 4093u);  // 4095 would split the 1365th euro sign
+    char path[CUtil::kPathSize + 8];
+    CUtil::CopyText(path, ("a" + many).c_str());
+    EXPECT_EQ(strlen(path), 518u);  // the 519-byte limit falls inside a character
 }
