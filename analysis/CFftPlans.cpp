@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -30,7 +31,19 @@ struct CPlanPair {
   std::vector<Complex> m_coarse;   // exp(-2 pi j kFine a / n)
   std::vector<Complex> m_fine;     // exp(-2 pi j b / n), b < kFine
 
-  Complex Twiddle(std::size_t k) const { return m_coarse[k / kFine] * m_fine[k % kFine]; }
+  // part(k, Re W^k, Im W^k) for k = 1 .. half / 2.
+  template <typename Part>
+  void ForPairs(std::size_t half, Part part) const {
+    const std::size_t last = half / 2;
+    for (std::size_t from = 0; from <= last; from += kFine) {
+      const double cr = m_coarse[from / kFine].real(), ci = m_coarse[from / kFine].imag();
+      const std::size_t to = std::min(last + 1, from + kFine);
+      for (std::size_t k = from == 0 ? 1 : from; k < to; ++k) {
+        const double fr = m_fine[k - from].real(), fi = m_fine[k - from].imag();
+        part(k, cr * fr - ci * fi, cr * fi + ci * fr);
+      }
+    }
+  }
 };
 
 // Plans live for the process (a size used once is usually used again) and
@@ -109,45 +122,50 @@ void CFftPlans::Prepare(std::size_t n) { PlansFor(n); }
 
 void CFftPlans::Forward(std::size_t n, const double* values, double* bins) {
   const CPlanPair& plans = PlansFor(n);
-  Complex* z = Bins(bins);
   fftw_execute_dft(plans.m_forward, reinterpret_cast<fftw_complex*>(const_cast<double*>(values)),
                    reinterpret_cast<fftw_complex*>(bins));
   // Z = E + j O, E and O the spectra of the even and the odd values:
-  // X[k] = E[k] + W^k O[k] and X[N - k] = conj(E[k] - W^k O[k]), N = n / 2.
+  // X[k] = E[k] + W^k O[k] and X[N - k] = conj(E[k] - W^k O[k]), N = n / 2,
+  // written out in reals.
   const std::size_t half = n / 2;
-  const Complex z0 = z[0];
-  z[0] = z0.real() + z0.imag();
-  z[half] = z0.real() - z0.imag();
-  for (std::size_t k = 1; k <= half / 2; ++k) {
-    const Complex a = z[k];
-    const Complex b = std::conj(z[half - k]);
-    const Complex even = 0.5 * (a + b);
-    const Complex odd = Complex(0.0, -0.5) * (a - b);
-    const Complex t = plans.Twiddle(k) * odd;
-    z[k] = even + t;
-    z[half - k] = std::conj(even - t);
-  }
+  const double z0r = bins[0], z0i = bins[1];
+  bins[0] = z0r + z0i;
+  bins[1] = 0.0;
+  bins[2 * half] = z0r - z0i;
+  bins[2 * half + 1] = 0.0;
+  plans.ForPairs(half, [bins, half](std::size_t k, double wr, double wi) {
+    double* p = bins + 2 * k;
+    double* q = bins + 2 * (half - k);
+    const double er = 0.5 * (p[0] + q[0]), ei = 0.5 * (p[1] - q[1]);
+    const double orr = 0.5 * (p[1] + q[1]), oi = -0.5 * (p[0] - q[0]);
+    const double tr = wr * orr - wi * oi, ti = wr * oi + wi * orr;
+    p[0] = er + tr;
+    p[1] = ei + ti;
+    q[0] = er - tr;
+    q[1] = ti - ei;
+  });
 }
 
 void CFftPlans::Inverse(std::size_t n, double* bins, double* values) {
   const CPlanPair& plans = PlansFor(n);
-  Complex* x = Bins(bins);
   // The reverse of Forward's parting, times 2 (so the values come out scaled
   // by n): Z[k] = E + j u, Z[N - k] = conj(E - j u), with
   // E = X[k] + conj(X[N - k]) and u = W^-k (X[k] - conj(X[N - k])).
   const std::size_t half = n / 2;
-  const double first = x[0].real();
-  const double last = x[half].real();
-  x[0] = Complex(first + last, first - last);
-  for (std::size_t k = 1; k <= half / 2; ++k) {
-    const Complex a = x[k];
-    const Complex b = std::conj(x[half - k]);
-    const Complex e = a + b;
-    const Complex u = std::conj(plans.Twiddle(k)) * (a - b);
-    const Complex ju(-u.imag(), u.real());
-    x[k] = e + ju;
-    x[half - k] = std::conj(e - ju);
-  }
+  const double first = bins[0], last = bins[2 * half];
+  bins[0] = first + last;
+  bins[1] = first - last;
+  plans.ForPairs(half, [bins, half](std::size_t k, double wr, double wi) {
+    double* p = bins + 2 * k;
+    double* q = bins + 2 * (half - k);
+    const double er = p[0] + q[0], ei = p[1] - q[1];
+    const double dr = p[0] - q[0], di = p[1] + q[1];
+    const double ur = wr * dr + wi * di, ui = wr * di - wi * dr;
+    p[0] = er - ui;
+    p[1] = ei + ur;
+    q[0] = er + ui;
+    q[1] = ur - ei;
+  });
   fftw_execute_dft(plans.m_backward, reinterpret_cast<fftw_complex*>(bins), reinterpret_cast<fftw_complex*>(values));
 }
 
