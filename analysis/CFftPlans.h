@@ -31,7 +31,7 @@ public:
   static void AdviseHugePages();
 
   // The smallest even size >= n whose only prime factors are 2 and 5: near a
-  // million points FFTW runs these about a third faster than a power of two
-  // (1000000 against 2^20), and sizes with factors 3 or 7 no faster.
+  // million points FFTW runs these faster than a power of two (1000000 against
+  // 2^20, per point too), and sizes with factors 3 or 7 no faster.
   static std::size_t GoodSize(std::size_t n);
 };
