@@ -5,50 +5,91 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
 #include <map>
 #include <mutex>
+#include <vector>
 
 namespace {
 
+using Complex = std::complex<double>;
+constexpr double kTwoPi = 6.283185307179586476925287;
+constexpr std::size_t kFine = 1024;  // entries of the fine twiddle table
+
+// A real transform of even size n runs as a complex one of n / 2 points (the
+// even values as real parts, the odd ones as imaginary parts) and a pass that
+// parts the two halves: FFTW plans a complex transform in a few milliseconds,
+// where its real plans of a million points take tens. The pass's twiddles
+// exp(-2 pi j k / n), k <= n / 4, are products of a coarse and a fine table.
 struct CPlanPair {
-  fftw_plan m_forward = nullptr;
-  fftw_plan m_inverse = nullptr;
+  fftw_plan m_forward = nullptr;   // complex, n / 2 points
+  fftw_plan m_backward = nullptr;
+  std::vector<Complex> m_coarse;   // exp(-2 pi j kFine a / n)
+  std::vector<Complex> m_fine;     // exp(-2 pi j b / n), b < kFine
+
+  // part(k, Re W^k, Im W^k) for k = 1 .. half / 2.
+  template <typename Part>
+  void ForPairs(std::size_t half, Part part) const {
+    const std::size_t last = half / 2;
+    for (std::size_t from = 0; from <= last; from += kFine) {
+      const double cr = m_coarse[from / kFine].real(), ci = m_coarse[from / kFine].imag();
+      const std::size_t to = std::min(last + 1, from + kFine);
+      for (std::size_t k = from == 0 ? 1 : from; k < to; ++k) {
+        const double fr = m_fine[k - from].real(), fi = m_fine[k - from].imag();
+        part(k, cr * fr - ci * fi, cr * fi + ci * fr);
+      }
+    }
+  }
 };
 
 // Plans live for the process (a size used once is usually used again) and
 // are given back with FFTW's own state at its end.
 struct CPlanStore {
-  std::mutex m_lock;
+  std::mutex m_lock;      // the map; held only to look up or add
+  std::mutex m_planning;  // FFTW's planner, which is not thread-safe
   std::map<std::size_t, CPlanPair> m_plans;
   ~CPlanStore() {
     for (auto& [size, pair] : m_plans) {
       fftw_destroy_plan(pair.m_forward);
-      fftw_destroy_plan(pair.m_inverse);
+      fftw_destroy_plan(pair.m_backward);
     }
     fftw_cleanup();
   }
+
+  const CPlanPair* Find(std::size_t n) {
+    const std::lock_guard<std::mutex> guard(m_lock);
+    const auto found = m_plans.find(n);
+    return found != m_plans.end() ? &found->second : nullptr;
+  }
 };
 
+// A size already planned is found without waiting for a plan of another size
+// being made (a map's entries stay where they are).
 const CPlanPair& PlansFor(std::size_t n) {
   static CPlanStore store;
+  if (const CPlanPair* pair = store.Find(n)) return *pair;
+  const std::lock_guard<std::mutex> planning(store.m_planning);
+  if (const CPlanPair* pair = store.Find(n)) return *pair;
+  // Planned on scratch arrays: FFTW_ESTIMATE never touches them, and the plans
+  // then run on the caller's buffers (page-aligned, as FFTW's own) through
+  // the new-array interface.
+  CPlanPair pair;
+  const std::size_t half = n / 2;
+  fftw_complex* a = fftw_alloc_complex(half);
+  fftw_complex* b = fftw_alloc_complex(half);
+  const int size = static_cast<int>(half);
+  pair.m_forward = fftw_plan_dft_1d(size, a, b, FFTW_FORWARD, FFTW_ESTIMATE);
+  pair.m_backward = fftw_plan_dft_1d(size, a, b, FFTW_BACKWARD, FFTW_ESTIMATE | FFTW_DESTROY_INPUT);
+  fftw_free(a);
+  fftw_free(b);
+  for (std::size_t k = 0; k <= n / 4; k += kFine) pair.m_coarse.push_back(std::polar(1.0, -kTwoPi * k / n));
+  for (std::size_t k = 0; k < kFine; ++k) pair.m_fine.push_back(std::polar(1.0, -kTwoPi * k / n));
   const std::lock_guard<std::mutex> guard(store.m_lock);
-  CPlanPair& pair = store.m_plans[n];
-  if (pair.m_forward == nullptr) {
-    // Planned on a scratch array: FFTW_ESTIMATE never touches it, and the plans
-    // then run on the caller's buffers (page-aligned, as FFTW's own) through
-    // the new-array interface.
-    double* scratch = fftw_alloc_real(2 * (n / 2 + 1));
-    fftw_complex* bins = fftw_alloc_complex(n / 2 + 1);
-    const int size = static_cast<int>(n);
-    pair.m_forward = fftw_plan_dft_r2c_1d(size, scratch, bins, FFTW_ESTIMATE | FFTW_PRESERVE_INPUT);
-    pair.m_inverse = fftw_plan_dft_c2r_1d(size, bins, scratch, FFTW_ESTIMATE | FFTW_DESTROY_INPUT);
-    fftw_free(scratch);
-    fftw_free(bins);
-  }
-  return pair;
+  return store.m_plans.emplace(n, pair).first->second;
 }
 
 }  // namespace
@@ -80,19 +121,60 @@ CBulkArray<double> CFftPlans::Buffer(std::size_t n) { return MakeBulkArray<doubl
 void CFftPlans::Prepare(std::size_t n) { PlansFor(n); }
 
 void CFftPlans::Forward(std::size_t n, const double* values, double* bins) {
-  fftw_execute_dft_r2c(PlansFor(n).m_forward, const_cast<double*>(values), reinterpret_cast<fftw_complex*>(bins));
+  const CPlanPair& plans = PlansFor(n);
+  fftw_execute_dft(plans.m_forward, reinterpret_cast<fftw_complex*>(const_cast<double*>(values)),
+                   reinterpret_cast<fftw_complex*>(bins));
+  // Z = E + j O, E and O the spectra of the even and the odd values:
+  // X[k] = E[k] + W^k O[k] and X[N - k] = conj(E[k] - W^k O[k]), N = n / 2,
+  // written out in reals.
+  const std::size_t half = n / 2;
+  const double z0r = bins[0], z0i = bins[1];
+  bins[0] = z0r + z0i;
+  bins[1] = 0.0;
+  bins[2 * half] = z0r - z0i;
+  bins[2 * half + 1] = 0.0;
+  plans.ForPairs(half, [bins, half](std::size_t k, double wr, double wi) {
+    double* p = bins + 2 * k;
+    double* q = bins + 2 * (half - k);
+    const double er = 0.5 * (p[0] + q[0]), ei = 0.5 * (p[1] - q[1]);
+    const double orr = 0.5 * (p[1] + q[1]), oi = -0.5 * (p[0] - q[0]);
+    const double tr = wr * orr - wi * oi, ti = wr * oi + wi * orr;
+    p[0] = er + tr;
+    p[1] = ei + ti;
+    q[0] = er - tr;
+    q[1] = ti - ei;
+  });
 }
 
 void CFftPlans::Inverse(std::size_t n, double* bins, double* values) {
-  fftw_execute_dft_c2r(PlansFor(n).m_inverse, reinterpret_cast<fftw_complex*>(bins), values);
+  const CPlanPair& plans = PlansFor(n);
+  // The reverse of Forward's parting, times 2 (so the values come out scaled
+  // by n): Z[k] = E + j u, Z[N - k] = conj(E - j u), with
+  // E = X[k] + conj(X[N - k]) and u = W^-k (X[k] - conj(X[N - k])).
+  const std::size_t half = n / 2;
+  const double first = bins[0], last = bins[2 * half];
+  bins[0] = first + last;
+  bins[1] = first - last;
+  plans.ForPairs(half, [bins, half](std::size_t k, double wr, double wi) {
+    double* p = bins + 2 * k;
+    double* q = bins + 2 * (half - k);
+    const double er = p[0] + q[0], ei = p[1] - q[1];
+    const double dr = p[0] - q[0], di = p[1] + q[1];
+    const double ur = wr * dr + wi * di, ui = wr * di - wi * dr;
+    p[0] = er - ui;
+    p[1] = ei + ur;
+    q[0] = er + ui;
+    q[1] = ur - ei;
+  });
+  fftw_execute_dft(plans.m_backward, reinterpret_cast<fftw_complex*>(bins), reinterpret_cast<fftw_complex*>(values));
 }
 
 std::size_t CFftPlans::GoodSize(std::size_t n) {
-  for (std::size_t m = n < 2 ? 2 : n;; ++m) {
-    std::size_t r = m;
-    for (const std::size_t p : {2u, 3u, 5u, 7u}) {
-      while (r % p == 0) r /= p;
-    }
-    if (r == 1) return m;
+  std::size_t best = 0;
+  for (std::size_t five = 1;; five *= 5) {
+    std::size_t m = 2 * five;  // even
+    while (m < n) m *= 2;
+    if (best == 0 || m < best) best = m;
+    if (five >= n) return std::max<std::size_t>(best, 2);
   }
 }

@@ -1,5 +1,5 @@
 #pragma once
-// Real FFTs of any size through FFTW (double precision), out of place
+// Real FFTs of any even size through FFTW (double precision), out of place
 // (FFTW then needs no work buffers of its own). A size's
 // plans are made once, on first use, and shared by every later call: the
 // planner is not thread-safe, so making a plan takes a lock; running one does not.
@@ -30,6 +30,8 @@ public:
   // (large blocks from the heap, kept), so a long-running program skips it.
   static void AdviseHugePages();
 
-  // The smallest size >= n whose only prime factors are 2, 3, 5 and 7.
+  // The smallest even size >= n whose only prime factors are 2 and 5: near a
+  // million points FFTW runs these faster than a power of two (1000000 against
+  // 2^20, per point too), and sizes with factors 3 or 7 no faster.
   static std::size_t GoodSize(std::size_t n);
 };

@@ -109,28 +109,28 @@ std::complex<double> CResponseBuilder::Transform(const std::vector<double>& g, i
 
 void CResponseBuilder::Transform(const std::vector<double>& g, int32_t lead, const double* f, size_t count,
                                  std::complex<double>* out) {
-  constexpr size_t kLanes = 16;  // independent Horner chains run side by side
+  // Goertzel's recurrence, one multiply and two adds a sample:
+  // s[m] = g[m] + 2 cos(omega) s[m - 1] - s[m - 2], and after the last sample
+  // s[L - 1] - exp(-j omega) s[L - 2] = exp(j omega (L - 1)) sum g[m] exp(-j omega m).
+  constexpr size_t kLanes = 16;  // independent recurrences run side by side
+  const size_t length = g.size();
   for (size_t first = 0; first < count; first += kLanes) {
     const size_t lanes = std::min(kLanes, count - first);
-    double zr[kLanes] = {}, zi[kLanes] = {}, ar[kLanes] = {}, ai[kLanes] = {};
-    for (size_t l = 0; l < lanes; ++l) {
-      const double omega = 2.0 * kPi * f[first + l] / CDeconvolution::kRate;
-      zr[l] = std::cos(omega);
-      zi[l] = -std::sin(omega);
-    }
-    // Horner: sum g[m] z^m, z = exp(-j omega).
-    for (size_t m = g.size(); m-- > 0;) {
+    double c[kLanes] = {}, s1[kLanes] = {}, s2[kLanes] = {};
+    for (size_t l = 0; l < lanes; ++l) c[l] = 2.0 * std::cos(2.0 * kPi * f[first + l] / CDeconvolution::kRate);
+    for (size_t m = 0; m < length; ++m) {
       const double v = g[m];
       for (size_t l = 0; l < kLanes; ++l) {
-        const double r = ar[l] * zr[l] - ai[l] * zi[l] + v;
-        ai[l] = ar[l] * zi[l] + ai[l] * zr[l];
-        ar[l] = r;
+        const double s0 = v + c[l] * s1[l] - s2[l];
+        s2[l] = s1[l];
+        s1[l] = s0;
       }
     }
-    // The time origin moves to the peak: times exp(+j omega lead).
+    // The time origin moves from the last sample to the peak.
     for (size_t l = 0; l < lanes; ++l) {
       const double omega = 2.0 * kPi * f[first + l] / CDeconvolution::kRate;
-      out[first + l] = std::complex<double>(ar[l], ai[l]) * std::polar(1.0, omega * lead);
+      const std::complex<double> sum = s1[l] - std::polar(1.0, -omega) * s2[l];
+      out[first + l] = sum * std::polar(1.0, omega * (static_cast<double>(lead) - static_cast<double>(length) + 1.0));
     }
   }
 }
@@ -160,6 +160,11 @@ std::vector<double> CResponseBuilder::Impulse(const CDeconvolution& d, double ga
     if (at >= 0 && at < static_cast<int32_t>(w.m_samples.size())) out[static_cast<size_t>(i)] = w.m_samples[static_cast<size_t>(at)];
   }
   return out;
+}
+
+std::vector<double> CResponseBuilder::ImpulseFile(const CDeconvolution& d, double gateMs, double lengthMs) {
+  return Impulse(d, gateMs, static_cast<int32_t>(kIrOffsetMs * kSamplesPerMs),
+                 static_cast<int32_t>(std::lround(lengthMs * kSamplesPerMs)));
 }
 
 void CResponseBuilder::Build(const CDeconvolution& d, const CResponseOptions& options, CResponse& out) {

@@ -41,6 +41,11 @@ class CResponseBuilder {
 public:
   static constexpr double kUngatedMs = 500.0;
   static constexpr double kGateLeadMs = 1.0;  // a gate opens this long before the peak
+  // The impulse response file: its peak kIrOffsetMs in, kIrLengthMs long
+  // unless asked otherwise, and no longer than kIrMaxMs in all.
+  static constexpr double kIrOffsetMs = 10.0;
+  static constexpr double kIrLengthMs = 500.0;
+  static constexpr double kIrMaxMs = 1000.0;
 
   static void Build(const CDeconvolution& d, const CResponseOptions& options, CResponse& out);
 
@@ -49,6 +54,8 @@ public:
   // The linear impulse response through the gate (0: ungated), from `lead`
   // samples before the peak, `length` samples; zero outside what is stored.
   static std::vector<double> Impulse(const CDeconvolution& d, double gateMs, int32_t lead, int32_t length);
+  // The gated impulse response as the impulse response file holds it.
+  static std::vector<double> ImpulseFile(const CDeconvolution& d, double gateMs, double lengthMs = kIrLengthMs);
   // The transfer function of a windowed segment at f, its time origin at the peak.
   // Not divided by the low edge (CSweepDeconvolver::LowEdge).
   static std::complex<double> Transform(const std::vector<double>& g, int32_t lead, double f);

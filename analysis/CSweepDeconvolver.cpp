@@ -4,6 +4,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdlib>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -31,6 +32,45 @@ constexpr int kSilentPeak = 4;               // LSB: below this the recording ho
 constexpr int kFullScale = 32767;
 constexpr int32_t kMinLength = 2 * kRate;    // shorter than this holds no sweep worth a search
 
+// Work on a second core until Join; done at once on this thread when no
+// thread can be started.
+class CBeside {
+public:
+  template <typename Work>
+  explicit CBeside(Work work) {
+    try {
+      m_thread = std::thread(work);
+    } catch (const std::system_error&) {
+      work();
+    }
+  }
+  CBeside(const CBeside&) = delete;
+  CBeside& operator=(const CBeside&) = delete;
+  ~CBeside() { Join(); }
+  void Join() {
+    if (m_thread.joinable()) m_thread.join();
+  }
+
+private:
+  std::thread m_thread;
+};
+
+// The causal low edge, a fourth-order Butterworth high pass at half the start
+// frequency, as parts: (m_re - j m_im) m_num / m_den. With p = j u it is
+// p^4 / (p^4 + a1 p^3 + a2 p^2 + a1 p + 1), written out in reals.
+struct CEdge {
+  double m_re, m_im, m_num, m_den;
+};
+
+CEdge Edge(double f, double fMin) {
+  constexpr double a1 = 2.6131259297527530, a2 = 3.4142135623730950;
+  const double u = f / (fMin / 2);
+  const double u2 = u * u;
+  const double re = u2 * u2 - a2 * u2 + 1.0;
+  const double im = a1 * u * (1.0 - u2);
+  return {re, im, u2 * u2, re * re + im * im};
+}
+
 // The weight of the band: 1 from lo / 2 up to hi; below, a raised cosine over
 // one octave (in log frequency); above hi a raised cosine up to min(top, 1.26 hi).
 // The low side is shaped mostly by the causal LowEdge filter, so the impulse
@@ -48,16 +88,10 @@ double BandWeight(double f, double lo, double hi, double top) {
   return 0.5 + 0.5 * std::cos(kPi * (f - hi) / (end - hi));
 }
 
-// y becomes the deconvolution of y by x over the band (x is kept):
-// IFFT(W B Y conj(X) / (|X|^2 + eps)) / n. False when memory is refused.
-bool Deconvolve(std::size_t n, double* y, const double* x, double rate, double lo, double hi) {
-  CBulkArray<double> yBins = CFftPlans::Buffer(n);
-  CBulkArray<double> xBins = CFftPlans::Buffer(n);
-  if (!yBins || !xBins) return false;
-  CFftPlans::Forward(n, y, yBins.get());
-  CFftPlans::Forward(n, x, xBins.get());
-  std::complex<double>* ys = CFftPlans::Bins(yBins.get());
-  const std::complex<double>* xs = CFftPlans::Bins(xBins.get());
+// The spectrum of y becomes that of the deconvolution of y by x over the band:
+// W B Y conj(X) / (|X|^2 + eps) / n, on the n / 2 + 1 bins of a transform of size n.
+void Divide(std::size_t n, std::complex<double>* ys, const std::complex<double>* xs, double rate, double lo,
+            double hi) {
   const std::size_t bins = n / 2 + 1;
   double peak = 0.0;
   for (std::size_t k = 0; k < bins; ++k) peak = std::max(peak, std::norm(xs[k]));
@@ -71,9 +105,27 @@ bool Deconvolve(std::size_t n, double* y, const double* x, double rate, double l
       continue;
     }
     // Outside the band the division is held down as the weight falls.
-    const double eps = peak * (kRegularisation + (1.0 - w));
-    ys[k] *= std::conj(xs[k]) * (w * scale / (std::norm(xs[k]) + eps)) * CSweepDeconvolver::LowEdge(f, lo);
+    const double xr = xs[k].real(), xi = xs[k].imag();
+    const double power = xr * xr + xi * xi;
+    const CEdge e = Edge(f, lo);
+    // w conj(X) B / (|X|^2 + eps) / n with one division a bin.
+    const double gain = w * scale * e.m_num / ((power + peak * (kRegularisation + (1.0 - w))) * e.m_den);
+    const double cr = gain * (xr * e.m_re - xi * e.m_im);
+    const double ci = -gain * (xr * e.m_im + xi * e.m_re);
+    const double yr = ys[k].real(), yi = ys[k].imag();
+    ys[k] = {yr * cr - yi * ci, yr * ci + yi * cr};
   }
+}
+
+// y becomes the deconvolution of y by x over the band (x is kept).
+// False when memory is refused.
+bool Deconvolve(std::size_t n, double* y, const double* x, double rate, double lo, double hi) {
+  CBulkArray<double> yBins = CFftPlans::Buffer(n);
+  CBulkArray<double> xBins = CFftPlans::Buffer(n);
+  if (!yBins || !xBins) return false;
+  CFftPlans::Forward(n, y, yBins.get());
+  CFftPlans::Forward(n, x, xBins.get());
+  Divide(n, CFftPlans::Bins(yBins.get()), CFftPlans::Bins(xBins.get()), rate, lo, hi);
   CFftPlans::Inverse(n, yBins.get(), y);
   return true;
 }
@@ -106,9 +158,18 @@ double PeakToNoiseDb(const double* h, std::size_t n, int64_t peak, double rate) 
   return 20.0 * std::log10(std::abs(h[peak]) / std::max(noise, 1e-300));
 }
 
-// The transform holds the recording and the response's decay after it.
-std::size_t TransformSize(int64_t samples) {
-  return CFftPlans::GoodSize(static_cast<std::size_t>(std::max<int64_t>(samples, 0)) + kWrapGuard);
+// The transform holds the longest sweep part of the start frequency from
+// kLeadGuard before it, and the response's decay after it: the recording
+// from there on is cut to fit (past the sweep it holds only the decay).
+std::size_t TransformSize(double fMin) {
+  return CFftPlans::GoodSize(CSweepReference::MaxSize(fMin) + kLeadGuard + kWrapGuard);
+}
+
+// The coarse search's transform: the decimated recording and the longest
+// reference of the start frequency (known before the reference is built).
+std::size_t LocateSize(int32_t count, double fMin) {
+  return CFftPlans::GoodSize(static_cast<std::size_t>(count) / kDecimation +
+                             CSweepReference::MaxSize(fMin) / kDecimation);
 }
 
 struct CLocated {
@@ -122,7 +183,7 @@ struct CLocated {
 CLocated LocateSweep(const int16_t* y, int32_t count, const CSweepReference& reference) {
   CLocated located;
   const std::size_t yd = static_cast<std::size_t>(count) / kDecimation;
-  const std::size_t n = CFftPlans::GoodSize(yd + reference.Size() / kDecimation);
+  const std::size_t n = LocateSize(count, reference.FMin());
   CBulkArray<double> yb = CFftPlans::Buffer(n);
   CBulkArray<double> xb = CFftPlans::Buffer(n);
   if (!yb || !xb) return located;
@@ -145,6 +206,13 @@ CLocated LocateSweep(const int16_t* y, int32_t count, const CSweepReference& ref
   return located;
 }
 
+// The last kEndFade values of v[0, size) fade out.
+void FadeOut(double* v, int64_t size) {
+  for (int32_t i = 0; i < kEndFade; ++i) {
+    v[size - 1 - i] *= 0.5 - 0.5 * std::cos(kPi * (static_cast<double>(i) / kEndFade));
+  }
+}
+
 void KeepSegment(const double* h, std::size_t n, int64_t peak, int32_t lead, int32_t length, CImpulseSegment& out) {
   out.m_lead = lead;
   out.m_samples.resize(static_cast<std::size_t>(lead + length));
@@ -161,15 +229,16 @@ void KeepSegment(const double* h, std::size_t n, int64_t peak, int32_t lead, int
 EAnalysisError CSweepDeconvolver::Run(const int16_t* samples, int32_t count, double fMin, double fMax,
                                       CDeconvolution& out) {
   if (!(fMin > 0.0) || !(fMax > fMin) || fMax > kRate / 2) return EAnalysisError::BadRange;
-  // The transform's plans (the size a whole recording needs) are made while
-  // the played signal is regenerated.
-  std::thread planner([n = TransformSize(count), plan = count >= kMinLength] {
-    if (plan) CFftPlans::Prepare(n);
+  // The transforms' plans are made while the played signal is regenerated:
+  // the coarse search's first, so that the search can run while the plans of
+  // the size a whole recording needs are still being made.
+  CBeside planner([count, fMin] {
+    if (count < kMinLength) return;
+    CFftPlans::Prepare(LocateSize(count, fMin));
+    CFftPlans::Prepare(TransformSize(fMin));
   });
   CSweepReference reference;
-  const bool built = reference.Build(fMin, fMax);
-  planner.join();
-  if (!built) return EAnalysisError::BadRange;
+  if (!reference.Build(fMin, fMax)) return EAnalysisError::BadRange;
   return Run(samples, count, reference, out);
 }
 
@@ -203,42 +272,49 @@ EAnalysisError CSweepDeconvolver::Run(const int16_t* samples, int32_t count, con
   const bool cut = available < static_cast<int64_t>(reference.Size());
   const int64_t used = cut ? available : static_cast<int64_t>(reference.Size());
 
-  const std::size_t n = TransformSize(std::max<int64_t>(count, start + used));
+  const std::size_t n = TransformSize(reference.FMin());
   CBulkArray<double> yb = CFftPlans::Buffer(n);
   CBulkArray<double> xb = CFftPlans::Buffer(n);
-  if (!yb || !xb) return EAnalysisError::NoMemory;
-  // Only the sweep is kept: what comes before it (the chord) is not in the reference.
+  CBulkArray<double> yBins = CFftPlans::Buffer(n);
+  CBulkArray<double> xBins = CFftPlans::Buffer(n);
+  if (!yb || !xb || !yBins || !xBins) return EAnalysisError::NoMemory;
+  // The played signal's spectrum on a second core while the recording's is made.
+  CBeside played([&] {
+    std::copy(x, x + used, xb.get());
+    if (cut) FadeOut(xb.get(), used);
+    CFftPlans::Forward(n, xb.get(), xBins.get());
+  });
+  // Only the sweep is kept: what comes before it (the chord) is not in the
+  // reference. The transform starts where the kept part does, so the response
+  // lies keepFrom samples earlier than in the recording.
   const int64_t keepFrom = std::max<int64_t>(0, start - kLeadGuard);
-  for (int64_t i = keepFrom; i < count; ++i) {
+  const int64_t keepTo = std::min<int64_t>(count, keepFrom + static_cast<int64_t>(n) - kWrapGuard);
+  for (int64_t i = keepFrom; i < keepTo; ++i) {
     const double rise = std::min(1.0, static_cast<double>(i - keepFrom) / kStartFade);
-    yb[static_cast<std::size_t>(i)] = samples[i] * (rise < 1.0 ? 0.5 - 0.5 * std::cos(kPi * rise) : 1.0);
+    yb[static_cast<std::size_t>(i - keepFrom)] = samples[i] * (rise < 1.0 ? 0.5 - 0.5 * std::cos(kPi * rise) : 1.0);
   }
-  std::copy(x, x + used, xb.get());
-  if (cut) {
-    // The recording stops inside the sweep: both end with the same fade.
-    for (int32_t i = 0; i < kEndFade; ++i) {
-      const double w = 0.5 - 0.5 * std::cos(kPi * (static_cast<double>(i) / kEndFade));
-      yb[static_cast<std::size_t>(count - 1 - i)] *= w;
-      xb[static_cast<std::size_t>(used - 1 - i)] *= w;
-    }
-  }
+  // The recording stops inside the sweep (both end with the same fade), or is cut to fit.
+  if (cut || keepTo < count) FadeOut(yb.get(), keepTo - keepFrom);
+  CFftPlans::Forward(n, yb.get(), yBins.get());
+  played.Join();
   out.m_fMin = reference.FMin();
   out.m_fMax = reference.FMax();
   out.m_fTop = cut ? std::min(reference.FMax(),
                               reference.FrequencyAt(static_cast<double>(used - kEndFade - kEndGuard)))
                    : reference.FMax();
-
-  if (!Deconvolve(n, yb.get(), xb.get(), kRate, out.m_fMin, out.m_fTop)) return EAnalysisError::NoMemory;
+  Divide(n, CFftPlans::Bins(yBins.get()), CFftPlans::Bins(xBins.get()), kRate, out.m_fMin, out.m_fTop);
+  CFftPlans::Inverse(n, yBins.get(), yb.get());
   const double* h = yb.get();
 
-  int64_t peak = start;
-  for (int64_t i = std::max<int64_t>(0, located - 2 * kDecimation - 16); i <= located + 2 * kDecimation + 16; ++i) {
-    if (std::abs(h[i]) > std::abs(h[peak])) peak = i;
+  int64_t peak = start - keepFrom;  // in the transform's time
+  const int64_t reach = 2 * kDecimation + 16;  // the coarse search's uncertainty
+  for (int64_t i = std::max<int64_t>(keepFrom, located - reach); i <= located + reach; ++i) {
+    if (std::abs(h[i - keepFrom]) > std::abs(h[peak])) peak = i - keepFrom;
   }
   const double r = reference.Rate();
   out.m_peakToNoiseDb = PeakToNoiseDb(h, n, peak, r);
   if (!(out.m_peakToNoiseDb >= kMinPeakToNoiseDb)) return EAnalysisError::NoSweep;
-  out.m_delay = peak;
+  out.m_delay = peak + keepFrom;
 
   KeepSegment(h, n, peak, kLinearLead, kLinearLength, out.m_linear);
   int64_t previous = 0;  // the later neighbour's offset from the peak
@@ -252,13 +328,7 @@ EAnalysisError CSweepDeconvolver::Run(const int16_t* samples, int32_t count, con
 }
 
 std::complex<double> CSweepDeconvolver::LowEdge(double f, double fMin) {
-  // Fourth-order Butterworth high pass at half the start frequency.
-  constexpr double a1 = 2.6131259297527530, a2 = 3.4142135623730950;
-  // p = j u: p^4 / (p^4 + a1 p^3 + a2 p^2 + a1 p + 1), written out in reals.
-  const double u = f / (fMin / 2);
-  const double u2 = u * u;
-  const double re = u2 * u2 - a2 * u2 + 1.0;
-  const double im = a1 * u * (1.0 - u2);
-  const double scale = u2 * u2 / (re * re + im * im);
-  return {re * scale, -im * scale};
+  const CEdge e = Edge(f, fMin);
+  const double scale = e.m_num / e.m_den;
+  return {e.m_re * scale, -e.m_im * scale};
 }

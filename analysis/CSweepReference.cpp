@@ -36,6 +36,13 @@ bool CSweepReference::Build(double fMin, double fMax) {
   return true;
 }
 
+std::size_t CSweepReference::MaxSize(double fMin) {
+  // One period at the start frequency, the sweep and the tail, within the signal.
+  const double leadIn = fMin > 0.0 ? std::trunc(CAudio::kEngineRate / fMin) : 0.0;
+  const double most = leadIn + kSweepSamples + 1 + kTailLength;
+  return static_cast<std::size_t>(std::min(most, static_cast<double>(CAudio::kSignalSize - kSweepPartStart)));
+}
+
 double CSweepReference::FrequencyAt(double index) const {
   const double i = std::clamp(index - m_leadIn, 0.0, static_cast<double>(m_sweepLength - 1));
   return m_fMin * std::exp(m_rate * i);

@@ -10,6 +10,9 @@
 
 class CSweepReference {
 public:
+  // The most samples the sweep part of a range starting at fMin can hold.
+  static std::size_t MaxSize(double fMin);
+
   // False when the signal builder makes no signal for the range.
   bool Build(double fMin, double fMax);
 

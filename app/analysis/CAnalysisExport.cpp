@@ -47,7 +47,5 @@ bool CAnalysisExport::SaveText(const QString& path, const std::function<bool(FIL
 }
 
 std::vector<double> CAnalysisExport::ImpulseFile(const CDeconvolution& d, double gateMs) {
-  const int32_t lead = static_cast<int32_t>(kIrOffsetMs * CDeconvolution::kRate / 1000);
-  const int32_t length = static_cast<int32_t>(std::lround(kIrLengthMs * CDeconvolution::kRate / 1000));
-  return CResponseBuilder::Impulse(d, gateMs, lead, length);
+  return CResponseBuilder::ImpulseFile(d, gateMs);
 }

@@ -15,15 +15,12 @@ struct CDeconvolution;
 
 class CAnalysisExport {
 public:
-  // The impulse response file's layout, as `phonometrica-cli response --ir` writes it.
-  static constexpr double kIrOffsetMs = 10.0;
-  static constexpr double kIrLengthMs = 500.0;
-
   // What a writer puts into a stream, as bytes; false when the writer failed.
   static bool Capture(const std::function<bool(FILE*)>& writer, QByteArray& bytes);
   // bytes to path; false with a one-line reason in error.
   static bool Save(const QString& path, const QByteArray& bytes, QString& error);
   static bool SaveText(const QString& path, const std::function<bool(FILE*)>& writer, QString& error);
-  // The gated impulse response as the IR file holds it.
+  // The gated impulse response as the IR file holds it (the layout
+  // `phonometrica-cli response --ir` writes, CResponseBuilder::ImpulseFile).
   static std::vector<double> ImpulseFile(const CDeconvolution& d, double gateMs);
 };

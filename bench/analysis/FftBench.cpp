@@ -50,7 +50,8 @@ void BM_ForwardAndInverse(benchmark::State& state) {
   }
   state.counters["n"] = static_cast<double>(n);
 }
-BENCHMARK(BM_ForwardAndInverse)->Arg(1 << 17)->Arg(1044480)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+// The coarse search's size, a recording's (a million points) and the power of two above.
+BENCHMARK(BM_ForwardAndInverse)->Arg(1 << 17)->Arg(1000000)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
 void BM_Deconvolve(benchmark::State& state) {
   const std::vector<int16_t>& y = Recording();

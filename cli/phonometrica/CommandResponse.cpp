@@ -28,9 +28,6 @@ namespace {
 
 constexpr int kRefused = 2;
 constexpr double kMaxGateMs = CResponseBuilder::kUngatedMs;
-constexpr double kIrOffsetMs = 10.0;  // the impulse response file's peak lies here
-constexpr double kMaxIrLengthMs = 1000.0;
-constexpr double kDefaultIrLengthMs = 500.0;
 constexpr int32_t kSmoothings[] = {1, 3, 6, 12, 24, 48};
 constexpr int32_t kMaxPoints = 100000;
 constexpr int32_t kMaxPerOctave = 960;
@@ -55,7 +52,7 @@ constexpr COptionSpec kOptions[] = {
 struct CRequest {
   CResponseOptions m_options;
   std::string m_csv, m_frd, m_ir, m_distortion, m_png, m_calib;
-  double m_irLengthMs = kDefaultIrLengthMs;
+  double m_irLengthMs = CResponseBuilder::kIrLengthMs;
 };
 
 bool Fail(std::string& error, const std::string& message) {
@@ -90,7 +87,8 @@ bool ReadSmoothing(const char* text, int32_t& fraction, std::string& error) {
 bool ReadRequest(COptionParser& parser, CRequest& r, std::string& error) {
   double gate = 0.0, points = 0.0, ppo = 48.0;
   if (!parser.Number("--gate", 0.0, gate) || !parser.Number("--points", 0.0, points) ||
-      !parser.Number("--ppo", 48.0, ppo) || !parser.Number("--ir-length", kDefaultIrLengthMs, r.m_irLengthMs)) {
+      !parser.Number("--ppo", 48.0, ppo) ||
+      !parser.Number("--ir-length", CResponseBuilder::kIrLengthMs, r.m_irLengthMs)) {
     return Fail(error, parser.Error());
   }
   if (parser.Has("--gate") && !(gate > 0.0 && gate <= kMaxGateMs)) {
@@ -103,7 +101,7 @@ bool ReadRequest(COptionParser& parser, CRequest& r, std::string& error) {
   if (!(ppo >= 1 && ppo <= kMaxPerOctave && ppo == std::floor(ppo))) {
     return Fail(error, "--ppo wants a whole number from 1 to 960");
   }
-  if (!(r.m_irLengthMs >= 1.0 && r.m_irLengthMs <= kMaxIrLengthMs - kIrOffsetMs)) {
+  if (!(r.m_irLengthMs >= 1.0 && r.m_irLengthMs <= CResponseBuilder::kIrMaxMs - CResponseBuilder::kIrOffsetMs)) {
     return Fail(error, "--ir-length wants 1 to 990 ms");
   }
   r.m_options.m_gateMs = gate;
@@ -160,9 +158,7 @@ bool WriteOutputs(const char* command, const CRequest& r, const CDeconvolution& 
     return failed(r.m_distortion);
   }
   if (!r.m_ir.empty()) {
-    const int32_t lead = static_cast<int32_t>(kIrOffsetMs * CDeconvolution::kRate / 1000);
-    const int32_t length = static_cast<int32_t>(std::lround(r.m_irLengthMs * CDeconvolution::kRate / 1000));
-    const std::vector<double> impulse = CResponseBuilder::Impulse(d, r.m_options.m_gateMs, lead, length);
+    const std::vector<double> impulse = CResponseBuilder::ImpulseFile(d, r.m_options.m_gateMs, r.m_irLengthMs);
     if (!WriteFile(r.m_ir, kFile, [&](FILE* f) { return CResponseText::WriteFloatWave(f, impulse); }, error)) {
       return failed(r.m_ir);
     }

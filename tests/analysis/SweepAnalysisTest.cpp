@@ -34,30 +34,72 @@ const CDeconvolution& Loudspeaker20k() {
   return d;
 }
 
-TEST(SweepAnalysis, LevelAndPhaseFollowTheFilters) {
-  const CDeconvolution& d = Loudspeaker20k();
-  EXPECT_GT(d.m_fTop, 19000.0);
-  CResponse r;
-  CResponseBuilder::Build(d, CResponseOptions{}, r);
-  ASSERT_GT(r.m_frequency.size(), 400u);
+struct CWorst {
+  double m_db = 0.0;
+  double m_deg = 0.0;
+  int m_checked = 0;
+};
+
+// A response against the loudspeaker's filters from 25 Hz to 18 kHz, its delay
+// past `start` (where the sweep part lies in the recording) being the filters' own.
+CWorst AgainstTheFilters(const CResponse& r, int64_t start) {
   const std::vector<CBiquad> filters = Loudspeaker();
-  const int64_t extra = r.m_delay - (kPlacement + kSweepPart);  // the filters' own peak lag
-  double worstDb = 0.0, worstDeg = 0.0;
-  int checked = 0;
+  const int64_t extra = r.m_delay - start;  // the filters' own peak lag
+  CWorst worst;
   for (size_t i = 0; i < r.m_frequency.size(); ++i) {
     const double f = r.m_frequency[i];
     if (f < 25.0 || f > 18000.0) continue;
     const std::complex<double> h = kGain * ResponseOf(filters, f);
     const double db = r.m_levelDb[i] - 20 * std::log10(std::abs(h));
     const double deg = WrapDegrees(r.m_phaseDeg[i] - (std::arg(h) + 2 * kPi * f / kRate * extra) * 180 / kPi);
-    worstDb = std::max(worstDb, std::abs(db));
-    worstDeg = std::max(worstDeg, std::abs(deg));
+    worst.m_db = std::max(worst.m_db, std::abs(db));
+    worst.m_deg = std::max(worst.m_deg, std::abs(deg));
     EXPECT_NEAR(db, 0.0, 0.05) << f << " Hz";
     EXPECT_NEAR(deg, 0.0, 1.0) << f << " Hz";
-    ++checked;
+    ++worst.m_checked;
   }
-  EXPECT_GT(checked, 450);
-  std::printf("worst level %.4f dB, worst phase %.4f deg over %d points\n", worstDb, worstDeg, checked);
+  return worst;
+}
+
+TEST(SweepAnalysis, LevelAndPhaseFollowTheFilters) {
+  const CDeconvolution& d = Loudspeaker20k();
+  EXPECT_GT(d.m_fTop, 19000.0);
+  CResponse r;
+  CResponseBuilder::Build(d, CResponseOptions{}, r);
+  ASSERT_GT(r.m_frequency.size(), 400u);
+  const CWorst worst = AgainstTheFilters(r, kPlacement + kSweepPart);
+  EXPECT_GT(worst.m_checked, 450);
+  std::printf("worst level %.4f dB, worst phase %.4f deg over %d points\n", worst.m_db, worst.m_deg, worst.m_checked);
+}
+
+// The transform covers the sweep, not the whole recording: a sweep that starts
+// late, or a recording that runs on long after the signal, changes nothing.
+TEST(SweepAnalysis, WhereTheSweepLiesChangesNothing) {
+  std::vector<double> x = Scaled(Played(20, 20000), kGain);
+  for (const CBiquad& b : Loudspeaker()) b.Run(x);
+  std::mt19937 random(3);
+  std::uniform_int_distribution<int> hiss(-2, 2);
+  struct CCase {
+    const char* m_name;
+    int32_t m_lead;  // samples before the signal
+    int32_t m_tail;  // samples of hiss after it
+  };
+  const CCase cases[] = {{"late start", 5 * 48000, 0}, {"long tail", kPlacement, 8 * 48000},
+                         {"both", 3 * 48000, 4 * 48000}};
+  for (const CCase& c : cases) {
+    std::vector<int16_t> rec(static_cast<size_t>(c.m_lead), 0);
+    for (const double v : x) rec.push_back(static_cast<int16_t>(std::round(v)));
+    for (int32_t i = 0; i < c.m_tail; ++i) rec.push_back(static_cast<int16_t>(hiss(random)));
+    CDeconvolution d;
+    ASSERT_EQ(CSweepDeconvolver::Run(rec.data(), static_cast<int32_t>(rec.size()), 20, 20000, d), EAnalysisError::None)
+        << c.m_name;
+    EXPECT_EQ(d.m_delay - c.m_lead, Loudspeaker20k().m_delay - kPlacement) << c.m_name;
+    CResponse r;
+    CResponseBuilder::Build(d, CResponseOptions{}, r);
+    const CWorst worst = AgainstTheFilters(r, c.m_lead + kSweepPart);
+    EXPECT_GT(worst.m_checked, 450) << c.m_name;
+    std::printf("%s: worst level %.4f dB, worst phase %.4f deg\n", c.m_name, worst.m_db, worst.m_deg);
+  }
 }
 
 TEST(SweepAnalysis, DeconvolutionIsRepeatable) {
