@@ -33,14 +33,17 @@ function(phono_add_gtest name)
     PHONO_SOURCE_DIR=${PROJECT_SOURCE_DIR}
     PHONO_BINARY_DIR=${PROJECT_BINARY_DIR}
     ${ARG_ENV})
-  set(_props TIMEOUT 300)
-  if(ARG_LABELS)
-    list(APPEND _props LABELS "${ARG_LABELS}")
-  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ${_props})
+    PROPERTIES TIMEOUT 300)
+  if(ARG_LABELS)
+    # Discovery passes a property's list on as separate words (all labels but
+    # the first would be lost): the labels are set once the cases are read.
+    set(_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+    file(WRITE ${_file} "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${ARG_LABELS}\")\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_file})
+  endif()
 endfunction()
 
 # phono_add_subfolders(FOLDER ...): adds the named sub-folders; one that is
