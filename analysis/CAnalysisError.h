@@ -14,6 +14,6 @@ enum class EAnalysisError {
 };
 
 class CAnalysisError {
-public:
+ public:
   static const char* Text(EAnalysisError error);
 };

@@ -7,13 +7,13 @@
 #include <vector>
 
 class CCalibrationCurve {
-public:
+ public:
   // False when the file cannot be read as a calibration file.
   bool Read(const char* path);
   double LevelAt(double frequency) const;
   bool Empty() const { return m_logFrequency.empty(); }
 
-private:
+ private:
   std::vector<double> m_logFrequency;
   std::vector<double> m_level;
 };

@@ -26,10 +26,10 @@ constexpr std::size_t kFine = 1024;  // entries of the fine twiddle table
 // where its real plans of a million points take tens. The pass's twiddles
 // exp(-2 pi j k / n), k <= n / 4, are products of a coarse and a fine table.
 struct CPlanPair {
-  fftw_plan m_forward = nullptr;   // complex, n / 2 points
+  fftw_plan m_forward = nullptr;  // complex, n / 2 points
   fftw_plan m_backward = nullptr;
-  std::vector<Complex> m_coarse;   // exp(-2 pi j kFine a / n)
-  std::vector<Complex> m_fine;     // exp(-2 pi j b / n), b < kFine
+  std::vector<Complex> m_coarse;  // exp(-2 pi j kFine a / n)
+  std::vector<Complex> m_fine;    // exp(-2 pi j b / n), b < kFine
 
   // part(k, Re W^k, Im W^k) for k = 1 .. half / 2.
   template <typename Part>
@@ -86,8 +86,10 @@ const CPlanPair& PlansFor(std::size_t n) {
   pair.m_backward = fftw_plan_dft_1d(size, a, b, FFTW_BACKWARD, FFTW_ESTIMATE | FFTW_DESTROY_INPUT);
   fftw_free(a);
   fftw_free(b);
-  for (std::size_t k = 0; k <= n / 4; k += kFine) pair.m_coarse.push_back(std::polar(1.0, -kTwoPi * k / n));
-  for (std::size_t k = 0; k < kFine; ++k) pair.m_fine.push_back(std::polar(1.0, -kTwoPi * k / n));
+  for (std::size_t k = 0; k <= n / 4; k += kFine)
+    pair.m_coarse.push_back(std::polar(1.0, -kTwoPi * k / n));
+  for (std::size_t k = 0; k < kFine; ++k)
+    pair.m_fine.push_back(std::polar(1.0, -kTwoPi * k / n));
   const std::lock_guard<std::mutex> guard(store.m_lock);
   return store.m_plans.emplace(n, pair).first->second;
 }
@@ -97,10 +99,10 @@ const CPlanPair& PlansFor(std::size_t n) {
 void CFftPlans::AdviseHugePages() {
 #if defined(__GLIBC__)
   constexpr std::size_t kHugePage = std::size_t(2) << 20;
-  constexpr int kHeapBlock = 32 << 20;   // the largest block glibc will serve from the heap
-  constexpr int kPad = 64 << 20;         // room for FFTW's tables past it
-  constexpr int kKept = 256 << 20;       // never given back below this
-  mallopt(M_ARENA_MAX, 1);  // a planning thread allocates from the same advised heap
+  constexpr int kHeapBlock = 32 << 20;  // the largest block glibc will serve from the heap
+  constexpr int kPad = 64 << 20;        // room for FFTW's tables past it
+  constexpr int kKept = 256 << 20;      // never given back below this
+  mallopt(M_ARENA_MAX, 1);              // a planning thread allocates from the same advised heap
   mallopt(M_MMAP_THRESHOLD, kHeapBlock);
   mallopt(M_TRIM_THRESHOLD, kKept);
   mallopt(M_TOP_PAD, kPad);
@@ -173,7 +175,8 @@ std::size_t CFftPlans::GoodSize(std::size_t n) {
   std::size_t best = 0;
   for (std::size_t five = 1;; five *= 5) {
     std::size_t m = 2 * five;  // even
-    while (m < n) m *= 2;
+    while (m < n)
+      m *= 2;
     if (best == 0 || m < best) best = m;
     if (five >= n) return std::max<std::size_t>(best, 2);
   }

@@ -10,7 +10,7 @@
 #include "common/CBulkMemory.h"
 
 class CFftPlans {
-public:
+ public:
   // A zeroed buffer for a transform of size n: n values, or n / 2 + 1 bins
   // (2 * (n / 2 + 1) doubles), in bulk memory; empty when refused.
   static CBulkArray<double> Buffer(std::size_t n);

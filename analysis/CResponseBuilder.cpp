@@ -117,7 +117,8 @@ void CResponseBuilder::Transform(const std::vector<double>& g, int32_t lead, con
   for (size_t first = 0; first < count; first += kLanes) {
     const size_t lanes = std::min(kLanes, count - first);
     double c[kLanes] = {}, s1[kLanes] = {}, s2[kLanes] = {};
-    for (size_t l = 0; l < lanes; ++l) c[l] = 2.0 * std::cos(2.0 * kPi * f[first + l] / CDeconvolution::kRate);
+    for (size_t l = 0; l < lanes; ++l)
+      c[l] = 2.0 * std::cos(2.0 * kPi * f[first + l] / CDeconvolution::kRate);
     for (size_t m = 0; m < length; ++m) {
       const double v = g[m];
       for (size_t l = 0; l < kLanes; ++l) {
@@ -145,8 +146,10 @@ std::vector<double> CResponseBuilder::Smooth(const std::vector<double>& frequenc
   double sum = 0.0;
   for (size_t i = 0; i < power.size(); ++i) {
     const double f = frequency[i];
-    while (hi < power.size() && std::log2(frequency[hi] / f) <= half + 1e-12) sum += power[hi++];
-    while (std::log2(f / frequency[lo]) > half + 1e-12) sum -= power[lo++];
+    while (hi < power.size() && std::log2(frequency[hi] / f) <= half + 1e-12)
+      sum += power[hi++];
+    while (std::log2(f / frequency[lo]) > half + 1e-12)
+      sum -= power[lo++];
     out[i] = sum / static_cast<double>(hi - lo);
   }
   return out;
@@ -157,7 +160,8 @@ std::vector<double> CResponseBuilder::Impulse(const CDeconvolution& d, double ga
   std::vector<double> out(static_cast<size_t>(std::max(0, length)), 0.0);
   for (int32_t i = 0; i < length; ++i) {
     const int32_t at = i - lead + w.m_lead;
-    if (at >= 0 && at < static_cast<int32_t>(w.m_samples.size())) out[static_cast<size_t>(i)] = w.m_samples[static_cast<size_t>(at)];
+    if (at >= 0 && at < static_cast<int32_t>(w.m_samples.size()))
+      out[static_cast<size_t>(i)] = w.m_samples[static_cast<size_t>(at)];
   }
   return out;
 }

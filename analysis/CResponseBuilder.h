@@ -13,16 +13,16 @@
 class CCalibrationCurve;
 
 struct CResponseOptions {
-  double m_gateMs = 0.0;          // window after the peak; 0: ungated (CResponseBuilder::kUngatedMs)
-  int32_t m_smoothing = 0;        // N of a 1/N-octave power smoothing; 0: none
-  int32_t m_pointsPerOctave = 48; // grid density, unless m_points > 0
-  int32_t m_points = 0;           // this many points from fMin to the top instead
-  bool m_distortion = false;      // also the harmonics against the fundamental
+  double m_gateMs = 0.0;                             // window after the peak; 0: ungated (CResponseBuilder::kUngatedMs)
+  int32_t m_smoothing = 0;                           // N of a 1/N-octave power smoothing; 0: none
+  int32_t m_pointsPerOctave = 48;                    // grid density, unless m_points > 0
+  int32_t m_points = 0;                              // this many points from fMin to the top instead
+  bool m_distortion = false;                         // also the harmonics against the fundamental
   const CCalibrationCurve* m_calibration = nullptr;  // subtracted when given
 };
 
 struct CDistortionPoint {
-  double m_frequency = 0.0;      // of the fundamental
+  double m_frequency = 0.0;  // of the fundamental
   double m_fundamentalDb = 0.0;
   std::array<double, CDeconvolution::kHarmonics - 1> m_harmonicDbc{};  // h2..h5; NaN above the sweep
   double m_thdPercent = 0.0;
@@ -31,14 +31,14 @@ struct CDistortionPoint {
 struct CResponse {
   std::vector<double> m_frequency;  // Hz, exact
   std::vector<double> m_levelDb;
-  std::vector<double> m_phaseDeg;   // unwrapped, the delay removed
-  int64_t m_delay = 0;              // samples, see CDeconvolution::m_delay
-  double m_reliableFromHz = 0.0;    // below this the gate makes the response unreliable
+  std::vector<double> m_phaseDeg;  // unwrapped, the delay removed
+  int64_t m_delay = 0;             // samples, see CDeconvolution::m_delay
+  double m_reliableFromHz = 0.0;   // below this the gate makes the response unreliable
   std::vector<CDistortionPoint> m_distortion;
 };
 
 class CResponseBuilder {
-public:
+ public:
   static constexpr double kUngatedMs = 500.0;
   static constexpr double kGateLeadMs = 1.0;  // a gate opens this long before the peak
   // The impulse response file: its peak kIrOffsetMs in, kIrLengthMs long

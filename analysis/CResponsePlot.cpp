@@ -36,9 +36,7 @@ std::unique_ptr<QGuiApplication> MakeApplication() {
 struct CAxes {
   double m_fMin, m_fMax, m_dbTop;
   QRectF m_area;
-  double X(double f) const {
-    return m_area.left() + m_area.width() * std::log(f / m_fMin) / std::log(m_fMax / m_fMin);
-  }
+  double X(double f) const { return m_area.left() + m_area.width() * std::log(f / m_fMin) / std::log(m_fMax / m_fMin); }
   double YLevel(double db) const { return m_area.top() + m_area.height() * (m_dbTop - db) / kLevelSpanDb; }
   double YPhase(double deg) const { return m_area.top() + m_area.height() * (180.0 - deg) / 360.0; }
 };
@@ -97,7 +95,10 @@ bool CResponsePlot::Save(const CResponse& r, const std::string& title, const std
     QPainterPath level;
     for (size_t i = 0; i < r.m_frequency.size(); ++i) {
       const QPointF point(a.X(r.m_frequency[i]), a.YLevel(r.m_levelDb[i]));
-      if (i == 0) level.moveTo(point); else level.lineTo(point);
+      if (i == 0)
+        level.moveTo(point);
+      else
+        level.lineTo(point);
     }
     p.setPen(QPen(QColor(0, 70, 160), 2));
     p.drawPath(level);

@@ -8,7 +8,7 @@
 struct CResponse;
 
 class CResponsePlot {
-public:
+ public:
   static constexpr int kWidth = 1000;
   static constexpr int kHeight = 600;
 

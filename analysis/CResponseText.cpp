@@ -12,7 +12,8 @@ namespace {
 bool Ended(FILE* stream) { return std::ferror(stream) == 0; }
 
 void PutLe(std::vector<unsigned char>& out, uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<unsigned char>(value >> (8 * i)));
+  for (int i = 0; i < bytes; ++i)
+    out.push_back(static_cast<unsigned char>(value >> (8 * i)));
 }
 
 void PutTag(std::vector<unsigned char>& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }

@@ -9,7 +9,7 @@
 struct CResponse;
 
 class CResponseText {
-public:
+ public:
   // frequency_hz,level_db,phase_deg
   static bool WriteCsv(FILE* stream, const CResponse& response);
   // "frequency level phase" lines after '*' comment lines.

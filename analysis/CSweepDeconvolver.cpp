@@ -27,15 +27,15 @@ constexpr int32_t kLinearLead = kRate / 50;  // kept before the peak: 20 ms
 constexpr int32_t kLinearLength = kRate;     // kept after the peak: 1 s
 constexpr int32_t kHarmonicLead = kRate / 200;
 constexpr int32_t kHarmonicLength = kRate / 10;
-constexpr double kRegularisation = 1e-10;    // of the reference's peak power, inside the band
-constexpr int kSilentPeak = 4;               // LSB: below this the recording holds nothing
+constexpr double kRegularisation = 1e-10;  // of the reference's peak power, inside the band
+constexpr int kSilentPeak = 4;             // LSB: below this the recording holds nothing
 constexpr int kFullScale = 32767;
-constexpr int32_t kMinLength = 2 * kRate;    // shorter than this holds no sweep worth a search
+constexpr int32_t kMinLength = 2 * kRate;  // shorter than this holds no sweep worth a search
 
 // Work on a second core until Join; done at once on this thread when no
 // thread can be started.
 class CBeside {
-public:
+ public:
   template <typename Work>
   explicit CBeside(Work work) {
     try {
@@ -51,7 +51,7 @@ public:
     if (m_thread.joinable()) m_thread.join();
   }
 
-private:
+ private:
   std::thread m_thread;
 };
 
@@ -94,7 +94,8 @@ void Divide(std::size_t n, std::complex<double>* ys, const std::complex<double>*
             double hi) {
   const std::size_t bins = n / 2 + 1;
   double peak = 0.0;
-  for (std::size_t k = 0; k < bins; ++k) peak = std::max(peak, std::norm(xs[k]));
+  for (std::size_t k = 0; k < bins; ++k)
+    peak = std::max(peak, std::norm(xs[k]));
   const double binHz = rate / static_cast<double>(n);
   const double scale = 1.0 / static_cast<double>(n);
   for (std::size_t k = 0; k < bins; ++k) {
@@ -135,7 +136,8 @@ template <typename T>
 void Decimate(const T* v, std::size_t count, double* out) {
   for (std::size_t i = 0; i < count / kDecimation; ++i) {
     double sum = 0.0;
-    for (int32_t j = 0; j < kDecimation; ++j) sum += v[i * kDecimation + j];
+    for (int32_t j = 0; j < kDecimation; ++j)
+      sum += v[i * kDecimation + j];
     out[i] = sum / kDecimation;
   }
 }
@@ -223,7 +225,6 @@ void KeepSegment(const double* h, std::size_t n, int64_t peak, int32_t lead, int
   }
 }
 
-
 }  // namespace
 
 EAnalysisError CSweepDeconvolver::Run(const int16_t* samples, int32_t count, double fMin, double fMax,
@@ -299,14 +300,13 @@ EAnalysisError CSweepDeconvolver::Run(const int16_t* samples, int32_t count, con
   played.Join();
   out.m_fMin = reference.FMin();
   out.m_fMax = reference.FMax();
-  out.m_fTop = cut ? std::min(reference.FMax(),
-                              reference.FrequencyAt(static_cast<double>(used - kEndFade - kEndGuard)))
+  out.m_fTop = cut ? std::min(reference.FMax(), reference.FrequencyAt(static_cast<double>(used - kEndFade - kEndGuard)))
                    : reference.FMax();
   Divide(n, CFftPlans::Bins(yBins.get()), CFftPlans::Bins(xBins.get()), kRate, out.m_fMin, out.m_fTop);
   CFftPlans::Inverse(n, yBins.get(), yb.get());
   const double* h = yb.get();
 
-  int64_t peak = start - keepFrom;  // in the transform's time
+  int64_t peak = start - keepFrom;             // in the transform's time
   const int64_t reach = 2 * kDecimation + 16;  // the coarse search's uncertainty
   for (int64_t i = std::max<int64_t>(keepFrom, located - reach); i <= located + reach; ++i) {
     if (std::abs(h[i - keepFrom]) > std::abs(h[peak])) peak = i - keepFrom;

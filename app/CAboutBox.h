@@ -4,6 +4,6 @@
 
 class CAboutBox : public QDialog {
   Q_OBJECT
-public:
+ public:
   explicit CAboutBox(QWidget* parent = nullptr);
 };

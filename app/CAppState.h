@@ -8,8 +8,8 @@
 struct CAppState {
   static constexpr int32_t kPathSize = 520;
 
-  int32_t m_capturing = 0;   // a measurement started with the start button runs
-  int32_t m_inputOpen = 0;   // the capture device is open
+  int32_t m_capturing = 0;  // a measurement started with the start button runs
+  int32_t m_inputOpen = 0;  // the capture device is open
   char m_exeDir[kPathSize] = {};
   char m_installDataDir[kPathSize] = {};
   // Recordings directory after start-up, later the last recording loaded or saved.

@@ -29,7 +29,8 @@ int32_t CDisplayRange::ValidateRange() {
   }
   bool changed = false;
   bool onStep = false;
-  for (double step : kFreqSteps) onStep = onStep || std::fabs(step - m_fMax) < kStepTolerance;
+  for (double step : kFreqSteps)
+    onStep = onStep || std::fabs(step - m_fMax) < kStepTolerance;
   if (!onStep) {
     double snapped = kDefaultFMax;
     for (int32_t i = kFirstUpperStep; i < kStepCount; ++i)

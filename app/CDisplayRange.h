@@ -5,12 +5,12 @@
 #include <string>
 
 class CDisplayRange {
-public:
+ public:
   static constexpr int32_t kStepCount = 25;
   static constexpr int32_t kLastStep = kStepCount - 1;
-  static constexpr double kFreqSteps[kStepCount] = {
-      2,    4,    6,    8,    10,   14,   20,   40,   60,    80,    100,   140,  200,
-      400,  600,  800,  1000, 1400, 2000, 4000, 6000, 8000, 10000, 14000, 20000};
+  static constexpr double kFreqSteps[kStepCount] = {2,    4,    6,    8,    10,    14,    20,   40,   60,
+                                                    80,   100,  140,  200,  400,   600,   800,  1000, 1400,
+                                                    2000, 4000, 6000, 8000, 10000, 14000, 20000};
   static constexpr double kDefaultFMin = 20.0;
   static constexpr double kDefaultFMax = 20000.0;
 

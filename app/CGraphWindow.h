@@ -7,14 +7,14 @@ struct CGraphView;
 
 class CGraphWindow : public QWidget {
   Q_OBJECT
-public:
+ public:
   CGraphWindow(CGraphPainter& painter, const CGraphView& view, QWidget* parent = nullptr);
   bool Painted() const { return m_painted; }
 
-protected:
+ protected:
   void paintEvent(QPaintEvent* event) override;
 
-private:
+ private:
   CGraphPainter& m_painter;
   const CGraphView& m_view;
   bool m_painted = false;

@@ -22,7 +22,7 @@ constexpr int32_t kOutline = 16;
 constexpr int32_t kFirstYellow = 29;
 constexpr int32_t kTopSegment = 31;
 constexpr int32_t kNeverShown = 4095;
-constexpr int32_t kStartTicks = 10;   // the bar rises a little when the meter starts
+constexpr int32_t kStartTicks = 10;  // the bar rises a little when the meter starts
 constexpr int32_t kStartRise = 20;
 constexpr int32_t kBottomMargin = 5;
 constexpr float kSegmentsPerLogUnit = 4.725f;
@@ -33,8 +33,7 @@ constexpr uint32_t kPeakHoldMs = 500;
 constexpr uint32_t kFullDrawMs = 500;
 }  // namespace
 
-CLevelMeter::CLevelMeter(const CGraphPalette& palette, QWidget* parent)
-    : QFrame(parent), m_palette(palette) {
+CLevelMeter::CLevelMeter(const CGraphPalette& palette, QWidget* parent) : QFrame(parent), m_palette(palette) {
   setFrameStyle(QFrame::Panel | QFrame::Sunken);
   // The image covers the whole control: nothing behind it is repainted.
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -42,8 +41,7 @@ CLevelMeter::CLevelMeter(const CGraphPalette& palette, QWidget* parent)
 
 uint32_t CLevelMeter::NowMs() {
   using namespace std::chrono;
-  return static_cast<uint32_t>(
-      duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+  return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
 void CLevelMeter::SetupLevelMeter() {
@@ -73,10 +71,12 @@ QRect CLevelMeter::SegmentRect(int32_t i) const {
 
 void CLevelMeter::LayoutLevelMeter() {
   m_segmentColour[0] = kIdleOpen;
-  for (int32_t i = 1; i < kFirstYellow; ++i) m_segmentColour[i] = kLitGreen;
+  for (int32_t i = 1; i < kFirstYellow; ++i)
+    m_segmentColour[i] = kLitGreen;
   m_segmentColour[kFirstYellow] = m_segmentColour[kFirstYellow + 1] = kLitYellow;
   m_segmentColour[kTopSegment] = kLitRed;
-  for (int32_t i = 1; i < kSegments; ++i) m_segmentToDraw[i] = kIdleClosed;
+  for (int32_t i = 1; i < kSegments; ++i)
+    m_segmentToDraw[i] = kIdleClosed;
   PaintSegments();
   ResetLevelMeter();
 }

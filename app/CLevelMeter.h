@@ -13,7 +13,7 @@ class CGraphPalette;
 
 class CLevelMeter : public QFrame {
   Q_OBJECT
-public:
+ public:
   static constexpr int32_t kSegments = 32;
   static constexpr int32_t kUnchanged = 256;
 
@@ -43,10 +43,10 @@ public:
   // Pixel colour in the middle of segment i as painted.
   QColor SegmentPixel(int32_t i) const;
 
-protected:
+ protected:
   void paintEvent(QPaintEvent* event) override;
 
-private:
+ private:
   static uint32_t NowMs();
   QRect SegmentRect(int32_t i) const;
   void PaintSegments();

@@ -65,7 +65,8 @@ void CMainLayout::Build(QDialog* window, QWidget* graphFrame, const CGraphPalett
   Label(window, nullptr, "Audio Input (Microphone)", 15, 2, 127, 8);
   m_inputList = Place(new QComboBox(window), "1010", 15, 12, 193, 14);
   m_inputButton = Place(new CStateButton(QStringLiteral("Open Input Peripheral"), window), "1008", 227, 11, 74, 24);
-  m_calibButton = Place(new CStateButton(QStringLiteral("Select Microphone\nCalibration"), window), "1009", 318, 11, 74, 24);
+  m_calibButton =
+      Place(new CStateButton(QStringLiteral("Select Microphone\nCalibration"), window), "1009", 318, 11, 74, 24);
   m_meter = Place(new CLevelMeter(palette, window), "1014", 225, 42, 170, 13);
   Label(window, nullptr, "-12dB", 6, 28, 30, 8, Qt::AlignLeft);
   Label(window, nullptr, "0", 107, 28, 8, 8, Qt::AlignHCenter);
@@ -79,7 +80,8 @@ void CMainLayout::Build(QDialog* window, QWidget* graphFrame, const CGraphPalett
   Label(window, nullptr, "0", 414, 28, 7, 8, Qt::AlignHCenter);
   Label(window, nullptr, "Max", 595, 28, 17, 8, Qt::AlignHCenter);
   m_volumeSlider = Slider(window, "1013", 408, 36);
-  m_startButton = Place(new CStateButton(QStringLiteral("+ S T A R T +\nC A P T U R E"), window), "1024", 629, 11, 88, 41);
+  m_startButton =
+      Place(new CStateButton(QStringLiteral("+ S T A R T +\nC A P T U R E"), window), "1024", 629, 11, 88, 41);
 
   // Under the graph, between the range boxes; empty unless the measurement
   // went wrong.
@@ -111,8 +113,9 @@ void CMainLayout::AddToolTips() {
       {m_gainSlider, "Input gain applied to the microphone signal, from -12 dB to +12 dB"},
       {m_volumeSlider, "Volume of the sweep played on the output"},
       {m_inputButton, "Opens the microphone input to watch its level before a measurement"},
-      {m_calibButton, "Chooses a microphone calibration file whose response is taken off the "
-                      "measured curve; click again to remove it"},
+      {m_calibButton,
+       "Chooses a microphone calibration file whose response is taken off the "
+       "measured curve; click again to remove it"},
       {m_meter, "Input level of the microphone"},
       {m_fMinStepper, "Lower end of the swept and displayed frequency range (arrow keys step too)"},
       {m_fMaxStepper, "Upper end of the swept and displayed frequency range (arrow keys step too)"},
@@ -121,5 +124,6 @@ void CMainLayout::AddToolTips() {
       {m_smoothButton, "Shows the curve smoothed over neighbouring points; the measurement is kept"},
       {m_startButton, "Starts a measurement; during a measurement or a replay, stops it"},
   };
-  for (const auto& [widget, tip] : tips) widget->setToolTip(QString::fromUtf8(tip));
+  for (const auto& [widget, tip] : tips)
+    widget->setToolTip(QString::fromUtf8(tip));
 }

@@ -7,12 +7,12 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <cmath>
 #include <utility>
 #include <vector>
-#include <cmath>
 
 namespace {
-constexpr int kLeft = 30;          // plot's left edge and bottom inside the frame
+constexpr int kLeft = 30;  // plot's left edge and bottom inside the frame
 constexpr int kBottom = 22;
 constexpr double kLowest = 20.0;
 constexpr double kHighest = 20000.001;
@@ -24,8 +24,7 @@ constexpr double kFirstPowerOfTen = 100.0;  // pixels kept free between two freq
 using Align = CGraphCanvas::Align;
 }  // namespace
 
-CMicroPreview::CMicroPreview(const CGraphPalette& palette, QWidget* parent)
-    : QWidget(parent), m_palette(palette) {
+CMicroPreview::CMicroPreview(const CGraphPalette& palette, QWidget* parent) : QWidget(parent), m_palette(palette) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   ClearCurve();
 }
@@ -38,7 +37,8 @@ int32_t CMicroPreview::LevelToPreviewY(double level) {
 }
 
 void CMicroPreview::ClearCurve() {
-  for (int32_t& row : m_previewRows) row = -1;
+  for (int32_t& row : m_previewRows)
+    row = -1;
 }
 
 int32_t CMicroPreview::SetCurve(const double* curve) {
@@ -51,7 +51,8 @@ int32_t CMicroPreview::SetCurve(const double* curve) {
   }
   m_previewRows[W] = m_previewRows[W + 1] = m_previewRows[W - 1];
   int32_t above = 0;
-  for (int32_t c = 0; c < W; ++c) above += m_previewRows[c] > 0 ? 1 : 0;
+  for (int32_t c = 0; c < W; ++c)
+    above += m_previewRows[c] > 0 ? 1 : 0;
   return above;
 }
 
@@ -113,8 +114,10 @@ void CMicroPreview::DrawFrame(CGraphCanvas& canvas) {
     drawn.emplace_back(left, right);
     canvas.Text(X(f), Y(8), text, Align::CentreBaseline, small, black);
   };
-  for (double decade = kLowest; decade <= kHighest; decade *= 10) frequencyLabel(decade);
-  for (double power = kFirstPowerOfTen; power <= kHighest; power *= 10) frequencyLabel(power);
+  for (double decade = kLowest; decade <= kHighest; decade *= 10)
+    frequencyLabel(decade);
+  for (double power = kFirstPowerOfTen; power <= kHighest; power *= 10)
+    frequencyLabel(power);
   for (double decade = kLowest; decade <= kHighest; decade *= 10) {
     canvas.SetPenColour(black);
     canvas.Line(X(decade), Y(22), X(decade), Y(16));
@@ -145,8 +148,10 @@ void CMicroPreview::DrawFrame(CGraphCanvas& canvas) {
     }
   }
   canvas.SetPenColour(CGraphPalette::Colour(CGraphPalette::kMajorGrid));
-  for (double decade = 200; decade <= kHighest; decade *= 10) canvas.Line(X(decade), Y(23), X(decade), Y(P + 22));
-  for (int k = 5; k <= P / 10; k += 5) canvas.Line(31, Y(kBottom + 10 * k), W + 30, Y(kBottom + 10 * k));
+  for (double decade = 200; decade <= kHighest; decade *= 10)
+    canvas.Line(X(decade), Y(23), X(decade), Y(P + 22));
+  for (int k = 5; k <= P / 10; k += 5)
+    canvas.Line(31, Y(kBottom + 10 * k), W + 30, Y(kBottom + 10 * k));
 
   const double step = (kTopDb - kBottomDb) / kMajorRows;
   double value = kBottomDb;
@@ -174,9 +179,11 @@ void CMicroPreview::DrawCurve(CGraphCanvas& canvas) {
   const int32_t* rows = m_previewRows;
   canvas.SetPenColour(CGraphPalette::Colour(CGraphPalette::kCurve));
   canvas.MoveTo(29, Y(rows[0] + 22));
-  for (int c = 1; c < W; ++c) canvas.LineTo(kLeft + c, Y(rows[c] + 22));
+  for (int c = 1; c < W; ++c)
+    canvas.LineTo(kLeft + c, Y(rows[c] + 22));
   canvas.LineTo(W + 31, Y(rows[W - 1] + 22));
   canvas.MoveTo(30, Y(rows[0] + 23));
-  for (int c = 1; c <= W; ++c) canvas.LineTo(kLeft + c, Y(rows[c] + 23));
+  for (int c = 1; c <= W; ++c)
+    canvas.LineTo(kLeft + c, Y(rows[c] + 23));
   canvas.LineTo(782, Y(rows[W] + 23));
 }

@@ -11,7 +11,7 @@ class CGraphPalette;
 
 class CMicroPreview : public QWidget {
   Q_OBJECT
-public:
+ public:
   static constexpr int32_t kPlotWidth = 750;   // W
   static constexpr int32_t kPlotHeight = 250;  // P
   static constexpr int32_t kCurvePoints = 1002;
@@ -31,14 +31,14 @@ public:
   const QImage& Image() const { return m_image; }
   int32_t Row(int32_t column) const { return m_previewRows[column]; }
 
-signals:
+ signals:
   // The rows were found invalid at a paint: the selection must be cleared.
   void CurveRejected();
 
-protected:
+ protected:
   void paintEvent(QPaintEvent* event) override;
 
-private:
+ private:
   void Render();
   void DrawFrame(CGraphCanvas& canvas);
   void DrawCurve(CGraphCanvas& canvas);

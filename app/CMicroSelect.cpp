@@ -18,8 +18,8 @@ namespace {
 constexpr int kMinValidColumns = 10;
 }  // namespace
 
-CMicroSelect::CMicroSelect(CPhonometApp& app, CPrompt& prompt, CFileChooser& files,
-                           CPhonometDlg& mainWindow, QWidget* parent)
+CMicroSelect::CMicroSelect(CPhonometApp& app, CPrompt& prompt, CFileChooser& files, CPhonometDlg& mainWindow,
+                           QWidget* parent)
     : QDialog(parent), m_app(app), m_prompt(prompt), m_files(files), m_mainWindow(mainWindow) {
   setWindowTitle(QStringLiteral("Microphone selection"));
   BuildControls();

@@ -17,7 +17,7 @@ class QLineEdit;
 
 class CMicroSelect : public QDialog {
   Q_OBJECT
-public:
+ public:
   CMicroSelect(CPhonometApp& app, CPrompt& prompt, CFileChooser& files, CPhonometDlg& mainWindow,
                QWidget* parent = nullptr);
 
@@ -29,10 +29,10 @@ public:
   CMicroPreview* Preview() { return m_preview; }
   CRadioListBox* List() { return m_list; }
 
-protected:
+ protected:
   void closeEvent(QCloseEvent* event) override;
 
-private:
+ private:
   void BuildControls();
   void RejectCurve(const std::string& path);
   void SetSelected(int32_t index);
@@ -42,9 +42,9 @@ private:
   CPrompt& m_prompt;
   CFileChooser& m_files;
   CPhonometDlg& m_mainWindow;
-  QLineEdit* m_dirBox = nullptr;   // 1044
-  QLabel* m_nameLabel = nullptr;   // 1007
-  CRadioListBox* m_list = nullptr; // 1005
+  QLineEdit* m_dirBox = nullptr;       // 1044
+  QLabel* m_nameLabel = nullptr;       // 1007
+  CRadioListBox* m_list = nullptr;     // 1005
   CMicroPreview* m_preview = nullptr;  // 1001
   bool m_filling = false;
 };

@@ -17,7 +17,7 @@ class CAudioDevice;
 class CPrompt;
 
 class CPhonometApp {
-public:
+ public:
   // The engine runs on device (the sound server's devices or the simulated pair).
   explicit CPhonometApp(std::unique_ptr<CAudioDevice> device);
   ~CPhonometApp();

@@ -25,7 +25,7 @@
 static void InitResources() { Q_INIT_RESOURCE(phonometrica); }
 
 namespace {
-constexpr int32_t kSliderUnity = 12;      // gain slider position of 0 dB
+constexpr int32_t kSliderUnity = 12;  // gain slider position of 0 dB
 constexpr int32_t kSliderMax = 24;
 constexpr int32_t kDefaultVolume = 16;
 constexpr int32_t kMaxListed = 32;
@@ -46,8 +46,8 @@ CPhonometDlg::CPhonometDlg(CPhonometApp& app, const CDialogServices& dialogs, QW
       m_files(dialogs.m_files) {
   InitResources();
   setWindowTitle(QStringLiteral("Phonometrica"));
-  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint);
   m_graphWindow = new CGraphWindow(app.m_painter, app.m_state.m_view, this);
   m_controls.Build(this, m_graphWindow, app.m_painter.Palette());
   setMouseTracking(true);
@@ -117,7 +117,8 @@ void CPhonometDlg::FillInputList() {
   int32_t count = 0;
   m_session.ListInputs(count);
   count = std::min(count, kMaxListed);
-  for (int32_t i = 0; i < count; ++i) list->addItem(QString::fromUtf8(audio.InputNameAt(i)));
+  for (int32_t i = 0; i < count; ++i)
+    list->addItem(QString::fromUtf8(audio.InputNameAt(i)));
 
   char stored[CUtil::kPathSize];
   m_app.m_prefs.GetString(stored, "AudioInPeripheral", "Microphone");

@@ -22,7 +22,7 @@ class CPrompt;
 
 class CPhonometDlg : public QDialog, private IMeasurementListener {
   Q_OBJECT
-public:
+ public:
   static constexpr int kSettingsTimerMs = 27;  // gain and volume follow their sliders
   static constexpr int kMeterTimerMs = 30;     // the level meter's reading and decay
   static constexpr int kRepaintPumpMs = 20;    // one response point per 20 ms
@@ -71,7 +71,7 @@ public:
   // The Analysis window (CPhonometDlgAnalysis.cpp): opened, then given a file or the measurement.
   void OpenAnalysis(const char* recordingPath = nullptr, bool measured = false);
 
-protected:
+ protected:
   void timerEvent(QTimerEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -82,7 +82,7 @@ protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
 
-private:
+ private:
   void InitMainWindow();
   void FillInputList();
   void FillOutputList();

@@ -9,8 +9,7 @@
 void CPhonometDlg::OpenAnalysis(const char* recordingPath, bool measured) {
   CAnalysisWindow* window = CAnalysisWindow::Show(this, &m_app.m_prefs, recordingPath == nullptr && !measured);
   const int32_t selected = m_app.m_micro.SelectedMicrophone();
-  const bool applied = m_app.m_micro.CalibrationApplied() && selected >= 0 &&
-                       selected < m_app.m_micro.m_calibCount;
+  const bool applied = m_app.m_micro.CalibrationApplied() && selected >= 0 && selected < m_app.m_micro.m_calibCount;
   if (applied) {
     window->SetCalibration(QString::fromStdString(m_app.m_micro.m_calibPaths[selected]),
                            QString::fromStdString(m_app.m_micro.m_calibNames[selected]));
@@ -22,7 +21,7 @@ void CPhonometDlg::OpenAnalysis(const char* recordingPath, bool measured) {
     const int32_t count = audio.SavedLength();
     if (count <= 0) return;
     std::vector<int16_t> samples(audio.Recording(), audio.Recording() + count);
-    window->AddSamples(QString("Measurement %1").arg(window->List().rowCount() + 1), std::move(samples),
-                       m_range.m_fMin, m_range.m_fMax);
+    window->AddSamples(QString("Measurement %1").arg(window->List().rowCount() + 1), std::move(samples), m_range.m_fMin,
+                       m_range.m_fMax);
   }
 }

@@ -165,8 +165,8 @@ void CPhonometDlg::SaveRecording() {
   std::string message;
   const std::string microphone = m_app.m_micro.SelectedNameIfApplied();
   const CRecordingFile::ESave result =
-      CRecordingFile::Save(m_app.m_wave, path.c_str(), ended, audio.Recording(), audio.SavedLength(),
-                           m_range.m_fMin, m_range.m_fMax, microphone.c_str(), message);
+      CRecordingFile::Save(m_app.m_wave, path.c_str(), ended, audio.Recording(), audio.SavedLength(), m_range.m_fMin,
+                           m_range.m_fMax, microphone.c_str(), message);
   if (result != CRecordingFile::ESave::CannotCreate && result != CRecordingFile::ESave::NoCapture) {
     CUtil::CopyText(state.m_wavPath, path.c_str());
     m_curveName = CUtil::StripExtension(CUtil::FileTitle(path.c_str()));
@@ -195,15 +195,12 @@ void CPhonometDlg::SaveCurvePicture() {
   update();
 }
 
-void CPhonometDlg::ToggleSmoothing() {
-  SetSmoothing(m_app.m_graph.HasData() && !m_app.m_state.m_view.m_showSmoothed);
-}
+void CPhonometDlg::ToggleSmoothing() { SetSmoothing(m_app.m_graph.HasData() && !m_app.m_state.m_view.m_showSmoothed); }
 
 void CPhonometDlg::PrintCurve() {
   if (!m_graphWindow->Painted()) return;
   const char* wavPath = m_app.m_state.m_wavPath;
-  const std::string title =
-      CUtil::TextLength(wavPath) >= 2 ? CUtil::StripExtension(CUtil::FileTitle(wavPath)) : kTitle;
+  const std::string title = CUtil::TextLength(wavPath) >= 2 ? CUtil::StripExtension(CUtil::FileTitle(wavPath)) : kTitle;
   m_app.m_printer.PrintGraph(m_app.m_painter, title, m_dialogs.m_print, &m_prompt);
 }
 

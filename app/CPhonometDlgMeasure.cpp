@@ -18,7 +18,7 @@
 #include <QThread>
 
 namespace {
-constexpr int kStopSettleMs = 20;    // after clearing the curve, before opening the devices
+constexpr int kStopSettleMs = 20;  // after clearing the curve, before opening the devices
 const QColor kLightGreen(180, 255, 180);
 const QColor kLightRed(255, 180, 180);
 const QColor kLightBlue(100, 150, 250);
@@ -162,9 +162,7 @@ void CPhonometDlg::SetStartIdle() {
   m_controls.m_startButton->SetState(false, kLightGreen, QString::fromUtf8(kStartText));
 }
 
-void CPhonometDlg::SetStartBusy() {
-  m_controls.m_startButton->SetState(true, kLightRed, QString::fromUtf8(kStopText));
-}
+void CPhonometDlg::SetStartBusy() { m_controls.m_startButton->SetState(true, kLightRed, QString::fromUtf8(kStopText)); }
 
 // The start button stops a replay as it stops a measurement; the curve drawn so far stays.
 bool CPhonometDlg::StopReplayByButton() {
@@ -188,8 +186,10 @@ void CPhonometDlg::UpdateMeasuredCaption() {
 
 void CPhonometDlg::MeasurementComplete() {
   StopMeasurement();
-  if (m_app.m_audio->Replaying()) SetCalibrationIndicator(false);
-  else OpenAnalysis(nullptr, true);  // the Analysis window shows the new measurement
+  if (m_app.m_audio->Replaying())
+    SetCalibrationIndicator(false);
+  else
+    OpenAnalysis(nullptr, true);  // the Analysis window shows the new measurement
 }
 
 void CPhonometDlg::SetCalibrationIndicator(bool on) {

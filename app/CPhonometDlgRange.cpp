@@ -66,7 +66,8 @@ double CPhonometDlg::ReadFMinBox() { return ReadRangeBox(false); }
 bool CPhonometDlg::AskResetCapture() {
   const CGraphView& view = m_app.m_state.m_view;
   char text[CUtil::kFormatSize];
-  CUtil::FormatText(text, "The frequency range of this curve goes from %lgHz to %lgHz\nDo you want to reset the capture ?",
+  CUtil::FormatText(text,
+                    "The frequency range of this curve goes from %lgHz to %lgHz\nDo you want to reset the capture ?",
                     view.m_measuredFMin, view.m_measuredFMax);
   return m_prompt.Question(text, "Phonometrica") == CPrompt::Answer::Yes;
 }
@@ -106,8 +107,7 @@ void CPhonometDlg::StepFMin(int delta) {
   const int32_t p = CDisplayRange::StepPosition(a);
   const double* steps = CDisplayRange::kFreqSteps;
   if (delta < 0) {
-    if (p != CDisplayRange::kLastStep && std::fabs(steps[p] - b / 10) >= kDecadeTolerance)
-      SetFMin(steps[p + 1], true);
+    if (p != CDisplayRange::kLastStep && std::fabs(steps[p] - b / 10) >= kDecadeTolerance) SetFMin(steps[p + 1], true);
   } else if (delta > 0 && p > 0) {
     WidenRange(false, steps[p - 1], hasCurve);
   }

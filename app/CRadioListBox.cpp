@@ -10,8 +10,7 @@ CRadioListBox::CRadioListBox(QWidget* parent) : QListWidget(parent) {
   setUniformItemSizes(true);
 }
 
-void CRadioItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                               const QModelIndex& index) const {
+void CRadioItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
   const QRect r = option.rect;
   const int h = r.height();
   const QPalette& colours = option.palette;

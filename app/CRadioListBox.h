@@ -5,13 +5,13 @@
 
 class CRadioListBox : public QListWidget {
   Q_OBJECT
-public:
+ public:
   explicit CRadioListBox(QWidget* parent = nullptr);
 };
 
 class CRadioItemDelegate : public QStyledItemDelegate {
   Q_OBJECT
-public:
+ public:
   using QStyledItemDelegate::QStyledItemDelegate;
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };

@@ -50,7 +50,8 @@ void CStateButton::WrapCaption() {
   for (QString line : m_caption.split('\n')) {
     while (metrics.horizontalAdvance(line) > room) {
       int cut = line.lastIndexOf(' ');
-      while (cut > 0 && metrics.horizontalAdvance(line.left(cut)) > room) cut = line.lastIndexOf(' ', cut - 1);
+      while (cut > 0 && metrics.horizontalAdvance(line.left(cut)) > room)
+        cut = line.lastIndexOf(' ', cut - 1);
       if (cut <= 0) break;
       lines << line.left(cut);
       line = line.mid(cut + 1);

@@ -6,7 +6,7 @@
 
 class CStateButton : public QPushButton {
   Q_OBJECT
-public:
+ public:
   explicit CStateButton(const QString& text, QWidget* parent = nullptr);
   void SetState(bool pressed, const QColor& face, const QString& text);
   void SetFace(const QColor& face);
@@ -15,12 +15,12 @@ public:
   QString Caption() const { return m_caption; }
   void SetCaption(const QString& caption);
 
-protected:
+ protected:
   void nextCheckState() override {}
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
 
-private:
+ private:
   void WrapCaption();
   QColor m_face;
   QString m_caption;

@@ -7,19 +7,19 @@ class QToolButton;
 
 class CUpDown : public QWidget {
   Q_OBJECT
-public:
+ public:
   explicit CUpDown(QWidget* parent = nullptr);
   QToolButton* UpArrow() const { return m_up; }
   QToolButton* DownArrow() const { return m_down; }
 
-signals:
+ signals:
   void PositionChange(int delta);
 
-protected:
+ protected:
   void resizeEvent(QResizeEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
-private:
+ private:
   QToolButton* m_up;
   QToolButton* m_down;
 };

@@ -15,6 +15,4 @@ void UseDialogFont(W* window) {
   window->setFont(font);
 }
 
-inline QRect DluRect(int x, int y, int w, int h) {
-  return QRect(DluX(x), DluY(y), DluX(w), DluY(h));
-}
+inline QRect DluRect(int x, int y, int w, int h) { return QRect(DluX(x), DluY(y), DluX(w), DluY(h)); }

@@ -1,5 +1,5 @@
-#include "app/CPhonometApp.h"
 #include "CVersion.h"  // packaging: --version
+#include "app/CPhonometApp.h"
 
 int main(int argc, char** argv) {
   if (CVersion::Requested(argc, argv)) return CVersion::Print("Phonometrica");  // packaging: no display needed

@@ -28,7 +28,7 @@
 class CGraphical;
 
 class CAudio {
-public:
+ public:
   // ---- constants -----------------------------------------------------------
   static constexpr int32_t kEngineRate = 48000;
   static constexpr int32_t kBlockLength = 960;
@@ -204,10 +204,10 @@ public:
   CBulkArray<int16_t> m_loadedSamples;
   std::atomic<int32_t> m_loadedCount{0};
   int32_t m_replayPosition = 0;
-  CThreadStage m_playStage;         // the playback thread's life cycle
+  CThreadStage m_playStage;  // the playback thread's life cycle
   CAutoResetEvent m_playEvent;
-  CAutoResetEvent m_playEnded;      // the playback thread has left
-  CAutoResetEvent m_outputClosed;   // the device's close notification came
+  CAutoResetEvent m_playEnded;     // the playback thread has left
+  CAutoResetEvent m_outputClosed;  // the device's close notification came
   uint32_t m_lastBufferTime = 0;
   int32_t m_playIndex = 0;
   std::atomic<int32_t> m_endCallbackBusy{0};
@@ -215,9 +215,9 @@ public:
   std::atomic<int32_t> m_closingOutput{0};
 
   // ==== capture fields =======================================================
-  std::atomic<CAudioDevice*> m_inputDevice{nullptr};   // endpoint open
-  std::atomic<CAudioDevice*> m_audioClient{nullptr};   // client initialised
-  std::atomic<CAudioDevice*> m_captureClient{nullptr}; // stream started
+  std::atomic<CAudioDevice*> m_inputDevice{nullptr};    // endpoint open
+  std::atomic<CAudioDevice*> m_audioClient{nullptr};    // client initialised
+  std::atomic<CAudioDevice*> m_captureClient{nullptr};  // stream started
   uint32_t m_bufferFrames = 0;
   int64_t m_requestedDuration = 0;
   int64_t m_bufferMicros = 0;
@@ -233,14 +233,14 @@ public:
   int32_t m_inputIndex = -1;
   int32_t m_outputCount = 0;
   int32_t m_outputId = -1;
-  char m_outputCaps[kMaxDevices][32];    // product names as the device reports them
+  char m_outputCaps[kMaxDevices][32];  // product names as the device reports them
   char m_inputNames[kMaxDevices][kDeviceNameSize];
   char m_outputNames[kMaxDevices][kDeviceNameSize];
   char m_inputName[kChosenNameSize];
   char m_outputName[kChosenNameSize];
   static std::atomic<int32_t> s_volumeBusy;
 
-private:
+ private:
   int16_t Osc(double phase) const;
   double TableValue(double phase) const;
   void ClearRecordingState();
@@ -268,8 +268,8 @@ private:
   void (*m_replayEndHandler)(void*) = nullptr;
   void* m_deviceLostContext = nullptr;
   void (*m_deviceLostHandler)(void*, int32_t) = nullptr;
-  CIntakeLock m_intakeLock;      // serialises the reset with the intake of a frame
-  std::mutex m_threadLock;       // creation and joining of the engine's threads
+  CIntakeLock m_intakeLock;  // serialises the reset with the intake of a frame
+  std::mutex m_threadLock;   // creation and joining of the engine's threads
   std::thread m_playWorker;
   std::thread m_captureWorker;
   COneShotTimer m_endTimer;

@@ -12,7 +12,7 @@
 std::unique_ptr<CAudioDevice> CreatePulseAudioDevice();
 
 class CAudioBackend {
-public:
+ public:
   // fastSimulation: the simulated pair runs as fast as the machine allows
   // instead of in real time (ignored by real devices). `simulated`, when given,
   // tells which one was chosen.

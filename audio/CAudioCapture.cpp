@@ -72,8 +72,7 @@ bool AdjustCaptureFormat(CAudioFormat& format, uint32_t rate) {
 
 const char* CAudio::ErrorText(int32_t code) {
   std::memset(m_errorText, 0, sizeof(m_errorText));
-  std::snprintf(m_errorText, sizeof(m_errorText), "%s",
-                CDeviceResult::CaptureCodeText(code).c_str());
+  std::snprintf(m_errorText, sizeof(m_errorText), "%s", CDeviceResult::CaptureCodeText(code).c_str());
   return m_errorText;
 }
 
@@ -138,8 +137,7 @@ int32_t CAudio::StartCapture() {
   }
   int32_t result = client->GetCaptureBufferSize(m_bufferFrames);
   if (result == kAudioOk) {
-    m_bufferMicros =
-        static_cast<int64_t>(m_bufferFrames * 1000000.0 / static_cast<double>(m_mixFormat.m_rate));
+    m_bufferMicros = static_cast<int64_t>(m_bufferFrames * 1000000.0 / static_cast<double>(m_mixFormat.m_rate));
     result = client->StartCaptureStream();
   }
   if (result != kAudioOk) {
@@ -197,8 +195,7 @@ void CAudio::ReleaseCapture() {
 }
 
 int32_t CAudio::CapturePoint() const {
-  if (m_measuring.load(std::memory_order_relaxed) == 0 ||
-      m_triggered.load(std::memory_order_relaxed) == 0) {
+  if (m_measuring.load(std::memory_order_relaxed) == 0 || m_triggered.load(std::memory_order_relaxed) == 0) {
     return CMeasurementHealth::kNoPoint;
   }
   return m_blocksSinceTrigger.load(std::memory_order_relaxed) - kSkippedBlocks;

@@ -20,10 +20,8 @@ void CopyCut(char* destination, const char* source, size_t length) {
 
 // Clears s_volumeBusy on every way out.
 class CVolumeGuard {
-public:
-  explicit CVolumeGuard(std::atomic<int32_t>& busy) : m_busy(busy) {
-    m_owned = m_busy.exchange(1) == 0;
-  }
+ public:
+  explicit CVolumeGuard(std::atomic<int32_t>& busy) : m_busy(busy) { m_owned = m_busy.exchange(1) == 0; }
   ~CVolumeGuard() {
     if (m_owned) {
       m_busy.store(0);
@@ -33,7 +31,7 @@ public:
   CVolumeGuard& operator=(const CVolumeGuard&) = delete;
   bool Owned() const { return m_owned; }
 
-private:
+ private:
   std::atomic<int32_t>& m_busy;
   bool m_owned = false;
 };

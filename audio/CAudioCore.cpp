@@ -24,9 +24,7 @@ constexpr float kPeakScale = 1.25f;
 int64_t Magnitude(int32_t value) { return std::llabs(static_cast<int64_t>(value)); }
 
 // The channel of larger magnitude; the left one on equal magnitudes.
-int32_t Louder(int32_t left, int32_t right) {
-  return Magnitude(right) > Magnitude(left) ? right : left;
-}
+int32_t Louder(int32_t left, int32_t right) { return Magnitude(right) > Magnitude(left) ? right : left; }
 
 void RaisePeak(std::atomic<int32_t>& peak, int32_t channel) {
   const float scaled = static_cast<float>(channel) * kPeakScale;
@@ -61,9 +59,7 @@ void* CAudio::operator new(std::size_t size) {
   return memory;
 }
 
-void CAudio::operator delete(void* memory, std::size_t size) noexcept {
-  CBulkMemory::Free(memory, size);
-}
+void CAudio::operator delete(void* memory, std::size_t size) noexcept { CBulkMemory::Free(memory, size); }
 
 // Every buffer is already zero (see operator new).
 CAudio::CAudio(std::unique_ptr<CAudioDevice> device) : m_device(std::move(device)) {}
@@ -89,8 +85,7 @@ void CAudio::IntakeFrame(int32_t left, int32_t right) {
   if (write >= m_recordTouched.load(std::memory_order_relaxed)) {
     m_recordTouched.store(write + 1, std::memory_order_relaxed);
   }
-  m_recordedCount.store(m_recordedCount.load(std::memory_order_relaxed) + 1,
-                        std::memory_order_relaxed);
+  m_recordedCount.store(m_recordedCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   m_recordWrite.store((write + 1) & (kRecordingSize - 1), std::memory_order_relaxed);
 
   RaisePeak(m_peakLeft, left);
@@ -98,8 +93,7 @@ void CAudio::IntakeFrame(int32_t left, int32_t right) {
 
   int32_t fill = m_blockFill.load(std::memory_order_relaxed) + 1;
   if (fill >= kBlockLength) {
-    if (m_measuring.load(std::memory_order_relaxed) != 0 ||
-        m_replaying.load(std::memory_order_relaxed) != 0) {
+    if (m_measuring.load(std::memory_order_relaxed) != 0 || m_replaying.load(std::memory_order_relaxed) != 0) {
       AnalyseBlock();
     }
     fill -= kBlockLength;

@@ -49,8 +49,8 @@ struct CAudioFormat {
   uint16_t m_blockAlign = 0;
   uint16_t m_bits = 0;
   uint16_t m_extraSize = 0;
-  uint16_t m_validBits = 0;      // extensible only
-  uint16_t m_subFormat = 0;      // extensible only: kFormatPcm or kFormatFloat
+  uint16_t m_validBits = 0;  // extensible only
+  uint16_t m_subFormat = 0;  // extensible only: kFormatPcm or kFormatFloat
 };
 
 // Output buffer header flags.
@@ -85,7 +85,7 @@ using WaveOutCallback = void (*)(void* context, EWaveMessage message, CWaveHeade
 constexpr int32_t kDefaultOutput = -1;  // the system's default output
 
 class CAudioDevice {
-public:
+ public:
   virtual ~CAudioDevice() = default;
 
   // ---- catalogue -------------------------------------------------------
@@ -99,8 +99,7 @@ public:
   virtual int32_t OutputProductName(int32_t device, char* name, size_t size) = 0;
   // Full descriptions of the output devices, one call of `add` per device, in
   // order, while `add` returns true. False when the list cannot be obtained.
-  virtual bool EnumerateOutputDescriptions(bool (*add)(void* context, const char* description),
-                                           void* context) = 0;
+  virtual bool EnumerateOutputDescriptions(bool (*add)(void* context, const char* description), void* context) = 0;
   // Master volume, scalar 0..1, of output `device` (kDefaultOutput: the default).
   virtual int32_t SetMasterVolume(int32_t device, float level) = 0;
   virtual int32_t GetMasterVolume(int32_t device, float& level) = 0;
@@ -108,8 +107,7 @@ public:
   // ---- wave output -------------------------------------------------------
   // Opens output `device` (or kDefaultOutput) with a 16-bit PCM format; the
   // callback then receives Open, Done for every played buffer, and Close.
-  virtual int32_t OpenWaveOut(int32_t device, const CAudioFormat& format, WaveOutCallback callback,
-                              void* context) = 0;
+  virtual int32_t OpenWaveOut(int32_t device, const CAudioFormat& format, WaveOutCallback callback, void* context) = 0;
   virtual int32_t PrepareHeader(CWaveHeader& header) = 0;
   // kWaveStillPlaying while the device holds the buffer.
   virtual int32_t UnprepareHeader(CWaveHeader& header) = 0;
@@ -143,7 +141,10 @@ public:
 
   // A report for people on the sound server and its devices (name, version,
   // sample formats, defaults); false when the device layer has none.
-  virtual bool DescribeDevices(std::string& text) { (void)text; return false; }
+  virtual bool DescribeDevices(std::string& text) {
+    (void)text;
+    return false;
+  }
 
   // Running total of the dropouts the device itself has reported (playback
   // underflows and overflows, holes in the capture); safe from any thread.

@@ -33,8 +33,7 @@ void WriteFrame(uint8_t* frame, int32_t sample) {
 }
 
 bool IsFailureOfClose(int32_t code) {
-  return code == kWaveInvalidHandle || code == kWaveNoDriver || code == kWaveNoMemory ||
-         code == kWaveStillPlaying;
+  return code == kWaveInvalidHandle || code == kWaveNoDriver || code == kWaveNoMemory || code == kWaveStillPlaying;
 }
 
 void RunPlaybackEnd(void* context) { static_cast<CAudio*>(context)->PlaybackEndProc(); }
@@ -238,8 +237,7 @@ bool CAudio::FillSweepBuffer(int32_t buffer) {
 }
 
 bool CAudio::FillReplayBuffer(int32_t buffer) {
-  if (m_waveOut.load() == nullptr || !m_loadedSamples || m_loadedCount.load() == 0 ||
-      m_replaying.load() == 0) {
+  if (m_waveOut.load() == nullptr || !m_loadedSamples || m_loadedCount.load() == 0 || m_replaying.load() == 0) {
     return false;
   }
   m_waveHeaders[buffer].m_flags.fetch_and(~kHeaderDone);

@@ -21,9 +21,7 @@ double CAudio::TableValue(double phase) const {
   return m_sineTable[index] + (m_sineTable[index + 1] - m_sineTable[index]) * (phase - index);
 }
 
-int16_t CAudio::Osc(double phase) const {
-  return static_cast<int16_t>(TableValue(phase) * kAmplitude);
-}
+int16_t CAudio::Osc(double phase) const { return static_cast<int16_t>(TableValue(phase) * kAmplitude); }
 
 namespace {
 

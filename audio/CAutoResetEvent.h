@@ -7,7 +7,7 @@
 #include <mutex>
 
 class CAutoResetEvent {
-public:
+ public:
   void Set() {
     {
       std::lock_guard<std::mutex> lock(m_lock);
@@ -22,13 +22,13 @@ public:
   // True when signalled within `milliseconds`.
   bool Wait(int32_t milliseconds) {
     std::unique_lock<std::mutex> lock(m_lock);
-    const bool signalled = m_condition.wait_for(lock, std::chrono::milliseconds(milliseconds),
-                                                [this] { return m_signalled; });
+    const bool signalled =
+        m_condition.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return m_signalled; });
     m_signalled = false;
     return signalled;
   }
 
-private:
+ private:
   std::mutex m_lock;
   std::condition_variable m_condition;
   bool m_signalled = false;

@@ -48,7 +48,7 @@ constexpr CErrorName kCaptureNames[] = {
 };
 
 constexpr CErrorName kOutputNames[] = {
-    {kWaveBadDeviceId, "Bad device Id"},   {kWaveAllocated, "Ressource still allocated"},
+    {kWaveBadDeviceId, "Bad device Id"},    {kWaveAllocated, "Ressource still allocated"},
     {kWaveNoDriver, "No driver available"}, {kWaveNoMemory, "Not enough memory"},
     {kWaveBadFormat, "Bad format"},         {kWaveSync, "Synchronization error"},
 };

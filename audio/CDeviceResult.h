@@ -18,10 +18,9 @@ enum class EDeviceStep : int32_t {
 };
 
 class CDeviceResult {
-public:
+ public:
   CDeviceResult() = default;
-  CDeviceResult(EDeviceStep step, int32_t code, bool failed)
-      : m_step(step), m_code(code), m_failed(failed) {}
+  CDeviceResult(EDeviceStep step, int32_t code, bool failed) : m_step(step), m_code(code), m_failed(failed) {}
   static CDeviceResult Success() { return {}; }
   // A failed step; `code` is the sound system's answer (0 when it gave none).
   static CDeviceResult Failure(EDeviceStep step, int32_t code = 0) { return {step, code, true}; }
@@ -38,7 +37,7 @@ public:
   // The name of a wave-output code ("" for those without one).
   static const char* OutputCodeText(int32_t code);
 
-private:
+ private:
   EDeviceStep m_step = EDeviceStep::ListInputs;
   int32_t m_code = 0;
   bool m_failed = false;

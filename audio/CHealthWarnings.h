@@ -9,7 +9,7 @@
 class CMeasurementHealth;
 
 class CHealthWarnings {
-public:
+ public:
   // `fMin`/`fMax`: the sweep's range, which places the points in frequency.
   static std::string Dropout(const CMeasurementHealth& health, double fMin, double fMax);
   static std::string Clipping(const CMeasurementHealth& health, double fMin, double fMax);

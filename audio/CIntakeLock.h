@@ -8,7 +8,7 @@
 #include <thread>
 
 class CIntakeLock {
-public:
+ public:
   void lock() {
     while (m_taken.exchange(true, std::memory_order_acquire)) {
       while (m_taken.load(std::memory_order_relaxed)) {
@@ -18,6 +18,6 @@ public:
   }
   void unlock() { m_taken.store(false, std::memory_order_release); }
 
-private:
+ private:
   std::atomic<bool> m_taken{false};
 };

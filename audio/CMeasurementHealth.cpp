@@ -38,8 +38,7 @@ void CMeasurementHealth::CountDeviceReports(uint32_t total, int32_t point, int32
   }
 }
 
-void CMeasurementHealth::CountFrame(int32_t left, int32_t right, bool clipped, int32_t point,
-                                    int32_t points) {
+void CMeasurementHealth::CountFrame(int32_t left, int32_t right, bool clipped, int32_t point, int32_t points) {
   Follow(point);
   if (point < 0 || point >= points) {
     return;

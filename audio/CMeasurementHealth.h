@@ -14,7 +14,7 @@
 #include <cstdint>
 
 class CMeasurementHealth {
-public:
+ public:
   // No point yet: before the sweep start has been detected.
   static constexpr int32_t kNoPoint = INT32_MIN;
   // Digital silence on both channels longer than this while the sweep plays
@@ -41,7 +41,7 @@ public:
   int32_t FirstClippedPoint() const { return m_firstClipped.load(std::memory_order_relaxed); }
   int32_t LastClippedPoint() const { return m_lastClipped.load(std::memory_order_relaxed); }
 
-private:
+ private:
   // Starts afresh at the first point of a new measurement.
   void Follow(int32_t point);
   void AddDropout(int32_t point);

@@ -13,14 +13,11 @@ constexpr int32_t kSettleMs = 10;      // after opening the input or starting th
 constexpr int32_t kStopSettleMs = 20;  // after ending a sweep
 constexpr int32_t kPlaybackEndDelayMs = 20;
 
-void CopyName(char* destination, size_t size, const char* source) {
-  std::snprintf(destination, size, "%s", source);
-}
+void CopyName(char* destination, size_t size, const char* source) { std::snprintf(destination, size, "%s", source); }
 
 }  // namespace
 
-CMeasurementSession::CMeasurementSession(CAudio& audio, CGraphical& graph,
-                                         IMeasurementListener* listener)
+CMeasurementSession::CMeasurementSession(CAudio& audio, CGraphical& graph, IMeasurementListener* listener)
     : m_audio(audio), m_graph(graph), m_listener(listener) {
   m_audio.SetGraph(&m_graph);
   m_graph.SetNotifications(this, PointAdded, CurveFull);
@@ -249,8 +246,8 @@ ESessionState CMeasurementSession::State() const {
 }
 
 bool CMeasurementSession::AnythingRuns() const {
-  return m_audio.m_measuring.load() != 0 || m_audio.m_waveOut.load() != nullptr ||
-         m_audio.PlaybackThreadExists() || m_audio.CaptureThreadExists();
+  return m_audio.m_measuring.load() != 0 || m_audio.m_waveOut.load() != nullptr || m_audio.PlaybackThreadExists() ||
+         m_audio.CaptureThreadExists();
 }
 
 bool CMeasurementSession::SignalDetected() const { return m_audio.m_triggered.load() != 0; }

@@ -18,7 +18,7 @@ class CAudio;
 class CGraphical;
 
 class IMeasurementListener {
-public:
+ public:
   // Producer thread: a point was added to the curve.
   virtual void OnPointAdded() {}
   // Producer thread: the curve is full and the recording frozen.
@@ -28,14 +28,14 @@ public:
   // Capture thread, as it leaves: the input failed (device or server gone).
   virtual void OnDeviceLost(const CDeviceResult& /*result*/) {}
 
-protected:
+ protected:
   ~IMeasurementListener() = default;
 };
 
 enum class ESessionState { Idle, InputOpen, Measuring, Replaying };
 
 class CMeasurementSession {
-public:
+ public:
   // Makes `graph` the curve the engine feeds and hooks the engine's and the
   // curve's notifications; both outlive the session.
   CMeasurementSession(CAudio& audio, CGraphical& graph, IMeasurementListener* listener);
@@ -90,7 +90,7 @@ public:
   // The detector has found the measurement signal.
   bool SignalDetected() const;
 
-private:
+ private:
   static void PointAdded(void* context);
   static void CurveFull(void* context);
   static void ReplayEnded(void* context);

@@ -10,7 +10,7 @@
 #include <thread>
 
 class COneShotTimer {
-public:
+ public:
   using Callback = void (*)(void* context);
   static constexpr int32_t kSlots = 16;
 
@@ -26,7 +26,7 @@ public:
   // Drops what is pending, waits for a running callback and ends the thread.
   void Stop();
 
-private:
+ private:
   using Clock = std::chrono::steady_clock;
   struct Slot {
     bool m_used = false;

@@ -25,10 +25,7 @@ void CRealtime::Revert() {
 
 unsigned int CRealtime::NowMs() {
   const auto since = std::chrono::steady_clock::now().time_since_epoch();
-  return static_cast<unsigned int>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
+  return static_cast<unsigned int>(std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
 }
 
-void CRealtime::SleepMs(int milliseconds) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
+void CRealtime::SleepMs(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }

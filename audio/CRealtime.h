@@ -3,7 +3,7 @@
 // refuse it; that is normal and the thread then runs at its ordinary priority.
 
 class CRealtime {
-public:
+ public:
   // Asks for real-time scheduling of the calling thread; true when granted.
   static bool Request();
   // Back to ordinary scheduling.

@@ -46,8 +46,7 @@ void CReplaySession::Notify(std::atomic<int32_t>& flag) {
 }
 
 bool CReplaySession::WaitForEnd(int32_t sampleCount) {
-  const auto limit =
-      std::chrono::milliseconds(int64_t(sampleCount) * 1000 / CAudio::kEngineRate + kMarginMs);
+  const auto limit = std::chrono::milliseconds(int64_t(sampleCount) * 1000 / CAudio::kEngineRate + kMarginMs);
   const auto deadline = std::chrono::steady_clock::now() + limit;
   std::unique_lock<std::mutex> lock(m_lock);
   while (m_curveFull.load() == 0 && m_samplesUsed.load() == 0) {

@@ -15,7 +15,7 @@
 #include "curve/CGraphical.h"
 
 class CReplaySession : private IMeasurementListener {
-public:
+ public:
   CReplaySession();
   ~CReplaySession();
   CReplaySession(const CReplaySession&) = delete;
@@ -29,7 +29,7 @@ public:
   const CGraphical& Graph() const { return *m_graph; }
   int32_t PointCount() const { return m_graph->PointCount(); }
 
-private:
+ private:
   void OnMeasurementComplete() override;
   void OnReplayEnded() override;
   void Notify(std::atomic<int32_t>& flag);

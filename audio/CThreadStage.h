@@ -16,7 +16,7 @@ enum class EThreadStage : int32_t { None, Running, Stopping, Left };
 enum class EThreadEvent : int32_t { Start, Stop, Leave, Join };
 
 class CThreadStage {
-public:
+ public:
   EThreadStage Get() const { return m_stage.load(); }
   // The thread is to keep working.
   bool Running() const { return Get() == EThreadStage::Running; }
@@ -42,7 +42,7 @@ public:
     }
   }
 
-private:
+ private:
   // The one table of transitions.
   static EThreadStage Next(EThreadStage stage, EThreadEvent event) {
     switch (event) {
@@ -51,9 +51,7 @@ private:
       case EThreadEvent::Stop:
         return stage == EThreadStage::Running ? EThreadStage::Stopping : stage;
       case EThreadEvent::Leave:
-        return stage == EThreadStage::Running || stage == EThreadStage::Stopping
-                   ? EThreadStage::Left
-                   : stage;
+        return stage == EThreadStage::Running || stage == EThreadStage::Stopping ? EThreadStage::Left : stage;
       case EThreadEvent::Join:
         return EThreadStage::None;
     }

@@ -2,20 +2,13 @@
 
 namespace {
 
-locale_t ClassicLocale()
-{
-    static const locale_t classic = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    return classic;
+locale_t ClassicLocale() {
+  static const locale_t classic = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  return classic;
 }
 
-} // namespace
+}  // namespace
 
-CClassicLocale::CClassicLocale()
-    : m_previous(uselocale(ClassicLocale()))
-{
-}
+CClassicLocale::CClassicLocale() : m_previous(uselocale(ClassicLocale())) {}
 
-CClassicLocale::~CClassicLocale()
-{
-    uselocale(m_previous);
-}
+CClassicLocale::~CClassicLocale() { uselocale(m_previous); }

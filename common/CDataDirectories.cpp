@@ -17,45 +17,38 @@ constexpr const char* kParentDir = "/../";
 constexpr const char* kDocDir = "Doc/";
 constexpr size_t kFullPathMax = 260;
 
-std::string UserDataHome()
-{
-    const char* xdg = getenv("XDG_DATA_HOME");
-    if (xdg != nullptr && xdg[0] == '/')
-        return xdg;
-    const char* home = getenv("HOME");
-    if (home != nullptr && home[0] != '\0')
-        return std::string(home) + "/.local/share";
-    return {};
+std::string UserDataHome() {
+  const char* xdg = getenv("XDG_DATA_HOME");
+  if (xdg != nullptr && xdg[0] == '/') return xdg;
+  const char* home = getenv("HOME");
+  if (home != nullptr && home[0] != '\0') return std::string(home) + "/.local/share";
+  return {};
 }
 
-bool IsDirectory(const std::string& path)
-{
-    std::error_code ec;
-    return std::filesystem::is_directory(path, ec);
+bool IsDirectory(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_directory(path, ec);
 }
 
-int32_t CountFiles(const std::string& dir, const std::vector<std::string>& extensions)
-{
-    std::vector<std::string> list;
-    CUtil::FindFiles(dir.c_str(), list, extensions);
-    return static_cast<int32_t>(list.size());
+int32_t CountFiles(const std::string& dir, const std::vector<std::string>& extensions) {
+  std::vector<std::string> list;
+  CUtil::FindFiles(dir.c_str(), list, extensions);
+  return static_cast<int32_t>(list.size());
 }
 
 // The full form of path, ".." steps resolved without following links; path
 // itself when that fails or is too long.
-std::string FullPath(const std::string& path)
-{
-    std::error_code ec;
-    std::filesystem::path full = std::filesystem::absolute(path, ec);
-    if (ec)
-        return path;
-    std::string text = full.lexically_normal().string();
-    while (text.size() > 1 && text.back() == '/')
-        text.pop_back();
-    return text.size() <= kFullPathMax ? text : path;
+std::string FullPath(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::path full = std::filesystem::absolute(path, ec);
+  if (ec) return path;
+  std::string text = full.lexically_normal().string();
+  while (text.size() > 1 && text.back() == '/')
+    text.pop_back();
+  return text.size() <= kFullPathMax ? text : path;
 }
 
-} // namespace
+}  // namespace
 
 const CDataDirectories::Directory CDataDirectories::kCalibFiles{"CalibFiles", {".txt", ".frd"}};
 const CDataDirectories::Directory CDataDirectories::kWav{"Wav", {".wav"}};
@@ -63,63 +56,55 @@ const CDataDirectories::Directory CDataDirectories::kCurves{"Curves", {".png", "
 const CDataDirectories::Directory CDataDirectories::kGraphics{"Graphics", {".png", ".jpg", ".bmp"}};
 
 CDataDirectories::CDataDirectories(CPreferences& prefs, const char* exeDir)
-    : m_prefs(prefs)
-    , m_exeDir(exeDir != nullptr ? exeDir : "")
-{
-    char text[CUtil::kPathSize] = {};
-    m_prefs.GetString(text, kInstallDataDir, "");
-    m_installDataDir = text;
-    m_baseDir = ChooseBase(m_installDataDir, m_exeDir);
+    : m_prefs(prefs), m_exeDir(exeDir != nullptr ? exeDir : "") {
+  char text[CUtil::kPathSize] = {};
+  m_prefs.GetString(text, kInstallDataDir, "");
+  m_installDataDir = text;
+  m_baseDir = ChooseBase(m_installDataDir, m_exeDir);
 }
 
-std::string CDataDirectories::ChooseBase(const std::string& installDataDir, const std::string& exeDir)
-{
-    if (!installDataDir.empty())
-        return installDataDir;
-    if (!exeDir.empty() && access(exeDir.c_str(), W_OK) == 0)
-        return exeDir;
-    const std::string userData = UserDataHome();
-    return userData.empty() ? exeDir : userData + "/" + kUserDataName;
+std::string CDataDirectories::ChooseBase(const std::string& installDataDir, const std::string& exeDir) {
+  if (!installDataDir.empty()) return installDataDir;
+  if (!exeDir.empty() && access(exeDir.c_str(), W_OK) == 0) return exeDir;
+  const std::string userData = UserDataHome();
+  return userData.empty() ? exeDir : userData + "/" + kUserDataName;
 }
 
-std::string CDataDirectories::Resolve(const Directory& dir)
-{
-    char text[CUtil::kPathSize] = {};
-    m_prefs.GetString(text, dir.name, "");
-    std::string d = text;
-    if (d.empty()) {
-        char defaultDir[CUtil::kFormatSize];
-        CUtil::FormatText(defaultDir, "%s/%s", m_baseDir.c_str(), dir.name);
-        CUtil::CopyText(text, defaultDir);
-        d = text;
-        m_prefs.SetString(text, dir.name);
+std::string CDataDirectories::Resolve(const Directory& dir) {
+  char text[CUtil::kPathSize] = {};
+  m_prefs.GetString(text, dir.name, "");
+  std::string d = text;
+  if (d.empty()) {
+    char defaultDir[CUtil::kFormatSize];
+    CUtil::FormatText(defaultDir, "%s/%s", m_baseDir.c_str(), dir.name);
+    CUtil::CopyText(text, defaultDir);
+    d = text;
+    m_prefs.SetString(text, dir.name);
+  }
+  // In the user's data directory (the program's own is not writable) the folders are made
+  // at once, so the first file dialogs open in them.
+  if (m_installDataDir.empty() && m_baseDir != m_exeDir && d == m_baseDir + "/" + dir.name && !IsDirectory(d)) {
+    std::error_code ec;
+    std::filesystem::create_directories(d, ec);
+  }
+  if (CountFiles(d, dir.extensions) == 0) {
+    for (const char* beside : {kParentDir, kInstalledShare}) {
+      const std::string candidate = m_exeDir + beside + dir.name;
+      if (IsDirectory(candidate) && CountFiles(candidate, dir.extensions) > 0) {
+        d = candidate;
+        break;
+      }
     }
-    // In the user's data directory (the program's own is not writable) the folders are made
-    // at once, so the first file dialogs open in them.
-    if (m_installDataDir.empty() && m_baseDir != m_exeDir && d == m_baseDir + "/" + dir.name && !IsDirectory(d)) {
-        std::error_code ec;
-        std::filesystem::create_directories(d, ec);
-    }
-    if (CountFiles(d, dir.extensions) == 0) {
-        for (const char* beside : {kParentDir, kInstalledShare}) {
-            const std::string candidate = m_exeDir + beside + dir.name;
-            if (IsDirectory(candidate) && CountFiles(candidate, dir.extensions) > 0) {
-                d = candidate;
-                break;
-            }
-        }
-    }
-    return FullPath(d);
+  }
+  return FullPath(d);
 }
 
-std::string CDataDirectories::FindHelpFile(const char* exeDir, const char* fileName)
-{
-    const std::string dir = exeDir != nullptr ? exeDir : "";
-    const std::string name = fileName != nullptr ? fileName : "";
-    for (const std::string& candidate : {dir + "/" + name, dir + kParentDir + kDocDir + name,
-                                         dir + kInstalledShare + kDocDir + name}) {
-        if (CUtil::FileSizeOf(candidate.c_str()) > 0)
-            return candidate;
-    }
-    return {};
+std::string CDataDirectories::FindHelpFile(const char* exeDir, const char* fileName) {
+  const std::string dir = exeDir != nullptr ? exeDir : "";
+  const std::string name = fileName != nullptr ? fileName : "";
+  for (const std::string& candidate :
+       {dir + "/" + name, dir + kParentDir + kDocDir + name, dir + kInstalledShare + kDocDir + name}) {
+    if (CUtil::FileSizeOf(candidate.c_str()) > 0) return candidate;
+  }
+  return {};
 }

@@ -18,34 +18,34 @@
 class CPreferences;
 
 class CDataDirectories {
-public:
-    struct Directory {
-        const char* name;
-        std::vector<std::string> extensions;
-    };
-    static const Directory kCalibFiles;
-    static const Directory kWav;
-    static const Directory kCurves;
-    static const Directory kGraphics;
+ public:
+  struct Directory {
+    const char* name;
+    std::vector<std::string> extensions;
+  };
+  static const Directory kCalibFiles;
+  static const Directory kWav;
+  static const Directory kCurves;
+  static const Directory kGraphics;
 
-    // Reads (and, when missing, writes) InstallDataDir.
-    CDataDirectories(CPreferences& prefs, const char* exeDir);
+  // Reads (and, when missing, writes) InstallDataDir.
+  CDataDirectories(CPreferences& prefs, const char* exeDir);
 
-    const std::string& InstallDataDir() const { return m_installDataDir; }
-    const std::string& BaseDirectory() const { return m_baseDir; }
+  const std::string& InstallDataDir() const { return m_installDataDir; }
+  const std::string& BaseDirectory() const { return m_baseDir; }
 
-    // The directory to use for dir, made absolute.
-    std::string Resolve(const Directory& dir);
+  // The directory to use for dir, made absolute.
+  std::string Resolve(const Directory& dir);
 
-    // exeDir/fileName, else exeDir/../Doc/fileName, else the installed
-    // share/phonometrica/Doc/fileName; empty when none holds a file.
-    static std::string FindHelpFile(const char* exeDir, const char* fileName);
+  // exeDir/fileName, else exeDir/../Doc/fileName, else the installed
+  // share/phonometrica/Doc/fileName; empty when none holds a file.
+  static std::string FindHelpFile(const char* exeDir, const char* fileName);
 
-private:
-    static std::string ChooseBase(const std::string& installDataDir, const std::string& exeDir);
+ private:
+  static std::string ChooseBase(const std::string& installDataDir, const std::string& exeDir);
 
-    CPreferences& m_prefs;
-    std::string m_exeDir;
-    std::string m_installDataDir;
-    std::string m_baseDir;
+  CPreferences& m_prefs;
+  std::string m_exeDir;
+  std::string m_installDataDir;
+  std::string m_baseDir;
 };

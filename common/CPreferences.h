@@ -10,33 +10,32 @@
 class QSettings;
 
 class CPreferences {
-public:
-    static constexpr int32_t kReadCapacity = 128;  // bytes of a stored text, NUL included
+ public:
+  static constexpr int32_t kReadCapacity = 128;  // bytes of a stored text, NUL included
 
-    CPreferences();
-    virtual ~CPreferences();
-    CPreferences(const CPreferences&) = delete;
-    CPreferences& operator=(const CPreferences&) = delete;
+  CPreferences();
+  virtual ~CPreferences();
+  CPreferences(const CPreferences&) = delete;
+  CPreferences& operator=(const CPreferences&) = delete;
 
-    bool Open();
-    bool IsOpen() const { return m_settings != nullptr; }
+  bool Open();
+  bool IsOpen() const { return m_settings != nullptr; }
 
-    void GetString(char* destination, int32_t capacity, const char* name, const char* defaultText);
-    template <size_t N>
-    void GetString(char (&destination)[N], const char* name, const char* defaultText)
-    {
-        static_assert(N <= static_cast<size_t>(INT32_MAX));
-        GetString(destination, static_cast<int32_t>(N), name, defaultText);
-    }
-    double GetDouble(double defaultValue, const char* name);
-    void SetString(const char* text, const char* name);
-    void SetDouble(double value, const char* name);
+  void GetString(char* destination, int32_t capacity, const char* name, const char* defaultText);
+  template <size_t N>
+  void GetString(char (&destination)[N], const char* name, const char* defaultText) {
+    static_assert(N <= static_cast<size_t>(INT32_MAX));
+    GetString(destination, static_cast<int32_t>(N), name, defaultText);
+  }
+  double GetDouble(double defaultValue, const char* name);
+  void SetString(const char* text, const char* name);
+  void SetDouble(double value, const char* name);
 
-    // The 32-bit integer values (AudioInGain, Volume). GetInt32 is false when
-    // the store is closed or the value is missing or not an integer.
-    bool GetInt32(const char* name, int32_t& value);
-    bool SetInt32(int32_t value, const char* name);
+  // The 32-bit integer values (AudioInGain, Volume). GetInt32 is false when
+  // the store is closed or the value is missing or not an integer.
+  bool GetInt32(const char* name, int32_t& value);
+  bool SetInt32(int32_t value, const char* name);
 
-private:
-    std::unique_ptr<QSettings> m_settings;
+ private:
+  std::unique_ptr<QSettings> m_settings;
 };

@@ -29,7 +29,7 @@ constexpr int32_t kMaxFileSize = 128000;
 // size limit never holds more points than this: none is ever dropped.
 constexpr int32_t kMaxPoints = (kMaxFileSize + 1) / 4;
 
-} // namespace calibration_text
+}  // namespace calibration_text
 
 // Reads one line of text. Returns the characters consumed, its line end
 // included, or -1 at the end of the text. When the line holds a point its
@@ -64,14 +64,14 @@ bool ReadCalibrationText(const char* path, std::string& text, std::string* why =
 
 // The sorted points of a calibration file.
 struct CCalibrationPoints {
-    enum class EResult { Read, CannotRead, NoPoints };
+  enum class EResult { Read, CannotRead, NoPoints };
 
-    EResult Read(const char* path, std::string* why = nullptr);
-    double LevelAt(double logFrequency) const;
-    int32_t Count() const { return static_cast<int32_t>(m_logFrequency.size()); }
+  EResult Read(const char* path, std::string* why = nullptr);
+  double LevelAt(double logFrequency) const;
+  int32_t Count() const { return static_cast<int32_t>(m_logFrequency.size()); }
 
-    std::vector<double> m_logFrequency;
-    std::vector<double> m_level;
+  std::vector<double> m_logFrequency;
+  std::vector<double> m_level;
 };
 
 // Why a calibration file cannot be used, as one line naming it ("no

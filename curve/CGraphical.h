@@ -12,14 +12,14 @@
 #include "common/SmoothingKernel.h"
 
 class CGraphical {
-public:
-  static constexpr int32_t kCurveSize = 1020;      // entries of the curve arrays
-  static constexpr int32_t kMaxPoints = 1001;      // points 0..1000
+ public:
+  static constexpr int32_t kCurveSize = 1020;  // entries of the curve arrays
+  static constexpr int32_t kMaxPoints = 1001;  // points 0..1000
   static constexpr int32_t kCorrectionSize = 1002;
   static constexpr int32_t kCalibFileSize = 2000;
   static constexpr int32_t kKernelSize = smoothing::kTaps;
-  static constexpr double kEmptyPoint = -200.0;   // marks an empty entry
-  static constexpr double kBottomDb = -90.0;      // bottom of the graph
+  static constexpr double kEmptyPoint = -200.0;  // marks an empty entry
+  static constexpr double kBottomDb = -90.0;     // bottom of the graph
 
   // Called on the producer thread; must queue their work and return at once.
   using Notify = void (*)(void* context);
@@ -60,7 +60,7 @@ public:
   // who starts the next measurement clears it.
   std::atomic<int32_t> m_measurementEnded{0};
 
-private:
+ private:
   std::atomic<bool> m_correctionActive{false};
   void* m_notifyContext = nullptr;
   Notify m_pointAdded = nullptr;

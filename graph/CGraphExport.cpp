@@ -6,14 +6,12 @@
 
 #include <QImage>
 
-bool CGraphExport::SaveGraphImage(const CGraphPainter& graph, const std::string& path,
-                                  CPrompt* prompt, bool withCursor)
-{
-    const QImage image = graph.CaptureBitmap(withCursor);
-    if (image.isNull())
-        return false;
-    const CPictureWriter::Result result = CPictureWriter::SaveByExtension(image, path);
-    if (result == CPictureWriter::Result::CopyFailed && prompt != nullptr)
-        prompt->Message("Could not copy image bitmap", "ERROR", CPrompt::kError);
-    return result == CPictureWriter::Result::Saved;
+bool CGraphExport::SaveGraphImage(const CGraphPainter& graph, const std::string& path, CPrompt* prompt,
+                                  bool withCursor) {
+  const QImage image = graph.CaptureBitmap(withCursor);
+  if (image.isNull()) return false;
+  const CPictureWriter::Result result = CPictureWriter::SaveByExtension(image, path);
+  if (result == CPictureWriter::Result::CopyFailed && prompt != nullptr)
+    prompt->Message("Could not copy image bitmap", "ERROR", CPrompt::kError);
+  return result == CPictureWriter::Result::Saved;
 }

@@ -23,12 +23,12 @@ constexpr int kAxisV = CGraphPainter::kAxisV;
 constexpr int kPlotColumns = CGraphPainter::kPlotColumns;
 constexpr int kFreqAxisEnd = 1049;
 constexpr int kLevelAxisTop = 441;
-constexpr int kGridTop = 427;        // vertical grid and decade lines end below it
+constexpr int kGridTop = 427;  // vertical grid and decade lines end below it
 constexpr int kGridLeft = 34;
 constexpr int kGridRight = 1033;
-constexpr int kRowStep = 9;          // pixels between level ticks
-constexpr int kLevelTicks = 45;      // ticks 0..45
-constexpr int kMajorEvery = 3;       // every third tick is a major grid line
+constexpr int kRowStep = 9;      // pixels between level ticks
+constexpr int kLevelTicks = 45;  // ticks 0..45
+constexpr int kMajorEvery = 3;   // every third tick is a major grid line
 constexpr int kMajorTickX = 27;
 constexpr int kMinorTickX = 30;
 constexpr int kLevelTickX = 32;
@@ -38,7 +38,7 @@ constexpr int kFreqLabelV = 8;
 constexpr int kLevelLabelDrop = 4;
 constexpr int kFreqLabelWidth = 6;
 constexpr int kLevelLabelWidth = 8;
-constexpr int kDecades = 4;          // at most four decades are subdivided
+constexpr int kDecades = 4;  // at most four decades are subdivided
 constexpr double kFreqSlack = 0.001;
 constexpr double kMinDisplayFreq = 0.01;
 constexpr double kDecadeSlack = 0.01;
@@ -56,316 +56,253 @@ constexpr int kLastPoint = CGraphical::kMaxPoints - 1;
 const QColor kBlack(0, 0, 0);
 
 // Frequency labels at these multiples of a decade start.
-constexpr bool LabelledMultiple(int j)
-{
-    return j == 2 || j == 3 || j == 4 || j == 5 || j == 7 || j == 10;
-}
+constexpr bool LabelledMultiple(int j) { return j == 2 || j == 3 || j == 4 || j == 5 || j == 7 || j == 10; }
 
-int HeightOf(double level)
-{
-    return kZeroDbV + static_cast<int>(std::round(kPixelsPerDb * level));
-}
+int HeightOf(double level) { return kZeroDbV + static_cast<int>(std::round(kPixelsPerDb * level)); }
 
-int RaisedHeightOf(double level)
-{
-    return std::max(HeightOf(level), kAxisV);
-}
+int RaisedHeightOf(double level) { return std::max(HeightOf(level), kAxisV); }
 
 // Point index of the stored curve for a display position, clamped to the curve.
-int ClampedIndex(double position)
-{
-    if (!(position > 0.0))
-        return 0;
-    if (position >= kLastPoint)
-        return kLastPoint;
-    return static_cast<int>(std::round(position));
+int ClampedIndex(double position) {
+  if (!(position > 0.0)) return 0;
+  if (position >= kLastPoint) return kLastPoint;
+  return static_cast<int>(std::round(position));
 }
 
-QString AxisLabel(double value, int width)
-{
-    return QString::fromStdString(FormatAxisNumber(value, width));
-}
+QString AxisLabel(double value, int width) { return QString::fromStdString(FormatAxisNumber(value, width)); }
 
-} // namespace
+}  // namespace
 
-struct CGraphPainter::Scale
-{
-    double fMin;
-    double fMax;
-    double ppd; // pixels per decade
+struct CGraphPainter::Scale {
+  double fMin;
+  double fMax;
+  double ppd;  // pixels per decade
 
-    int X(double f) const
-    {
-        return kLeft + static_cast<int>(std::floor(ppd * std::log10(f / fMin) + 0.5));
-    }
+  int X(double f) const { return kLeft + static_cast<int>(std::floor(ppd * std::log10(f / fMin) + 0.5)); }
 };
 
-CGraphPainter::CGraphPainter(CGraphical& graph)
-    : m_graph(graph)
-{
+CGraphPainter::CGraphPainter(CGraphical& graph) : m_graph(graph) {}
+
+bool CGraphPainter::Paint(const CGraphView& view, QSize clientSize) {
+  if (clientSize.width() <= 0 || clientSize.height() <= 0) return false;
+  if (m_image.isNull()) {
+    m_image = QImage(clientSize, QImage::Format_RGB32);
+    if (m_image.isNull()) return false;
+  }
+  m_view = view;
+  QPainter painter(&m_image);
+  return Draw(painter, view, clientSize);
 }
 
-bool CGraphPainter::Paint(const CGraphView& view, QSize clientSize)
-{
-    if (clientSize.width() <= 0 || clientSize.height() <= 0)
-        return false;
-    if (m_image.isNull()) {
-        m_image = QImage(clientSize, QImage::Format_RGB32);
-        if (m_image.isNull())
-            return false;
-    }
-    m_view = view;
-    QPainter painter(&m_image);
-    return Draw(painter, view, clientSize);
+bool CGraphPainter::Draw(QPainter& painter, const CGraphView& view, QSize size) {
+  if (!painter.isActive()) return false;
+  m_width = size.width();
+  m_height = size.height();
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.setRenderHint(QPainter::TextAntialiasing, false);
+  painter.setBackgroundMode(Qt::TransparentMode);
+  CGraphCanvas canvas(painter);
+  DrawFrame(canvas, view);
+  DrawCurve(canvas, view);
+  DrawCaption(canvas, view);
+  return true;
 }
 
-bool CGraphPainter::Draw(QPainter& painter, const CGraphView& view, QSize size)
-{
-    if (!painter.isActive())
-        return false;
-    m_width = size.width();
-    m_height = size.height();
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setRenderHint(QPainter::TextAntialiasing, false);
-    painter.setBackgroundMode(Qt::TransparentMode);
-    CGraphCanvas canvas(painter);
-    DrawFrame(canvas, view);
-    DrawCurve(canvas, view);
-    DrawCaption(canvas, view);
-    return true;
+bool CGraphPainter::CursorShown() const { return m_plot.m_cursorColumn > 0; }
+
+void CGraphPainter::DrawAgain(QPainter& painter, bool withCursor) const {
+  if (m_image.isNull()) return;
+  CGraphPainter again(m_graph);
+  again.m_plot = m_plot;
+  if (!withCursor) again.m_plot.m_cursorColumn = -1;
+  again.Draw(painter, m_view, QSize(m_width, m_height));
 }
 
-bool CGraphPainter::CursorShown() const
-{
-    return m_plot.m_cursorColumn > 0;
+QImage CGraphPainter::CaptureBitmap(bool withCursor) const {
+  if (m_image.isNull() || withCursor || !CursorShown()) return m_image.copy();
+  QImage image(m_image.size(), m_image.format());
+  QPainter painter(&image);
+  DrawAgain(painter, false);
+  return image;
 }
 
-void CGraphPainter::DrawAgain(QPainter& painter, bool withCursor) const
-{
-    if (m_image.isNull())
-        return;
-    CGraphPainter again(m_graph);
-    again.m_plot = m_plot;
-    if (!withCursor)
-        again.m_plot.m_cursorColumn = -1;
-    again.Draw(painter, m_view, QSize(m_width, m_height));
+void CGraphPainter::HorizontalLine(CGraphCanvas& canvas, int x0, int x1, int v) { canvas.Line(x0, Row(v), x1, Row(v)); }
+
+void CGraphPainter::VerticalLine(CGraphCanvas& canvas, int x, int v0, int v1) { canvas.Line(x, Row(v0), x, Row(v1)); }
+
+void CGraphPainter::DrawFrame(CGraphCanvas& canvas, const CGraphView& view) {
+  canvas.Rectangle(QRect(0, 0, m_width, m_height), CGraphPalette::Colour(CGraphPalette::kOutline),
+                   m_palette.Brush(CGraphPalette::kBackground));
+  m_plot.m_columns = kPlotColumns;
+
+  const double fMin = view.m_fMin;
+  const double fMax = view.m_fMax;
+  // The axes need a range from 0.01 Hz on that covers at least a decade.
+  if (fMin < kMinDisplayFreq || fMax / 10 + kDecadeSlack < fMin || 10 * fMin - kDecadeSlack > fMax) return;
+  const Scale scale{fMin, fMax, kPlotColumns / std::log10(fMax / fMin)};
+  DrawFrequencyAxis(canvas, scale);
+  DrawLevelAxis(canvas);
+
+  canvas.SetPenColour(CGraphPalette::Colour(CGraphPalette::kMajorGrid));
+  for (int k = 1; k <= kDecades; ++k) {
+    const double decade = fMin * std::pow(10.0, k);
+    if (decade > fMax + kFreqSlack) break;
+    VerticalLine(canvas, scale.X(decade), kAxisV + 1, kGridTop);
+  }
+  m_plot.m_majorRows = 0;
+  for (int i = kMajorEvery; i <= kLevelTicks; i += kMajorEvery) {
+    HorizontalLine(canvas, kGridLeft, kGridRight, kAxisV + kRowStep * i);
+    ++m_plot.m_majorRows;
+  }
+  DrawLevelLabels(canvas);
 }
 
-QImage CGraphPainter::CaptureBitmap(bool withCursor) const
-{
-    if (m_image.isNull() || withCursor || !CursorShown())
-        return m_image.copy();
-    QImage image(m_image.size(), m_image.format());
-    QPainter painter(&image);
-    DrawAgain(painter, false);
-    return image;
-}
+void CGraphPainter::DrawFrequencyAxis(CGraphCanvas& canvas, const Scale& scale) {
+  canvas.SetPenColour(kBlack);
+  HorizontalLine(canvas, kLeft, kFreqAxisEnd, kAxisV);
+  // Arrowhead.
+  HorizontalLine(canvas, 1043, 1045, 20);
+  HorizontalLine(canvas, 1043, 1047, 21);
+  HorizontalLine(canvas, 1043, 1047, 23);
+  HorizontalLine(canvas, 1043, 1045, 24);
 
-void CGraphPainter::HorizontalLine(CGraphCanvas& canvas, int x0, int x1, int v)
-{
-    canvas.Line(x0, Row(v), x1, Row(v));
-}
-
-void CGraphPainter::VerticalLine(CGraphCanvas& canvas, int x, int v0, int v1)
-{
-    canvas.Line(x, Row(v0), x, Row(v1));
-}
-
-void CGraphPainter::DrawFrame(CGraphCanvas& canvas, const CGraphView& view)
-{
-    canvas.Rectangle(QRect(0, 0, m_width, m_height), CGraphPalette::Colour(CGraphPalette::kOutline),
-                     m_palette.Brush(CGraphPalette::kBackground));
-    m_plot.m_columns = kPlotColumns;
-
-    const double fMin = view.m_fMin;
-    const double fMax = view.m_fMax;
-    // The axes need a range from 0.01 Hz on that covers at least a decade.
-    if (fMin < kMinDisplayFreq || fMax / 10 + kDecadeSlack < fMin || 10 * fMin - kDecadeSlack > fMax)
-        return;
-    const Scale scale{fMin, fMax, kPlotColumns / std::log10(fMax / fMin)};
-    DrawFrequencyAxis(canvas, scale);
-    DrawLevelAxis(canvas);
-
-    canvas.SetPenColour(CGraphPalette::Colour(CGraphPalette::kMajorGrid));
-    for (int k = 1; k <= kDecades; ++k) {
-        const double decade = fMin * std::pow(10.0, k);
-        if (decade > fMax + kFreqSlack)
-            break;
-        VerticalLine(canvas, scale.X(decade), kAxisV + 1, kGridTop);
-    }
-    m_plot.m_majorRows = 0;
-    for (int i = kMajorEvery; i <= kLevelTicks; i += kMajorEvery) {
-        HorizontalLine(canvas, kGridLeft, kGridRight, kAxisV + kRowStep * i);
-        ++m_plot.m_majorRows;
-    }
-    DrawLevelLabels(canvas);
-}
-
-void CGraphPainter::DrawFrequencyAxis(CGraphCanvas& canvas, const Scale& scale)
-{
+  const QFont& font = m_palette.SmallFont();
+  const QColor minorGrid = CGraphPalette::Colour(CGraphPalette::kMinorGrid);
+  // Decades start at the lower display limit itself, not at powers of ten.
+  for (int i = 0; i < kDecades; ++i) {
+    const double decade = scale.fMin * std::pow(10.0, i);
+    if (decade > scale.fMax + kFreqSlack) break;
+    const int xd = scale.X(decade);
     canvas.SetPenColour(kBlack);
-    HorizontalLine(canvas, kLeft, kFreqAxisEnd, kAxisV);
-    // Arrowhead.
-    HorizontalLine(canvas, 1043, 1045, 20);
-    HorizontalLine(canvas, 1043, 1047, 21);
-    HorizontalLine(canvas, 1043, 1047, 23);
-    HorizontalLine(canvas, 1043, 1045, 24);
-
-    const QFont& font = m_palette.SmallFont();
-    const QColor minorGrid = CGraphPalette::Colour(CGraphPalette::kMinorGrid);
-    // Decades start at the lower display limit itself, not at powers of ten.
-    for (int i = 0; i < kDecades; ++i) {
-        const double decade = scale.fMin * std::pow(10.0, i);
-        if (decade > scale.fMax + kFreqSlack)
-            break;
-        const int xd = scale.X(decade);
-        canvas.SetPenColour(kBlack);
-        VerticalLine(canvas, xd, kAxisV, kMajorFreqTick);
-        canvas.Text(xd, Row(kFreqLabelV), AxisLabel(decade, kFreqLabelWidth),
-                    CGraphCanvas::Align::CentreBaseline, font, kBlack);
-        for (int j = 2; j <= 10; ++j) {
-            const double f = j * decade;
-            if (f > scale.fMax + kFreqSlack)
-                break;
-            const int x = scale.X(f);
-            canvas.SetPenColour(kBlack);
-            VerticalLine(canvas, x, kAxisV, kMinorFreqTick);
-            canvas.SetPenColour(minorGrid);
-            VerticalLine(canvas, x, kAxisV + 1, kGridTop);
-            if (LabelledMultiple(j))
-                canvas.Text(x, Row(kFreqLabelV), AxisLabel(f, kFreqLabelWidth),
-                            CGraphCanvas::Align::CentreBaseline, font, kBlack);
-        }
-    }
-}
-
-void CGraphPainter::DrawLevelAxis(CGraphCanvas& canvas)
-{
-    canvas.SetPenColour(kBlack);
-    VerticalLine(canvas, kLeft, kAxisV, kLevelAxisTop);
-    // Arrowhead.
-    VerticalLine(canvas, 31, 435, 437);
-    VerticalLine(canvas, 32, 435, 439);
-    VerticalLine(canvas, 34, 435, 439);
-    VerticalLine(canvas, 35, 435, 437);
-    for (int i = 0; i <= kLevelTicks; ++i) {
-        const int end = i % kMajorEvery == 0 ? kMajorTickX : kMinorTickX;
-        HorizontalLine(canvas, kLevelTickX, end, kAxisV + kRowStep * i);
-    }
-    canvas.SetPenColour(CGraphPalette::Colour(CGraphPalette::kMinorGrid));
-    for (int i = 0; i <= kLevelTicks; ++i) {
-        if (i % kMajorEvery != 0)
-            HorizontalLine(canvas, kGridLeft, kGridRight, kAxisV + kRowStep * i);
-    }
-}
-
-void CGraphPainter::DrawLevelLabels(CGraphCanvas& canvas)
-{
-    const double step = (m_plot.m_topDb - m_plot.m_bottomDb) / m_plot.m_majorRows;
-    const QFont& font = m_palette.SmallFont();
-    double value = m_plot.m_bottomDb;
-    canvas.SetPenColour(kBlack);
-    for (int i = 0; i <= kLevelTicks; ++i) {
-        const int v = kAxisV + kRowStep * i;
-        if (i % kMajorEvery != 0) {
-            HorizontalLine(canvas, kLevelTickX, kMinorTickX, v);
-            continue;
-        }
-        HorizontalLine(canvas, kLevelTickX, kMajorTickX, v);
-        canvas.Text(kMajorTickX, Row(v - kLevelLabelDrop),
-                    AxisLabel(CUtil::RoundToSignificant(value), kLevelLabelWidth),
-                    CGraphCanvas::Align::RightBaseline, font, kBlack);
-        value += step;
-    }
-    canvas.Text(kUnitX, Row(kUnitV), QStringLiteral("dB"), CGraphCanvas::Align::RightBaseline, font,
+    VerticalLine(canvas, xd, kAxisV, kMajorFreqTick);
+    canvas.Text(xd, Row(kFreqLabelV), AxisLabel(decade, kFreqLabelWidth), CGraphCanvas::Align::CentreBaseline, font,
                 kBlack);
-}
-
-void CGraphPainter::DrawCurve(CGraphCanvas& canvas, const CGraphView& view)
-{
-    if (!m_graph.HasData())
-        return;
-    // One consistent copy: the producer may append points while this paints.
-    std::array<double, CGraphical::kCurveSize> src;
-    for (int i = 0; i < CGraphical::kCurveSize; ++i)
-        src[static_cast<std::size_t>(i)] = view.m_showSmoothed ? m_graph.m_smoothCurve[i] : m_graph.RawPoint(i);
-    m_plot.m_pixelsPerDb = kPixelsPerDb;
-
-    const bool readOut = DrawCursorLines(canvas, view, src.data());
-    const double fMin = view.m_fMin;
-    const double ratio = view.m_fMax / fMin;
-    const bool stored = fMin == view.m_measuredFMin && view.m_fMax == view.m_measuredFMax;
-    const double pointsPerDecade =
-        (CGraphical::kMaxPoints - 1) / std::log10(view.m_measuredFMax / view.m_measuredFMin);
-    canvas.SetPenColour(CGraphPalette::Colour(CGraphPalette::kCurve));
-    const int columns = std::clamp(m_plot.m_columns, 0, kPlotColumns);
-    for (int i = 0; i < columns; ++i) {
-        const double level = src[static_cast<std::size_t>(i)];
-        if (level < CGraphical::kBottomDb) {
-            canvas.MoveTo(kLeft - 1 + i, Row(kAxisV)); // an empty point lifts the pen
-            continue;
-        }
-        int v = 0;
-        if (stored) {
-            v = RaisedHeightOf(level);
-        } else {
-            const double f = fMin * std::pow(ratio, i / static_cast<double>(kPlotColumns));
-            const int j = ClampedIndex(std::log10(f / view.m_measuredFMin) * pointsPerDecade);
-            v = RaisedHeightOf(std::max(src[static_cast<std::size_t>(j)], CGraphical::kBottomDb));
-        }
-        if (i < 2)
-            canvas.MoveTo(kLeft - 1 + i, Row(v));
-        else
-            canvas.LineTo(kLeft + i, Row(v));
+    for (int j = 2; j <= 10; ++j) {
+      const double f = j * decade;
+      if (f > scale.fMax + kFreqSlack) break;
+      const int x = scale.X(f);
+      canvas.SetPenColour(kBlack);
+      VerticalLine(canvas, x, kAxisV, kMinorFreqTick);
+      canvas.SetPenColour(minorGrid);
+      VerticalLine(canvas, x, kAxisV + 1, kGridTop);
+      if (LabelledMultiple(j))
+        canvas.Text(x, Row(kFreqLabelV), AxisLabel(f, kFreqLabelWidth), CGraphCanvas::Align::CentreBaseline, font,
+                    kBlack);
     }
-    if (readOut)
-        DrawCursorText(canvas);
+  }
 }
 
-bool CGraphPainter::DrawCursorLines(CGraphCanvas& canvas, const CGraphView& view, const double* src)
-{
-    const int c = m_plot.m_cursorColumn;
-    if (c <= 0 || c > kLastPoint || m_plot.m_columns <= 0)
-        return false;
-    const double ratio = view.m_fMax / view.m_fMin;
-    const double f = CUtil::RoundToSignificant(view.m_fMin * std::pow(ratio, (c + 1) / static_cast<double>(m_plot.m_columns)));
-    if (f < view.m_fMin || f > view.m_fMax)
-        return false;
-    m_plot.m_cursorFreq = f;
-    const double level = src[c];
-    if (!(level > CGraphical::kBottomDb))
-        return false;
-    m_plot.m_cursorLevel = level;
-    const int v = HeightOf(level);
-    if (v <= kAxisV)
-        return false;
-    canvas.SetPenColour(CGraphPalette::Colour(CGraphPalette::kCursor));
-    canvas.MoveTo(kGridLeft + c, Row(kAxisV + 1));
-    canvas.LineTo(kGridLeft + c, Row(v));
-    canvas.LineTo(kLeft, Row(v));
-    m_plot.m_cursorY = v;
-    return true;
+void CGraphPainter::DrawLevelAxis(CGraphCanvas& canvas) {
+  canvas.SetPenColour(kBlack);
+  VerticalLine(canvas, kLeft, kAxisV, kLevelAxisTop);
+  // Arrowhead.
+  VerticalLine(canvas, 31, 435, 437);
+  VerticalLine(canvas, 32, 435, 439);
+  VerticalLine(canvas, 34, 435, 439);
+  VerticalLine(canvas, 35, 435, 437);
+  for (int i = 0; i <= kLevelTicks; ++i) {
+    const int end = i % kMajorEvery == 0 ? kMajorTickX : kMinorTickX;
+    HorizontalLine(canvas, kLevelTickX, end, kAxisV + kRowStep * i);
+  }
+  canvas.SetPenColour(CGraphPalette::Colour(CGraphPalette::kMinorGrid));
+  for (int i = 0; i <= kLevelTicks; ++i) {
+    if (i % kMajorEvery != 0) HorizontalLine(canvas, kGridLeft, kGridRight, kAxisV + kRowStep * i);
+  }
 }
 
-void CGraphPainter::DrawCursorText(CGraphCanvas& canvas)
-{
-    const QColor colour = CGraphPalette::Colour(CGraphPalette::kCursor);
-    const QFont& font = m_palette.CaptionFont();
-    const CClassicLocale classic; // a '.' in the numbers whatever the desktop's locale
-    char text[64];
-    std::snprintf(text, sizeof text, "%g Hz", m_plot.m_cursorFreq);
-    canvas.Text(m_plot.m_cursorColumn + kCursorFreqDx, Row(kCursorFreqV), QString::fromLatin1(text),
-                CGraphCanvas::Align::RightBaseline, font, colour);
-    std::snprintf(text, sizeof text, "%0.2f dB", m_plot.m_cursorLevel);
-    canvas.Text(kCursorLevelX, Row(m_plot.m_cursorY + kCursorLevelDv), QString::fromLatin1(text),
-                CGraphCanvas::Align::LeftBaseline, font, colour);
+void CGraphPainter::DrawLevelLabels(CGraphCanvas& canvas) {
+  const double step = (m_plot.m_topDb - m_plot.m_bottomDb) / m_plot.m_majorRows;
+  const QFont& font = m_palette.SmallFont();
+  double value = m_plot.m_bottomDb;
+  canvas.SetPenColour(kBlack);
+  for (int i = 0; i <= kLevelTicks; ++i) {
+    const int v = kAxisV + kRowStep * i;
+    if (i % kMajorEvery != 0) {
+      HorizontalLine(canvas, kLevelTickX, kMinorTickX, v);
+      continue;
+    }
+    HorizontalLine(canvas, kLevelTickX, kMajorTickX, v);
+    canvas.Text(kMajorTickX, Row(v - kLevelLabelDrop), AxisLabel(CUtil::RoundToSignificant(value), kLevelLabelWidth),
+                CGraphCanvas::Align::RightBaseline, font, kBlack);
+    value += step;
+  }
+  canvas.Text(kUnitX, Row(kUnitV), QStringLiteral("dB"), CGraphCanvas::Align::RightBaseline, font, kBlack);
 }
 
-void CGraphPainter::DrawCaption(CGraphCanvas& canvas, const CGraphView& view)
-{
-    const std::string& caption = view.m_graphCaption;
-    if (caption.empty() || caption.size() > kMaxCaption)
-        return;
-    canvas.Text(m_width / 2, kCaptionTop, QString::fromStdString(caption), CGraphCanvas::Align::CentreTop,
-                m_palette.CaptionFont(), CGraphPalette::Colour(CGraphPalette::kCaption));
+void CGraphPainter::DrawCurve(CGraphCanvas& canvas, const CGraphView& view) {
+  if (!m_graph.HasData()) return;
+  // One consistent copy: the producer may append points while this paints.
+  std::array<double, CGraphical::kCurveSize> src;
+  for (int i = 0; i < CGraphical::kCurveSize; ++i)
+    src[static_cast<std::size_t>(i)] = view.m_showSmoothed ? m_graph.m_smoothCurve[i] : m_graph.RawPoint(i);
+  m_plot.m_pixelsPerDb = kPixelsPerDb;
+
+  const bool readOut = DrawCursorLines(canvas, view, src.data());
+  const double fMin = view.m_fMin;
+  const double ratio = view.m_fMax / fMin;
+  const bool stored = fMin == view.m_measuredFMin && view.m_fMax == view.m_measuredFMax;
+  const double pointsPerDecade = (CGraphical::kMaxPoints - 1) / std::log10(view.m_measuredFMax / view.m_measuredFMin);
+  canvas.SetPenColour(CGraphPalette::Colour(CGraphPalette::kCurve));
+  const int columns = std::clamp(m_plot.m_columns, 0, kPlotColumns);
+  for (int i = 0; i < columns; ++i) {
+    const double level = src[static_cast<std::size_t>(i)];
+    if (level < CGraphical::kBottomDb) {
+      canvas.MoveTo(kLeft - 1 + i, Row(kAxisV));  // an empty point lifts the pen
+      continue;
+    }
+    int v = 0;
+    if (stored) {
+      v = RaisedHeightOf(level);
+    } else {
+      const double f = fMin * std::pow(ratio, i / static_cast<double>(kPlotColumns));
+      const int j = ClampedIndex(std::log10(f / view.m_measuredFMin) * pointsPerDecade);
+      v = RaisedHeightOf(std::max(src[static_cast<std::size_t>(j)], CGraphical::kBottomDb));
+    }
+    if (i < 2)
+      canvas.MoveTo(kLeft - 1 + i, Row(v));
+    else
+      canvas.LineTo(kLeft + i, Row(v));
+  }
+  if (readOut) DrawCursorText(canvas);
+}
+
+bool CGraphPainter::DrawCursorLines(CGraphCanvas& canvas, const CGraphView& view, const double* src) {
+  const int c = m_plot.m_cursorColumn;
+  if (c <= 0 || c > kLastPoint || m_plot.m_columns <= 0) return false;
+  const double ratio = view.m_fMax / view.m_fMin;
+  const double f =
+      CUtil::RoundToSignificant(view.m_fMin * std::pow(ratio, (c + 1) / static_cast<double>(m_plot.m_columns)));
+  if (f < view.m_fMin || f > view.m_fMax) return false;
+  m_plot.m_cursorFreq = f;
+  const double level = src[c];
+  if (!(level > CGraphical::kBottomDb)) return false;
+  m_plot.m_cursorLevel = level;
+  const int v = HeightOf(level);
+  if (v <= kAxisV) return false;
+  canvas.SetPenColour(CGraphPalette::Colour(CGraphPalette::kCursor));
+  canvas.MoveTo(kGridLeft + c, Row(kAxisV + 1));
+  canvas.LineTo(kGridLeft + c, Row(v));
+  canvas.LineTo(kLeft, Row(v));
+  m_plot.m_cursorY = v;
+  return true;
+}
+
+void CGraphPainter::DrawCursorText(CGraphCanvas& canvas) {
+  const QColor colour = CGraphPalette::Colour(CGraphPalette::kCursor);
+  const QFont& font = m_palette.CaptionFont();
+  const CClassicLocale classic;  // a '.' in the numbers whatever the desktop's locale
+  char text[64];
+  std::snprintf(text, sizeof text, "%g Hz", m_plot.m_cursorFreq);
+  canvas.Text(m_plot.m_cursorColumn + kCursorFreqDx, Row(kCursorFreqV), QString::fromLatin1(text),
+              CGraphCanvas::Align::RightBaseline, font, colour);
+  std::snprintf(text, sizeof text, "%0.2f dB", m_plot.m_cursorLevel);
+  canvas.Text(kCursorLevelX, Row(m_plot.m_cursorY + kCursorLevelDv), QString::fromLatin1(text),
+              CGraphCanvas::Align::LeftBaseline, font, colour);
+}
+
+void CGraphPainter::DrawCaption(CGraphCanvas& canvas, const CGraphView& view) {
+  const std::string& caption = view.m_graphCaption;
+  if (caption.empty() || caption.size() > kMaxCaption) return;
+  canvas.Text(m_width / 2, kCaptionTop, QString::fromStdString(caption), CGraphCanvas::Align::CentreTop,
+              m_palette.CaptionFont(), CGraphPalette::Colour(CGraphPalette::kCaption));
 }

@@ -5,12 +5,11 @@
 #include <string>
 
 // Answers the print dialog with Qt's PDF printer writing to a file.
-class CPdfPrintSetup : public CPrintSetup
-{
-public:
-    explicit CPdfPrintSetup(std::string path);
-    bool Choose(QPrinter& printer) override;
+class CPdfPrintSetup : public CPrintSetup {
+ public:
+  explicit CPdfPrintSetup(std::string path);
+  bool Choose(QPrinter& printer) override;
 
-private:
-    std::string m_path;
+ private:
+  std::string m_path;
 };

@@ -5,12 +5,11 @@
 class QWidget;
 
 // Qt's print dialog, owned by the given window.
-class CQtPrintSetup : public CPrintSetup
-{
-public:
-    explicit CQtPrintSetup(QWidget* parent = nullptr);
-    bool Choose(QPrinter& printer) override;
+class CQtPrintSetup : public CPrintSetup {
+ public:
+  explicit CQtPrintSetup(QWidget* parent = nullptr);
+  bool Choose(QPrinter& printer) override;
 
-private:
-    QWidget* m_parent;
+ private:
+  QWidget* m_parent;
 };

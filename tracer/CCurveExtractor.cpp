@@ -4,8 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace
-{
+namespace {
 constexpr int kInk = 255;
 constexpr int kBackground = 0;
 // A row with more ink than this is a horizontal grid line.
@@ -48,285 +47,227 @@ constexpr int kKernelGroup = 5;
 // The kernel's centre weight falls on work index c + 20: taps start at c + 13.
 constexpr int kKernelOffset = kWorkMargin - kKernelTaps / 2;
 
-bool IsDecadeLineColour(int red, int green, int blue)
-{
-    return red > 220 && green < 170 && blue >= 221 && blue <= 249;
-}
-} // namespace
+bool IsDecadeLineColour(int red, int green, int blue) { return red > 220 && green < 170 && blue >= 221 && blue <= 249; }
+}  // namespace
 
-bool CCurveExtractor::ExtractCurve(const CTraceBitmap& capture, RowArray& rows)
-{
-    if (!IsUsableCapture(capture))
-        return false;
-    ComputeGreyPlane(capture);
-    const int groups = FindHorizontalLines();
-    ClearVerticalLines();
-    if (groups > kKeptLineGroups)
-        ClearHorizontalLines();
-    if (!CheckColumnClear())
-        return false;
-    TraceColumns(rows);
-    std::fill(std::begin(m_work), std::end(m_work), 0);
-    for (int c = 0; c < kTraceColumns; ++c)
-        m_work[kWorkMargin + c] = rows[c];
-    if (!RepairInBothDirections())
-        return false;
-    BuildSmoothingKernel();
-    SmoothInto(rows);
-    return true;
+bool CCurveExtractor::ExtractCurve(const CTraceBitmap& capture, RowArray& rows) {
+  if (!IsUsableCapture(capture)) return false;
+  ComputeGreyPlane(capture);
+  const int groups = FindHorizontalLines();
+  ClearVerticalLines();
+  if (groups > kKeptLineGroups) ClearHorizontalLines();
+  if (!CheckColumnClear()) return false;
+  TraceColumns(rows);
+  std::fill(std::begin(m_work), std::end(m_work), 0);
+  for (int c = 0; c < kTraceColumns; ++c)
+    m_work[kWorkMargin + c] = rows[c];
+  if (!RepairInBothDirections()) return false;
+  BuildSmoothingKernel();
+  SmoothInto(rows);
+  return true;
 }
 
-bool CCurveExtractor::IsUsableCapture(const CTraceBitmap& capture)
-{
-    const std::size_t pixelCount = static_cast<std::size_t>(kTraceColumns) * kTraceRows;
-    return !capture.m_pixels.empty() && capture.m_bitsPerPixel == 32
-           && capture.m_width == kTraceColumns && capture.m_height == kTraceRows
-           && capture.m_pixels.size() == pixelCount;
+bool CCurveExtractor::IsUsableCapture(const CTraceBitmap& capture) {
+  const std::size_t pixelCount = static_cast<std::size_t>(kTraceColumns) * kTraceRows;
+  return !capture.m_pixels.empty() && capture.m_bitsPerPixel == 32 && capture.m_width == kTraceColumns &&
+         capture.m_height == kTraceRows && capture.m_pixels.size() == pixelCount;
 }
 
-void CCurveExtractor::ComputeGreyPlane(const CTraceBitmap& capture)
-{
-    int minimum = 255;
-    int maximum = 0;
-    for (int row = 0; row < kTraceRows; ++row)
-    {
-        const bool statRow = row >= kStatBottomRow && row <= kStatTopRow;
-        for (int column = 0; column < kTraceColumns; ++column)
-        {
-            const std::uint32_t pixel = capture.Pixel(column, row);
-            int red = static_cast<int>((pixel >> 16) & 0xFF);
-            int green = static_cast<int>((pixel >> 8) & 0xFF);
-            int blue = static_cast<int>(pixel & 0xFF);
-            if (IsDecadeLineColour(red, green, blue))
-                red = green = blue = 255;
-            // ITU-R BT.601 luma weights in 10-bit fixed point.
-            const int grey = (601 * green + 306 * red + 117 * blue) >> 10;
-            m_inkPlane[row][column] = static_cast<std::uint8_t>(grey);
-            if (statRow && column >= kStatLeftColumn && column <= kStatRightColumn
-                && grey >= kStatMinGrey && grey <= kStatMaxGrey)
-            {
-                minimum = std::min(minimum, grey);
-                maximum = std::max(maximum, grey);
-            }
-        }
+void CCurveExtractor::ComputeGreyPlane(const CTraceBitmap& capture) {
+  int minimum = 255;
+  int maximum = 0;
+  for (int row = 0; row < kTraceRows; ++row) {
+    const bool statRow = row >= kStatBottomRow && row <= kStatTopRow;
+    for (int column = 0; column < kTraceColumns; ++column) {
+      const std::uint32_t pixel = capture.Pixel(column, row);
+      int red = static_cast<int>((pixel >> 16) & 0xFF);
+      int green = static_cast<int>((pixel >> 8) & 0xFF);
+      int blue = static_cast<int>(pixel & 0xFF);
+      if (IsDecadeLineColour(red, green, blue)) red = green = blue = 255;
+      // ITU-R BT.601 luma weights in 10-bit fixed point.
+      const int grey = (601 * green + 306 * red + 117 * blue) >> 10;
+      m_inkPlane[row][column] = static_cast<std::uint8_t>(grey);
+      if (statRow && column >= kStatLeftColumn && column <= kStatRightColumn && grey >= kStatMinGrey &&
+          grey <= kStatMaxGrey) {
+        minimum = std::min(minimum, grey);
+        maximum = std::max(maximum, grey);
+      }
     }
-    // With no qualifying pixel this is (255 + 0) / 2 = 127.
-    const int threshold = (minimum + maximum) / 2;
-    for (auto& row : m_inkPlane)
-        for (auto& entry : row)
-            entry = static_cast<std::uint8_t>(entry < threshold ? kInk : kBackground);
+  }
+  // With no qualifying pixel this is (255 + 0) / 2 = 127.
+  const int threshold = (minimum + maximum) / 2;
+  for (auto& row : m_inkPlane)
+    for (auto& entry : row)
+      entry = static_cast<std::uint8_t>(entry < threshold ? kInk : kBackground);
 }
 
-int CCurveExtractor::FindHorizontalLines()
-{
-    for (int row = 0; row < kTraceRows; ++row)
-    {
-        int count = 0;
-        for (int column = 0; column < kTraceColumns; ++column)
-            count += IsInk(row, column) ? 1 : 0;
-        m_lineRows[row] = count > kLineRowInk ? count : 0;
-    }
-    int groups = 0;
-    for (int row = 1; row <= kTraceRows - 2; ++row)
-        if (m_lineRows[row] > 0 && (row == 1 || m_lineRows[row - 1] == 0))
-            ++groups;
-    return groups;
-}
-
-void CCurveExtractor::ClearVerticalLines()
-{
-    // Counted row by row, all before any column is cleared.
-    int counts[kTraceColumns] = {};
-    int total = 0;
-    for (const auto& row : m_inkPlane)
-    {
-        for (int column = 0; column < kTraceColumns; ++column)
-        {
-            const int ink = row[column] > 128 ? 1 : 0;
-            counts[column] += ink;
-            total += ink;
-        }
-    }
-    const int limit = std::max(total / kTraceColumns, kMinColumnLimit) + kColumnLimitMargin;
+int CCurveExtractor::FindHorizontalLines() {
+  for (int row = 0; row < kTraceRows; ++row) {
+    int count = 0;
     for (int column = 0; column < kTraceColumns; ++column)
-        if (counts[column] > limit)
-            for (auto& row : m_inkPlane)
-                row[column] = kBackground;
+      count += IsInk(row, column) ? 1 : 0;
+    m_lineRows[row] = count > kLineRowInk ? count : 0;
+  }
+  int groups = 0;
+  for (int row = 1; row <= kTraceRows - 2; ++row)
+    if (m_lineRows[row] > 0 && (row == 1 || m_lineRows[row - 1] == 0)) ++groups;
+  return groups;
 }
 
-void CCurveExtractor::ClearHorizontalLines()
-{
-    auto clearRow = [this](int row) { std::fill(std::begin(m_inkPlane[row]), std::end(m_inkPlane[row]), kBackground); };
-    for (int k = 0; k < kTraceRows; ++k)
-    {
-        if (m_lineRows[k] <= 0)
-            continue;
-        clearRow(k);
-        if (k < kTopRow)
-            clearRow(k + 1);
-        if (k > 0)
-        {
-            clearRow(k - 1);
-            m_lineRows[k - 1] = 1; // read by the left extension of the gap repair
-        }
+void CCurveExtractor::ClearVerticalLines() {
+  // Counted row by row, all before any column is cleared.
+  int counts[kTraceColumns] = {};
+  int total = 0;
+  for (const auto& row : m_inkPlane) {
+    for (int column = 0; column < kTraceColumns; ++column) {
+      const int ink = row[column] > 128 ? 1 : 0;
+      counts[column] += ink;
+      total += ink;
     }
+  }
+  const int limit = std::max(total / kTraceColumns, kMinColumnLimit) + kColumnLimitMargin;
+  for (int column = 0; column < kTraceColumns; ++column)
+    if (counts[column] > limit)
+      for (auto& row : m_inkPlane)
+        row[column] = kBackground;
 }
 
-bool CCurveExtractor::CheckColumnClear() const
-{
-    int ink = 0;
-    for (int row = 0; row < kTraceRows; ++row)
-        ink += IsInk(row, kClearColumn) ? 1 : 0;
-    return ink <= kMaxClearColumnInk;
-}
-
-void CCurveExtractor::TraceColumns(RowArray& rows) const
-{
-    for (int column = 0; column < kTraceColumns; ++column)
-    {
-        rows[column] = 0;
-        for (int row = kTraceTopRow; row >= kTraceBottomRow; --row)
-        {
-            if (IsInk(row, column) && IsInk(row + 1, column))
-            {
-                rows[column] = row;
-                break;
-            }
-        }
+void CCurveExtractor::ClearHorizontalLines() {
+  auto clearRow = [this](int row) { std::fill(std::begin(m_inkPlane[row]), std::end(m_inkPlane[row]), kBackground); };
+  for (int k = 0; k < kTraceRows; ++k) {
+    if (m_lineRows[k] <= 0) continue;
+    clearRow(k);
+    if (k < kTopRow) clearRow(k + 1);
+    if (k > 0) {
+      clearRow(k - 1);
+      m_lineRows[k - 1] = 1;  // read by the left extension of the gap repair
     }
+  }
 }
 
-bool CCurveExtractor::RepairInBothDirections()
-{
-    if (FillTraceGaps(m_work))
-        return true;
-    // The reverse pass starts from the 20 kHz end, on what the failed pass left.
-    std::reverse(std::begin(m_work), std::end(m_work));
-    if (!FillTraceGaps(m_work))
-        return false;
-    std::reverse(std::begin(m_work), std::end(m_work));
-    return true;
+bool CCurveExtractor::CheckColumnClear() const {
+  int ink = 0;
+  for (int row = 0; row < kTraceRows; ++row)
+    ink += IsInk(row, kClearColumn) ? 1 : 0;
+  return ink <= kMaxClearColumnInk;
 }
 
-void CCurveExtractor::BuildSmoothingKernel()
-{
-    long double sum = 0.0L;
-    for (int group = 0; group < kKernelTaps; group += kKernelGroup)
-    {
-        long double part = 0.0L;
-        for (int t = group; t < group + kKernelGroup; ++t)
-            part += kKernelWeights[t];
-        sum += part;
+void CCurveExtractor::TraceColumns(RowArray& rows) const {
+  for (int column = 0; column < kTraceColumns; ++column) {
+    rows[column] = 0;
+    for (int row = kTraceTopRow; row >= kTraceBottomRow; --row) {
+      if (IsInk(row, column) && IsInk(row + 1, column)) {
+        rows[column] = row;
+        break;
+      }
     }
-    const double total = static_cast<double>(sum);
+  }
+}
+
+bool CCurveExtractor::RepairInBothDirections() {
+  if (FillTraceGaps(m_work)) return true;
+  // The reverse pass starts from the 20 kHz end, on what the failed pass left.
+  std::reverse(std::begin(m_work), std::end(m_work));
+  if (!FillTraceGaps(m_work)) return false;
+  std::reverse(std::begin(m_work), std::end(m_work));
+  return true;
+}
+
+void CCurveExtractor::BuildSmoothingKernel() {
+  long double sum = 0.0L;
+  for (int group = 0; group < kKernelTaps; group += kKernelGroup) {
+    long double part = 0.0L;
+    for (int t = group; t < group + kKernelGroup; ++t)
+      part += kKernelWeights[t];
+    sum += part;
+  }
+  const double total = static_cast<double>(sum);
+  for (int t = 0; t < kKernelTaps; ++t)
+    m_kernel[t] = kKernelWeights[t] / total;
+}
+
+void CCurveExtractor::SmoothInto(RowArray& rows) const {
+  for (int c = 0; c < kTraceColumns; ++c) {
+    double sum = 0.0;
     for (int t = 0; t < kKernelTaps; ++t)
-        m_kernel[t] = kKernelWeights[t] / total;
+      sum += m_kernel[t] * m_work[c + kKernelOffset + t];
+    rows[c] = CTraceFrame::ClampRow(sum);
+  }
 }
 
-void CCurveExtractor::SmoothInto(RowArray& rows) const
-{
-    for (int c = 0; c < kTraceColumns; ++c)
-    {
-        double sum = 0.0;
-        for (int t = 0; t < kKernelTaps; ++t)
-            sum += m_kernel[t] * m_work[c + kKernelOffset + t];
-        rows[c] = CTraceFrame::ClampRow(sum);
+bool CCurveExtractor::FillTraceGaps(WorkArray& w) {
+  int i0 = -1;
+  for (int i = kTraceStartFirst; i <= kTraceStartLast; ++i) {
+    if (w[i] > kMinTraceRow) {
+      i0 = i;
+      break;
     }
+  }
+  if (i0 < 0) return false;
+
+  int a = i0;
+  for (int j = i0 + kSettleSpan; j >= i0; --j) {
+    if (std::abs(w[j] - w[j - 1]) > kJumpRows) {
+      a = j + 1;
+      break;
+    }
+  }
+
+  BridgeGaps(w, a);
+
+  int m = kNoSolidStart;
+  for (int i = 0; i < kNoSolidStart; ++i) {
+    if (std::all_of(w + i, w + i + kSolidRun, [](int v) { return v > 0; })) {
+      m = i;
+      break;
+    }
+  }
+  if (m > kLatestSolidStart) return false;
+
+  double s0 = (w[a] - w[a + kSlopeSpan]) / static_cast<double>(kSlopeSpan);
+  if (m >= 3 && m < kNoSolidStart) {
+    // A curve that begins on a grid line is continued flat.
+    const int v = w[m];
+    for (int r = v - kLineRowReach; r <= v + kLineRowReach; ++r)
+      if (LineRowAt(r) > 0) s0 = 0.0;
+  }
+  for (int l = 1; l <= a - kLeftExtensionEnd; ++l)
+    w[a - l] = CTraceFrame::ClampRow(w[a] + l * s0);
+  return true;
 }
 
-bool CCurveExtractor::FillTraceGaps(WorkArray& w)
-{
-    int i0 = -1;
-    for (int i = kTraceStartFirst; i <= kTraceStartLast; ++i)
-    {
-        if (w[i] > kMinTraceRow)
-        {
-            i0 = i;
-            break;
-        }
+void CCurveExtractor::BridgeGaps(WorkArray& w, int start) const {
+  int e = start;
+  while (e < kBridgeEnd) {
+    if (std::abs(w[e + 1] - w[e]) < kJumpRows) {
+      ++e;
+      continue;
     }
-    if (i0 < 0)
-        return false;
-
-    int a = i0;
-    for (int j = i0 + kSettleSpan; j >= i0; --j)
-    {
-        if (std::abs(w[j] - w[j - 1]) > kJumpRows)
-        {
-            a = j + 1;
-            break;
-        }
+    int k = 1;
+    bool found = false;
+    for (; e + k < kSearchEnd; ++k) {
+      if (std::abs(w[e + k] - w[e]) / static_cast<double>(k) < kJumpRows && w[e + k] > kMinTraceRow &&
+          w[e + k + 1] > kMinTraceRow) {
+        found = true;
+        break;
+      }
     }
-
-    BridgeGaps(w, a);
-
-    int m = kNoSolidStart;
-    for (int i = 0; i < kNoSolidStart; ++i)
-    {
-        if (std::all_of(w + i, w + i + kSolidRun, [](int v) { return v > 0; }))
-        {
-            m = i;
-            break;
-        }
+    const int base = w[e - 1];
+    if (found) {
+      const double s1 = (w[e + k] - base) / static_cast<double>(k + 1);
+      const double s2 = (w[e + k + 1] - base) / static_cast<double>(k + 2);
+      const double s = std::abs(s1) > std::abs(s2) ? s2 : s1;
+      for (int l = 1; l <= k + 1; ++l)
+        w[e - 1 + l] = CTraceFrame::ClampRow(base + l * s);
+      e = e + k + 1;
+      continue;
     }
-    if (m > kLatestSolidStart)
-        return false;
-
-    double s0 = (w[a] - w[a + kSlopeSpan]) / static_cast<double>(kSlopeSpan);
-    if (m >= 3 && m < kNoSolidStart)
-    {
-        // A curve that begins on a grid line is continued flat.
-        const int v = w[m];
-        for (int r = v - kLineRowReach; r <= v + kLineRowReach; ++r)
-            if (LineRowAt(r) > 0)
-                s0 = 0.0;
-    }
-    for (int l = 1; l <= a - kLeftExtensionEnd; ++l)
-        w[a - l] = CTraceFrame::ClampRow(w[a] + l * s0);
-    return true;
+    k = e >= kSearchEnd - 1 ? 1 : kSearchEnd - e;
+    const double s = (base - w[e - 1 - kSlopeSpan]) / static_cast<double>(kSlopeSpan);
+    for (int l = 1; l <= k; ++l)
+      w[e - 1 + l] = CTraceFrame::ClampRow(base + l * s);
+    return;
+  }
 }
 
-void CCurveExtractor::BridgeGaps(WorkArray& w, int start) const
-{
-    int e = start;
-    while (e < kBridgeEnd)
-    {
-        if (std::abs(w[e + 1] - w[e]) < kJumpRows)
-        {
-            ++e;
-            continue;
-        }
-        int k = 1;
-        bool found = false;
-        for (; e + k < kSearchEnd; ++k)
-        {
-            if (std::abs(w[e + k] - w[e]) / static_cast<double>(k) < kJumpRows
-                && w[e + k] > kMinTraceRow && w[e + k + 1] > kMinTraceRow)
-            {
-                found = true;
-                break;
-            }
-        }
-        const int base = w[e - 1];
-        if (found)
-        {
-            const double s1 = (w[e + k] - base) / static_cast<double>(k + 1);
-            const double s2 = (w[e + k + 1] - base) / static_cast<double>(k + 2);
-            const double s = std::abs(s1) > std::abs(s2) ? s2 : s1;
-            for (int l = 1; l <= k + 1; ++l)
-                w[e - 1 + l] = CTraceFrame::ClampRow(base + l * s);
-            e = e + k + 1;
-            continue;
-        }
-        k = e >= kSearchEnd - 1 ? 1 : kSearchEnd - e;
-        const double s = (base - w[e - 1 - kSlopeSpan]) / static_cast<double>(kSlopeSpan);
-        for (int l = 1; l <= k; ++l)
-            w[e - 1 + l] = CTraceFrame::ClampRow(base + l * s);
-        return;
-    }
-}
-
-int CCurveExtractor::LineRowAt(int row) const
-{
-    return row >= 0 && row < kTraceRows ? m_lineRows[row] : 0;
-}
+int CCurveExtractor::LineRowAt(int row) const { return row >= 0 && row < kTraceRows ? m_lineRows[row] : 0; }

@@ -14,43 +14,42 @@ inline constexpr int kKernelTaps = smoothing::kTaps;
 // frequency and level grid lies on the tracer's frame: one row per column.
 // Plain integer passes over the capture; only the gap repair and the
 // smoothing use floating point.
-class CCurveExtractor
-{
-public:
-    using RowArray = int[kTraceColumns];
-    using WorkArray = int[kWorkSize];
+class CCurveExtractor {
+ public:
+  using RowArray = int[kTraceColumns];
+  using WorkArray = int[kWorkSize];
 
-    virtual ~CCurveExtractor() = default;
+  virtual ~CCurveExtractor() = default;
 
-    // On failure `rows` may hold a partial result.
-    bool ExtractCurve(const CTraceBitmap& capture, RowArray& rows);
-    // One repair pass over the padded work array, from low to high indices.
-    bool FillTraceGaps(WorkArray& work);
-    void BuildSmoothingKernel();
+  // On failure `rows` may hold a partial result.
+  bool ExtractCurve(const CTraceBitmap& capture, RowArray& rows);
+  // One repair pass over the padded work array, from low to high indices.
+  bool FillTraceGaps(WorkArray& work);
+  void BuildSmoothingKernel();
 
-    const double* Kernel() const { return m_kernel; }
-    const int* LineRows() const { return m_lineRows; }
-    int* LineRows() { return m_lineRows; }
+  const double* Kernel() const { return m_kernel; }
+  const int* LineRows() const { return m_lineRows; }
+  int* LineRows() { return m_lineRows; }
 
-private:
-    static bool IsUsableCapture(const CTraceBitmap& capture);
-    void ComputeGreyPlane(const CTraceBitmap& capture);
-    int FindHorizontalLines();
-    void ClearVerticalLines();
-    void ClearHorizontalLines();
-    bool CheckColumnClear() const;
-    void TraceColumns(RowArray& rows) const;
-    bool RepairInBothDirections();
-    void SmoothInto(RowArray& rows) const;
-    bool IsInk(int row, int column) const { return m_inkPlane[row][column] > 128; }
+ private:
+  static bool IsUsableCapture(const CTraceBitmap& capture);
+  void ComputeGreyPlane(const CTraceBitmap& capture);
+  int FindHorizontalLines();
+  void ClearVerticalLines();
+  void ClearHorizontalLines();
+  bool CheckColumnClear() const;
+  void TraceColumns(RowArray& rows) const;
+  bool RepairInBothDirections();
+  void SmoothInto(RowArray& rows) const;
+  bool IsInk(int row, int column) const { return m_inkPlane[row][column] > 128; }
 
-    // Bridging of the work array from the settled start a; see FillTraceGaps.
-    void BridgeGaps(WorkArray& work, int start) const;
-    void ExtendLeft(WorkArray& work, int start) const;
-    int LineRowAt(int row) const;
+  // Bridging of the work array from the settled start a; see FillTraceGaps.
+  void BridgeGaps(WorkArray& work, int start) const;
+  void ExtendLeft(WorkArray& work, int start) const;
+  int LineRowAt(int row) const;
 
-    std::uint8_t m_inkPlane[kTraceRows][kTraceColumns] = {};
-    int m_lineRows[kTraceRows] = {};
-    int m_work[kWorkSize] = {};
-    double m_kernel[kKernelTaps] = {};
+  std::uint8_t m_inkPlane[kTraceRows][kTraceColumns] = {};
+  int m_lineRows[kTraceRows] = {};
+  int m_work[kWorkSize] = {};
+  double m_kernel[kKernelTaps] = {};
 };

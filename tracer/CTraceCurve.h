@@ -11,29 +11,28 @@ class CPrompt;
 // The tracer's curve on its fixed frame, one row per column, with the
 // operations that fill it (extraction, calibration reading) and write it.
 // Holds about 400 KB of working storage: keep one, on the heap.
-class CTraceCurve : public CTraceFrame
-{
-public:
-    using RowArray = int[kTraceColumns];
-    // A drawable curve has at least this many columns above row 0.
-    static constexpr int kMinRaisedColumns = 10;
+class CTraceCurve : public CTraceFrame {
+ public:
+  using RowArray = int[kTraceColumns];
+  // A drawable curve has at least this many columns above row 0.
+  static constexpr int kMinRaisedColumns = 10;
 
-    ~CTraceCurve() override = default;
+  ~CTraceCurve() override = default;
 
-    // On success m_rows holds the new curve; the caller sets m_curvePresent.
-    bool ExtractCurve(const CTraceBitmap& capture);
-    // 1 when written or when the user kept a foreign file, 0 on failure.
-    int WriteCalibrationFile(const char* path, CPrompt& prompt);
-    // On success m_rows holds the file's curve.
-    bool ReadCalibrationIntoChart(const char* path);
-    // Every row within 0..249 and at least 10 columns above row 0.
-    bool IsCurveValid() const;
+  // On success m_rows holds the new curve; the caller sets m_curvePresent.
+  bool ExtractCurve(const CTraceBitmap& capture);
+  // 1 when written or when the user kept a foreign file, 0 on failure.
+  int WriteCalibrationFile(const char* path, CPrompt& prompt);
+  // On success m_rows holds the file's curve.
+  bool ReadCalibrationIntoChart(const char* path);
+  // Every row within 0..249 and at least 10 columns above row 0.
+  bool IsCurveValid() const;
 
-    int m_rows[kTraceColumns] = {};
-    bool m_curvePresent = false;
+  int m_rows[kTraceColumns] = {};
+  bool m_curvePresent = false;
 
-private:
-    CCurveExtractor m_extractor;
-    CCalibrationWriter m_writer;
-    CCalibrationChartReader m_reader;
+ private:
+  CCurveExtractor m_extractor;
+  CCalibrationWriter m_writer;
+  CCalibrationChartReader m_reader;
 };

@@ -8,48 +8,48 @@
 #include "wave/LoadWavSamples.h"
 
 class CRecordingFile {
-public:
-    static constexpr int64_t kMinFileLength = 1920000;
-    static constexpr int64_t kMaxFileLength = 2200000;
-    static constexpr int32_t kMinSamples = 1000000;
-    static constexpr int32_t kRate = 48000;
-    static constexpr int32_t kMinSavedSamples = 48000;
-    static constexpr double kDefaultFMin = 20.0;
-    static constexpr double kDefaultFMax = 20000.0;
+ public:
+  static constexpr int64_t kMinFileLength = 1920000;
+  static constexpr int64_t kMaxFileLength = 2200000;
+  static constexpr int32_t kMinSamples = 1000000;
+  static constexpr int32_t kRate = 48000;
+  static constexpr int32_t kMinSavedSamples = 48000;
+  static constexpr double kDefaultFMin = 20.0;
+  static constexpr double kDefaultFMax = 20000.0;
 
-    enum class ELoad {
-        Accepted,
-        CannotOpen,
-        TooShort,
-        TooBig,
-        NotConvenient,
-        NotForPhonometrica,
-        NotGenuine,
-        TooManyChunks,
-    };
-    enum class ESave { Saved, NoCapture, CannotCreate, CannotWrite };
+  enum class ELoad {
+    Accepted,
+    CannotOpen,
+    TooShort,
+    TooBig,
+    NotConvenient,
+    NotForPhonometrica,
+    NotGenuine,
+    TooManyChunks,
+  };
+  enum class ESave { Saved, NoCapture, CannotCreate, CannotWrite };
 
-    struct CLoaded {
-        ELoad result = ELoad::CannotOpen;
-        std::string message;    // the text to show when refused
-        CWavSamples samples;    // the recording to replay when accepted
-        double fMin = kDefaultFMin;
-        double fMax = kDefaultFMax;
-        std::string microphone; // the calibration microphone the recording names, or empty
-        std::string name;       // what the caption calls the recording
-    };
+  struct CLoaded {
+    ELoad result = ELoad::CannotOpen;
+    std::string message;  // the text to show when refused
+    CWavSamples samples;  // the recording to replay when accepted
+    double fMin = kDefaultFMin;
+    double fMax = kDefaultFMax;
+    std::string microphone;  // the calibration microphone the recording names, or empty
+    std::string name;        // what the caption calls the recording
+  };
 
-    // Checks path as Load does; force skips the file-length window, the sample-count
-    // minimum and the artist test, but still wants mono 16-bit PCM at 48000 Hz.
-    static CLoaded Load(const char* path, CWave& wave, bool force = false);
+  // Checks path as Load does; force skips the file-length window, the sample-count
+  // minimum and the artist test, but still wants mono 16-bit PCM at 48000 Hz.
+  static CLoaded Load(const char* path, CWave& wave, bool force = false);
 
-    // Range of a recording from its title "%lf-%lf", corrected into what a sweep can cover.
-    static void RangeFromTitle(const char* title, double& fMin, double& fMax);
+  // Range of a recording from its title "%lf-%lf", corrected into what a sweep can cover.
+  static void RangeFromTitle(const char* title, double& fMin, double& fMax);
 
-    // Writes a finished measurement with its tags; message is set on failure.
-    static ESave Save(CWave& wave, const char* path, bool measurementEnded, const int16_t* samples,
-                      int32_t count, double fMin, double fMax, const char* microphone, std::string& message);
+  // Writes a finished measurement with its tags; message is set on failure.
+  static ESave Save(CWave& wave, const char* path, bool measurementEnded, const int16_t* samples, int32_t count,
+                    double fMin, double fMax, const char* microphone, std::string& message);
 
-    // A plain mono 16-bit 48000 Hz file with the 44-byte header and no tags.
-    static bool WritePlain(CWave& wave, const char* path, const int16_t* samples, int32_t count);
+  // A plain mono 16-bit 48000 Hz file with the 44-byte header and no tags.
+  static bool WritePlain(CWave& wave, const char* path, const int16_t* samples, int32_t count);
 };

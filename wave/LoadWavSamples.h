@@ -7,22 +7,22 @@
 #include "common/CBulkMemory.h"
 
 struct CWavSamples {
-    static constexpr int32_t kSpareSamples = 8000; // 16000 zero bytes after the samples
+  static constexpr int32_t kSpareSamples = 8000;  // 16000 zero bytes after the samples
 
-    bool found = false;
-    int32_t count = 0; // samples per channel
-    int32_t channels = 0;
-    int32_t rate = 0;
-    int32_t bits = 0; // bits per sample the format chunk states
-    CBulkArray<int16_t> samples; // count * channels samples, then the spare zeros
-    size_t length = 0;                  // values held in samples, spare zeros included
+  bool found = false;
+  int32_t count = 0;  // samples per channel
+  int32_t channels = 0;
+  int32_t rate = 0;
+  int32_t bits = 0;             // bits per sample the format chunk states
+  CBulkArray<int16_t> samples;  // count * channels samples, then the spare zeros
+  size_t length = 0;            // values held in samples, spare zeros included
 };
 
 // Why samples could not be loaded.
 enum class EWavProblem {
-    None,
-    NotPcm,        // not a RIFF/WAVE file whose first chunk describes integer PCM, or no samples
-    TooManyChunks, // more chunks than a recording ever holds (WaveBytes::kMaxChunks)
+  None,
+  NotPcm,         // not a RIFF/WAVE file whose first chunk describes integer PCM, or no samples
+  TooManyChunks,  // more chunks than a recording ever holds (WaveBytes::kMaxChunks)
 };
 
 // Reads the stream from its start and closes it on every outcome. The first

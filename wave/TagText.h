@@ -20,4 +20,4 @@ void CopyBounded(char* destination, size_t capacity, const std::string& text);
 // Leading unsigned decimal number (spaces skipped), or 0; at most maxDigits digits are read.
 int32_t LeadingNumber(const char* text, size_t length, int maxDigits);
 
-} // namespace TagText
+}  // namespace TagText

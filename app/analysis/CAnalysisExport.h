@@ -14,7 +14,7 @@
 struct CDeconvolution;
 
 class CAnalysisExport {
-public:
+ public:
   // What a writer puts into a stream, as bytes; false when the writer failed.
   static bool Capture(const std::function<bool(FILE*)>& writer, QByteArray& bytes);
   // bytes to path; false with a one-line reason in error.

@@ -14,8 +14,8 @@
 
 namespace {
 constexpr double kLeftMargin = 64, kRightMargin = 64, kTopMargin = 28, kBottomMargin = 42;
-constexpr double kZoomStep = 1.25;       // per wheel notch
-constexpr double kMarkerGrabPx = 6.0;    // how near a marker a press takes it
+constexpr double kZoomStep = 1.25;     // per wheel notch
+constexpr double kMarkerGrabPx = 6.0;  // how near a marker a press takes it
 constexpr double kMinSpan = 1e-9;
 constexpr int kMaxTicks = 40;
 constexpr int kMaxDecades = 12;
@@ -210,8 +210,7 @@ void CAnalysisPlot::DrawAxes(QPainter& p, const QRectF& a) const {
   p.setPen(Qt::black);
   p.setBrush(Qt::NoBrush);
   p.drawRect(a);
-  p.drawText(QRectF(a.left(), a.bottom() + fm.height() + 2, a.width(), fm.height() + 4), Qt::AlignCenter,
-             m_xLabel);
+  p.drawText(QRectF(a.left(), a.bottom() + fm.height() + 2, a.width(), fm.height() + 4), Qt::AlignCenter, m_xLabel);
   const auto vertical = [&](double x, const QString& text) {
     p.save();
     p.translate(x, a.center().y());
@@ -271,7 +270,8 @@ void CAnalysisPlot::DrawLegend(QPainter& p, const QRectF& a) const {
   }
   if (names.isEmpty()) return;
   double width = 0.0;
-  for (const QString& n : names) width = std::max(width, fm.horizontalAdvance(n));
+  for (const QString& n : names)
+    width = std::max(width, fm.horizontalAdvance(n));
   const double row = fm.height() + 2;
   const QRectF box(a.right() - width - 40, a.top() + 6, width + 34, row * names.size() + 8);
   p.setPen(Qt::gray);
@@ -295,7 +295,8 @@ void CAnalysisPlot::DrawReadout(QPainter& p, const QRectF& a) const {
   const QStringList lines = Readout(m_cursorX);
   const QFontMetricsF fm(p.font());
   double width = 0.0;
-  for (const QString& l : lines) width = std::max(width, fm.horizontalAdvance(l));
+  for (const QString& l : lines)
+    width = std::max(width, fm.horizontalAdvance(l));
   const QRectF box(a.left() + 6, a.top() + 6, width + 12, (fm.height() + 1) * lines.size() + 8);
   p.setPen(Qt::gray);
   p.setBrush(QColor(255, 255, 230, 235));
@@ -369,10 +370,13 @@ void CAnalysisPlot::mouseMoveEvent(QMouseEvent* event) {
   } else if (m_panning) {
     m_userView = true;
     const double dx = pos.x() - m_panFrom.x(), dy = pos.y() - m_panFrom.y();
-    const auto shiftX = [&](double v) { return Unmap(Map(v, m_panX, m_logX, a.left(), a.right()) - dx, m_panX, m_logX, a.left(), a.right()); };
+    const auto shiftX = [&](double v) {
+      return Unmap(Map(v, m_panX, m_logX, a.left(), a.right()) - dx, m_panX, m_logX, a.left(), a.right());
+    };
     m_x = {shiftX(m_panX.m_low), shiftX(m_panX.m_high)};
     const double yShift = dy / a.height();
-    m_y = {m_panY.m_low + yShift * (m_panY.m_high - m_panY.m_low), m_panY.m_high + yShift * (m_panY.m_high - m_panY.m_low)};
+    m_y = {m_panY.m_low + yShift * (m_panY.m_high - m_panY.m_low),
+           m_panY.m_high + yShift * (m_panY.m_high - m_panY.m_low)};
     m_right = {m_panRight.m_low + yShift * (m_panRight.m_high - m_panRight.m_low),
                m_panRight.m_high + yShift * (m_panRight.m_high - m_panRight.m_low)};
   } else {

@@ -14,7 +14,7 @@
 
 class CAnalysisPlot : public QWidget {
   Q_OBJECT
-public:
+ public:
   struct CRange {
     double m_low = 0.0;
     double m_high = 1.0;
@@ -49,11 +49,11 @@ public:
   QByteArray ToSvg() const;
   void CopyToClipboard() const;
 
-signals:
+ signals:
   void MarkerMoved(int index, double x);
   void MarkerReleased(int index, double x);
 
-protected:
+ protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
@@ -63,7 +63,7 @@ protected:
   void keyPressEvent(QKeyEvent* event) override;
   void leaveEvent(QEvent* event) override;
 
-private:
+ private:
   double Map(double v, CRange r, bool log, double from, double to) const;
   double Unmap(double p, CRange r, bool log, double from, double to) const;
   CRange DataRange(bool xAxis, bool right) const;

@@ -47,8 +47,8 @@ struct CExportKind {
   const char* m_extension;
 };
 const CExportKind kExports[] = {
-    {"Response as &FRD...", "frd"},          {"Response as &CSV...", "csv"}, {"&Distortion as CSV...", "csv"},
-    {"&Impulse response as WAV...", "wav"},  {"View as &PNG...", "png"},     {"View as &SVG...", "svg"},
+    {"Response as &FRD...", "frd"},         {"Response as &CSV...", "csv"}, {"&Distortion as CSV...", "csv"},
+    {"&Impulse response as WAV...", "wav"}, {"View as &PNG...", "png"},     {"View as &SVG...", "svg"},
 };
 
 bool Ready(const CAnalysisMeasurement& m) { return m.m_state == CAnalysisMeasurement::EState::Ready; }
@@ -114,7 +114,8 @@ QWidget* CAnalysisWindow::MakeToolBar() {
   auto* row = new QHBoxLayout(bar);
   row->setContentsMargins(0, 0, 0, 0);
   m_smoothing = new QComboBox;
-  for (const int32_t n : kSmoothings) m_smoothing->addItem(n == 0 ? QString("No smoothing") : QString("1/%1 octave").arg(n), n);
+  for (const int32_t n : kSmoothings)
+    m_smoothing->addItem(n == 0 ? QString("No smoothing") : QString("1/%1 octave").arg(n), n);
   m_phase = new QCheckBox("P&hase");
   m_phase->setChecked(true);
   m_calibrated = new QCheckBox("&Calibration");
@@ -221,9 +222,12 @@ void CAnalysisWindow::SetView(EView view) { m_tabs->setCurrentIndex(static_cast<
 
 CAnalysisPlot& CAnalysisWindow::Plot(EView view) {
   switch (view) {
-    case EView::Impulse: return *m_impulsePlot;
-    case EView::Distortion: return *m_distortionPlot;
-    case EView::Response: break;
+    case EView::Impulse:
+      return *m_impulsePlot;
+    case EView::Distortion:
+      return *m_distortionPlot;
+    case EView::Response:
+      break;
   }
   return *m_responsePlot;
 }
@@ -274,8 +278,10 @@ void CAnalysisWindow::OnFinished(int id, const CAnalysisWorker::CResult& result)
 void CAnalysisWindow::RefreshBusy() {
   const int pending = m_worker->Pending();
   m_busy->setVisible(Busy());
-  if (pending > 0) m_status->setText(QString("Analysing %1 recording%2...").arg(pending).arg(pending > 1 ? "s" : ""));
-  else if (m_status->text().startsWith("Analysing")) m_status->clear();
+  if (pending > 0)
+    m_status->setText(QString("Analysing %1 recording%2...").arg(pending).arg(pending > 1 ? "s" : ""));
+  else if (m_status->text().startsWith("Analysing"))
+    m_status->clear();
 }
 
 // The cheap step for every ready measurement, then the views. The harmonics
@@ -300,7 +306,8 @@ void CAnalysisWindow::Rebuild() {
     return;
   }
   std::vector<CResponseRebuild::CJob> jobs;
-  for (const CAnalysisMeasurement* m : ready) jobs.push_back({m->m_id, m->m_deconvolution, m == selected});
+  for (const CAnalysisMeasurement* m : ready)
+    jobs.push_back({m->m_id, m->m_deconvolution, m == selected});
   m_rebuild->Start(std::move(jobs), options, options.m_calibration != nullptr ? m_calibration : nullptr);
   RefreshBusy();
 }
@@ -357,7 +364,8 @@ void CAnalysisWindow::RefreshImpulse() {
     if (!Ready(m) || !m.m_visible) continue;
     CPlotSeries s{m.m_name, m.m_colour, {}, CResponseBuilder::Impulse(*m.m_deconvolution, 0.0, lead, length)};
     s.m_x.resize(s.m_y.size());
-    for (size_t i = 0; i < s.m_x.size(); ++i) s.m_x[i] = (static_cast<double>(i) - lead) / kSamplesPerMs;
+    for (size_t i = 0; i < s.m_x.size(); ++i)
+      s.m_x[i] = (static_cast<double>(i) - lead) / kSamplesPerMs;
     series.push_back(std::move(s));
   }
   m_impulsePlot->SetSeries(std::move(series));
@@ -376,7 +384,8 @@ void CAnalysisWindow::RefreshDistortion() {
   if (m != nullptr && Ready(*m) && !m->m_response.m_distortion.empty()) {
     const std::vector<CDistortionPoint>& points = m->m_response.m_distortion;
     std::vector<double> f(points.size());
-    for (size_t i = 0; i < points.size(); ++i) f[i] = points[i].m_frequency;
+    for (size_t i = 0; i < points.size(); ++i)
+      f[i] = points[i].m_frequency;
     for (int32_t k = 1; k < CDeconvolution::kHarmonics + 1; ++k) {
       CPlotSeries s{k == 1 ? QString("Fundamental") : QString("H%1").arg(k), kHarmonicColours[k - 1], f, {}};
       for (const CDistortionPoint& p : points) {
@@ -387,7 +396,8 @@ void CAnalysisWindow::RefreshDistortion() {
     CPlotSeries thd{"THD (%)", kThdColour, f, {}};
     thd.m_rightAxis = true;
     thd.m_dashed = true;
-    for (const CDistortionPoint& p : points) thd.m_y.push_back(p.m_thdPercent);
+    for (const CDistortionPoint& p : points)
+      thd.m_y.push_back(p.m_thdPercent);
     series.push_back(std::move(thd));
     m_distortionPlot->SetTitle(m->m_name);
   }
@@ -403,8 +413,9 @@ void CAnalysisWindow::OnGateDragged(int index, double x) {
 void CAnalysisWindow::AskRecording() {
   char stored[CUtil::kPathSize] = "";
   if (m_prefs != nullptr) m_prefs->GetString(stored, "Wav", "");
-  const QString dir = QFileInfo(QString::fromUtf8(stored)).isDir() ? QString::fromUtf8(stored)
-                                                                   : QFileInfo(QString::fromUtf8(stored)).absolutePath();
+  const QString dir = QFileInfo(QString::fromUtf8(stored)).isDir()
+                          ? QString::fromUtf8(stored)
+                          : QFileInfo(QString::fromUtf8(stored)).absolutePath();
   std::string path;
   if (!m_files->OpenFile("wav", "*.wav", dir.toUtf8().constData(), path)) return;
   AddRecording(QString::fromStdString(path));
@@ -422,16 +433,18 @@ bool CAnalysisWindow::Export(EExport kind, const QString& path, QString& error) 
   }
   switch (kind) {
     case EExport::Frd:
-      return CAnalysisExport::SaveText(path, [m](FILE* f) { return CResponseText::WriteFrd(f, m->m_response); }, error);
+      return CAnalysisExport::SaveText(
+          path, [m](FILE* f) { return CResponseText::WriteFrd(f, m->m_response); }, error);
     case EExport::Csv:
-      return CAnalysisExport::SaveText(path, [m](FILE* f) { return CResponseText::WriteCsv(f, m->m_response); }, error);
+      return CAnalysisExport::SaveText(
+          path, [m](FILE* f) { return CResponseText::WriteCsv(f, m->m_response); }, error);
     case EExport::Distortion:
       return CAnalysisExport::SaveText(
           path, [m](FILE* f) { return CResponseText::WriteDistortion(f, m->m_response); }, error);
     case EExport::ImpulseWav: {
       const std::vector<double> impulse = CAnalysisExport::ImpulseFile(*m->m_deconvolution, m_gate->value());
-      return CAnalysisExport::SaveText(path, [&](FILE* f) { return CResponseText::WriteFloatWave(f, impulse); },
-                                       error);
+      return CAnalysisExport::SaveText(
+          path, [&](FILE* f) { return CResponseText::WriteFloatWave(f, impulse); }, error);
     }
     case EExport::Png: {
       QByteArray bytes;
@@ -459,13 +472,15 @@ void CAnalysisWindow::AskExport(EExport kind) {
     return;
   }
   m_status->setText("Saved " + QString::fromStdString(path));
-  if (m_prefs != nullptr) m_prefs->SetString(QFileInfo(QString::fromStdString(path)).absolutePath().toUtf8().constData(), kExportDirectory);
+  if (m_prefs != nullptr)
+    m_prefs->SetString(QFileInfo(QString::fromStdString(path)).absolutePath().toUtf8().constData(), kExportDirectory);
 }
 
 void CAnalysisWindow::RestoreGeometry() {
   int32_t v[4] = {0, 0, kDefaultWidth, kDefaultHeight};
   bool stored = m_prefs != nullptr;
-  for (size_t i = 0; i < 4 && stored; ++i) stored = m_prefs->GetInt32(kGeometryNames[i], v[i]);
+  for (size_t i = 0; i < 4 && stored; ++i)
+    stored = m_prefs->GetInt32(kGeometryNames[i], v[i]);
   if (!stored) {
     resize(kDefaultWidth, kDefaultHeight);
     return;
@@ -481,7 +496,8 @@ void CAnalysisWindow::StoreGeometry() {
   if (m_prefs == nullptr) return;
   const QRect g = geometry();
   const int32_t v[4] = {g.x(), g.y(), g.width(), g.height()};
-  for (size_t i = 0; i < 4; ++i) m_prefs->SetInt32(v[i], kGeometryNames[i]);
+  for (size_t i = 0; i < 4; ++i)
+    m_prefs->SetInt32(v[i], kGeometryNames[i]);
 }
 
 void CAnalysisWindow::closeEvent(QCloseEvent* event) {

@@ -30,12 +30,12 @@ struct CDeconvolution;
 
 class CAnalysisWindow : public QWidget {
   Q_OBJECT
-public:
+ public:
   enum class EView { Response, Impulse, Distortion };
   enum class EExport { Frd, Csv, Distortion, ImpulseWav, Png, Svg };
   static constexpr int32_t kSmoothings[] = {0, 48, 24, 12, 6, 3, 1};  // 1/N octave, 0: none
-  static constexpr double kImpulseLeadMs = 5.0;    // shown before the peak
-  static constexpr double kImpulseShownMs = 200.0; // shown after it
+  static constexpr double kImpulseLeadMs = 5.0;                       // shown before the peak
+  static constexpr double kImpulseShownMs = 200.0;                    // shown after it
 
   // prefs may be null (no remembered geometry).
   explicit CAnalysisWindow(CPreferences* prefs, QWidget* parent = nullptr);
@@ -66,14 +66,14 @@ public:
   // The selected measurement's response or the current view to path.
   bool Export(EExport kind, const QString& path, QString& error);
 
-signals:
+ signals:
   void AnalysisDone();  // nothing left to analyse or rebuild
 
-protected:
+ protected:
   void closeEvent(QCloseEvent* event) override;
   void hideEvent(QHideEvent* event) override;
 
-private:
+ private:
   QWidget* MakeToolBar();
   QWidget* MakeExportButton();
   void OnFinished(int id, const CAnalysisWorker::CResult& result);

@@ -17,7 +17,7 @@
 
 class CAnalysisWorker : public QObject {
   Q_OBJECT
-public:
+ public:
   explicit CAnalysisWorker(QObject* parent = nullptr);
   ~CAnalysisWorker() override;
 
@@ -39,10 +39,10 @@ public:
   int Pending() const { return m_pending; }
   void WaitForDone() { m_pool.waitForDone(); }
 
-signals:
+ signals:
   void Finished(int id, const CAnalysisWorker::CResult& result);
 
-private:
+ private:
   void Deliver(int id, CResult result);
 
   QThreadPool m_pool;

@@ -11,9 +11,9 @@ namespace {
 enum EColumn { kShow, kColour, kName, kRemove, kColumns };
 constexpr int kIdRole = Qt::UserRole + 1;
 // Distinct on white, the first eight told apart also by people with a red-green weakness.
-const QColor kPalette[] = {QColor(0, 90, 200),   QColor(220, 50, 32),  QColor(0, 150, 70),  QColor(150, 60, 180),
-                           QColor(230, 130, 0),  QColor(0, 160, 180),  QColor(120, 80, 30), QColor(220, 60, 150),
-                           QColor(90, 90, 90),   QColor(150, 150, 0)};
+const QColor kPalette[] = {QColor(0, 90, 200),  QColor(220, 50, 32), QColor(0, 150, 70),  QColor(150, 60, 180),
+                           QColor(230, 130, 0), QColor(0, 160, 180), QColor(120, 80, 30), QColor(220, 60, 150),
+                           QColor(90, 90, 90),  QColor(150, 150, 0)};
 
 QString ColourStyle(const QColor& c) { return QString("background-color: %1; border: 1px solid gray;").arg(c.name()); }
 }  // namespace
@@ -112,9 +112,15 @@ void CMeasurementList::ShowState(int id) {
   QSignalBlocker block(this);
   QTableWidgetItem* name = item(row, kName);
   switch (m->m_state) {
-    case CAnalysisMeasurement::EState::Working: name->setToolTip("Being analysed..."); break;
-    case CAnalysisMeasurement::EState::Ready: name->setToolTip(m->m_name); break;
-    case CAnalysisMeasurement::EState::Failed: name->setToolTip(m->m_error); break;
+    case CAnalysisMeasurement::EState::Working:
+      name->setToolTip("Being analysed...");
+      break;
+    case CAnalysisMeasurement::EState::Ready:
+      name->setToolTip(m->m_name);
+      break;
+    case CAnalysisMeasurement::EState::Failed:
+      name->setToolTip(m->m_error);
+      break;
   }
   name->setForeground(m->m_state == CAnalysisMeasurement::EState::Failed ? QColor(200, 0, 0) : QColor(Qt::black));
 }

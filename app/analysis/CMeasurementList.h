@@ -9,7 +9,7 @@
 
 class CMeasurementList : public QTableWidget {
   Q_OBJECT
-public:
+ public:
   explicit CMeasurementList(QWidget* parent = nullptr);
 
   // A new row in the next free colour; returns its id.
@@ -22,10 +22,10 @@ public:
   void ShowState(int id);
   void SetColour(int id, const QColor& colour);
 
-signals:
+ signals:
   void Changed();  // visibility, colour, name or the set of rows
 
-private:
+ private:
   int RowOf(int id) const;
   QColor FreeColour() const;
   void OnItemChanged(QTableWidgetItem* item);

@@ -10,7 +10,7 @@ struct CPlotSeries {
   QColor m_colour;
   std::vector<double> m_x;
   std::vector<double> m_y;
-  bool m_rightAxis = false;   // against the second (right) axis
+  bool m_rightAxis = false;  // against the second (right) axis
   bool m_dashed = false;
   bool m_inLegend = true;
 

@@ -17,7 +17,7 @@
 
 class CResponseRebuild : public QObject {
   Q_OBJECT
-public:
+ public:
   struct CJob {
     int m_id = 0;
     std::shared_ptr<const CDeconvolution> m_deconvolution;
@@ -43,10 +43,10 @@ public:
   // Waits for the rebuild under way and delivers its results now.
   void Finish();
 
-signals:
+ signals:
   void Finished(const QList<CResponseRebuild::CResult>& results);
 
-private:
+ private:
   void Deliver(QFutureWatcher<CResult>* watcher);
 
   QFutureWatcher<CResult>* m_current = nullptr;

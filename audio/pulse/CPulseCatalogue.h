@@ -15,48 +15,48 @@ struct pa_operation;
 // Fixed-size list of devices: what the user sees (description) and what the
 // server calls it (name).
 struct CPulseDeviceList {
-    static constexpr int kMaxDevices = 32;
-    static constexpr size_t kTextSize = 512;
-    int32_t m_count = 0;
-    char m_descriptions[kMaxDevices][kTextSize] = {};
-    char m_names[kMaxDevices][kTextSize] = {};
+  static constexpr int kMaxDevices = 32;
+  static constexpr size_t kTextSize = 512;
+  int32_t m_count = 0;
+  char m_descriptions[kMaxDevices][kTextSize] = {};
+  char m_names[kMaxDevices][kTextSize] = {};
 
-    void Clear() { m_count = 0; }
-    void Add(const char* name, const char* description);
-    // The description, or the name when the server gives no description.
-    const char* Description(int32_t index) const;
-    const char* Name(int32_t index) const;
+  void Clear() { m_count = 0; }
+  void Add(const char* name, const char* description);
+  // The description, or the name when the server gives no description.
+  const char* Description(int32_t index) const;
+  const char* Name(int32_t index) const;
 };
 
 class CPulseCatalogue {
-public:
-    explicit CPulseCatalogue(CPulseServer& server) : m_server(server) {}
+ public:
+  explicit CPulseCatalogue(CPulseServer& server) : m_server(server) {}
 
-    int32_t RefreshSources();
-    int32_t RefreshSinks();
-    const CPulseDeviceList& Sources() const { return m_sources; }
-    const CPulseDeviceList& Sinks() const { return m_sinks; }
+  int32_t RefreshSources();
+  int32_t RefreshSinks();
+  const CPulseDeviceList& Sources() const { return m_sources; }
+  const CPulseDeviceList& Sinks() const { return m_sinks; }
 
-    // Master volume of a sink, scalar 0..1 against the server's normal volume;
-    // a null name is the server's default sink.
-    int32_t SetVolume(const char* sinkName, float level);
-    int32_t GetVolume(const char* sinkName, float& level);
+  // Master volume of a sink, scalar 0..1 against the server's normal volume;
+  // a null name is the server's default sink.
+  int32_t SetVolume(const char* sinkName, float level);
+  int32_t GetVolume(const char* sinkName, float& level);
 
-    // The sample format the server keeps source `sourceName` in.
-    int32_t SourceSampleSpec(const char* sourceName, pa_sample_spec& sampleSpec);
+  // The sample format the server keeps source `sourceName` in.
+  int32_t SourceSampleSpec(const char* sourceName, pa_sample_spec& sampleSpec);
 
-    // A report for people: the server's name and version, then every source
-    // and sink with its description (what --input/--output take), the
-    // server's name for it, its sample format and whether it is the default.
-    int32_t Describe(std::string& text);
+  // A report for people: the server's name and version, then every source
+  // and sink with its description (what --input/--output take), the
+  // server's name for it, its sample format and whether it is the default.
+  int32_t Describe(std::string& text);
 
-private:
-    template <class Info>
-    int32_t RefreshList(CPulseDeviceList& list,
-                        pa_operation* (*request)(pa_context*, void (*)(pa_context*, const Info*, int, void*), void*));
-    int32_t ReadSinkVolume(const char* sinkName, uint32_t& channels, float& level);
+ private:
+  template <class Info>
+  int32_t RefreshList(CPulseDeviceList& list,
+                      pa_operation* (*request)(pa_context*, void (*)(pa_context*, const Info*, int, void*), void*));
+  int32_t ReadSinkVolume(const char* sinkName, uint32_t& channels, float& level);
 
-    CPulseServer& m_server;
-    CPulseDeviceList m_sources;
-    CPulseDeviceList m_sinks;
+  CPulseServer& m_server;
+  CPulseDeviceList m_sources;
+  CPulseDeviceList m_sinks;
 };

@@ -5,11 +5,10 @@
 #include <pulse/def.h>
 #include <pulse/error.h>
 
-int32_t PulseErrorCode(int paError)
-{
-    switch (paError) {
+int32_t PulseErrorCode(int paError) {
+  switch (paError) {
     case PA_OK:
-        return kAudioOk;
+      return kAudioOk;
     case PA_ERR_CONNECTIONREFUSED:
     case PA_ERR_CONNECTIONTERMINATED:
     case PA_ERR_TIMEOUT:
@@ -20,39 +19,38 @@ int32_t PulseErrorCode(int paError)
     case PA_ERR_VERSION:
     case PA_ERR_FORKED:
     case PA_ERR_IO:
-        return kAudioServiceNotRunning;
+      return kAudioServiceNotRunning;
     case PA_ERR_NOENTITY:
     case PA_ERR_KILLED:
-        return kAudioDeviceInvalidated;
+      return kAudioDeviceInvalidated;
     case PA_ERR_NOTSUPPORTED:
     case PA_ERR_TOOLARGE:
-        return kAudioUnsupportedFormat;
+      return kAudioUnsupportedFormat;
     case PA_ERR_BUSY:
     case PA_ERR_EXIST:
-        return kAudioDeviceInUse;
+      return kAudioDeviceInUse;
     case PA_ERR_INVALID:
-        return kAudioInvalidArg;
+      return kAudioInvalidArg;
     case PA_ERR_BADSTATE:
-        return kAudioNotInitialized;
+      return kAudioNotInitialized;
     default:
-        return kAudioUnexpected;
-    }
+      return kAudioUnexpected;
+  }
 }
 
-int32_t PulseWaveCode(int32_t audioCode)
-{
-    switch (audioCode) {
+int32_t PulseWaveCode(int32_t audioCode) {
+  switch (audioCode) {
     case kAudioOk:
-        return kWaveOk;
+      return kWaveOk;
     case kAudioServiceNotRunning:
-        return kWaveNoDriver;
+      return kWaveNoDriver;
     case kAudioDeviceInvalidated:
-        return kWaveBadDeviceId;
+      return kWaveBadDeviceId;
     case kAudioUnsupportedFormat:
-        return kWaveBadFormat;
+      return kWaveBadFormat;
     case kAudioDeviceInUse:
-        return kWaveAllocated;
+      return kWaveAllocated;
     default:
-        return kWaveError;
-    }
+      return kWaveError;
+  }
 }

@@ -16,8 +16,7 @@ constexpr auto kMaxLag = std::chrono::milliseconds(100);
 // what is left over once the writer has paused for kFlushWait.
 constexpr uint64_t kUnheardBatch = CSimLoopback::kOutputCapacity / 8;
 constexpr auto kFlushWait = std::chrono::milliseconds(1);
-constexpr auto kTickDuration = std::chrono::nanoseconds(1000000000LL * CSimLoopback::kTickFrames /
-                                                        CSimLoopback::kRate);
+constexpr auto kTickDuration = std::chrono::nanoseconds(1000000000LL * CSimLoopback::kTickFrames / CSimLoopback::kRate);
 
 void CopyName(char* name, size_t size, const char* text) {
   if (size == 0) {
@@ -106,13 +105,12 @@ int32_t CSimLoopback::GetMasterVolume(int32_t device, float& level) {
 
 // ---- wave output -------------------------------------------------------------
 
-int32_t CSimLoopback::OpenWaveOut(int32_t device, const CAudioFormat& format,
-                                  WaveOutCallback callback, void* context) {
+int32_t CSimLoopback::OpenWaveOut(int32_t device, const CAudioFormat& format, WaveOutCallback callback, void* context) {
   if (!IsOutput(device)) {
     return kWaveBadDeviceId;
   }
-  if (format.m_tag != kFormatPcm || format.m_channels != 2 || format.m_bits != 16 ||
-      format.m_blockAlign != 4 || format.m_rate != static_cast<uint32_t>(kRate)) {
+  if (format.m_tag != kFormatPcm || format.m_channels != 2 || format.m_bits != 16 || format.m_blockAlign != 4 ||
+      format.m_rate != static_cast<uint32_t>(kRate)) {
     return kWaveBadFormat;
   }
   {
@@ -298,8 +296,8 @@ int32_t CSimLoopback::InitializeCapture(const CAudioFormat& format, int64_t /*du
   if (m_initialised) {
     return kAlreadyInitialized;
   }
-  const bool pcm = format.m_tag == kFormatPcm ||
-                   (format.m_tag == kFormatExtensible && format.m_subFormat == kFormatPcm);
+  const bool pcm =
+      format.m_tag == kFormatPcm || (format.m_tag == kFormatExtensible && format.m_subFormat == kFormatPcm);
   if (!pcm || format.m_channels != 2 || format.m_bits != 32 || format.m_blockAlign != 8 ||
       format.m_rate != static_cast<uint32_t>(kRate)) {
     return kAudioUnsupportedFormat;
@@ -446,9 +444,7 @@ void CSimLoopback::Tick() {
     const uint64_t available = PlayOneTick(done);
     for (uint32_t n = 0; n < kTickFrames; ++n) {
       // An output that runs dry plays silence.
-      played[n] = n < available
-                      ? m_output[(start + n) % kOutputCapacity] / 2.0 * m_volume
-                      : 0.0;
+      played[n] = n < available ? m_output[(start + n) % kOutputCapacity] / 2.0 * m_volume : 0.0;
     }
   }
   int32_t heard[kTickFrames];

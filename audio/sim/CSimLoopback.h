@@ -17,7 +17,7 @@
 #include "audio/sim/CSimLoudspeaker.h"
 
 class CSimLoopback : public CAudioDevice {
-public:
+ public:
   static constexpr const char* kOutputName = "Simulated loudspeaker";
   static constexpr const char* kInputName = "Simulated microphone";
   static constexpr int32_t kRate = 48000;
@@ -42,8 +42,7 @@ public:
   int32_t SetMasterVolume(int32_t device, float level) override;
   int32_t GetMasterVolume(int32_t device, float& level) override;
 
-  int32_t OpenWaveOut(int32_t device, const CAudioFormat& format, WaveOutCallback callback,
-                      void* context) override;
+  int32_t OpenWaveOut(int32_t device, const CAudioFormat& format, WaveOutCallback callback, void* context) override;
   int32_t PrepareHeader(CWaveHeader& header) override;
   int32_t UnprepareHeader(CWaveHeader& header) override;
   int32_t WriteHeader(CWaveHeader& header) override;
@@ -62,7 +61,7 @@ public:
   int32_t ReleaseCaptureBuffer(uint32_t frames) override;
   void CloseCaptureEndpoint() override;
 
-private:
+ private:
   struct CQueued {
     CWaveHeader* m_header;
     uint64_t m_end;  // output position after its last frame
@@ -96,9 +95,9 @@ private:
   WaveOutCallback m_callback = nullptr;
   void* m_context = nullptr;
   float m_volume = 1.0f;
-  int32_t m_output[kOutputCapacity];   // left + right of the queued frames
-  uint64_t m_written = 0;              // frames queued so far
-  uint64_t m_played = 0;               // frames played so far
+  int32_t m_output[kOutputCapacity];  // left + right of the queued frames
+  uint64_t m_written = 0;             // frames queued so far
+  uint64_t m_played = 0;              // frames played so far
   std::chrono::steady_clock::time_point m_lastWrite;
   CQueued m_queue[kQueueCapacity];
   uint32_t m_queueHead = 0;

@@ -34,8 +34,7 @@ std::complex<double> CSimLoudspeaker::CBiquad::At(double frequency) const {
 CSimLoudspeaker::CBiquad CSimLoudspeaker::HighPass() {
   const double k = Warp(kHighPassHz);
   const double norm = 1.0 / (1.0 + k / kButterworthQ + k * k);
-  CBiquad filter{norm, -2.0 * norm, norm, 2.0 * (k * k - 1.0) * norm,
-                 (1.0 - k / kButterworthQ + k * k) * norm};
+  CBiquad filter{norm, -2.0 * norm, norm, 2.0 * (k * k - 1.0) * norm, (1.0 - k / kButterworthQ + k * k) * norm};
   return filter;
 }
 
@@ -43,8 +42,7 @@ CSimLoudspeaker::CBiquad CSimLoudspeaker::LowPass() {
   const double k = Warp(kLowPassHz);
   const double norm = 1.0 / (1.0 + k / kButterworthQ + k * k);
   const double b0 = k * k * norm;
-  CBiquad filter{b0, 2.0 * b0, b0, 2.0 * (k * k - 1.0) * norm,
-                 (1.0 - k / kButterworthQ + k * k) * norm};
+  CBiquad filter{b0, 2.0 * b0, b0, 2.0 * (k * k - 1.0) * norm, (1.0 - k / kButterworthQ + k * k) * norm};
   return filter;
 }
 
@@ -56,8 +54,7 @@ CSimLoudspeaker::CSimLoudspeaker()
       m_noiseAmplitude(std::pow(10.0, kNoiseDbfs / 20.0) * std::sqrt(3.0)) {}
 
 double CSimLoudspeaker::ResponseDb(double frequency) {
-  const double magnitude =
-      std::abs(HighPass().At(frequency)) * std::abs(LowPass().At(frequency));
+  const double magnitude = std::abs(HighPass().At(frequency)) * std::abs(LowPass().At(frequency));
   return 20.0 * std::log10(magnitude) + kGainDb;
 }
 

@@ -12,7 +12,7 @@
 #include <cstdint>
 
 class CSimLoudspeaker {
-public:
+ public:
   static constexpr double kRate = 48000.0;
   static constexpr double kHighPassHz = 50.0;
   static constexpr double kLowPassHz = 16000.0;
@@ -29,7 +29,7 @@ public:
   // Level of the response at `frequency` in dB, noise and latency aside.
   static double ResponseDb(double frequency);
 
-private:
+ private:
   struct CBiquad {
     double m_b0, m_b1, m_b2, m_a1, m_a2;
     double m_z1 = 0.0, m_z2 = 0.0;

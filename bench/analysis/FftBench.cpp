@@ -32,7 +32,8 @@ const std::vector<int16_t>& Recording() {
   static const std::vector<int16_t> recording = [] {
     const int16_t* x = Reference().Samples();
     std::vector<int16_t> out(kPlacement + kSweepPart + kRecordedSweep, 0);
-    for (int32_t i = 0; i < kRecordedSweep; ++i) out[kPlacement + kSweepPart + i] = static_cast<int16_t>(x[i] / 2);
+    for (int32_t i = 0; i < kRecordedSweep; ++i)
+      out[kPlacement + kSweepPart + i] = static_cast<int16_t>(x[i] / 2);
     return out;
   }();
   return recording;

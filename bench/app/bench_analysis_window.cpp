@@ -35,12 +35,12 @@ const QString& Recording() {
 
 // Notes the first paint of the response plot that holds all the curves.
 class CPaintWatch : public QObject {
-public:
+ public:
   CPaintWatch(CAnalysisPlot& plot, size_t series) : m_plot(plot), m_series(series) { plot.installEventFilter(this); }
   bool m_painted = false;  // any paint: the window is up
   bool m_done = false;
 
-protected:
+ protected:
   bool eventFilter(QObject*, QEvent* event) override {
     if (event->type() != QEvent::Paint) return false;
     m_painted = true;
@@ -48,7 +48,7 @@ protected:
     return false;
   }
 
-private:
+ private:
   CAnalysisPlot& m_plot;
   size_t m_series;
 };
@@ -61,7 +61,8 @@ void OpenWith(benchmark::State& state, int count, double* stallMs) {
   window.resize(1100, 650);
   CPaintWatch watch(window.Plot(CAnalysisWindow::EView::Response), static_cast<size_t>(2 * count));
   window.show();
-  for (int i = 0; i < count; ++i) window.AddRecording(file);
+  for (int i = 0; i < count; ++i)
+    window.AddRecording(file);
   QElapsedTimer tick;
   tick.start();
   double longest = 0.0;
@@ -81,7 +82,8 @@ void OpenWith(benchmark::State& state, int count, double* stallMs) {
 
 void BM_AnalysisFirstPaint(benchmark::State& state) {
   double stall = 0.0;
-  for (auto _ : state) OpenWith(state, static_cast<int>(state.range(0)), &stall);
+  for (auto _ : state)
+    OpenWith(state, static_cast<int>(state.range(0)), &stall);
   // Each turn of the event loop waits at most 5 ms for events, so a gap
   // longer than that is time the interface thread spent busy.
   state.counters["max_stall_ms"] = stall;
@@ -96,15 +98,18 @@ void BM_AnalysisRebuildEight(benchmark::State& state) {
   CAnalysisWindow window(nullptr);
   window.resize(1100, 650);
   window.show();
-  for (int i = 0; i < 8; ++i) window.AddRecording(Recording());
-  while (window.Busy()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+  for (int i = 0; i < 8; ++i)
+    window.AddRecording(Recording());
+  while (window.Busy())
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
   int turn = 0;
   for (auto _ : state) {
     QElapsedTimer clock;
     clock.start();
     window.SetSmoothing(++turn % 2 == 0 ? 0 : 6);
     state.SetIterationTime(clock.nsecsElapsed() / 1e9);
-    while (window.Busy()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    while (window.Busy())
+      QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
   }
 }
 BENCHMARK(BM_AnalysisRebuildEight)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);

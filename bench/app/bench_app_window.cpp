@@ -9,10 +9,10 @@
 #include "common/ui/CFileChooser.h"
 #include "graph/CPdfPrintSetup.h"
 
+#include <benchmark/benchmark.h>
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QThread>
-#include <benchmark/benchmark.h>
 #include <chrono>
 #include <ctime>
 #include <memory>
@@ -20,7 +20,7 @@
 namespace {
 
 class CNoFiles : public CFileChooser {
-public:
+ public:
   bool OpenFile(const char*, const char*, const char*, std::string&) override { return false; }
   bool SaveFile(const char*, const char*, const char*, std::string&) override { return false; }
   bool ChooseFolder(const char*, std::string&) override { return false; }
@@ -57,7 +57,8 @@ void BM_StartUpToFirstPaint(benchmark::State& state) {
       state.SkipWithError("start-up failed");
       return;
     }
-    while (!rig.window->GraphWindow()->Painted()) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    while (!rig.window->GraphWindow()->Painted())
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     state.SetIterationTime(elapsed.count());
   }

@@ -14,8 +14,7 @@ constexpr int32_t kFrames = 48000;  // one second of audio per iteration
 
 void ReportRealTime(benchmark::State& state, double seconds) {
   state.counters["x_realtime"] =
-      benchmark::Counter(seconds * static_cast<double>(state.iterations()),
-                         benchmark::Counter::kIsRate);
+      benchmark::Counter(seconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 // Quiet noise: the detector learns and stays armed, never firing.

@@ -14,47 +14,43 @@
 
 namespace {
 
-void BM_PaintFullCurve(benchmark::State& state)
-{
-    CGraphical graph;
-    graph.ResetCurve();
-    for (int i = 0; i < CGraphical::kMaxPoints; ++i)
-        graph.AddPoint(-40.0 + 25.0 * std::sin(i / 37.0));
-    CGraphView view;
-    view.m_graphCaption = "Phonometrica Capture";
-    view.m_showSmoothed = state.range(0) != 0;
-    if (view.m_showSmoothed)
-        graph.Smooth();
-    CGraphPainter painter(graph);
-    painter.Plot().m_cursorColumn = 500;
-    for (auto _ : state) {
-        painter.Paint(view);
-        benchmark::DoNotOptimize(painter.Image().constBits());
-    }
+void BM_PaintFullCurve(benchmark::State& state) {
+  CGraphical graph;
+  graph.ResetCurve();
+  for (int i = 0; i < CGraphical::kMaxPoints; ++i)
+    graph.AddPoint(-40.0 + 25.0 * std::sin(i / 37.0));
+  CGraphView view;
+  view.m_graphCaption = "Phonometrica Capture";
+  view.m_showSmoothed = state.range(0) != 0;
+  if (view.m_showSmoothed) graph.Smooth();
+  CGraphPainter painter(graph);
+  painter.Plot().m_cursorColumn = 500;
+  for (auto _ : state) {
+    painter.Paint(view);
+    benchmark::DoNotOptimize(painter.Image().constBits());
+  }
 }
 BENCHMARK(BM_PaintFullCurve)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The frame alone (an empty curve), to tell the frame's cost from the curve's.
-void BM_PaintFrameOnly(benchmark::State& state)
-{
-    CGraphical graph;
-    CGraphPainter painter(graph);
-    const CGraphView view;
-    for (auto _ : state) {
-        painter.Paint(view);
-        benchmark::DoNotOptimize(painter.Image().constBits());
-    }
+void BM_PaintFrameOnly(benchmark::State& state) {
+  CGraphical graph;
+  CGraphPainter painter(graph);
+  const CGraphView view;
+  for (auto _ : state) {
+    painter.Paint(view);
+    benchmark::DoNotOptimize(painter.Image().constBits());
+  }
 }
 BENCHMARK(BM_PaintFrameOnly)->Unit(benchmark::kMicrosecond);
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv)
-{
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QGuiApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QGuiApplication application(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
 }

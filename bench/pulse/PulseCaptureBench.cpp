@@ -34,165 +34,161 @@ double Seconds(Clock::time_point t) { return std::chrono::duration<double>(t.tim
 // The real device, watched: which thread reads the packets, and when each
 // packet arrives.
 class CWatchedPulseDevice : public CPulseDevice {
-public:
-    int32_t GetNextPacketSize(uint32_t& frames) override
-    {
-        if (!m_haveThread.load()) {
-            m_thread = pthread_self();
-            m_haveThread.store(true);
-        }
-        m_polls.fetch_add(1, std::memory_order_relaxed);
-        return CPulseDevice::GetNextPacketSize(frames);
+ public:
+  int32_t GetNextPacketSize(uint32_t& frames) override {
+    if (!m_haveThread.load()) {
+      m_thread = pthread_self();
+      m_haveThread.store(true);
     }
+    m_polls.fetch_add(1, std::memory_order_relaxed);
+    return CPulseDevice::GetNextPacketSize(frames);
+  }
 
-    int32_t GetCaptureBuffer(const int32_t*& data, uint32_t& frames, uint32_t& flags) override
-    {
-        const int32_t code = CPulseDevice::GetCaptureBuffer(data, frames, flags);
-        if (code == kAudioOk) {
-            const double now = Seconds(Clock::now());
-            m_packetStart = m_frames;
-            m_frames += frames;
-            m_packetFrames = frames;
-            // Earliest possible capture time of frame 0, from this packet.
-            m_t0 = std::min(m_t0, now - static_cast<double>(m_frames) / CAudio::kEngineRate);
-        }
-        return code;
+  int32_t GetCaptureBuffer(const int32_t*& data, uint32_t& frames, uint32_t& flags) override {
+    const int32_t code = CPulseDevice::GetCaptureBuffer(data, frames, flags);
+    if (code == kAudioOk) {
+      const double now = Seconds(Clock::now());
+      m_packetStart = m_frames;
+      m_frames += frames;
+      m_packetFrames = frames;
+      // Earliest possible capture time of frame 0, from this packet.
+      m_t0 = std::min(m_t0, now - static_cast<double>(m_frames) / CAudio::kEngineRate);
     }
+    return code;
+  }
 
-    double CpuSeconds() const
-    {
-        clockid_t clock;
-        timespec ts{};
-        if (!m_haveThread.load() || pthread_getcpuclockid(m_thread, &clock) != 0 || clock_gettime(clock, &ts) != 0) {
-            return -1.0;
-        }
-        return static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
+  double CpuSeconds() const {
+    clockid_t clock;
+    timespec ts{};
+    if (!m_haveThread.load() || pthread_getcpuclockid(m_thread, &clock) != 0 || clock_gettime(clock, &ts) != 0) {
+      return -1.0;
     }
+    return static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
+  }
 
-    // How often the capture thread asked for a packet.
-    std::atomic<uint64_t> m_polls{0};
-    // Read on the capture thread only (inside the point notification).
-    uint64_t m_frames = 0;
-    uint64_t m_packetStart = 0;
-    uint32_t m_packetFrames = 0;
-    double m_t0 = 1e300;
+  // How often the capture thread asked for a packet.
+  std::atomic<uint64_t> m_polls{0};
+  // Read on the capture thread only (inside the point notification).
+  uint64_t m_frames = 0;
+  uint64_t m_packetStart = 0;
+  uint32_t m_packetFrames = 0;
+  double m_t0 = 1e300;
 
-private:
-    std::atomic<bool> m_haveThread{false};
-    pthread_t m_thread{};
+ private:
+  std::atomic<bool> m_haveThread{false};
+  pthread_t m_thread{};
 };
 
 struct CPointTimes {
-    CWatchedPulseDevice* m_device = nullptr;
-    std::vector<double> m_arrival;       // clock time of each point
-    std::vector<uint64_t> m_packetStart; // frame span of the packet that completed it
-    std::vector<uint64_t> m_packetEnd;
+  CWatchedPulseDevice* m_device = nullptr;
+  std::vector<double> m_arrival;        // clock time of each point
+  std::vector<uint64_t> m_packetStart;  // frame span of the packet that completed it
+  std::vector<uint64_t> m_packetEnd;
 
-    static void OnPoint(void* context)
-    {
-        auto* self = static_cast<CPointTimes*>(context);
-        self->m_arrival.push_back(Seconds(Clock::now()));
-        self->m_packetStart.push_back(self->m_device->m_packetStart);
-        self->m_packetEnd.push_back(self->m_device->m_frames);
-    }
+  static void OnPoint(void* context) {
+    auto* self = static_cast<CPointTimes*>(context);
+    self->m_arrival.push_back(Seconds(Clock::now()));
+    self->m_packetStart.push_back(self->m_device->m_packetStart);
+    self->m_packetEnd.push_back(self->m_device->m_frames);
+  }
 };
 
-int IndexOf(const char (*names)[CAudio::kDeviceNameSize], int count, const char* name)
-{
-    for (int i = 0; i < count; ++i) {
-        if (std::strcmp(names[i], name) == 0) {
-            return i;
-        }
+int IndexOf(const char (*names)[CAudio::kDeviceNameSize], int count, const char* name) {
+  for (int i = 0; i < count; ++i) {
+    if (std::strcmp(names[i], name) == 0) {
+      return i;
     }
-    return -1;
+  }
+  return -1;
 }
 
-double Percentile(std::vector<double> values, double p)
-{
-    std::sort(values.begin(), values.end());
-    return values[static_cast<size_t>(p * static_cast<double>(values.size() - 1))];
+double Percentile(std::vector<double> values, double p) {
+  std::sort(values.begin(), values.end());
+  return values[static_cast<size_t>(p * static_cast<double>(values.size() - 1))];
 }
 
-} // namespace
+}  // namespace
 
-int main()
-{
-    auto owned = std::make_unique<CWatchedPulseDevice>();
-    CWatchedPulseDevice* device = owned.get();
-    if (!device->Connect()) {
-        std::fprintf(stderr, "no sound server: %s\n", device->LastErrorDetail());
-        return 1;
-    }
-    auto audio = std::make_unique<CAudio>(std::move(owned));
-    CGraphical graph;
-    CPointTimes times;
-    times.m_device = device;
-    times.m_arrival.reserve(CGraphical::kMaxPoints);
-    times.m_packetStart.reserve(CGraphical::kMaxPoints);
-    times.m_packetEnd.reserve(CGraphical::kMaxPoints);
-    graph.SetNotifications(&times, CPointTimes::OnPoint, [](void*) {});
-    audio->SetGraph(&graph);
+int main() {
+  auto owned = std::make_unique<CWatchedPulseDevice>();
+  CWatchedPulseDevice* device = owned.get();
+  if (!device->Connect()) {
+    std::fprintf(stderr, "no sound server: %s\n", device->LastErrorDetail());
+    return 1;
+  }
+  auto audio = std::make_unique<CAudio>(std::move(owned));
+  CGraphical graph;
+  CPointTimes times;
+  times.m_device = device;
+  times.m_arrival.reserve(CGraphical::kMaxPoints);
+  times.m_packetStart.reserve(CGraphical::kMaxPoints);
+  times.m_packetEnd.reserve(CGraphical::kMaxPoints);
+  graph.SetNotifications(&times, CPointTimes::OnPoint, [](void*) {});
+  audio->SetGraph(&graph);
 
-    int32_t inputs = 0;
-    if (audio->ListInputs(inputs) != kAudioOk) {
-        return 1;
-    }
-    audio->m_outputCount = audio->ListOutputs();
-    const int input = IndexOf(audio->m_inputNames, inputs, "Monitor of Measurement output");
-    const int output = IndexOf(audio->m_outputNames, audio->m_outputCount, "Virtual loudspeaker");
-    if (input < 0 || output < 0) {
-        std::fprintf(stderr, "the test server's devices are missing\n");
-        return 1;
-    }
-    audio->m_inputIndex = input;
-    audio->m_outputId = output;
-    audio->m_inputGain.store(0.5);
-    audio->ResetMeasurement();
-    if (audio->OpenInput(input) != kAudioOk || audio->StartCapture() != kAudioOk
-        || audio->BuildTestSignal(20.0, 20000.0) == 0 || audio->OpenOutput(CAudio::kEngineRate, output) != kWaveOk) {
-        std::fprintf(stderr, "could not start: %s\n", audio->Device()->LastErrorDetail());
-        return 1;
-    }
-    audio->m_outputOpen.store(1);
-    audio->m_measuring.store(1);
-    audio->StartPlayback();
+  int32_t inputs = 0;
+  if (audio->ListInputs(inputs) != kAudioOk) {
+    return 1;
+  }
+  audio->m_outputCount = audio->ListOutputs();
+  const int input = IndexOf(audio->m_inputNames, inputs, "Monitor of Measurement output");
+  const int output = IndexOf(audio->m_outputNames, audio->m_outputCount, "Virtual loudspeaker");
+  if (input < 0 || output < 0) {
+    std::fprintf(stderr, "the test server's devices are missing\n");
+    return 1;
+  }
+  audio->m_inputIndex = input;
+  audio->m_outputId = output;
+  audio->m_inputGain.store(0.5);
+  audio->ResetMeasurement();
+  if (audio->OpenInput(input) != kAudioOk || audio->StartCapture() != kAudioOk ||
+      audio->BuildTestSignal(20.0, 20000.0) == 0 || audio->OpenOutput(CAudio::kEngineRate, output) != kWaveOk) {
+    std::fprintf(stderr, "could not start: %s\n", audio->Device()->LastErrorDetail());
+    return 1;
+  }
+  audio->m_outputOpen.store(1);
+  audio->m_measuring.store(1);
+  audio->StartPlayback();
 
-    // From the first point to the last: the busy part of the measurement.
-    const auto deadline = Clock::now() + std::chrono::seconds(60);
-    while (graph.PointCount() == 0 && Clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    const double cpuStart = device->CpuSeconds();
-    const uint64_t pollsStart = device->m_polls.load();
-    const auto wallStart = Clock::now();
-    while (graph.PointCount() < CGraphical::kMaxPoints && Clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    const double cpu = device->CpuSeconds() - cpuStart;
-    const uint64_t polls = device->m_polls.load() - pollsStart;
-    const double wall = std::chrono::duration<double>(Clock::now() - wallStart).count();
+  // From the first point to the last: the busy part of the measurement.
+  const auto deadline = Clock::now() + std::chrono::seconds(60);
+  while (graph.PointCount() == 0 && Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  const double cpuStart = device->CpuSeconds();
+  const uint64_t pollsStart = device->m_polls.load();
+  const auto wallStart = Clock::now();
+  while (graph.PointCount() < CGraphical::kMaxPoints && Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  const double cpu = device->CpuSeconds() - cpuStart;
+  const uint64_t polls = device->m_polls.load() - pollsStart;
+  const double wall = std::chrono::duration<double>(Clock::now() - wallStart).count();
 
-    audio->m_measuring.store(0);
-    audio->SchedulePlaybackEnd(20);
-    audio->StopCapture();
-    audio->CloseInput();
+  audio->m_measuring.store(0);
+  audio->SchedulePlaybackEnd(20);
+  audio->StopCapture();
+  audio->CloseInput();
 
-    const size_t points = times.m_arrival.size();
-    if (points < 2) {
-        std::fprintf(stderr, "no points arrived\n");
-        return 1;
-    }
-    std::vector<double> low;
-    std::vector<double> high;
-    for (size_t k = 0; k < points; ++k) {
-        low.push_back(1e3 * (times.m_arrival[k] - (device->m_t0 + static_cast<double>(times.m_packetEnd[k]) / CAudio::kEngineRate)));
-        high.push_back(1e3 * (times.m_arrival[k] - (device->m_t0 + static_cast<double>(times.m_packetStart[k]) / CAudio::kEngineRate)));
-    }
-    std::printf("points: %zu over %.2f s\n", points, wall);
-    std::printf("capture thread CPU: %.3f s = %.2f %% of one core\n", cpu, 100.0 * cpu / wall);
-    std::printf("packet requests: %.0f a second\n", static_cast<double>(polls) / wall);
-    std::printf("capture-to-graph latency, ms (median / 99th percentile / max):\n");
-    std::printf("  lower bound %.2f / %.2f / %.2f\n", Percentile(low, 0.5), Percentile(low, 0.99), Percentile(low, 1.0));
-    std::printf("  upper bound %.2f / %.2f / %.2f\n", Percentile(high, 0.5), Percentile(high, 0.99), Percentile(high, 1.0));
-    return 0;
+  const size_t points = times.m_arrival.size();
+  if (points < 2) {
+    std::fprintf(stderr, "no points arrived\n");
+    return 1;
+  }
+  std::vector<double> low;
+  std::vector<double> high;
+  for (size_t k = 0; k < points; ++k) {
+    low.push_back(
+        1e3 * (times.m_arrival[k] - (device->m_t0 + static_cast<double>(times.m_packetEnd[k]) / CAudio::kEngineRate)));
+    high.push_back(1e3 * (times.m_arrival[k] -
+                          (device->m_t0 + static_cast<double>(times.m_packetStart[k]) / CAudio::kEngineRate)));
+  }
+  std::printf("points: %zu over %.2f s\n", points, wall);
+  std::printf("capture thread CPU: %.3f s = %.2f %% of one core\n", cpu, 100.0 * cpu / wall);
+  std::printf("packet requests: %.0f a second\n", static_cast<double>(polls) / wall);
+  std::printf("capture-to-graph latency, ms (median / 99th percentile / max):\n");
+  std::printf("  lower bound %.2f / %.2f / %.2f\n", Percentile(low, 0.5), Percentile(low, 0.99), Percentile(low, 1.0));
+  std::printf("  upper bound %.2f / %.2f / %.2f\n", Percentile(high, 0.5), Percentile(high, 0.99),
+              Percentile(high, 1.0));
+  return 0;
 }

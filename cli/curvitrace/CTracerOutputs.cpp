@@ -7,24 +7,21 @@
 
 #include <QImage>
 
-bool CTracerOutputs::WriteRows(const CTraceChart& chart, const std::string& path)
-{
-    std::string content;
-    for (int c = 0; c < kTraceColumns; ++c)
-        content += std::to_string(c) + "," + std::to_string(chart.m_rows[c]) + "\n";
-    CFileReplace file(path, CFileReplace::EDash::StandardOutput);
-    return file.Open() && std::fwrite(content.data(), 1, content.size(), file.Stream()) == content.size()
-           && file.Commit();
+bool CTracerOutputs::WriteRows(const CTraceChart& chart, const std::string& path) {
+  std::string content;
+  for (int c = 0; c < kTraceColumns; ++c)
+    content += std::to_string(c) + "," + std::to_string(chart.m_rows[c]) + "\n";
+  CFileReplace file(path, CFileReplace::EDash::StandardOutput);
+  return file.Open() && std::fwrite(content.data(), 1, content.size(), file.Stream()) == content.size() &&
+         file.Commit();
 }
 
-bool CTracerOutputs::SaveChartPicture(CTraceChart& chart, const std::string& chartName, const std::string& path)
-{
-    chart.PaintChart(CTraceChart::kControlWidth, CTraceChart::kControlHeight, chartName);
-    const QImage picture = chart.CopyChartBitmap(CTraceChart::kControlWidth, CTraceChart::kControlHeight);
-    return !picture.isNull() && CPictureWriter::SaveByExtension(picture, path) == CPictureWriter::Result::Saved;
+bool CTracerOutputs::SaveChartPicture(CTraceChart& chart, const std::string& chartName, const std::string& path) {
+  chart.PaintChart(CTraceChart::kControlWidth, CTraceChart::kControlHeight, chartName);
+  const QImage picture = chart.CopyChartBitmap(CTraceChart::kControlWidth, CTraceChart::kControlHeight);
+  return !picture.isNull() && CPictureWriter::SaveByExtension(picture, path) == CPictureWriter::Result::Saved;
 }
 
-std::string CTracerOutputs::ChartNameOf(const std::string& path)
-{
-    return CUtil::FileTitle(CUtil::StripExtension(path.c_str()));
+std::string CTracerOutputs::ChartNameOf(const std::string& path) {
+  return CUtil::FileTitle(CUtil::StripExtension(path.c_str()));
 }

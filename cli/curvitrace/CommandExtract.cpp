@@ -12,63 +12,51 @@
 #include <cstdio>
 #include <memory>
 
-namespace
-{
+namespace {
 constexpr const char* kCannotLoad = "Sorry, could not load the image...";
 constexpr const char* kCannotExtract =
     "Sorry, could not extract the curve... Try to enhance the original graphic image.";
 constexpr const char* kCannotSaveCalibration = "Cannot save the file to the disk...";
 constexpr const char* kCannotSave = "Cannot save the file to disk...";
 
-int Fail(const char* message)
-{
-    std::fprintf(stderr, "%s\n", message);
-    return kExitFailure;
+int Fail(const char* message) {
+  std::fprintf(stderr, "%s\n", message);
+  return kExitFailure;
 }
 
 // The capture: the box stretched onto the plot area, or the picture itself.
-CTraceBitmap Capture(const QImage& picture, const CTracerArguments& arguments)
-{
-    CTraceBitmap bitmap = TraceBitmapImage::ToTraceBitmap(picture);
-    if (!arguments.m_hasBox)
-        return bitmap;
-    return CAreaResampler::Resample(bitmap, arguments.m_box, kTraceColumns, kTraceRows,
-                                    CTraceChartStyle::kBackground.rgb() & 0xFFFFFFu);
+CTraceBitmap Capture(const QImage& picture, const CTracerArguments& arguments) {
+  CTraceBitmap bitmap = TraceBitmapImage::ToTraceBitmap(picture);
+  if (!arguments.m_hasBox) return bitmap;
+  return CAreaResampler::Resample(bitmap, arguments.m_box, kTraceColumns, kTraceRows,
+                                  CTraceChartStyle::kBackground.rgb() & 0xFFFFFFu);
 }
-} // namespace
+}  // namespace
 
-int RunExtract(int argc, char** argv)
-{
-    CTracerArguments arguments;
-    std::string error;
-    if (!arguments.Parse(argc, argv, error) || arguments.m_output.empty())
-    {
-        std::fprintf(stderr, "extract: %s\n", error.empty() ? "-o FILE.txt is required" : error.c_str());
-        return kExitUsage;
-    }
-    std::string message;
-    if (!CTracerFiles::CheckFiles(arguments, true, message))
-        return Fail(message.c_str());
-    const QImage picture = DecodePictureFile(QString::fromStdString(arguments.m_input));
-    if (picture.isNull())
-        return Fail(kCannotLoad);
-    if (!CTracerFiles::CheckBox(arguments, picture.size(), message))
-        return Fail(message.c_str());
+int RunExtract(int argc, char** argv) {
+  CTracerArguments arguments;
+  std::string error;
+  if (!arguments.Parse(argc, argv, error) || arguments.m_output.empty()) {
+    std::fprintf(stderr, "extract: %s\n", error.empty() ? "-o FILE.txt is required" : error.c_str());
+    return kExitUsage;
+  }
+  std::string message;
+  if (!CTracerFiles::CheckFiles(arguments, true, message)) return Fail(message.c_str());
+  const QImage picture = DecodePictureFile(QString::fromStdString(arguments.m_input));
+  if (picture.isNull()) return Fail(kCannotLoad);
+  if (!CTracerFiles::CheckBox(arguments, picture.size(), message)) return Fail(message.c_str());
 
-    auto chart = std::make_unique<CTraceChart>();
-    if (!chart->ExtractCurve(Capture(picture, arguments)))
-        return Fail(kCannotExtract);
-    chart->m_curvePresent = true;
+  auto chart = std::make_unique<CTraceChart>();
+  if (!chart->ExtractCurve(Capture(picture, arguments))) return Fail(kCannotExtract);
+  chart->m_curvePresent = true;
 
-    CStderrPrompt prompt(arguments.m_overwrite ? CPrompt::Answer::Yes : CPrompt::Answer::No);
-    if (chart->WriteCalibrationFile(arguments.m_output.c_str(), prompt) == 0)
-        return Fail(kCannotSaveCalibration);
-    if (!arguments.m_rowsPath.empty() && !CTracerOutputs::WriteRows(*chart, arguments.m_rowsPath))
-        return Fail(kCannotSave);
-    if (!arguments.m_pngPath.empty()
-        && !CTracerOutputs::SaveChartPicture(*chart, CTracerOutputs::ChartNameOf(arguments.m_input),
-                                             arguments.m_pngPath))
-        return Fail(kCannotSave);
-    // A kept foreign file is the user's choice, but the calibration asked for was not written.
-    return prompt.Declined() ? kExitFailure : kExitDone;
+  CStderrPrompt prompt(arguments.m_overwrite ? CPrompt::Answer::Yes : CPrompt::Answer::No);
+  if (chart->WriteCalibrationFile(arguments.m_output.c_str(), prompt) == 0) return Fail(kCannotSaveCalibration);
+  if (!arguments.m_rowsPath.empty() && !CTracerOutputs::WriteRows(*chart, arguments.m_rowsPath))
+    return Fail(kCannotSave);
+  if (!arguments.m_pngPath.empty() &&
+      !CTracerOutputs::SaveChartPicture(*chart, CTracerOutputs::ChartNameOf(arguments.m_input), arguments.m_pngPath))
+    return Fail(kCannotSave);
+  // A kept foreign file is the user's choice, but the calibration asked for was not written.
+  return prompt.Declined() ? kExitFailure : kExitDone;
 }

@@ -1,8 +1,8 @@
 // curvitrace-cli: Curvitrace's curve extraction and chart drawing from the
 // command line, for batch work and tests.
+#include "CVersion.h"  // packaging: --version
 #include "cli/curvitrace/Commands.h"
 #include "common/picture/CRuntimeDirectory.h"
-#include "CVersion.h"  // packaging: --version
 
 #include <QGuiApplication>
 
@@ -10,13 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace
-{
-struct Command
-{
-    const char* m_name;
-    int (*m_run)(int, char**);
-    const char* m_usage;
+namespace {
+struct Command {
+  const char* m_name;
+  int (*m_run)(int, char**);
+  const char* m_usage;
 };
 
 constexpr Command kCommands[] = {
@@ -33,39 +31,32 @@ constexpr Command kCommands[] = {
      "    draws a calibration file on the tracer's chart."},
 };
 
-void PrintUsage(FILE* stream)
-{
-    std::fprintf(stream, "usage: curvitrace-cli COMMAND ...\n");
-    for (const Command& command : kCommands)
-        std::fprintf(stream, "  %s\n", command.m_usage);
+void PrintUsage(FILE* stream) {
+  std::fprintf(stream, "usage: curvitrace-cli COMMAND ...\n");
+  for (const Command& command : kCommands)
+    std::fprintf(stream, "  %s\n", command.m_usage);
 }
 
-int Usage()
-{
-    PrintUsage(stderr);
-    return kExitUsage;
+int Usage() {
+  PrintUsage(stderr);
+  return kExitUsage;
 }
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv)
-{
-    // packaging: --version and --help answer on stdout, before Qt starts.
-    if (CVersion::Requested(argc, argv))
-        return CVersion::Print("curvitrace-cli");
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        PrintUsage(stdout);
-        return 0;
-    }
-    // Drawing needs no screen.
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    CRuntimeDirectory::Provide();
-    int qtArgc = 1;
-    QGuiApplication application(qtArgc, argv);
-    if (argc < 2)
-        return Usage();
-    for (const Command& command : kCommands)
-        if (std::strcmp(argv[1], command.m_name) == 0)
-            return command.m_run(argc - 2, argv + 2);
-    return Usage();
+int main(int argc, char** argv) {
+  // packaging: --version and --help answer on stdout, before Qt starts.
+  if (CVersion::Requested(argc, argv)) return CVersion::Print("curvitrace-cli");
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    PrintUsage(stdout);
+    return 0;
+  }
+  // Drawing needs no screen.
+  if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  CRuntimeDirectory::Provide();
+  int qtArgc = 1;
+  QGuiApplication application(qtArgc, argv);
+  if (argc < 2) return Usage();
+  for (const Command& command : kCommands)
+    if (std::strcmp(argv[1], command.m_name) == 0) return command.m_run(argc - 2, argv + 2);
+  return Usage();
 }

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-int CCommandLine::Parse(COptionParser& parser, const char* command, const char* synopsis, int argc,
-                        char** argv, size_t operands) {
+int CCommandLine::Parse(COptionParser& parser, const char* command, const char* synopsis, int argc, char** argv,
+                        size_t operands) {
   for (int i = 0; i < argc && std::strcmp(argv[i], COptionParser::kEndOfOptions) != 0; ++i) {
     if (std::strcmp(argv[i], "--help") == 0) {
       std::printf("usage: phonometrica-cli %s %s\n%s", command, synopsis, parser.Usage().c_str());

@@ -7,7 +7,7 @@
 #include <string>
 
 class CCommandLine {
-public:
+ public:
   static constexpr int kUsageError = 2;
   static constexpr int kHandled = -1;  // --help was answered
   // The outputs were written, but the measurement had dropouts or clipped.
@@ -15,8 +15,8 @@ public:
 
   // kHandled after --help, kUsageError after a bad command line (an unknown
   // option, a missing value, more than `operands` file names), else 0.
-  static int Parse(COptionParser& parser, const char* command, const char* synopsis, int argc,
-                   char** argv, size_t operands = 0);
+  static int Parse(COptionParser& parser, const char* command, const char* synopsis, int argc, char** argv,
+                   size_t operands = 0);
   // Reports a bad option value and returns kUsageError.
   static int Fail(const char* command, const COptionParser& parser);
   // Prints "phonometrica-cli COMMAND: message" and returns status.

@@ -2,8 +2,7 @@
 
 #include "common/CUtil.h"
 
-int32_t CDeviceChoice::Find(const char* names, int32_t stride, int32_t count, const char* wanted,
-                            bool lastEqual) {
+int32_t CDeviceChoice::Find(const char* names, int32_t stride, int32_t count, const char* wanted, bool lastEqual) {
   int32_t equal = -1;
   for (int32_t i = 0; i < count; ++i) {
     if (CUtil::CompareNoCase(names + i * stride, wanted) == 0) {

@@ -6,9 +6,8 @@
 #include <cstdint>
 
 class CDeviceChoice {
-public:
+ public:
   // Index into `names` (count entries of `stride` bytes), -1 when none
   // matches. `lastEqual`: of several equal names take the last (outputs).
-  static int32_t Find(const char* names, int32_t stride, int32_t count, const char* wanted,
-                      bool lastEqual);
+  static int32_t Find(const char* names, int32_t stride, int32_t count, const char* wanted, bool lastEqual);
 };

@@ -6,7 +6,7 @@
 class CGraphOutput;
 
 class CFileChecks {
-public:
+ public:
   // The picture and PDF as outputs, a --calib file path as an input.
   static void AddGraphFiles(CFilePlan& plan, const CGraphOutput& output);
 };

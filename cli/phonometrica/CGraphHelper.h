@@ -17,7 +17,7 @@
 class CGraphOutput;
 
 class CGraphHelper {
-public:
+ public:
   static constexpr const char* kProgramName = "phonometrica-cli-graph";
 
   struct CJob {

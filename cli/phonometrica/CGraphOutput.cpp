@@ -3,13 +3,13 @@
 #include "common/CalibrationText.h"
 
 #include "calibration/CMicroListProc.h"
+#include "cli/phonometrica/CPreferencesSnapshot.h"
 #include "common/CDataDirectories.h"
 #include "common/CPreferences.h"
 #include "common/CPrompt.h"
 #include "common/CUtil.h"
 #include "common/picture/CFileKind.h"
 #include "common/picture/CFileReplace.h"
-#include "cli/phonometrica/CPreferencesSnapshot.h"
 #include "curve/CGraphical.h"
 #include "graph/CGraphExport.h"
 #include "graph/CGraphPainter.h"
@@ -41,12 +41,12 @@ std::unique_ptr<QGuiApplication> MakeGuiApplication() {
 
 // Reports the prompt's messages (there is no one to click OK) on the error text.
 class CConsolePrompt : public CPrompt {
-public:
+ public:
   explicit CConsolePrompt(std::string& sink) : m_sink(sink) {}
   void Message(const char* text, const char*, uint32_t) override { m_sink = text; }
   Answer Question(const char*, const char*) override { return Answer::No; }
 
-private:
+ private:
   std::string& m_sink;
 };
 
@@ -76,7 +76,8 @@ bool CGraphOutput::LoadCorrection(double fMin, double fMax, double* correction) 
     return false;
   }
   if (!CFileKind::CheckInput(path, why) || !proc.ReadCalibrationCurve(path.c_str(), fMin, fMax, correction)) {
-    return Fail("no readable calibration file \"" + m_request.m_calib + "\" in " + std::filesystem::path(path).parent_path().string());
+    return Fail("no readable calibration file \"" + m_request.m_calib + "\" in " +
+                std::filesystem::path(path).parent_path().string());
   }
   return true;
 }
@@ -126,8 +127,8 @@ bool CGraphOutput::PrintToPdf(const CGraphPainter& painter, const std::string& t
   return file.Commit() || Fail(file.Error());
 }
 
-bool CGraphOutput::Write(const CGraphical& measured, double fMin, double fMax,
-                         const std::string& recording, const std::string& title) {
+bool CGraphOutput::Write(const CGraphical& measured, double fMin, double fMax, const std::string& recording,
+                         const std::string& title) {
   const bool calibrate = !m_request.m_calib.empty();
   if (m_request.m_picture.empty() && m_request.m_pdf.empty() && !calibrate) {
     return true;

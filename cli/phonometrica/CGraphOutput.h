@@ -18,7 +18,7 @@ class CGraphical;
 class CPrompt;
 
 class CGraphOutput {
-public:
+ public:
   static constexpr std::size_t kOptionCount = 8;
   static constexpr std::array<COptionSpec, kOptionCount> kOptions{{
       {"--png", nullptr, true, "save the graph as a PNG picture (FILE.png)"},
@@ -35,8 +35,10 @@ public:
   template <std::size_t N>
   static constexpr std::array<COptionSpec, N + kOptionCount> WithOptions(const COptionSpec (&own)[N]) {
     std::array<COptionSpec, N + kOptionCount> all{};
-    for (std::size_t i = 0; i < N; ++i) all[i] = own[i];
-    for (std::size_t i = 0; i < kOptionCount; ++i) all[N + i] = kOptions[i];
+    for (std::size_t i = 0; i < N; ++i)
+      all[i] = own[i];
+    for (std::size_t i = 0; i < kOptionCount; ++i)
+      all[N + i] = kOptions[i];
     return all;
   }
 
@@ -83,7 +85,7 @@ public:
 
   const std::string& Error() const { return m_error; }
 
-private:
+ private:
   bool Fail(const std::string& message);
   bool PrintToPdf(const CGraphPainter& painter, const std::string& title, CPrompt& prompt);
 

@@ -4,9 +4,9 @@
 
 #include "common/CUtil.h"
 
+#include <sys/stat.h>
 #include <cmath>
 #include <string>
-#include <sys/stat.h>
 
 namespace {
 
@@ -50,8 +50,7 @@ bool CGraphOutput::Read(COptionParser& parser) {
   r.m_calib = parser.Text("--calib", "");
   r.m_smooth = parser.Has("--smooth");
   double cursor = 0.0;
-  if (!parser.Number("--cursor", 0.0, cursor) ||
-      !parser.Number("--display-fmin", 0.0, r.m_displayFMin) ||
+  if (!parser.Number("--cursor", 0.0, cursor) || !parser.Number("--display-fmin", 0.0, r.m_displayFMin) ||
       !parser.Number("--display-fmax", 0.0, r.m_displayFMax)) {
     return Fail(parser.Error());
   }
@@ -105,7 +104,6 @@ std::string CGraphOutput::Caption(const std::string& recording) const {
     return m_calibName.empty() ? "Phonometrica Capture"
                                : "Phonometrica Capture with microphone \"" + m_calibName + "\"";
   }
-  return m_calibName.empty()
-             ? "Playing File \"" + recording + "\""
-             : "Playing \"" + recording + "\" captured with microphone \"" + m_calibName + "\"";
+  return m_calibName.empty() ? "Playing File \"" + recording + "\""
+                             : "Playing \"" + recording + "\" captured with microphone \"" + m_calibName + "\"";
 }

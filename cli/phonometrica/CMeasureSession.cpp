@@ -55,11 +55,9 @@ bool CMeasureSession::ChooseDevices() {
   if (!listed.Ok()) {
     return Fail(listed);
   }
-  const int32_t input =
-      m_settings.m_input.empty()
-          ? 0
-          : CDeviceChoice::Find(audio.InputNameAt(0), CAudio::kDeviceNameSize, inputs,
-                                m_settings.m_input.c_str(), false);
+  const int32_t input = m_settings.m_input.empty() ? 0
+                                                   : CDeviceChoice::Find(audio.InputNameAt(0), CAudio::kDeviceNameSize,
+                                                                         inputs, m_settings.m_input.c_str(), false);
   if (input < 0) {
     m_error = "no input device matches \"" + m_settings.m_input + "\"";
     return false;
@@ -69,11 +67,10 @@ bool CMeasureSession::ChooseDevices() {
     return Fail(chosen);
   }
   const int32_t outputs = m_session->ListOutputs(CAudio::kMaxDevices);
-  const int32_t output =
-      m_settings.m_output.empty()
-          ? outputs - 1
-          : CDeviceChoice::Find(audio.OutputNameAt(0), CAudio::kDeviceNameSize, outputs,
-                                CAudio::OutputNameAlias(m_settings.m_output.c_str()), true);
+  const int32_t output = m_settings.m_output.empty()
+                             ? outputs - 1
+                             : CDeviceChoice::Find(audio.OutputNameAt(0), CAudio::kDeviceNameSize, outputs,
+                                                   CAudio::OutputNameAlias(m_settings.m_output.c_str()), true);
   if (output < 0) {
     m_error = "no output device matches \"" + m_settings.m_output + "\"";
     return false;
@@ -92,8 +89,7 @@ bool CMeasureSession::WaitForEnd() {
   while (m_complete.load() == 0) {
     const int32_t lost = m_lostCode.load();
     if (lost != 0) {
-      m_error = CDeviceResult::Failure(EDeviceStep::Capture, lost)
-                    .Text(m_audio->Device()->LastErrorDetail());
+      m_error = CDeviceResult::Failure(EDeviceStep::Capture, lost).Text(m_audio->Device()->LastErrorDetail());
       return false;
     }
     if (!chordSeen && m_session->SignalDetected()) {

@@ -15,7 +15,7 @@
 #include "curve/CGraphical.h"
 
 class CMeasureSession : private IMeasurementListener {
-public:
+ public:
   struct CSettings {
     std::string m_input;   // empty: the first input
     std::string m_output;  // empty: the default output
@@ -38,7 +38,7 @@ public:
   // The points measured (0..1001).
   int32_t PointCount() const { return m_graph->PointCount(); }
 
-private:
+ private:
   void OnMeasurementComplete() override;
   void OnDeviceLost(const CDeviceResult& result) override;
   bool ChooseDevices();

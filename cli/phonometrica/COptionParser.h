@@ -8,14 +8,14 @@
 #include <vector>
 
 struct COptionSpec {
-  const char* m_name;    // "--fmin"
-  const char* m_alias;   // "-o", or nullptr
+  const char* m_name;   // "--fmin"
+  const char* m_alias;  // "-o", or nullptr
   bool m_takesValue;
-  const char* m_help;    // one line for the usage text
+  const char* m_help;  // one line for the usage text
 };
 
 class COptionParser {
-public:
+ public:
   COptionParser(const COptionSpec* specs, size_t count) : m_specs(specs), m_count(count) {}
 
   static constexpr const char* kEndOfOptions = "--";
@@ -37,7 +37,7 @@ public:
   // The usage lines of the declared options.
   std::string Usage() const;
 
-private:
+ private:
   const COptionSpec* Find(const char* argument) const;
 
   const COptionSpec* m_specs;

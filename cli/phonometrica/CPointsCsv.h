@@ -12,7 +12,7 @@
 #include <string>
 
 class CPointsCsv {
-public:
+ public:
   static double PointFrequency(double fMin, double fMax, int32_t index);
   // Writes to an open stream; false on a write error. correction: null, or one
   // entry per point.

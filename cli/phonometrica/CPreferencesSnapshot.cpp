@@ -3,12 +3,12 @@
 #include "common/picture/CFileKind.h"
 #include "common/picture/CFileReplace.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 constexpr const char* kStoreName = "/QZ/Phonometrica.conf";

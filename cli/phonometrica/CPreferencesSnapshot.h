@@ -7,7 +7,7 @@
 #include <string>
 
 class CPreferencesSnapshot {
-public:
+ public:
   CPreferencesSnapshot();
   ~CPreferencesSnapshot();
   CPreferencesSnapshot(const CPreferencesSnapshot&) = delete;
@@ -16,7 +16,7 @@ public:
   // $XDG_CONFIG_HOME/QZ/Phonometrica.conf, else ~/.config/QZ/Phonometrica.conf.
   static std::string StorePath();
 
-private:
+ private:
   std::string m_path;
   bool m_existed = false;
   bool m_folderExisted = false;  // QZ

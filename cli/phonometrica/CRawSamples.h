@@ -5,7 +5,7 @@
 #include <string>
 
 class CRawSamples {
-public:
+ public:
   // Replaces `path` only when every sample was written; else `error` says why.
   static bool WriteFile(const char* path, const int16_t* samples, int32_t count, std::string& error);
 };

@@ -13,44 +13,38 @@
 #include "wave/CRecordingFile.h"
 
 bool CWaveFiles::SaveMeasurement(const char* path, const CAudio& audio, const CGraphical& graph, double fMin,
-                                 double fMax)
-{
-    auto wave = std::make_unique<CWave>();
-    std::string message;
-    const bool saved = CRecordingFile::Save(*wave, path, graph.m_measurementEnded.load() != 0, audio.Recording(),
-                                            audio.SavedLength(), fMin, fMax, "", message)
-                       == CRecordingFile::ESave::Saved;
-    if (!saved)
-        std::fprintf(stderr, "%s\n", message.c_str());
-    return saved;
+                                 double fMax) {
+  auto wave = std::make_unique<CWave>();
+  std::string message;
+  const bool saved = CRecordingFile::Save(*wave, path, graph.m_measurementEnded.load() != 0, audio.Recording(),
+                                          audio.SavedLength(), fMin, fMax, "", message) == CRecordingFile::ESave::Saved;
+  if (!saved) std::fprintf(stderr, "%s\n", message.c_str());
+  return saved;
 }
 
-bool CWaveFiles::IsWavName(const char* path)
-{
-    const size_t length = std::strlen(path);
-    return length >= 4 && CUtil::CompareNoCase(path + length - 4, ".wav") == 0;
+bool CWaveFiles::IsWavName(const char* path) {
+  const size_t length = std::strlen(path);
+  return length >= 4 && CUtil::CompareNoCase(path + length - 4, ".wav") == 0;
 }
 
-bool CWaveFiles::WritePlain(const char* path, const int16_t* samples, int32_t count)
-{
-    auto wave = std::make_unique<CWave>();
-    return CRecordingFile::WritePlain(*wave, path, samples, count);
+bool CWaveFiles::WritePlain(const char* path, const int16_t* samples, int32_t count) {
+  auto wave = std::make_unique<CWave>();
+  return CRecordingFile::WritePlain(*wave, path, samples, count);
 }
 
 int CWaveFiles::LoadForAnalysis(const char* command, COptionParser& parser, const char* path, CWave& wave,
                                 CRecordingFile::CLoaded& loaded, double& fMin, double& fMax) {
-    constexpr int kRefused = 2;
-    loaded = CRecordingFile::Load(path, wave, parser.Has("--force"));
-    if (loaded.result != CRecordingFile::ELoad::Accepted) {
-        std::fprintf(stderr, "%s\n", loaded.message.c_str());
-        return kRefused;
-    }
-    fMin = loaded.fMin;
-    fMax = loaded.fMax;
-    if (!parser.Number("--fmin", fMin, fMin) || !parser.Number("--fmax", fMax, fMax))
-        return CCommandLine::Fail(command, parser);
-    std::string message;
-    if (!CCommandLine::CheckRange(fMin, fMax, message))
-        return CCommandLine::Report(command, message, kRefused);
-    return 0;
+  constexpr int kRefused = 2;
+  loaded = CRecordingFile::Load(path, wave, parser.Has("--force"));
+  if (loaded.result != CRecordingFile::ELoad::Accepted) {
+    std::fprintf(stderr, "%s\n", loaded.message.c_str());
+    return kRefused;
+  }
+  fMin = loaded.fMin;
+  fMax = loaded.fMax;
+  if (!parser.Number("--fmin", fMin, fMin) || !parser.Number("--fmax", fMax, fMax))
+    return CCommandLine::Fail(command, parser);
+  std::string message;
+  if (!CCommandLine::CheckRange(fMin, fMax, message)) return CCommandLine::Report(command, message, kRefused);
+  return 0;
 }

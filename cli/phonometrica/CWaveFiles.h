@@ -10,17 +10,16 @@ class CGraphical;
 class COptionParser;
 
 class CWaveFiles {
-public:
-    // The recording of a finished measurement with its tags; prints the message on failure.
-    static bool SaveMeasurement(const char* path, const CAudio& audio, const CGraphical& graph, double fMin,
-                                double fMax);
-    // True when path names a ".wav" file (any letter case).
-    static bool IsWavName(const char* path);
-    static bool WritePlain(const char* path, const int16_t* samples, int32_t count);
+ public:
+  // The recording of a finished measurement with its tags; prints the message on failure.
+  static bool SaveMeasurement(const char* path, const CAudio& audio, const CGraphical& graph, double fMin, double fMax);
+  // True when path names a ".wav" file (any letter case).
+  static bool IsWavName(const char* path);
+  static bool WritePlain(const char* path, const int16_t* samples, int32_t count);
 
-    // A recording for analysis: checked as Load Audio File does (--force skips the
-    // length and artist checks), its range from the title unless --fmin/--fmax say
-    // otherwise. 0, or the exit status after the message.
-    static int LoadForAnalysis(const char* command, COptionParser& parser, const char* path, CWave& wave,
-                               CRecordingFile::CLoaded& loaded, double& fMin, double& fMax);
+  // A recording for analysis: checked as Load Audio File does (--force skips the
+  // length and artist checks), its range from the title unless --fmin/--fmax say
+  // otherwise. 0, or the exit status after the message.
+  static int LoadForAnalysis(const char* command, COptionParser& parser, const char* path, CWave& wave,
+                             CRecordingFile::CLoaded& loaded, double& fMin, double& fMax);
 };

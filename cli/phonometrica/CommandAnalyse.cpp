@@ -2,6 +2,7 @@
 // through the analysis as a replay does; writes its response points.
 #include <cstdio>
 
+#include "audio/CReplaySession.h"
 #include "cli/phonometrica/CCommandLine.h"
 #include "cli/phonometrica/CFileChecks.h"
 #include "cli/phonometrica/CGraphHelper.h"
@@ -9,9 +10,8 @@
 #include "cli/phonometrica/CPointsCsv.h"
 #include "cli/phonometrica/CWaveFiles.h"
 #include "cli/phonometrica/Commands.h"
-#include "wave/CRecordingFile.h"
-#include "audio/CReplaySession.h"
 #include "common/CUtil.h"
+#include "wave/CRecordingFile.h"
 
 namespace {
 
@@ -26,81 +26,70 @@ constexpr COptionSpec kOwnOptions[] = {
 constexpr auto kOptions = CGraphOutput::WithOptions(kOwnOptions);
 
 // The recording, the calibration file and every output, before any work.
-bool CheckFiles(const char* path, const char* csv, const CGraphOutput& output, std::string& message)
-{
-    CFilePlan plan;
-    plan.Input(path, "the recording");
-    CFileChecks::AddGraphFiles(plan, output);
-    if (csv != nullptr)
-        plan.Output(csv, "--csv");
-    return plan.Check(message);
+bool CheckFiles(const char* path, const char* csv, const CGraphOutput& output, std::string& message) {
+  CFilePlan plan;
+  plan.Input(path, "the recording");
+  CFileChecks::AddGraphFiles(plan, output);
+  if (csv != nullptr) plan.Output(csv, "--csv");
+  return plan.Check(message);
 }
 
 // The graph outputs first: with --calib they give the correction the points are written with.
-bool WriteOutputs(const char* command, const CReplaySession& session, CGraphOutput& output, double fMin,
-                  double fMax, const std::string& name, const std::string& title, const char* csv)
-{
-    static double levels[CGraphical::kMaxPoints];
-    static double correction[CGraphical::kCorrectionSize];
-    const int32_t count = session.PointCount();
-    for (int32_t k = 0; k < count; ++k)
-        levels[k] = session.Graph().RawPoint(k);
-    std::string error;
-    if (output.Wanted()) {
-        std::string calibName;
-        const CGraphHelper::CJob job{command, levels, count, fMin, fMax, name, title};
-        if (!CGraphHelper::Run(output, job, correction, calibName, error)) {
-            if (!error.empty())
-                CCommandLine::Report(command, error, 1);
-            return false;
-        }
+bool WriteOutputs(const char* command, const CReplaySession& session, CGraphOutput& output, double fMin, double fMax,
+                  const std::string& name, const std::string& title, const char* csv) {
+  static double levels[CGraphical::kMaxPoints];
+  static double correction[CGraphical::kCorrectionSize];
+  const int32_t count = session.PointCount();
+  for (int32_t k = 0; k < count; ++k)
+    levels[k] = session.Graph().RawPoint(k);
+  std::string error;
+  if (output.Wanted()) {
+    std::string calibName;
+    const CGraphHelper::CJob job{command, levels, count, fMin, fMax, name, title};
+    if (!CGraphHelper::Run(output, job, correction, calibName, error)) {
+      if (!error.empty()) CCommandLine::Report(command, error, 1);
+      return false;
     }
-    const double* applied = output.Calibrated() ? correction : nullptr;
-    if (!CPointsCsv::WriteFile(csv != nullptr ? csv : "-", fMin, fMax, levels, count, applied, error)) {
-        CCommandLine::Report(command, error, 1);
-        return false;
-    }
-    return true;
+  }
+  const double* applied = output.Calibrated() ? correction : nullptr;
+  if (!CPointsCsv::WriteFile(csv != nullptr ? csv : "-", fMin, fMax, levels, count, applied, error)) {
+    CCommandLine::Report(command, error, 1);
+    return false;
+  }
+  return true;
 }
 
-} // namespace
+}  // namespace
 
-int RunAnalyseCommand(int argc, char** argv)
-{
-    constexpr const char* kCommand = "analyse";
-    COptionParser parser(kOptions.data(), kOptions.size());
-    const int parsed = CCommandLine::Parse(parser, kCommand,
-                                           "FILE.wav [--fmin HZ --fmax HZ] [--csv FILE|-] [--force]   (-- ends the options)",
-                                           argc, argv, 1);
-    if (parsed != 0)
-        return parsed == CCommandLine::kHandled ? 0 : parsed;
-    if (parser.Operands().empty())
-        return CCommandLine::Report(kCommand, "no file given", CCommandLine::kUsageError);
-    const char* path = parser.Operands()[0].c_str();
-    CGraphOutput output;
-    if (!output.Read(parser))
-        return CCommandLine::Report(kCommand, output.Error(), CCommandLine::kUsageError);
-    const char* csv = parser.Text("--csv");
-    std::string message;
-    if (!CheckFiles(path, csv, output, message))
-        return CCommandLine::Report(kCommand, message, kRefused);
+int RunAnalyseCommand(int argc, char** argv) {
+  constexpr const char* kCommand = "analyse";
+  COptionParser parser(kOptions.data(), kOptions.size());
+  const int parsed = CCommandLine::Parse(
+      parser, kCommand, "FILE.wav [--fmin HZ --fmax HZ] [--csv FILE|-] [--force]   (-- ends the options)", argc, argv,
+      1);
+  if (parsed != 0) return parsed == CCommandLine::kHandled ? 0 : parsed;
+  if (parser.Operands().empty()) return CCommandLine::Report(kCommand, "no file given", CCommandLine::kUsageError);
+  const char* path = parser.Operands()[0].c_str();
+  CGraphOutput output;
+  if (!output.Read(parser)) return CCommandLine::Report(kCommand, output.Error(), CCommandLine::kUsageError);
+  const char* csv = parser.Text("--csv");
+  std::string message;
+  if (!CheckFiles(path, csv, output, message)) return CCommandLine::Report(kCommand, message, kRefused);
 
-    static CWave wave;
-    CRecordingFile::CLoaded loaded;
-    double fMin = 0.0;
-    double fMax = 0.0;
-    if (const int refused = CWaveFiles::LoadForAnalysis(kCommand, parser, path, wave, loaded, fMin, fMax))
-        return refused;
+  static CWave wave;
+  CRecordingFile::CLoaded loaded;
+  double fMin = 0.0;
+  double fMax = 0.0;
+  if (const int refused = CWaveFiles::LoadForAnalysis(kCommand, parser, path, wave, loaded, fMin, fMax)) return refused;
 
-    CReplaySession session;
-    if (!session.Run(std::move(loaded.samples.samples), loaded.samples.count))
-        return CCommandLine::Report(kCommand, session.Error(), 1);
-    // The caption names the recording by its album tag, the printed title by its file.
-    const std::string title = CUtil::StripExtension(CUtil::FileTitle(path));
-    const std::string name = wave.m_album[0] != '\0' ? std::string(wave.m_album) : title;
-    if (!WriteOutputs(kCommand, session, output, fMin, fMax, name, title, csv))
-        return 1;
-    const int32_t points = session.PointCount();
-    std::fprintf(stderr, "%d points from %g Hz to %g Hz\n", points, fMin, fMax);
-    return points == CGraphical::kMaxPoints ? 0 : 1;
+  CReplaySession session;
+  if (!session.Run(std::move(loaded.samples.samples), loaded.samples.count))
+    return CCommandLine::Report(kCommand, session.Error(), 1);
+  // The caption names the recording by its album tag, the printed title by its file.
+  const std::string title = CUtil::StripExtension(CUtil::FileTitle(path));
+  const std::string name = wave.m_album[0] != '\0' ? std::string(wave.m_album) : title;
+  if (!WriteOutputs(kCommand, session, output, fMin, fMax, name, title, csv)) return 1;
+  const int32_t points = session.PointCount();
+  std::fprintf(stderr, "%d points from %g Hz to %g Hz\n", points, fMin, fMax);
+  return points == CGraphical::kMaxPoints ? 0 : 1;
 }

@@ -41,7 +41,7 @@ constexpr auto kOptions = CGraphOutput::WithOptions(kOwnOptions);
 constexpr const char* kCommand = "measure";
 constexpr double kMinGainDb = -12.0;  // the window's gain slider: 0..24, 12 at 0 dB
 constexpr double kMaxGainDb = 12.0;
-constexpr int kRangeRuleRounds = 4;   // each round settles one end
+constexpr int kRangeRuleRounds = 4;  // each round settles one end
 constexpr int kProgressWidth = 30;
 constexpr auto kProgressPeriod = std::chrono::milliseconds(100);
 
@@ -62,8 +62,9 @@ void ApplyRangeRule(CMeasureSession::CSettings& settings) {
   for (int round = 0; round < kRangeRuleRounds && range.ValidateRange() == 0; ++round) {
   }
   if (range.m_fMin != settings.m_fMin || range.m_fMax != settings.m_fMax) {
-    std::fprintf(stderr, "phonometrica-cli measure: %g Hz to %g Hz is not a range the window offers; measuring %g Hz to %g Hz\n",
-                 settings.m_fMin, settings.m_fMax, range.m_fMin, range.m_fMax);
+    std::fprintf(
+        stderr, "phonometrica-cli measure: %g Hz to %g Hz is not a range the window offers; measuring %g Hz to %g Hz\n",
+        settings.m_fMin, settings.m_fMax, range.m_fMin, range.m_fMax);
   }
   settings.m_fMin = range.m_fMin;
   settings.m_fMax = range.m_fMax;
@@ -82,7 +83,7 @@ bool CheckFiles(const COptionParser& parser, const CGraphOutput& output, std::st
 
 // A one-line bar on a terminal while the points come in.
 class CProgress {
-public:
+ public:
   CProgress(const CMeasureSession& session, const CMeasureSession::CSettings& settings)
       : m_session(session), m_settings(settings) {
     if (::isatty(STDERR_FILENO) != 0) {
@@ -97,15 +98,15 @@ public:
     }
   }
 
-private:
+ private:
   void Show() {
     while (!m_done.load()) {
       const int32_t points = m_session.PointCount();
       const int filled = points * kProgressWidth / CGraphical::kMaxPoints;
-      const double reached = points > 0 ? CPointsCsv::PointFrequency(m_settings.m_fMin, m_settings.m_fMax, points - 1)
-                                        : 0.0;
-      std::fprintf(stderr, "\r[%-*.*s] %7.0f Hz, %4d points", kProgressWidth, filled,
-                   "##############################", reached, points);
+      const double reached =
+          points > 0 ? CPointsCsv::PointFrequency(m_settings.m_fMin, m_settings.m_fMax, points - 1) : 0.0;
+      std::fprintf(stderr, "\r[%-*.*s] %7.0f Hz, %4d points", kProgressWidth, filled, "##############################",
+                   reached, points);
       std::fflush(stderr);
       std::this_thread::sleep_for(kProgressPeriod);
     }
@@ -117,8 +118,8 @@ private:
   std::thread m_thread;
 };
 
-bool WriteResults(const CMeasureSession& session, const CMeasureSession::CSettings& settings,
-                  const char* csv, const char* raw, const double* correction) {
+bool WriteResults(const CMeasureSession& session, const CMeasureSession::CSettings& settings, const char* csv,
+                  const char* raw, const double* correction) {
   const CGraphical& graph = session.Graph();
   const int32_t count = session.PointCount();
   static double levels[CGraphical::kMaxPoints];
@@ -217,15 +218,15 @@ int RunMeasureCommand(int argc, char** argv) {
     return 1;
   }
   const char* wav = parser.Text("--wav");
-  if (wav != nullptr && !CWaveFiles::SaveMeasurement(wav, session.Audio(), session.Graph(),
-                                                     settings.m_fMin, settings.m_fMax)) {
+  if (wav != nullptr &&
+      !CWaveFiles::SaveMeasurement(wav, session.Audio(), session.Graph(), settings.m_fMin, settings.m_fMax)) {
     return 1;
   }
   // The precise analysis of the same recording, beside the live curve.
   const char* response = parser.Text("--response");
   if (response != nullptr) {
-    const int status = WriteSweepResponse(session.Audio().Recording(), session.Audio().SavedLength(),
-                                          settings.m_fMin, settings.m_fMax, response, responseGateMs);
+    const int status = WriteSweepResponse(session.Audio().Recording(), session.Audio().SavedLength(), settings.m_fMin,
+                                          settings.m_fMax, response, responseGateMs);
     if (status != 0) {
       return status;
     }
@@ -233,9 +234,8 @@ int RunMeasureCommand(int argc, char** argv) {
   // With the points on standard output, the summary goes beside the messages.
   const char* csv = parser.Text("--csv");
   FILE* summary = csv != nullptr && std::strcmp(csv, CFileReplace::kStandardOutput) == 0 ? stderr : stdout;
-  std::fprintf(summary, "%d points from %g Hz to %g Hz, %d recorded samples%s\n", session.PointCount(),
-              settings.m_fMin, settings.m_fMax, session.Audio().SavedLength(),
-              session.Simulated() ? " (simulated devices)" : "");
+  std::fprintf(summary, "%d points from %g Hz to %g Hz, %d recorded samples%s\n", session.PointCount(), settings.m_fMin,
+               settings.m_fMax, session.Audio().SavedLength(), session.Simulated() ? " (simulated devices)" : "");
   // Written all the same, but not to be trusted.
   return ReportHealth(session, settings) ? CCommandLine::kSuspectResult : 0;
 }

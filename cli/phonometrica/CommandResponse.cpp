@@ -6,7 +6,6 @@
 #include <cstring>
 #include <string>
 
-#include "common/CalibrationText.h"
 #include "analysis/CCalibrationCurve.h"
 #include "analysis/CFftPlans.h"
 #include "analysis/CResponseBuilder.h"
@@ -19,6 +18,7 @@
 #include "cli/phonometrica/CWaveFiles.h"
 #include "cli/phonometrica/Commands.h"
 #include "common/CUtil.h"
+#include "common/CalibrationText.h"
 #include "common/picture/CFileKind.h"
 #include "common/picture/CFilePlan.h"
 #include "common/picture/CFileReplace.h"
@@ -35,7 +35,8 @@ constexpr int32_t kMaxPerOctave = 960;
 constexpr COptionSpec kOptions[] = {
     {"--fmin", nullptr, true, "start frequency in Hz (from the recording's title)"},
     {"--fmax", nullptr, true, "end frequency in Hz (from the recording's title)"},
-    {"--csv", nullptr, true, "file for the response: frequency_hz,level_db,phase_deg (standard output when no file is asked)"},
+    {"--csv", nullptr, true,
+     "file for the response: frequency_hz,level_db,phase_deg (standard output when no file is asked)"},
     {"--frd", nullptr, true, "file for the response as FRD text: frequency level phase"},
     {"--ir", nullptr, true, "file for the impulse response: 32-bit float mono WAV at 48 kHz, peak at 10 ms"},
     {"--ir-length", nullptr, true, "length of the impulse response file in ms (500)"},
@@ -65,8 +66,11 @@ bool CheckFiles(const char* recording, const CRequest& r, std::string& message) 
   CFilePlan plan;
   if (recording != nullptr) plan.Input(recording, "the recording");
   if (!r.m_calib.empty() && CGraphOutput::IsCalibrationPath(r.m_calib)) plan.Input(r.m_calib, "--calib");
-  const std::pair<const std::string*, const char*> outputs[] = {
-      {&r.m_csv, "--csv"}, {&r.m_frd, "--frd"}, {&r.m_ir, "--ir"}, {&r.m_distortion, "--distortion"}, {&r.m_png, "--png"}};
+  const std::pair<const std::string*, const char*> outputs[] = {{&r.m_csv, "--csv"},
+                                                                {&r.m_frd, "--frd"},
+                                                                {&r.m_ir, "--ir"},
+                                                                {&r.m_distortion, "--distortion"},
+                                                                {&r.m_png, "--png"}};
   for (const auto& [path, option] : outputs) {
     if (!path->empty()) plan.Output(*path, option);
   }
@@ -144,22 +148,26 @@ bool WriteOutputs(const char* command, const CRequest& r, const CDeconvolution& 
   };
   constexpr auto kText = CFileReplace::EDash::StandardOutput;
   constexpr auto kFile = CFileReplace::EDash::File;
-  const bool anyFile = !r.m_csv.empty() || !r.m_frd.empty() || !r.m_ir.empty() || !r.m_distortion.empty() ||
-                       !r.m_png.empty();
+  const bool anyFile =
+      !r.m_csv.empty() || !r.m_frd.empty() || !r.m_ir.empty() || !r.m_distortion.empty() || !r.m_png.empty();
   if (!anyFile && !CResponseText::WriteCsv(stdout, response)) return failed("the response");
-  if (!r.m_csv.empty() && !WriteFile(r.m_csv, kText, [&](FILE* f) { return CResponseText::WriteCsv(f, response); }, error)) {
+  if (!r.m_csv.empty() && !WriteFile(
+                              r.m_csv, kText, [&](FILE* f) { return CResponseText::WriteCsv(f, response); }, error)) {
     return failed(r.m_csv);
   }
-  if (!r.m_frd.empty() && !WriteFile(r.m_frd, kText, [&](FILE* f) { return CResponseText::WriteFrd(f, response); }, error)) {
+  if (!r.m_frd.empty() && !WriteFile(
+                              r.m_frd, kText, [&](FILE* f) { return CResponseText::WriteFrd(f, response); }, error)) {
     return failed(r.m_frd);
   }
   if (!r.m_distortion.empty() &&
-      !WriteFile(r.m_distortion, kText, [&](FILE* f) { return CResponseText::WriteDistortion(f, response); }, error)) {
+      !WriteFile(
+          r.m_distortion, kText, [&](FILE* f) { return CResponseText::WriteDistortion(f, response); }, error)) {
     return failed(r.m_distortion);
   }
   if (!r.m_ir.empty()) {
     const std::vector<double> impulse = CResponseBuilder::ImpulseFile(d, r.m_options.m_gateMs, r.m_irLengthMs);
-    if (!WriteFile(r.m_ir, kFile, [&](FILE* f) { return CResponseText::WriteFloatWave(f, impulse); }, error)) {
+    if (!WriteFile(
+            r.m_ir, kFile, [&](FILE* f) { return CResponseText::WriteFloatWave(f, impulse); }, error)) {
       return failed(r.m_ir);
     }
   }
@@ -228,7 +236,8 @@ int RunResponse(int argc, char** argv, const CResponseDrawing* drawing) {
   if (!ReadRequest(parser, request, error)) return CCommandLine::Report(kCommand, error, CCommandLine::kUsageError);
   // A picture, or a microphone looked up by name, needs the drawing helper: the
   // whole command runs there, so this process never loads Qt.
-  const bool needsDrawing = !request.m_png.empty() || (!request.m_calib.empty() && !CGraphOutput::IsCalibrationPath(request.m_calib));
+  const bool needsDrawing =
+      !request.m_png.empty() || (!request.m_calib.empty() && !CGraphOutput::IsCalibrationPath(request.m_calib));
   if (drawing == nullptr && needsDrawing) {
     const int status = CGraphHelper::RunCommand(kCommand, argc, argv, error);
     return status >= 0 ? status : CCommandLine::Report(kCommand, error, 1);

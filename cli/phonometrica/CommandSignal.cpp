@@ -24,15 +24,13 @@ constexpr COptionSpec kOptions[] = {
 
 int RunSignalCommand(int argc, char** argv) {
   COptionParser parser(kOptions, std::size(kOptions));
-  const int parsed =
-      CCommandLine::Parse(parser, "signal", "--fmin HZ --fmax HZ -o FILE", argc, argv);
+  const int parsed = CCommandLine::Parse(parser, "signal", "--fmin HZ --fmax HZ -o FILE", argc, argv);
   if (parsed != 0) {
     return parsed == CCommandLine::kHandled ? 0 : parsed;
   }
   double fMin = 0.0;
   double fMax = 0.0;
-  if (!parser.Number("--fmin", kDefaultFMin, fMin) ||
-      !parser.Number("--fmax", kDefaultFMax, fMax)) {
+  if (!parser.Number("--fmin", kDefaultFMin, fMin) || !parser.Number("--fmax", kDefaultFMax, fMax)) {
     return CCommandLine::Fail("signal", parser);
   }
   const char* path = parser.Text("--output");
@@ -57,9 +55,8 @@ int RunSignalCommand(int argc, char** argv) {
     return 1;
   }
   std::string error = std::string("cannot write ") + path;
-  const bool written = CWaveFiles::IsWavName(path)
-                           ? CWaveFiles::WritePlain(path, audio->TestSignal(), length)
-                           : CRawSamples::WriteFile(path, audio->TestSignal(), length, error);
+  const bool written = CWaveFiles::IsWavName(path) ? CWaveFiles::WritePlain(path, audio->TestSignal(), length)
+                                                   : CRawSamples::WriteFile(path, audio->TestSignal(), length, error);
   if (!written) {
     std::fprintf(stderr, "phonometrica-cli signal: %s\n", error.c_str());
     return 1;

@@ -18,7 +18,6 @@ int RunResponseCommand(int argc, char** argv);
 
 // measure --response: the deconvolved response of the recording into a CSV
 // file, as the response command writes it. Returns the exit status.
-int WriteSweepResponse(const int16_t* samples, int32_t count, double fMin, double fMax, const char* csv,
-                       double gateMs);
+int WriteSweepResponse(const int16_t* samples, int32_t count, double fMin, double fMax, const char* csv, double gateMs);
 // The same file checked before the measurement: false after a message.
 bool CheckSweepResponseFile(const char* csv);

@@ -1,10 +1,10 @@
 // phonometrica-cli-graph: the graph outputs of phonometrica-cli (pictures, PDF,
 // calibration), kept apart so that only the runs that ask for them load Qt. The
 // job comes as CGraphHelper describes it.
+#include "analysis/CResponsePlot.h"
 #include "cli/phonometrica/CGraphHelper.h"
 #include "cli/phonometrica/CGraphOutput.h"
 #include "cli/phonometrica/CResponseDrawing.h"
-#include "analysis/CResponsePlot.h"
 #include "common/picture/CRuntimeDirectory.h"
 #include "curve/CGraphical.h"
 
@@ -40,8 +40,8 @@ int main(int argc, char** argv) {
   CGraphOutput output;
   output.SetProgramDirectory(argv[2]);
   if (!parser.Parse(argc - kFixedArguments, argv + kFixedArguments) || !output.Read(parser)) {
-    std::fprintf(stderr, "%s%s\n", prefix.c_str(), parser.Error().empty() ? output.Error().c_str()
-                                                                          : parser.Error().c_str());
+    std::fprintf(stderr, "%s%s\n", prefix.c_str(),
+                 parser.Error().empty() ? output.Error().c_str() : parser.Error().c_str());
     return 2;
   }
   int32_t count = 0;

@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cli/phonometrica/Commands.h"
 #include "CVersion.h"  // packaging: --version
+#include "cli/phonometrica/Commands.h"
 
 namespace {
 

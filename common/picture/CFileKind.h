@@ -5,37 +5,36 @@
 // What a path names before anything is read from it or written to it, so that a
 // command refuses a directory, a device, a FIFO or a socket at once, with the
 // reason, instead of blocking in open() or replacing something that is not a file.
-class CFileKind
-{
-public:
-    // How an output is written.
-    enum class EOutput {
-        Replace, // a regular file, new or existing: a temporary file renamed over it
-        Direct,  // a character device or a pipe with a reader (/dev/null, /dev/stdout
-                 // in a pipeline, a shell's >(...)): written in place, never renamed
-    };
+class CFileKind {
+ public:
+  // How an output is written.
+  enum class EOutput {
+    Replace,  // a regular file, new or existing: a temporary file renamed over it
+    Direct,   // a character device or a pipe with a reader (/dev/null, /dev/stdout
+              // in a pipeline, a shell's >(...)): written in place, never renamed
+  };
 
-    // The name a path finally stands for once every symbolic link in its last
-    // component is followed, also when that target does not exist yet. False, with
-    // `why` set, on a loop or an unreadable link.
-    static bool ResolveLinks(const std::string& path, std::string& resolved, std::string& why);
+  // The name a path finally stands for once every symbolic link in its last
+  // component is followed, also when that target does not exist yet. False, with
+  // `why` set, on a loop or an unreadable link.
+  static bool ResolveLinks(const std::string& path, std::string& resolved, std::string& why);
 
-    // True when path is a regular file this process can read; else `why` says why
-    // ("is a directory", "is a FIFO (named pipe)", "No such file or directory").
-    static bool CheckInput(const std::string& path, std::string& why);
+  // True when path is a regular file this process can read; else `why` says why
+  // ("is a directory", "is a FIFO (named pipe)", "No such file or directory").
+  static bool CheckInput(const std::string& path, std::string& why);
 
-    // True when path can be written as an output; `kind` says how, `resolved` is the
-    // file written (links followed). Nothing is created or changed.
-    static bool CheckOutput(const std::string& path, EOutput& kind, std::string& resolved, std::string& why);
+  // True when path can be written as an output; `kind` says how, `resolved` is the
+  // file written (links followed). Nothing is created or changed.
+  static bool CheckOutput(const std::string& path, EOutput& kind, std::string& resolved, std::string& why);
 
-    // Whether two paths name the same file: by device and inode when both exist,
-    // else by their absolute names once links are followed.
-    static bool SameFile(const std::string& a, const std::string& b);
+  // Whether two paths name the same file: by device and inode when both exist,
+  // else by their absolute names once links are followed.
+  static bool SameFile(const std::string& a, const std::string& b);
 
-    // /dev/stdout, /dev/fd/N and the like: a descriptor this process already holds,
-    // written in place (a rename would replace the name, not what the shell opened).
-    static bool IsOpenDescriptorName(const std::string& path);
+  // /dev/stdout, /dev/fd/N and the like: a descriptor this process already holds,
+  // written in place (a rename would replace the name, not what the shell opened).
+  static bool IsOpenDescriptorName(const std::string& path);
 
-    // The reason text for a file type that is not a regular file; empty for one.
-    static const char* NotAFile(unsigned mode);
+  // The reason text for a file type that is not a regular file; empty for one.
+  static const char* NotAFile(unsigned mode);
 };

@@ -12,158 +12,133 @@
 
 namespace {
 
-constexpr mode_t kNewFileMode = 0666; // narrowed by the umask, as for any new file
+constexpr mode_t kNewFileMode = 0666;  // narrowed by the umask, as for any new file
 constexpr const char* kUniqueSuffix = ".XXXXXX";
 
 // The new file gets the old one's permission bits and owner, or the usual mode.
-void TakeOverMode(const std::string& target, int fd)
-{
-    struct stat old {};
-    if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
-        if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
-            // Only root may give a file away; an ordinary user's new file is theirs.
-        }
-        ::fchmod(fd, old.st_mode & 07777);
-        return;
+void TakeOverMode(const std::string& target, int fd) {
+  struct stat old {};
+  if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+      // Only root may give a file away; an ordinary user's new file is theirs.
     }
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, kNewFileMode & ~mask);
+    ::fchmod(fd, old.st_mode & 07777);
+    return;
+  }
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, kNewFileMode & ~mask);
 }
 
 // The descriptor a /dev/stdout, /dev/fd/N or /proc/self/fd/N name stands for; -1 for others.
-int DescriptorNumber(const std::string& path)
-{
-    static const struct {
-        const char* name;
-        int fd;
-    } kStandard[] = {{"/dev/stdin", 0}, {"/dev/stdout", 1}, {"/dev/stderr", 2}};
-    for (const auto& standard : kStandard)
-        if (path == standard.name)
-            return standard.fd;
-    for (const char* prefix : {"/dev/fd/", "/proc/self/fd/"}) {
-        const std::size_t length = std::strlen(prefix);
-        if (path.compare(0, length, prefix) == 0 && path.size() > length
-            && path.find_first_not_of("0123456789", length) == std::string::npos)
-            return std::atoi(path.c_str() + length);
-    }
-    return -1;
+int DescriptorNumber(const std::string& path) {
+  static const struct {
+    const char* name;
+    int fd;
+  } kStandard[] = {{"/dev/stdin", 0}, {"/dev/stdout", 1}, {"/dev/stderr", 2}};
+  for (const auto& standard : kStandard)
+    if (path == standard.name) return standard.fd;
+  for (const char* prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+    const std::size_t length = std::strlen(prefix);
+    if (path.compare(0, length, prefix) == 0 && path.size() > length &&
+        path.find_first_not_of("0123456789", length) == std::string::npos)
+      return std::atoi(path.c_str() + length);
+  }
+  return -1;
 }
 
-} // namespace
+}  // namespace
 
 CFileReplace::CFileReplace(std::string path, EDash dash) : m_path(std::move(path)), m_dash(dash) {}
 
-CFileReplace::~CFileReplace()
-{
-    if (m_stream != nullptr && m_stream != stdout)
-        std::fclose(m_stream);
-    if (!m_temporary.empty())
-        ::unlink(m_temporary.c_str());
+CFileReplace::~CFileReplace() {
+  if (m_stream != nullptr && m_stream != stdout) std::fclose(m_stream);
+  if (!m_temporary.empty()) ::unlink(m_temporary.c_str());
 }
 
-bool CFileReplace::Fail(const std::string& why)
-{
-    m_error = "cannot write " + m_path + ": " + why;
-    return false;
+bool CFileReplace::Fail(const std::string& why) {
+  m_error = "cannot write " + m_path + ": " + why;
+  return false;
 }
 
-bool CFileReplace::FailErrno()
-{
-    return Fail(std::strerror(errno));
-}
+bool CFileReplace::FailErrno() { return Fail(std::strerror(errno)); }
 
-bool CFileReplace::Open()
-{
-    if (m_dash == EDash::StandardOutput && m_path == kStandardOutput) {
-        m_stream = stdout;
-        return true;
-    }
-    std::string why;
-    if (!CFileKind::CheckOutput(m_path, m_kind, m_target, why))
-        return Fail(why);
-    if (m_kind == CFileKind::EOutput::Direct) {
-        // /dev/stdout and the like: the descriptor the shell opened, with its offset
-        // and append mode (a new open would write "--csv /dev/stdout >> log" from 0).
-        const int held = DescriptorNumber(m_path);
-        // Never blocks: a FIFO without a reader fails with ENXIO instead.
-        const int fd = held >= 0 ? ::fcntl(held, F_DUPFD_CLOEXEC, 0)
-                                 : ::open(m_path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0)
-            return errno == ENXIO ? Fail("is a FIFO (named pipe) that no program reads") : FailErrno();
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-        m_stream = ::fdopen(fd, "wb");
-        if (m_stream == nullptr) {
-            ::close(fd);
-            return FailErrno();
-        }
-        return true;
-    }
-    std::vector<char> name(m_target.begin(), m_target.end());
-    name.insert(name.end(), kUniqueSuffix, kUniqueSuffix + std::strlen(kUniqueSuffix) + 1);
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0)
-        return FailErrno();
-    m_temporary = name.data();
-    TakeOverMode(m_target, fd);
+bool CFileReplace::Open() {
+  if (m_dash == EDash::StandardOutput && m_path == kStandardOutput) {
+    m_stream = stdout;
+    return true;
+  }
+  std::string why;
+  if (!CFileKind::CheckOutput(m_path, m_kind, m_target, why)) return Fail(why);
+  if (m_kind == CFileKind::EOutput::Direct) {
+    // /dev/stdout and the like: the descriptor the shell opened, with its offset
+    // and append mode (a new open would write "--csv /dev/stdout >> log" from 0).
+    const int held = DescriptorNumber(m_path);
+    // Never blocks: a FIFO without a reader fails with ENXIO instead.
+    const int fd = held >= 0 ? ::fcntl(held, F_DUPFD_CLOEXEC, 0)
+                             : ::open(m_path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return errno == ENXIO ? Fail("is a FIFO (named pipe) that no program reads") : FailErrno();
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     m_stream = ::fdopen(fd, "wb");
     if (m_stream == nullptr) {
-        ::close(fd);
-        return FailErrno();
+      ::close(fd);
+      return FailErrno();
     }
     return true;
+  }
+  std::vector<char> name(m_target.begin(), m_target.end());
+  name.insert(name.end(), kUniqueSuffix, kUniqueSuffix + std::strlen(kUniqueSuffix) + 1);
+  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return FailErrno();
+  m_temporary = name.data();
+  TakeOverMode(m_target, fd);
+  m_stream = ::fdopen(fd, "wb");
+  if (m_stream == nullptr) {
+    ::close(fd);
+    return FailErrno();
+  }
+  return true;
 }
 
-std::string CFileReplace::ReleaseToName()
-{
-    if (m_stream != nullptr && m_stream != stdout)
-        std::fclose(m_stream);
-    m_stream = nullptr;
-    m_released = true;
-    return m_kind == CFileKind::EOutput::Direct ? m_path : m_temporary;
+std::string CFileReplace::ReleaseToName() {
+  if (m_stream != nullptr && m_stream != stdout) std::fclose(m_stream);
+  m_stream = nullptr;
+  m_released = true;
+  return m_kind == CFileKind::EOutput::Direct ? m_path : m_temporary;
 }
 
-bool CFileReplace::Commit()
-{
-    if (m_stream == nullptr && !m_released)
-        return m_error.empty() ? Fail("not open") : false;
-    if (m_stream != nullptr) {
-        FILE* stream = std::exchange(m_stream, nullptr);
-        bool ok = std::fflush(stream) == 0 && std::ferror(stream) == 0;
-        const int saved = errno;
-        if (m_kind == CFileKind::EOutput::Replace && stream != stdout)
-            ok = ok && ::fsync(::fileno(stream)) == 0;
-        const bool closed = stream == stdout || std::fclose(stream) == 0;
-        if (!ok || !closed) {
-            errno = ok ? errno : saved;
-            return FailErrno();
-        }
+bool CFileReplace::Commit() {
+  if (m_stream == nullptr && !m_released) return m_error.empty() ? Fail("not open") : false;
+  if (m_stream != nullptr) {
+    FILE* stream = std::exchange(m_stream, nullptr);
+    bool ok = std::fflush(stream) == 0 && std::ferror(stream) == 0;
+    const int saved = errno;
+    if (m_kind == CFileKind::EOutput::Replace && stream != stdout) ok = ok && ::fsync(::fileno(stream)) == 0;
+    const bool closed = stream == stdout || std::fclose(stream) == 0;
+    if (!ok || !closed) {
+      errno = ok ? errno : saved;
+      return FailErrno();
     }
-    if (m_temporary.empty())
-        return true;
-    if (m_released) {
-        struct stat written {};
-        if (::stat(m_temporary.c_str(), &written) != 0 || written.st_size == 0)
-            return Fail("nothing was written");
-    }
-    if (::rename(m_temporary.c_str(), m_target.c_str()) != 0)
-        return FailErrno();
-    m_temporary.clear();
-    return true;
+  }
+  if (m_temporary.empty()) return true;
+  if (m_released) {
+    struct stat written {};
+    if (::stat(m_temporary.c_str(), &written) != 0 || written.st_size == 0) return Fail("nothing was written");
+  }
+  if (::rename(m_temporary.c_str(), m_target.c_str()) != 0) return FailErrno();
+  m_temporary.clear();
+  return true;
 }
 
-bool CFileReplace::Write(const std::string& path, const void* data, std::size_t size, std::string& error)
-{
-    CFileReplace file(path);
-    const bool ok = (data != nullptr || size == 0) && file.Open()
-                    && (size == 0 || std::fwrite(data, 1, size, file.Stream()) == size) && file.Commit();
-    if (!ok)
-        error = file.Error().empty() ? "cannot write " + path : file.Error();
-    return ok;
+bool CFileReplace::Write(const std::string& path, const void* data, std::size_t size, std::string& error) {
+  CFileReplace file(path);
+  const bool ok = (data != nullptr || size == 0) && file.Open() &&
+                  (size == 0 || std::fwrite(data, 1, size, file.Stream()) == size) && file.Commit();
+  if (!ok) error = file.Error().empty() ? "cannot write " + path : file.Error();
+  return ok;
 }
 
-bool CFileReplace::Write(const std::string& path, const void* data, std::size_t size)
-{
-    std::string error;
-    return Write(path, data, size, error);
+bool CFileReplace::Write(const std::string& path, const void* data, std::size_t size) {
+  std::string error;
+  return Write(path, data, size, error);
 }

@@ -14,42 +14,41 @@
 // (/dev/null, /dev/stdout, a shell's >(...)) is written in place; a directory, a
 // block device, a socket or a FIFO nobody reads is refused before anything is made.
 // "-" is standard output when the caller allows it (text outputs).
-class CFileReplace
-{
-public:
-    static constexpr const char* kStandardOutput = "-";
-    enum class EDash { File, StandardOutput };
+class CFileReplace {
+ public:
+  static constexpr const char* kStandardOutput = "-";
+  enum class EDash { File, StandardOutput };
 
-    explicit CFileReplace(std::string path, EDash dash = EDash::File);
-    ~CFileReplace(); // removes a temporary file that was not committed
-    CFileReplace(const CFileReplace&) = delete;
-    CFileReplace& operator=(const CFileReplace&) = delete;
+  explicit CFileReplace(std::string path, EDash dash = EDash::File);
+  ~CFileReplace();  // removes a temporary file that was not committed
+  CFileReplace(const CFileReplace&) = delete;
+  CFileReplace& operator=(const CFileReplace&) = delete;
 
-    // Checks the target and opens where the bytes go; false with Error() set.
-    bool Open();
-    FILE* Stream() { return m_stream; }
-    // The file the bytes go to until Commit (for writers that open it by name);
-    // the stream is closed first.
-    std::string ReleaseToName();
-    // Flushes and, for a replaced file, renames; false (nothing replaced) on error.
-    bool Commit();
-    // "cannot write PATH: reason".
-    const std::string& Error() const { return m_error; }
+  // Checks the target and opens where the bytes go; false with Error() set.
+  bool Open();
+  FILE* Stream() { return m_stream; }
+  // The file the bytes go to until Commit (for writers that open it by name);
+  // the stream is closed first.
+  std::string ReleaseToName();
+  // Flushes and, for a replaced file, renames; false (nothing replaced) on error.
+  bool Commit();
+  // "cannot write PATH: reason".
+  const std::string& Error() const { return m_error; }
 
-    // The whole of data as the file path.
-    static bool Write(const std::string& path, const void* data, std::size_t size);
-    static bool Write(const std::string& path, const void* data, std::size_t size, std::string& error);
+  // The whole of data as the file path.
+  static bool Write(const std::string& path, const void* data, std::size_t size);
+  static bool Write(const std::string& path, const void* data, std::size_t size, std::string& error);
 
-private:
-    bool Fail(const std::string& why);
-    bool FailErrno();
+ private:
+  bool Fail(const std::string& why);
+  bool FailErrno();
 
-    std::string m_path;
-    EDash m_dash;
-    CFileKind::EOutput m_kind = CFileKind::EOutput::Replace;
-    std::string m_target;    // m_path with links followed
-    std::string m_temporary; // while a replacement is open
-    FILE* m_stream = nullptr;
-    bool m_released = false;
-    std::string m_error;
+  std::string m_path;
+  EDash m_dash;
+  CFileKind::EOutput m_kind = CFileKind::EOutput::Replace;
+  std::string m_target;     // m_path with links followed
+  std::string m_temporary;  // while a replacement is open
+  FILE* m_stream = nullptr;
+  bool m_released = false;
+  std::string m_error;
 };

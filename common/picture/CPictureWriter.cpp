@@ -16,74 +16,57 @@ namespace {
 const std::string kPng = "png";
 const std::string kBmp = "bmp";
 
-bool SameTextNoCase(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size()
-        && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-               return std::tolower(x) == std::tolower(y);
-           });
+bool SameTextNoCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+           return std::tolower(x) == std::tolower(y);
+         });
 }
 
-bool WriteBmp(const QImage& working, const std::string& path)
-{
-    const std::vector<uint8_t> file = CBmpEncoder::Encode(
-        working.constBits(), working.width(), working.height(),
-        static_cast<std::size_t>(working.bytesPerLine()));
-    return !file.empty() && CFileReplace::Write(path, file.data(), file.size());
+bool WriteBmp(const QImage& working, const std::string& path) {
+  const std::vector<uint8_t> file = CBmpEncoder::Encode(working.constBits(), working.width(), working.height(),
+                                                        static_cast<std::size_t>(working.bytesPerLine()));
+  return !file.empty() && CFileReplace::Write(path, file.data(), file.size());
 }
 
-bool WritePng(const QImage& working, const std::string& path)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    if (!buffer.open(QIODevice::WriteOnly))
-        return false;
-    QImageWriter writer(&buffer, "png");
-    writer.setQuality(CPictureWriter::kPngQuality);
-    if (!writer.write(working))
-        return false;
-    return CFileReplace::Write(path, bytes.constData(), static_cast<std::size_t>(bytes.size()));
+bool WritePng(const QImage& working, const std::string& path) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  if (!buffer.open(QIODevice::WriteOnly)) return false;
+  QImageWriter writer(&buffer, "png");
+  writer.setQuality(CPictureWriter::kPngQuality);
+  if (!writer.write(working)) return false;
+  return CFileReplace::Write(path, bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
-} // namespace
+}  // namespace
 
-std::string CPictureWriter::Extension(const std::string& path)
-{
-    const std::size_t dot = path.rfind('.');
-    return dot == std::string::npos ? std::string() : path.substr(dot + 1);
+std::string CPictureWriter::Extension(const std::string& path) {
+  const std::size_t dot = path.rfind('.');
+  return dot == std::string::npos ? std::string() : path.substr(dot + 1);
 }
 
-std::string CPictureWriter::WithoutExtension(const std::string& path)
-{
-    const std::size_t dot = path.rfind('.');
-    return dot == std::string::npos ? path : path.substr(0, dot);
+std::string CPictureWriter::WithoutExtension(const std::string& path) {
+  const std::size_t dot = path.rfind('.');
+  return dot == std::string::npos ? path : path.substr(0, dot);
 }
 
-CPictureWriter::Result CPictureWriter::SaveByExtension(const QImage& image, const std::string& path)
-{
-    const std::string ext = Extension(path);
-    if (!SameTextNoCase(ext, kPng) && !SameTextNoCase(ext, kBmp))
-        return Result::Refused;
-    return Save(image, WithoutExtension(path), ext);
+CPictureWriter::Result CPictureWriter::SaveByExtension(const QImage& image, const std::string& path) {
+  const std::string ext = Extension(path);
+  if (!SameTextNoCase(ext, kPng) && !SameTextNoCase(ext, kBmp)) return Result::Refused;
+  return Save(image, WithoutExtension(path), ext);
 }
 
-CPictureWriter::Result CPictureWriter::Save(const QImage& image, std::string base, std::string ext)
-{
-    if (!ext.empty() && SameTextNoCase(Extension(base), ext))
-        base = WithoutExtension(base);
-    if (ext.empty())
-        ext = kBmp;
-    const bool bmp = SameTextNoCase(ext, kBmp);
-    if (!bmp && !SameTextNoCase(ext, kPng))
-        return Result::Refused;
-    const std::string fullPath = base + "." + ext;
-    if (fullPath.size() > kMaxPathLength)
-        return Result::Refused;
+CPictureWriter::Result CPictureWriter::Save(const QImage& image, std::string base, std::string ext) {
+  if (!ext.empty() && SameTextNoCase(Extension(base), ext)) base = WithoutExtension(base);
+  if (ext.empty()) ext = kBmp;
+  const bool bmp = SameTextNoCase(ext, kBmp);
+  if (!bmp && !SameTextNoCase(ext, kPng)) return Result::Refused;
+  const std::string fullPath = base + "." + ext;
+  if (fullPath.size() > kMaxPathLength) return Result::Refused;
 
-    // Both encoders work on 32-bit RGB pixels without transparency.
-    const QImage working = image.convertToFormat(QImage::Format_RGB32);
-    if (working.isNull())
-        return bmp ? Result::CopyFailed : Result::WriteFailed;
-    const bool written = bmp ? WriteBmp(working, fullPath) : WritePng(working, fullPath);
-    return written ? Result::Saved : Result::WriteFailed;
+  // Both encoders work on 32-bit RGB pixels without transparency.
+  const QImage working = image.convertToFormat(QImage::Format_RGB32);
+  if (working.isNull()) return bmp ? Result::CopyFailed : Result::WriteFailed;
+  const bool written = bmp ? WriteBmp(working, fullPath) : WritePng(working, fullPath);
+  return written ? Result::Saved : Result::WriteFailed;
 }

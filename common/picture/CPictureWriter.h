@@ -7,29 +7,28 @@ class QImage;
 // Saves a picture as PNG (Qt's encoder) or BMP (our own encoder). The extension of
 // the name chooses the format; an existing file is replaced only once the new one
 // is complete.
-class CPictureWriter
-{
-public:
-    enum class Result {
-        Saved,
-        Refused,     // not a .png or .bmp name, or a name too long
-        CopyFailed,  // the 32-bit working copy of the picture could not be made
-        WriteFailed, // encoding or writing failed; an older file is untouched
-    };
+class CPictureWriter {
+ public:
+  enum class Result {
+    Saved,
+    Refused,      // not a .png or .bmp name, or a name too long
+    CopyFailed,   // the 32-bit working copy of the picture could not be made
+    WriteFailed,  // encoding or writing failed; an older file is untouched
+  };
 
-    static constexpr std::size_t kMaxPathLength = 259;
-    // Qt's PNG quality 0 is zlib's strongest compression: same pixels, fewest bytes.
-    static constexpr int kPngQuality = 0;
+  static constexpr std::size_t kMaxPathLength = 259;
+  // Qt's PNG quality 0 is zlib's strongest compression: same pixels, fewest bytes.
+  static constexpr int kPngQuality = 0;
 
-    // The extension of path ("png" or "bmp", any case) chooses the format.
-    static Result SaveByExtension(const QImage& image, const std::string& path);
+  // The extension of path ("png" or "bmp", any case) chooses the format.
+  static Result SaveByExtension(const QImage& image, const std::string& path);
 
-    // Saves under base + "." + ext; a base that already ends with "." + ext loses that
-    // ending (curve.png.png is saved as curve.png); an empty ext means "bmp".
-    static Result Save(const QImage& image, std::string base, std::string ext);
+  // Saves under base + "." + ext; a base that already ends with "." + ext loses that
+  // ending (curve.png.png is saved as curve.png); an empty ext means "bmp".
+  static Result Save(const QImage& image, std::string base, std::string ext);
 
-    // The text after the last "." of path, empty when there is none.
-    static std::string Extension(const std::string& path);
-    // path without its last "." and what follows it.
-    static std::string WithoutExtension(const std::string& path);
+  // The text after the last "." of path, empty when there is none.
+  static std::string Extension(const std::string& path);
+  // path without its last "." and what follows it.
+  static std::string WithoutExtension(const std::string& path);
 };

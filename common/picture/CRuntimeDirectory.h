@@ -4,8 +4,7 @@
 // not set (a login without a session manager, a container, CI). The command-line
 // programs make one as Qt would (/tmp/runtime-UID, mode 0700) and name it, so that
 // their stderr carries only their own messages.
-class CRuntimeDirectory
-{
-public:
-    static void Provide();
+class CRuntimeDirectory {
+ public:
+  static void Provide();
 };

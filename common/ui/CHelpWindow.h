@@ -4,7 +4,7 @@
 // The HTML user guide of a program, in a window of its own.
 class CHelpWindow : public QTextBrowser {
   Q_OBJECT
-public:
+ public:
   static constexpr int kWidth = 900;
   static constexpr int kHeight = 780;
 
@@ -13,6 +13,6 @@ public:
   static CHelpWindow* Show(QWidget* owner, const QString& path);
   static void CloseAll();
 
-private:
+ private:
   explicit CHelpWindow(QWidget* owner);
 };

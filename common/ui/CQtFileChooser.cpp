@@ -6,13 +6,11 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
-bool CQtFileChooser::OpenFile(const char* defaultExt, const char* pattern, const char* initialDir,
-                              std::string& path) {
+bool CQtFileChooser::OpenFile(const char* defaultExt, const char* pattern, const char* initialDir, std::string& path) {
   return RunFileDialog(false, defaultExt, pattern, initialDir, path);
 }
 
-bool CQtFileChooser::SaveFile(const char* defaultExt, const char* pattern, const char* initialDir,
-                              std::string& path) {
+bool CQtFileChooser::SaveFile(const char* defaultExt, const char* pattern, const char* initialDir, std::string& path) {
   return RunFileDialog(true, defaultExt, pattern, initialDir, path);
 }
 
@@ -23,8 +21,8 @@ bool CQtFileChooser::ChooseFolder(const char* start, std::string& folder) {
   return true;
 }
 
-bool CQtFileChooser::RunFileDialog(bool save, const char* defaultExt, const char* pattern,
-                                   const char* initialDir, std::string& path) {
+bool CQtFileChooser::RunFileDialog(bool save, const char* defaultExt, const char* pattern, const char* initialDir,
+                                   std::string& path) {
   QFileDialog dialog(m_owner);
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);

@@ -5,10 +5,14 @@
 namespace {
 QMessageBox::Icon IconOf(uint32_t flags) {
   switch (flags & 0xF0u) {
-    case CPrompt::kError: return QMessageBox::Critical;
-    case CPrompt::kWarning: return QMessageBox::Warning;
-    case CPrompt::kInformation: return QMessageBox::Information;
-    default: return QMessageBox::NoIcon;
+    case CPrompt::kError:
+      return QMessageBox::Critical;
+    case CPrompt::kWarning:
+      return QMessageBox::Warning;
+    case CPrompt::kInformation:
+      return QMessageBox::Information;
+    default:
+      return QMessageBox::NoIcon;
   }
 }
 }  // namespace
@@ -21,8 +25,8 @@ void CQtPrompt::Message(const char* text, const char* title, uint32_t flags) {
 }
 
 CPrompt::Answer CQtPrompt::Question(const char* text, const char* title) {
-  QMessageBox box(QMessageBox::Question, QString::fromUtf8(title ? title : ""),
-                  QString::fromUtf8(text ? text : ""), QMessageBox::Yes | QMessageBox::No, m_owner);
+  QMessageBox box(QMessageBox::Question, QString::fromUtf8(title ? title : ""), QString::fromUtf8(text ? text : ""),
+                  QMessageBox::Yes | QMessageBox::No, m_owner);
   box.setTextFormat(Qt::PlainText);
   return box.exec() == QMessageBox::Yes ? Answer::Yes : Answer::No;
 }

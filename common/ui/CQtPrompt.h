@@ -6,13 +6,13 @@
 class QWidget;
 
 class CQtPrompt : public CPrompt {
-public:
+ public:
   explicit CQtPrompt(QWidget* owner = nullptr) : m_owner(owner) {}
   void SetOwner(QWidget* owner) { m_owner = owner; }
 
   void Message(const char* text, const char* title, uint32_t flags = kPlain) override;
   Answer Question(const char* text, const char* title) override;
 
-private:
+ private:
   QWidget* m_owner;
 };

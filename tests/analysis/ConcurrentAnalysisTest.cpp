@@ -15,17 +15,16 @@ using namespace sweep_test;
 
 TEST(ConcurrentAnalysis, ThreadsGiveTheBitsOfALoneRun) {
   std::vector<double> x = Scaled(Played(100, 10000), 0.25);
-  for (const CBiquad& b : Loudspeaker()) b.Run(x);
+  for (const CBiquad& b : Loudspeaker())
+    b.Run(x);
   // Two lengths: two FFT sizes planned at once.
   const std::vector<int16_t> longer = Record(x, 100);
   const std::vector<int16_t> shorter = Record(x, 100, 20000);
   CDeconvolution results[2];
-  std::thread first([&] {
-    CSweepDeconvolver::Run(longer.data(), static_cast<int32_t>(longer.size()), 100, 10000, results[0]);
-  });
-  std::thread second([&] {
-    CSweepDeconvolver::Run(shorter.data(), static_cast<int32_t>(shorter.size()), 100, 10000, results[1]);
-  });
+  std::thread first(
+      [&] { CSweepDeconvolver::Run(longer.data(), static_cast<int32_t>(longer.size()), 100, 10000, results[0]); });
+  std::thread second(
+      [&] { CSweepDeconvolver::Run(shorter.data(), static_cast<int32_t>(shorter.size()), 100, 10000, results[1]); });
   first.join();
   second.join();
   CDeconvolution alone;

@@ -35,7 +35,8 @@ CRun RunCli(const std::string& arguments) {
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return run;
   char buffer[512];
-  while (std::fgets(buffer, sizeof(buffer), pipe) != nullptr) run.m_output += buffer;
+  while (std::fgets(buffer, sizeof(buffer), pipe) != nullptr)
+    run.m_output += buffer;
   const int status = pclose(pipe);
   run.m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
@@ -44,12 +45,13 @@ CRun RunCli(const std::string& arguments) {
 std::vector<std::string> Lines(const std::string& path) {
   std::ifstream in(path);
   std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(line);
   return lines;
 }
 
 class ResponseCliTest : public ::testing::Test {
-protected:
+ protected:
   TempDir m_dir;
   void SetUp() override { ASSERT_FALSE(m_dir.Path().empty()); }
   std::string Path(const char* name) const { return m_dir.Path(name); }
@@ -71,7 +73,8 @@ constexpr double kGain = 0.25;
 TEST_F(ResponseCliTest, WritesTheResponseItsImpulseAndDistortion) {
   std::vector<double> x = Scaled(Played(20, 20000), kGain);
   const std::vector<CBiquad> filters = Loudspeaker();
-  for (const CBiquad& b : filters) b.Run(x);
+  for (const CBiquad& b : filters)
+    b.Run(x);
   const std::string wav = Save("speaker.wav", Record(x, 20));
   const std::string csv = Path("r.csv"), frd = Path("r.frd"), ir = Path("ir.wav"), dist = Path("d.csv");
   const CRun run = RunCli("response " + wav + " --csv " + csv + " --frd " + frd + " --ir " + ir + " --ir-length 100" +
@@ -96,7 +99,8 @@ TEST_F(ResponseCliTest, WritesTheResponseItsImpulseAndDistortion) {
   ASSERT_FALSE(frdLines.empty());
   EXPECT_EQ(frdLines[0][0], '*');
   size_t points = 0;
-  for (const std::string& line : frdLines) points += line[0] != '*' ? 1 : 0;
+  for (const std::string& line : frdLines)
+    points += line[0] != '*' ? 1 : 0;
   EXPECT_EQ(points, rows.size() - 1);
 
   // The impulse response: IEEE float mono at 48 kHz, its peak at 10 ms, 100 ms long.
@@ -117,9 +121,8 @@ TEST_F(ResponseCliTest, WritesTheResponseItsImpulseAndDistortion) {
   ASSERT_EQ(bytes.size(), 58u + dataBytes);
   std::vector<float> h(4800);
   std::memcpy(h.data(), &bytes[58], dataBytes);
-  const size_t peak = static_cast<size_t>(std::max_element(h.begin(), h.end(), [](float a, float b) {
-                                            return std::abs(a) < std::abs(b);
-                                          }) - h.begin());
+  const size_t peak = static_cast<size_t>(
+      std::max_element(h.begin(), h.end(), [](float a, float b) { return std::abs(a) < std::abs(b); }) - h.begin());
   EXPECT_EQ(peak, 480u);
 
   const std::vector<std::string> distortion = Lines(dist);
@@ -132,7 +135,8 @@ TEST_F(ResponseCliTest, BadRecordingsAreRefusedWithoutAResponse) {
   std::mt19937 random(3);
   std::normal_distribution<double> noise(0.0, 2000.0);
   std::vector<double> noisy(played.size());
-  for (double& v : noisy) v = noise(random);
+  for (double& v : noisy)
+    v = noise(random);
   struct CCase {
     const char* m_name;
     std::vector<int16_t> m_samples;
@@ -161,8 +165,9 @@ TEST_F(ResponseCliTest, BadOptionsAreRefusedBeforeTheWork) {
   const std::string wav = Save("speaker.wav", Record(Scaled(Played(20, 20000), kGain), 20));
   fs::create_directory(Path("dir"));
   mkfifo(Path("fifo").c_str(), 0600);
-  const char* bad[] = {"--smooth 1/5", "--gate -1", "--gate 0", "--points 100 --ppo 12", "--points 1",
-                       "--ir-length 0", "--ir ir.raw", "--png picture.bmp", "--csv " /* dir */, "--frd " /* fifo */};
+  const char* bad[] = {"--smooth 1/5",     "--gate -1",     "--gate 0",    "--points 100 --ppo 12",
+                       "--points 1",       "--ir-length 0", "--ir ir.raw", "--png picture.bmp",
+                       "--csv " /* dir */, "--frd " /* fifo */};
   for (size_t i = 0; i < std::size(bad); ++i) {
     std::string options = bad[i];
     if (options == "--csv ") options += Path("dir");

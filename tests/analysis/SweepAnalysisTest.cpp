@@ -24,7 +24,8 @@ double WrapDegrees(double d) { return d - 360.0 * std::round(d / 360.0); }
 const CDeconvolution& Loudspeaker20k() {
   static const CDeconvolution d = [] {
     std::vector<double> x = Scaled(Played(20, 20000), kGain);
-    for (const CBiquad& b : Loudspeaker()) b.Run(x);
+    for (const CBiquad& b : Loudspeaker())
+      b.Run(x);
     const std::vector<int16_t> rec = Record(x, 20);
     CDeconvolution out;
     EXPECT_EQ(CSweepDeconvolver::Run(rec.data(), static_cast<int32_t>(rec.size()), 20, 20000, out),
@@ -76,7 +77,8 @@ TEST(SweepAnalysis, LevelAndPhaseFollowTheFilters) {
 // late, or a recording that runs on long after the signal, changes nothing.
 TEST(SweepAnalysis, WhereTheSweepLiesChangesNothing) {
   std::vector<double> x = Scaled(Played(20, 20000), kGain);
-  for (const CBiquad& b : Loudspeaker()) b.Run(x);
+  for (const CBiquad& b : Loudspeaker())
+    b.Run(x);
   std::mt19937 random(3);
   std::uniform_int_distribution<int> hiss(-2, 2);
   struct CCase {
@@ -84,12 +86,14 @@ TEST(SweepAnalysis, WhereTheSweepLiesChangesNothing) {
     int32_t m_lead;  // samples before the signal
     int32_t m_tail;  // samples of hiss after it
   };
-  const CCase cases[] = {{"late start", 5 * 48000, 0}, {"long tail", kPlacement, 8 * 48000},
-                         {"both", 3 * 48000, 4 * 48000}};
+  const CCase cases[] = {
+      {"late start", 5 * 48000, 0}, {"long tail", kPlacement, 8 * 48000}, {"both", 3 * 48000, 4 * 48000}};
   for (const CCase& c : cases) {
     std::vector<int16_t> rec(static_cast<size_t>(c.m_lead), 0);
-    for (const double v : x) rec.push_back(static_cast<int16_t>(std::round(v)));
-    for (int32_t i = 0; i < c.m_tail; ++i) rec.push_back(static_cast<int16_t>(hiss(random)));
+    for (const double v : x)
+      rec.push_back(static_cast<int16_t>(std::round(v)));
+    for (int32_t i = 0; i < c.m_tail; ++i)
+      rec.push_back(static_cast<int16_t>(hiss(random)));
     CDeconvolution d;
     ASSERT_EQ(CSweepDeconvolver::Run(rec.data(), static_cast<int32_t>(rec.size()), 20, 20000, d), EAnalysisError::None)
         << c.m_name;
@@ -104,10 +108,12 @@ TEST(SweepAnalysis, WhereTheSweepLiesChangesNothing) {
 
 TEST(SweepAnalysis, DeconvolutionIsRepeatable) {
   std::vector<double> x = Scaled(Played(20, 20000), kGain);
-  for (const CBiquad& b : Loudspeaker()) b.Run(x);
+  for (const CBiquad& b : Loudspeaker())
+    b.Run(x);
   const std::vector<int16_t> rec = Record(x, 20);
   CDeconvolution again;
-  ASSERT_EQ(CSweepDeconvolver::Run(rec.data(), static_cast<int32_t>(rec.size()), 20, 20000, again), EAnalysisError::None);
+  ASSERT_EQ(CSweepDeconvolver::Run(rec.data(), static_cast<int32_t>(rec.size()), 20, 20000, again),
+            EAnalysisError::None);
   EXPECT_EQ(again.m_delay, Loudspeaker20k().m_delay);
   EXPECT_EQ(again.m_linear.m_samples, Loudspeaker20k().m_linear.m_samples);
 }
@@ -115,11 +121,13 @@ TEST(SweepAnalysis, DeconvolutionIsRepeatable) {
 TEST(SweepAnalysis, GateRemovesAReflection) {
   std::vector<double> x = Scaled(Played(20, 20000), kGain);
   const std::vector<CBiquad> filters = Loudspeaker();
-  for (const CBiquad& b : filters) b.Run(x);
+  for (const CBiquad& b : filters)
+    b.Run(x);
   const int32_t delay = static_cast<int32_t>(0.005 * kRate);
   const double echo = std::pow(10.0, -6.0 / 20);
   std::vector<double> y = x;
-  for (size_t i = static_cast<size_t>(delay); i < y.size(); ++i) y[i] += echo * x[i - static_cast<size_t>(delay)];
+  for (size_t i = static_cast<size_t>(delay); i < y.size(); ++i)
+    y[i] += echo * x[i - static_cast<size_t>(delay)];
   const std::vector<int16_t> rec = Record(y, 20);
   CDeconvolution d;
   ASSERT_EQ(CSweepDeconvolver::Run(rec.data(), static_cast<int32_t>(rec.size()), 20, 20000, d), EAnalysisError::None);
@@ -183,7 +191,8 @@ TEST(SweepAnalysis, BadRecordingsGiveNoResponse) {
   std::mt19937 random(7);
   std::normal_distribution<double> noise(0.0, 3000.0);
   std::vector<double> noisy(played.size());
-  for (double& v : noisy) v = noise(random);
+  for (double& v : noisy)
+    v = noise(random);
   const std::vector<double> other = Scaled(Played(100, 10000), kGain);
   struct CCase {
     const char* m_name;
@@ -220,7 +229,10 @@ TEST(SweepAnalysis, SmoothingAndCalibration) {
   CResponseBuilder::Build(d, options, corrected);
   for (size_t i = 0; i < plain.m_frequency.size(); ++i) {
     const double f = plain.m_frequency[i];
-    const double expected = f <= 100 ? 0.0 : f <= 1000 ? 3 * std::log10(f / 100) : f <= 10000 ? 3 - 6 * std::log10(f / 1000) : -3;
+    const double expected = f <= 100     ? 0.0
+                            : f <= 1000  ? 3 * std::log10(f / 100)
+                            : f <= 10000 ? 3 - 6 * std::log10(f / 1000)
+                                         : -3;
     EXPECT_NEAR(plain.m_levelDb[i] - corrected.m_levelDb[i], expected, 1e-9) << f;
   }
   // One octave: the +6 dB peak of Q 2 is averaged down, a flat part is kept.

@@ -16,9 +16,9 @@ namespace sweep_test {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kRate = 48000.0;
-constexpr int32_t kSweepPart = 72000;      // where the lead-in starts in the signal
-constexpr int32_t kPlacement = 1000;       // the signal starts this far into the recording
-constexpr int32_t kCutBeforeEnd = 1900;    // the program's recording stops this short of the sweep's end
+constexpr int32_t kSweepPart = 72000;    // where the lead-in starts in the signal
+constexpr int32_t kPlacement = 1000;     // the signal starts this far into the recording
+constexpr int32_t kCutBeforeEnd = 1900;  // the program's recording stops this short of the sweep's end
 
 struct CBiquad {
   double b0, b1, b2, a1, a2;  // normalised, a0 = 1
@@ -63,7 +63,8 @@ inline std::vector<CBiquad> Loudspeaker() {
 
 inline std::complex<double> ResponseOf(const std::vector<CBiquad>& filters, double f) {
   std::complex<double> h = 1.0;
-  for (const CBiquad& b : filters) h *= b.At(f);
+  for (const CBiquad& b : filters)
+    h *= b.At(f);
   return h;
 }
 
@@ -78,7 +79,8 @@ inline std::vector<double> Played(double fMin, double fMax) {
 // kPlacement samples of silence first, the end kCutBeforeEnd before the sweep's.
 inline std::vector<int16_t> Record(const std::vector<double>& processed, double fMin, int32_t cut = kCutBeforeEnd) {
   const int32_t sweepEnd = kSweepPart + static_cast<int32_t>(std::trunc(kRate / fMin)) + 960001;
-  const int32_t length = std::min<int32_t>(kPlacement + sweepEnd - cut, kPlacement + static_cast<int32_t>(processed.size()));
+  const int32_t length =
+      std::min<int32_t>(kPlacement + sweepEnd - cut, kPlacement + static_cast<int32_t>(processed.size()));
   std::vector<int16_t> out(static_cast<size_t>(length), 0);
   for (int32_t i = kPlacement; i < length; ++i) {
     const double v = std::round(processed[static_cast<size_t>(i - kPlacement)]);
@@ -88,7 +90,8 @@ inline std::vector<int16_t> Record(const std::vector<double>& processed, double 
 }
 
 inline std::vector<double> Scaled(std::vector<double> x, double gain) {
-  for (double& v : x) v *= gain;
+  for (double& v : x)
+    v *= gain;
   return x;
 }
 

@@ -9,11 +9,11 @@
 
 #include <QClipboard>
 #include <QDir>
-#include <QWheelEvent>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -28,8 +28,8 @@ namespace {
 std::string Quote(const std::string& s) { return "'" + s + "'"; }
 
 int RunCli(const std::string& arguments) {
-  const std::string command = std::string("PHONOMETRICA_SIMULATOR=1 ") + Quote(PHONO_CLI_PATH) + " " + arguments +
-                              " >/dev/null 2>&1";
+  const std::string command =
+      std::string("PHONOMETRICA_SIMULATOR=1 ") + Quote(PHONO_CLI_PATH) + " " + arguments + " >/dev/null 2>&1";
   return std::system(command.c_str());
 }
 
@@ -59,7 +59,7 @@ CCsv ParseCsv(const QByteArray& text) {
 }
 
 class AnalysisWindowTest : public ::testing::Test {
-protected:
+ protected:
   static void SetUpTestSuite() {
     s_dir = new QTemporaryDir;
     // Two measurements of the simulated loudspeaker, 6 dB apart.
@@ -76,7 +76,8 @@ protected:
   // Adds the files and waits until the worker has analysed them all.
   void Load(CAnalysisWindow& window, std::initializer_list<const char*> names) {
     QSignalSpy done(&window, &CAnalysisWindow::AnalysisDone);
-    for (const char* name : names) window.AddRecording(QPath(name));
+    for (const char* name : names)
+      window.AddRecording(QPath(name));
     ASSERT_TRUE(done.wait(60000));
     ASSERT_FALSE(window.Busy());
   }
@@ -183,7 +184,8 @@ TEST_F(AnalysisWindowTest, DraggingTheGateRecomputesTheResponse) {
   const std::vector<double>& after = window.Plot(CAnalysisWindow::EView::Response).Series()[0].m_y;
   ASSERT_EQ(after.size(), before.size());
   double largest = 0;
-  for (size_t i = 0; i < after.size(); ++i) largest = std::max(largest, std::abs(after[i] - before[i]));
+  for (size_t i = 0; i < after.size(); ++i)
+    largest = std::max(largest, std::abs(after[i] - before[i]));
   EXPECT_GT(largest, 0.5);
 }
 

@@ -11,6 +11,7 @@
 #include "graph/CPdfPrintSetup.h"
 #include "tests/app/QtTestMain.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -18,14 +19,13 @@
 #include <chrono>
 #include <deque>
 #include <fstream>
-#include <gtest/gtest.h>
 #include <memory>
 #include <optional>
 #include <string>
 
 // Answers file and folder dialogs from a queue; an empty entry cancels.
 class CScriptedFiles : public CFileChooser {
-public:
+ public:
   void Queue(std::string path) { m_answers.push_back(std::move(path)); }
   bool OpenFile(const char*, const char*, const char* dir, std::string& path) override { return Next(dir, path); }
   bool SaveFile(const char*, const char* pattern, const char* dir, std::string& path) override {
@@ -37,7 +37,7 @@ public:
   std::string m_lastPattern;  // the name a save dialog offered
   int m_asked = 0;
 
-private:
+ private:
   bool Next(const char* dir, std::string& out) {
     ++m_asked;
     m_lastInitialDir = dir != nullptr ? dir : "";
@@ -50,7 +50,7 @@ private:
 };
 
 class MainWindowTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     TestApplication();
     ASSERT_TRUE(m_config.isValid());
@@ -114,13 +114,15 @@ protected:
 
   std::vector<double> Curve() const {
     std::vector<double> points;
-    for (int i = 0; i < CGraphical::kMaxPoints; ++i) points.push_back(m_app->m_graph.RawPoint(i));
+    for (int i = 0; i < CGraphical::kMaxPoints; ++i)
+      points.push_back(m_app->m_graph.RawPoint(i));
     return points;
   }
 
   std::string Messages() const {
     std::string all;
-    for (const auto& shown : m_prompt.History()) all += shown.text + "|";
+    for (const auto& shown : m_prompt.History())
+      all += shown.text + "|";
     return all;
   }
 

@@ -5,11 +5,15 @@
 namespace {
 
 TEST(DisplayRange, ValidationCorrectsStoredRanges) {
-  struct Case { double fMin, fMax; double wantMin, wantMax; int32_t result; };
+  struct Case {
+    double fMin, fMax;
+    double wantMin, wantMax;
+    int32_t result;
+  };
   const Case cases[] = {
       {20, 20000, 20, 20000, 1},
       {100, 800, 80, 800, 0},
-      {10, 19, 8, 80, 0},        // fMax snaps to the first step from 80 Hz up, then a decade
+      {10, 19, 8, 80, 0},  // fMax snaps to the first step from 80 Hz up, then a decade
       {20, 5000, 20, 6000, 0},
       {20, 20000.5, 20, 20000, 0},
       {20, 30000, 20, 20000, 0},
@@ -25,7 +29,8 @@ TEST(DisplayRange, ValidationCorrectsStoredRanges) {
     range.m_fMax = c.fMax;
     // Validation runs until the range is stable, as the window's setters do.
     int32_t first = range.ValidateRange();
-    while (range.ValidateRange() == 0) {}
+    while (range.ValidateRange() == 0) {
+    }
     EXPECT_EQ(first, c.result) << c.fMin << "-" << c.fMax;
     EXPECT_DOUBLE_EQ(range.m_fMin, c.wantMin) << c.fMin << "-" << c.fMax;
     EXPECT_DOUBLE_EQ(range.m_fMax, c.wantMax) << c.fMin << "-" << c.fMax;

@@ -9,7 +9,7 @@ namespace {
 constexpr int32_t kFullScale = 32767 * 65536;
 
 class LevelMeterTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     meter = new CLevelMeter(palette, &window);
     meter->setGeometry(338, 68, 255, 21);  // control 1014 of the main window
@@ -18,7 +18,8 @@ protected:
   // The ten start-up ticks show a small rise whatever the input; run past them.
   void SkipStartRise() {
     meter->DrawLevelMeter(0);  // the first drawing lays the meter out and resets it
-    for (int i = 0; i < 10; ++i) meter->LevelMeterTick(0, 0);
+    for (int i = 0; i < 10; ++i)
+      meter->LevelMeterTick(0, 0);
   }
   QColor Colour(int index) const { return CGraphPalette::Colour(index); }
 
@@ -34,7 +35,11 @@ TEST_F(LevelMeterTest, GeometryIs32SegmentsOfNinePixelsSharingBorders) {
 }
 
 TEST_F(LevelMeterTest, UnlitSegmentsTellClosedOpenAndMeasuringInput) {
-  struct Case { bool open; bool measuring; int idle; };
+  struct Case {
+    bool open;
+    bool measuring;
+    int idle;
+  };
   for (const Case& c : {Case{false, false, 7}, Case{true, false, 2}, Case{true, true, 12}, Case{false, true, 12}}) {
     meter->SetInputState(c.open, c.measuring);
     meter->DrawLevelMeter(0);
@@ -50,7 +55,8 @@ TEST_F(LevelMeterTest, FullScalePeakLightsEverySegmentWithRedPeakMarker) {
   SkipStartRise();
   meter->LevelMeterTick(kFullScale, kFullScale);
   EXPECT_NEAR(meter->Level(), 31.1, 0.05);
-  for (int i = 1; i <= 28; ++i) EXPECT_EQ(meter->SegmentPixel(i), Colour(5)) << i;
+  for (int i = 1; i <= 28; ++i)
+    EXPECT_EQ(meter->SegmentPixel(i), Colour(5)) << i;
   EXPECT_EQ(meter->SegmentPixel(29), Colour(8));
   EXPECT_EQ(meter->SegmentPixel(30), Colour(8));
   EXPECT_EQ(meter->SegmentShown(31), -14) << "peak marker in light red";
@@ -94,7 +100,8 @@ TEST_F(LevelMeterTest, ClosedInputIgnoresTheLeftPeakAndStaysGrey) {
   SkipStartRise();
   meter->LevelMeterTick(kFullScale, 0);
   EXPECT_FLOAT_EQ(meter->Level(), 0.0f);
-  for (int i = 1; i < 32; ++i) EXPECT_EQ(meter->SegmentShown(i), 7) << i;
+  for (int i = 1; i < 32; ++i)
+    EXPECT_EQ(meter->SegmentShown(i), 7) << i;
 }
 
 }  // namespace

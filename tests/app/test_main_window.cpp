@@ -4,8 +4,8 @@
 #include "app/CGraphWindow.h"
 #include "app/CLevelMeter.h"
 #include "app/CMicroSelect.h"
-#include "common/ui/CHelpWindow.h"
 #include "app/CUpDown.h"
+#include "common/ui/CHelpWindow.h"
 #include "wave/CWave.h"
 
 #include <QApplication>
@@ -66,7 +66,8 @@ TEST_F(MainWindowTest, FrequencySteppersWalkTheTableAndAskBeforeDroppingTheCurve
   m_window->SetFMin(100, true);
   m_app->m_state.m_view.m_measuredFMin = 100;
   m_app->m_state.m_view.m_measuredFMax = 20000;
-  for (int i = 0; i < 20; ++i) m_app->m_graph.AddPoint(-20.0);
+  for (int i = 0; i < 20; ++i)
+    m_app->m_graph.AddPoint(-20.0);
   ASSERT_TRUE(m_app->m_graph.HasData());
 
   m_prompt.QueueAnswer(CPrompt::Answer::No);
@@ -131,7 +132,8 @@ TEST_F(MainWindowTest, WholeMeasurementThenSaveAndReplayToTheSameCurve) {
   EXPECT_EQ(Audio().m_loadedSamples, nullptr) << "the end of the replay frees the samples";
   const std::vector<double> replayed = Curve();
   int differing = 0;
-  for (size_t i = 0; i < measured.size(); ++i) differing += std::fabs(measured[i] - replayed[i]) > 0.5 ? 1 : 0;
+  for (size_t i = 0; i < measured.size(); ++i)
+    differing += std::fabs(measured[i] - replayed[i]) > 0.5 ? 1 : 0;
   EXPECT_LE(differing, 5) << "the replay retraces the measured curve";
 }
 
@@ -141,9 +143,18 @@ void WritePlainWav(const std::string& path, int channels, int frames) {
   auto le32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
   auto le16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
   const uint32_t data = static_cast<uint32_t>(frames * channels * 2);
-  out.write("RIFF", 4); le32(36 + data); out.write("WAVEfmt ", 8); le32(16);
-  le16(1); le16(static_cast<uint16_t>(channels)); le32(48000); le32(48000u * channels * 2);
-  le16(static_cast<uint16_t>(channels * 2)); le16(16); out.write("data", 4); le32(data);
+  out.write("RIFF", 4);
+  le32(36 + data);
+  out.write("WAVEfmt ", 8);
+  le32(16);
+  le16(1);
+  le16(static_cast<uint16_t>(channels));
+  le32(48000);
+  le32(48000u * channels * 2);
+  le16(static_cast<uint16_t>(channels * 2));
+  le16(16);
+  out.write("data", 4);
+  le32(data);
   const std::string zeros(data, '\0');
   out.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
 }
@@ -163,11 +174,15 @@ TEST_F(MainWindowTest, RefusedRecordingsShowTheirMessagesAndNothingReplays) {
     CWave wave;
     wave.InitWave();
     ASSERT_TRUE(wave.CreateWave(foreign.c_str()));
-    for (int i = 0; i < 1000000; ++i) ASSERT_TRUE(wave.WriteSample(static_cast<int16_t>(i % 100)));
+    for (int i = 0; i < 1000000; ++i)
+      ASSERT_TRUE(wave.WriteSample(static_cast<int16_t>(i % 100)));
     CUtil::CopyText(wave.m_newArtist, "Another Recorder");
     ASSERT_TRUE(wave.CloseWave(true));
   }
-  struct Case { std::string path; const char* message; };
+  struct Case {
+    std::string path;
+    const char* message;
+  };
   const Case cases[] = {
       {sized("short.wav", 1919999), "Sorry this file is too short to be a valid 'Phonometrica' file..."},
       {sized("long.wav", 2200001), "Sorry this file is too big to be a valid 'Phonometrica' file..."},
@@ -209,7 +224,10 @@ TEST_F(MainWindowTest, CalibrationQuestionAtStartAndCalibrationButtonStates) {
   EXPECT_EQ(button->Caption(), QString("Select Microphone\nCalibration"));
 
   // The dialog opens on the stored microphone; OK applies it, Cancel forgets it.
-  struct Case { const char* buttonId; bool on; };
+  struct Case {
+    const char* buttonId;
+    bool on;
+  };
   for (const Case& c : {Case{"1", true}, Case{"2", false}}) {
     if (button->isChecked()) button->click();
     QString shownName;
@@ -257,7 +275,8 @@ TEST_F(MainWindowTest, CurvePictureHelpAndPrintCommands) {
 
   m_prompt.ClearHistory();
   ASSERT_TRUE(WaitFor([&] { return m_window->GraphWindow()->Painted(); }, 5000));
-  for (int i = 0; i < 500; ++i) m_app->m_graph.AddPoint(-30.0 + i * 0.01);
+  for (int i = 0; i < 500; ++i)
+    m_app->m_graph.AddPoint(-30.0 + i * 0.01);
   const std::string png = m_files_dir.filePath("curve.png").toStdString();
   m_files.Queue(png);
   c.m_curveButton->click();
@@ -300,7 +319,9 @@ TEST_F(MainWindowTest, CursorReadOutFollowsTheMouseOverThePlot) {
   SendMouse(m_window.get(), QEvent::MouseMove, at(700, 100), Qt::NoButton);
   EXPECT_EQ(plot.m_cursorColumn, 640) << "moves without the button change nothing";
 
-  struct Case { int x, y, column; };
+  struct Case {
+    int x, y, column;
+  };
   for (const Case& c : {Case{0, 100, 0}, Case{1000, 100, 1000}, Case{300, 0, -1}, Case{1001, 100, -1}}) {
     SendMouse(m_window.get(), QEvent::MouseButtonPress, at(c.x, c.y), Qt::LeftButton);
     EXPECT_EQ(plot.m_cursorColumn, c.column) << c.x << "," << c.y;
@@ -376,8 +397,7 @@ TEST_F(MainWindowTest, LabelsShowTheirWholeText) {
   for (QWidget* window : std::initializer_list<QWidget*>{m_window.get(), &micro, &about}) {
     for (QLabel* label : window->findChildren<QLabel*>()) {
       if (label->text().isEmpty() || label->text().contains('\n')) continue;
-      EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()))
-          << label->text().toStdString();
+      EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text())) << label->text().toStdString();
     }
   }
 }
@@ -411,12 +431,14 @@ TEST_F(MainWindowTest, CalibrationChangeRedrawsTheCurveOnScreen) {
   button->click();
   ASSERT_TRUE(button->isChecked()) << Messages();
   const std::vector<double> applied = Curve();
-  for (size_t i = 0; i < measured.size(); i += 100) EXPECT_NEAR(applied[i], measured[i] - 6.0, 1e-9) << i;
+  for (size_t i = 0; i < measured.size(); i += 100)
+    EXPECT_NEAR(applied[i], measured[i] - 6.0, 1e-9) << i;
   EXPECT_EQ(m_app->m_state.m_view.m_graphCaption, "Phonometrica Capture with microphone \"Tilt\"");
   button->click();
   EXPECT_FALSE(button->isChecked());
   const std::vector<double> removed = Curve();
-  for (size_t i = 0; i < measured.size(); i += 100) EXPECT_NEAR(removed[i], measured[i], 1e-9) << i;
+  for (size_t i = 0; i < measured.size(); i += 100)
+    EXPECT_NEAR(removed[i], measured[i], 1e-9) << i;
 }
 
 }  // namespace

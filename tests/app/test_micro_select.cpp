@@ -12,7 +12,7 @@
 namespace {
 
 class MicroSelectTest : public MainWindowTest {
-protected:
+ protected:
   void WriteCalibration(const QTemporaryDir& dir, const char* name, const char* lines) {
     std::ofstream(dir.filePath(name).toStdString()) << "Example calibration file\n" << lines;
   }
@@ -31,9 +31,12 @@ protected:
 };
 
 TEST(MicroPreview, LevelToPreviewYClampsAndRounds) {
-  struct Case { double level; int32_t row; };
-  for (const Case& c : {Case{-40, 0}, Case{-30, 0}, Case{0, 149}, Case{20, 249}, Case{25, 249}, Case{-29.9, 0},
-                        Case{-29.8, 1}}) {
+  struct Case {
+    double level;
+    int32_t row;
+  };
+  for (const Case& c :
+       {Case{-40, 0}, Case{-30, 0}, Case{0, 149}, Case{20, 249}, Case{25, 249}, Case{-29.9, 0}, Case{-29.8, 1}}) {
     EXPECT_EQ(CMicroPreview::LevelToPreviewY(c.level), c.row) << c.level;
   }
 }

@@ -3,6 +3,7 @@
 #include "common/ui/CQtPrompt.h"
 #include "tests/app/QtTestMain.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -10,7 +11,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -20,7 +20,10 @@ void AnswerFolderDialog(bool accept, QString* caption) {
     auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
     ASSERT_NE(dialog, nullptr);
     *caption = dialog->windowTitle();
-    if (accept) QMetaObject::invokeMethod(dialog, "accept"); else dialog->reject();
+    if (accept)
+      QMetaObject::invokeMethod(dialog, "accept");
+    else
+      dialog->reject();
   });
 }
 
@@ -71,7 +74,10 @@ TEST(SharedUi, FolderChooserReturnsTheConfirmedFolderAndClearsOnCancel) {
 TEST(SharedUi, PromptShowsPlainTextAndReturnsTheButtonPressed) {
   TestApplication();
   CQtPrompt prompt;
-  struct Case { QMessageBox::StandardButton press; CPrompt::Answer expected; };
+  struct Case {
+    QMessageBox::StandardButton press;
+    CPrompt::Answer expected;
+  };
   for (const Case& c : {Case{QMessageBox::Yes, CPrompt::Answer::Yes}, Case{QMessageBox::No, CPrompt::Answer::No}}) {
     QString shown;
     QTimer::singleShot(0, [&] {

@@ -10,7 +10,7 @@
 namespace {
 
 class CaptureTest : public ::testing::Test {
-protected:
+ protected:
   CSimLoopback* m_sim = new CSimLoopback(true);
   std::unique_ptr<CAudio> m_audio = std::make_unique<CAudio>(std::unique_ptr<CAudioDevice>(m_sim));
 
@@ -24,12 +24,9 @@ protected:
 TEST(ErrorText, FormatsCodeAndName) {
   auto audio = std::make_unique<CAudio>(nullptr);
   EXPECT_STREQ(audio->ErrorText(0), "0x0 : NO PB!\n");
-  EXPECT_STREQ(audio->ErrorText(static_cast<int32_t>(0x8889000Du)),
-               "0x8889000D : UNKNOWN ERROR\n");
-  EXPECT_STREQ(audio->ErrorText(kAudioUnsupportedFormat),
-               "0x88890008 : AUDCLNT_E_UNSUPPORTED_FORMAT\n");
-  EXPECT_STREQ(audio->ErrorText(static_cast<int32_t>(0x88890020u)),
-               "0x88890020 : AUDCLNT_E_INVALID_DEVICE_PERIOD\n");
+  EXPECT_STREQ(audio->ErrorText(static_cast<int32_t>(0x8889000Du)), "0x8889000D : UNKNOWN ERROR\n");
+  EXPECT_STREQ(audio->ErrorText(kAudioUnsupportedFormat), "0x88890008 : AUDCLNT_E_UNSUPPORTED_FORMAT\n");
+  EXPECT_STREQ(audio->ErrorText(static_cast<int32_t>(0x88890020u)), "0x88890020 : AUDCLNT_E_INVALID_DEVICE_PERIOD\n");
   EXPECT_STREQ(audio->m_errorText, "0x88890020 : AUDCLNT_E_INVALID_DEVICE_PERIOD\n");
 }
 
@@ -39,8 +36,12 @@ TEST(CaptureScaling, GainThenLimitThenTruncate) {
     double gain;
     int32_t scaled;
   } const cases[] = {
-      {2147483647, 1.0, 2147483647}, {-1000, 1.0, -1330},      {-2147483647 - 1, 1.0, -2147483647},
-      {1000, 2.0, 2660},             {100, 0.5, 66},           {-100, 0.5, -66},
+      {2147483647, 1.0, 2147483647},
+      {-1000, 1.0, -1330},
+      {-2147483647 - 1, 1.0, -2147483647},
+      {1000, 2.0, 2660},
+      {100, 0.5, 66},
+      {-100, 0.5, -66},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CAudio::ScaleCaptured(c.sample, c.gain), c.scaled) << c.sample << " x " << c.gain;
@@ -54,7 +55,7 @@ TEST_F(CaptureTest, OpenNeedsTheListedEndpoint) {
   EXPECT_EQ(m_audio->OpenInput(0), kAudioUnexpected);
   EXPECT_EQ(m_audio->m_inputDevice.load(), nullptr);
   std::strcpy(m_audio->m_inputNames[0], "SIMULATED MICROPHONE");  // case does not matter
-  EXPECT_EQ(m_audio->OpenInput(0), kAudioOk);  // the refused open left nothing behind
+  EXPECT_EQ(m_audio->OpenInput(0), kAudioOk);                     // the refused open left nothing behind
   EXPECT_EQ(m_audio->OpenInput(1), kAudioInvalidArg);
 }
 

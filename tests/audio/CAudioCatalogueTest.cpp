@@ -14,7 +14,7 @@
 namespace {
 
 class CListedDevices : public CAudioDevice {
-public:
+ public:
   std::vector<std::string> m_inputs;
   std::vector<std::string> m_outputs;       // full names
   std::vector<std::string> m_descriptions;  // what the long list says
@@ -49,9 +49,7 @@ public:
     level = 0.25f;
     return kAudioOk;
   }
-  int32_t OpenWaveOut(int32_t, const CAudioFormat&, WaveOutCallback, void*) override {
-    return kWaveNoDriver;
-  }
+  int32_t OpenWaveOut(int32_t, const CAudioFormat&, WaveOutCallback, void*) override { return kWaveNoDriver; }
   int32_t PrepareHeader(CWaveHeader&) override { return kWaveInvalidHandle; }
   int32_t UnprepareHeader(CWaveHeader&) override { return kWaveInvalidHandle; }
   int32_t WriteHeader(CWaveHeader&) override { return kWaveInvalidHandle; }
@@ -65,18 +63,15 @@ public:
   int32_t StartCaptureStream() override { return kAudioUnexpected; }
   int32_t StopCaptureStream() override { return kAudioUnexpected; }
   int32_t GetNextPacketSize(uint32_t&) override { return kAudioUnexpected; }
-  int32_t GetCaptureBuffer(const int32_t*&, uint32_t&, uint32_t&) override {
-    return kAudioUnexpected;
-  }
+  int32_t GetCaptureBuffer(const int32_t*&, uint32_t&, uint32_t&) override { return kAudioUnexpected; }
   int32_t ReleaseCaptureBuffer(uint32_t) override { return kAudioUnexpected; }
   void CloseCaptureEndpoint() override {}
 };
 
 class CatalogueTest : public ::testing::Test {
-protected:
+ protected:
   CListedDevices* m_devices = new CListedDevices;
-  std::unique_ptr<CAudio> m_audio =
-      std::make_unique<CAudio>(std::unique_ptr<CAudioDevice>(m_devices));
+  std::unique_ptr<CAudio> m_audio = std::make_unique<CAudio>(std::unique_ptr<CAudioDevice>(m_devices));
 };
 
 TEST_F(CatalogueTest, OutputsAreCompletedAndEndWithTheMapper) {

@@ -10,7 +10,7 @@
 namespace {
 
 class CoreTest : public ::testing::Test {
-protected:
+ protected:
   std::unique_ptr<CAudio> m_audio = std::make_unique<CAudio>(nullptr);
   CGraphProbe m_probe{m_audio.get()};
 
@@ -26,12 +26,12 @@ TEST_F(CoreTest, RecordsTheLouderChannelTruncatedTowardZero) {
     int32_t left, right;
     int16_t recorded;
   } const cases[] = {
-      {-2147483647, 0, -32767},      // truncation toward zero
-      {65535, 0, 0},                 //
+      {-2147483647, 0, -32767},          // truncation toward zero
+      {65535, 0, 0},                     //
       {100 * 65536, -100 * 65536, 100},  // equal magnitudes: the left one
-      {65536, -3 * 65536, -3},       // right only when strictly larger
-      {5 * 65535, 5 * 65535, 4},     // a replayed 5 comes back as 4
-      {-5 * 65535, -5 * 65535, -4},  // and -5 as -4
+      {65536, -3 * 65536, -3},           // right only when strictly larger
+      {5 * 65535, 5 * 65535, 4},         // a replayed 5 comes back as 4
+      {-5 * 65535, -5 * 65535, -4},      // and -5 as -4
   };
   for (const Case& c : cases) {
     const int32_t at = m_audio->m_recordWrite.load();

@@ -8,9 +8,8 @@
 namespace {
 
 class PlaybackTest : public ::testing::Test {
-protected:
-  std::unique_ptr<CAudio> m_audio =
-      std::make_unique<CAudio>(std::make_unique<CSimLoopback>(true));
+ protected:
+  std::unique_ptr<CAudio> m_audio = std::make_unique<CAudio>(std::make_unique<CSimLoopback>(true));
   CGraphProbe m_probe{m_audio.get()};
 
   // As the main window does: open the default output, reset it, mark it open.
@@ -19,9 +18,7 @@ protected:
     m_audio->Device()->ResetWaveOut();
     m_audio->m_outputOpen.store(1);
   }
-  bool Ended() {
-    return !m_audio->PlaybackThreadExists() && m_audio->m_waveOut.load() == nullptr;
-  }
+  bool Ended() { return !m_audio->PlaybackThreadExists() && m_audio->m_waveOut.load() == nullptr; }
 };
 
 struct CReplayEnd {

@@ -10,7 +10,7 @@
 namespace {
 
 class SignalTest : public ::testing::Test {
-protected:
+ protected:
   std::unique_ptr<CAudio> m_audio = std::make_unique<CAudio>(nullptr);
 
   bool AllZero(int32_t from, int32_t to) const {
@@ -52,8 +52,7 @@ TEST_F(SignalTest, SweepLengthDependsOnTheLastFrequencyNotAboveTheEnd) {
 }
 
 TEST_F(SignalTest, RefusedRangesLeaveNoSignal) {
-  const double ranges[][2] = {{1000, 1000}, {2000, 1000}, {-20, 20000}, {20, -1}, {0, 20000},
-                              {NAN, 20000}};
+  const double ranges[][2] = {{1000, 1000}, {2000, 1000}, {-20, 20000}, {20, -1}, {0, 20000}, {NAN, 20000}};
   for (const auto& range : ranges) {
     m_audio->BuildTestSignal(20.0, 20000.0);
     EXPECT_EQ(m_audio->BuildTestSignal(range[0], range[1]), 0) << range[0] << " " << range[1];

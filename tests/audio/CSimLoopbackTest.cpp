@@ -84,7 +84,7 @@ CAudioFormat Stereo(uint16_t bits) {
 }
 
 class SimDeviceTest : public ::testing::Test {
-protected:
+ protected:
   static constexpr int kBuffers = 8;
   uint8_t m_data[kBuffers][512] = {};
   CWaveHeader m_headers[kBuffers];
@@ -172,8 +172,7 @@ TEST(SimPacing, RealTimeModeRunsAtTheEngineRate) {
   const auto start = std::chrono::steady_clock::now();
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   const int32_t frames = audio->m_recordedCount.load() - before;
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   audio->CloseInput();
   // What the microphone buffered before the first read may come on top.
   EXPECT_LT(frames, (seconds + 0.1) * 48000.0 + CSimLoopback::kInputCapacity);

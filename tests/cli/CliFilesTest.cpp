@@ -38,7 +38,7 @@ const std::vector<std::string> kSimulated = {"PHONOMETRICA_SIMULATOR=1"};
 constexpr const char* kOld = "old bytes, kept\n";
 
 class CliFiles : public ::testing::Test {
-protected:
+ protected:
   static void SetUpTestSuite() {
     s_shared = std::make_unique<TempDir>();
     ASSERT_FALSE(s_shared->Path().empty());
@@ -125,7 +125,8 @@ TEST_F(CliFiles, InputsThatAreNotFilesAreRefusedAtOnce) {
       {{"analyse", Path("sock.wav")}, false, "sock.wav: is a socket"},
       {{"info", Path("none.wav")}, false, "none.wav: No such file or directory"},
       {{"analyse", Take(), "--force", "--calib", fifo}, false, fifo + ": is a FIFO"},
-      {{"analyse", Take(), "--force", "--calib", "Pipe mic", "--csv", Path("c.csv")}, false,
+      {{"analyse", Take(), "--force", "--calib", "Pipe mic", "--csv", Path("c.csv")},
+       false,
        "no readable calibration file \"Pipe mic\""},
       {{"render", fifo, "-o", Path("r.png")}, true, fifo + ": is a FIFO"},
       {{"extract", fifo, "-o", Path("e.txt")}, true, fifo + ": is a FIFO"},
@@ -189,14 +190,16 @@ TEST_F(CliFiles, NothingIsReplacedThatWasNotAskedFor) {
   struct Case {
     std::vector<std::string> args;
     bool tracer;
-    std::string kept;   // the file that must stay as it was
+    std::string kept;  // the file that must stay as it was
     std::string says;
   };
   const Case cases[] = {
       {{"analyse", wav, "--force", "--csv", wav}, false, wav, "is also the recording"},
       {{"analyse", wav, "--force", "--csv", Path("link.csv")}, false, wav, "is also the recording"},
       {{"analyse", wav, "--force", "--pdf", wav}, false, wav, "is also the recording"},
-      {{"analyse", wav, "--force", "--csv", Old("a.csv"), "--pdf", Path("a.csv")}, false, Path("a.csv"),
+      {{"analyse", wav, "--force", "--csv", Old("a.csv"), "--pdf", Path("a.csv")},
+       false,
+       Path("a.csv"),
        "name the same file"},
       {{"analyse", wav, "--force", "--csv", Old("b.csv"), "--calib", Path("empty.txt")}, false, Path("b.csv"), ""},
       {{"analyse", wav, "--force", "--csv", Old("c.csv"), "--png", Path("dir/")}, false, Path("c.csv"), ""},
@@ -204,7 +207,9 @@ TEST_F(CliFiles, NothingIsReplacedThatWasNotAskedFor) {
       {{"analyse", wav, "--force", "--csv", fifo}, false, wav, "no program reads"},
       {{"measure", "--fast", "--wav", Old("x"), "--csv", Path("x")}, false, Path("x"), "name the same file"},
       {{"extract", picture, "--png", picture, "-o", Path("e.txt")}, true, picture, "is also the picture"},
-      {{"extract", picture, "-o", Old("rows.txt"), "--rows", Path("rows.txt")}, true, Path("rows.txt"),
+      {{"extract", picture, "-o", Old("rows.txt"), "--rows", Path("rows.txt")},
+       true,
+       Path("rows.txt"),
        "name the same file"},
       {{"extract", picture, "-o", Old("report.csv")}, true, Path("report.csv"), "ending in .txt: "},
       {{"extract", picture, "-o", Path("dir/")}, true, picture, "ending in .txt: "},
@@ -254,8 +259,7 @@ TEST_F(CliFiles, LinksDevicesAndModesSurviveAWrite) {
   // appending here (/proc/self/fd: a test never writes to names under the real /dev).
   WriteFileBytes(Path("log.csv"), kOld);
   fs::copy_file(Take(), Path("take.wav"));
-  run = RunCli({"/bin/sh", "-c", kPhono + " analyse take.wav --force --csv /proc/self/fd/1 >> log.csv"}, Env(),
-               m_dir);
+  run = RunCli({"/bin/sh", "-c", kPhono + " analyse take.wav --force --csv /proc/self/fd/1 >> log.csv"}, Env(), m_dir);
   ASSERT_EQ(run.m_status, 0) << run.m_stderr;
   EXPECT_EQ(ReadFileBytes(Path("log.csv")).rfind(std::string(kOld) + "index,frequency_hz,level_db\n", 0), 0u);
   EXPECT_TRUE(fs::is_regular_file(Path("log.csv")));
@@ -321,9 +325,9 @@ TEST_F(CliFiles, ConventionsOfTheCommandLine) {
   WriteFileBytes(m_config + "/QZ/Phonometrica.conf", prefs);
   run = Phono({"analyse", Take(), "--force", "--csv", Path("plain.csv")});
   ASSERT_EQ(run.m_status, 0) << run.m_stderr;
-  run = RunCli({kPhono, "analyse", Take(), "--force", "--calib", "six", "--csv", Path("six.csv"), "--png",
-                Path("six.png")},
-               {"XDG_CONFIG_HOME=" + m_config, "XDG_RUNTIME_DIR="}, m_dir);
+  run = RunCli(
+      {kPhono, "analyse", Take(), "--force", "--calib", "six", "--csv", Path("six.csv"), "--png", Path("six.png")},
+      {"XDG_CONFIG_HOME=" + m_config, "XDG_RUNTIME_DIR="}, m_dir);
   ASSERT_EQ(run.m_status, 0) << run.m_stderr;
   EXPECT_EQ(run.m_stderr.find("QStandardPaths"), std::string::npos) << run.m_stderr;
   EXPECT_EQ(ReadFileBytes(m_config + "/QZ/Phonometrica.conf"), prefs) << "the CLI changes no preference";

@@ -1,15 +1,15 @@
 #include "tests/cli/CliProcess.h"
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <sstream>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 extern char** environ;
 
@@ -28,8 +28,8 @@ std::string Drain(int fd) {
 
 }  // namespace
 
-CCliRun RunCli(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-               const std::string& directory, double timeoutSeconds) {
+CCliRun RunCli(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& directory,
+               double timeoutSeconds) {
   CCliRun run;
   char outName[] = "/tmp/phono_cli_out_XXXXXX";
   char errName[] = "/tmp/phono_cli_err_XXXXXX";

@@ -6,7 +6,7 @@
 #include <vector>
 
 struct CCliRun {
-  int m_status = -1;        // exit status; -1 when killed or not started
+  int m_status = -1;  // exit status; -1 when killed or not started
   bool m_timedOut = false;
   double m_seconds = 0.0;
   std::string m_stdout;

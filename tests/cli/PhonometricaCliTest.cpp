@@ -25,8 +25,7 @@ struct CRun {
 
 // Always the simulated pair, whatever sound server the machine has.
 CRun RunCli(const std::string& arguments) {
-  const std::string command =
-      "PHONOMETRICA_SIMULATOR=1 " PHONO_CLI_PATH " " + arguments + " 2>&1";
+  const std::string command = "PHONOMETRICA_SIMULATOR=1 " PHONO_CLI_PATH " " + arguments + " 2>&1";
   CRun run;
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) {
@@ -42,7 +41,7 @@ CRun RunCli(const std::string& arguments) {
 }
 
 class CliTest : public ::testing::Test {
-protected:
+ protected:
   TempDir m_dir;
   void SetUp() override { ASSERT_FALSE(m_dir.Path().empty()); }
   std::string Path(const char* name) const { return m_dir.Path(name); }
@@ -63,8 +62,10 @@ double ChainGainDb() { return 20.0 * std::log10(32766.0 / 32768.0) + 20.0 * std:
 TEST_F(CliTest, MeasureFollowsTheVirtualLoudspeaker) {
   const std::string csv = Path("response.csv");
   const std::string raw = Path("recording.raw");
-  const CRun run = RunCli("measure --input \"Simulated microphone\" --output \"Simulated "
-                          "loudspeaker\" --fast --csv " + csv + " --raw " + raw);
+  const CRun run = RunCli(
+      "measure --input \"Simulated microphone\" --output \"Simulated "
+      "loudspeaker\" --fast --csv " +
+      csv + " --raw " + raw);
   ASSERT_EQ(run.m_status, 0) << run.m_output;
   const std::vector<std::string> lines = Lines(csv);
   ASSERT_EQ(lines.size(), 1002u);
@@ -77,12 +78,10 @@ TEST_F(CliTest, MeasureFollowsTheVirtualLoudspeaker) {
     ASSERT_EQ(std::sscanf(lines[k + 1].c_str(), "%d,%lf,%lf", &index, &frequency, &level), 3);
     ASSERT_EQ(index, k);
     char expected[64];
-    std::snprintf(expected, sizeof(expected), "%d,%.6f,", k,
-                  20.0 * std::pow(1000.0, k / 1000.0));
+    std::snprintf(expected, sizeof(expected), "%d,%.6f,", k, 20.0 * std::pow(1000.0, k / 1000.0));
     ASSERT_EQ(lines[k + 1].rfind(expected, 0), 0u) << lines[k + 1];
     if (frequency >= 50.0 && frequency <= 15000.0) {
-      EXPECT_NEAR(level, CSimLoudspeaker::ResponseDb(frequency) + ChainGainDb(), 1.5)
-          << frequency << " Hz";
+      EXPECT_NEAR(level, CSimLoudspeaker::ResponseDb(frequency) + ChainGainDb(), 1.5) << frequency << " Hz";
       ++checked;
     }
   }
@@ -133,8 +132,8 @@ TEST_F(CliTest, SignalWritesRawSamplesAndRefusesBadRanges) {
     ASSERT_EQ(bytes[i], 0) << i;
   }
   // A quarter period into the 20 Hz lead-in: near +32767, little-endian.
-  const auto sample = static_cast<int16_t>(static_cast<uint8_t>(bytes[2 * 72600]) |
-                                           (static_cast<uint8_t>(bytes[2 * 72600 + 1]) << 8));
+  const auto sample =
+      static_cast<int16_t>(static_cast<uint8_t>(bytes[2 * 72600]) | (static_cast<uint8_t>(bytes[2 * 72600 + 1]) << 8));
   EXPECT_GT(sample, 32000);
 
   for (const char* range : {"--fmin 1000 --fmax 1000", "--fmin 0 --fmax 100", "--fmin -5"}) {

@@ -12,26 +12,23 @@
 #include <cstdlib>
 
 class PrefsFixture : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        setenv("XDG_CONFIG_HOME", m_config.Path().c_str(), 1);
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(m_config.Path()));
-        ASSERT_TRUE(m_prefs.Open());
-    }
+ protected:
+  void SetUp() override {
+    setenv("XDG_CONFIG_HOME", m_config.Path().c_str(), 1);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(m_config.Path()));
+    ASSERT_TRUE(m_prefs.Open());
+  }
 
-    // What another program (or a later run) reads from the store.
-    QString Stored(const char* name) const
-    {
-        QSettings settings("QZ", "Phonometrica");
-        return settings.value(QString("Preferences/") + name).toString();
-    }
-    void Store(const char* name, const QVariant& value) const
-    {
-        QSettings settings("QZ", "Phonometrica");
-        settings.setValue(QString("Preferences/") + name, value);
-    }
+  // What another program (or a later run) reads from the store.
+  QString Stored(const char* name) const {
+    QSettings settings("QZ", "Phonometrica");
+    return settings.value(QString("Preferences/") + name).toString();
+  }
+  void Store(const char* name, const QVariant& value) const {
+    QSettings settings("QZ", "Phonometrica");
+    settings.setValue(QString("Preferences/") + name, value);
+  }
 
-    TempDir m_config;
-    CPreferences m_prefs;
+  TempDir m_config;
+  CPreferences m_prefs;
 };

@@ -14,7 +14,7 @@ struct CCounts {
 };
 
 class GraphicalTest : public ::testing::Test {
-protected:
+ protected:
   std::unique_ptr<CGraphical> m_graph = std::make_unique<CGraphical>();
   CCounts m_counts;
 
@@ -96,7 +96,7 @@ TEST_F(GraphicalTest, SmoothingKeepsLevelsAndSpreadsAPeakSymmetrically) {
   }
   EXPECT_NEAR(sum, 1.0, 1e-15);
   EXPECT_NEAR(m_graph->m_smoothKernel[7], 0.137987256 / 1.1709154699, 1e-10);
-  EXPECT_NEAR(m_graph->m_smoothCurve[0], -40.0, 1e-12);     // ends extended
+  EXPECT_NEAR(m_graph->m_smoothCurve[0], -40.0, 1e-12);  // ends extended
   EXPECT_NEAR(m_graph->m_smoothCurve[1000], -40.0, 1e-12);
   EXPECT_NEAR(m_graph->m_smoothCurve[500], -40.0 + 30.0 * m_graph->m_smoothKernel[7], 1e-12);
   for (int d = 1; d <= 7; ++d) {

@@ -7,21 +7,20 @@
 
 #include <cstdio>
 
-int main(int argc, char** argv)
-{
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: phono_installed_paths BIN_DIR\n");
-        return 2;
-    }
-    const char* binDir = argv[1];
-    for (const char* help : {"Phonometrica.html", "Curvitrace.html"})
-        std::printf("help %s: %s\n", help, CDataDirectories::FindHelpFile(binDir, help).c_str());
-    CPreferences prefs;
-    if (!prefs.Open()) {
-        std::fprintf(stderr, "phono_installed_paths: cannot open the preferences\n");
-        return 1;
-    }
-    CDataDirectories directories(prefs, binDir);
-    std::printf("CalibFiles: %s\n", directories.Resolve(CDataDirectories::kCalibFiles).c_str());
-    return 0;
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: phono_installed_paths BIN_DIR\n");
+    return 2;
+  }
+  const char* binDir = argv[1];
+  for (const char* help : {"Phonometrica.html", "Curvitrace.html"})
+    std::printf("help %s: %s\n", help, CDataDirectories::FindHelpFile(binDir, help).c_str());
+  CPreferences prefs;
+  if (!prefs.Open()) {
+    std::fprintf(stderr, "phono_installed_paths: cannot open the preferences\n");
+    return 1;
+  }
+  CDataDirectories directories(prefs, binDir);
+  std::printf("CalibFiles: %s\n", directories.Resolve(CDataDirectories::kCalibFiles).c_str());
+  return 0;
 }

@@ -29,9 +29,9 @@ bool KillServer();
 int OutputIndex(CAudioDevice& device, const std::string& description);
 int CaptureIndex(CAudioDevice& device, const std::string& description);
 
-} // namespace pulsetest
+}  // namespace pulsetest
 
 // Fails the test at once when there is no server to test against.
-#define REQUIRE_PULSE_SERVER()                                                                             \
-    ASSERT_FALSE(pulsetest::ServerAddress().empty())                                                       \
-        << "PULSE_SERVER is not set: run the tests through scripts/with-pulse.sh"
+#define REQUIRE_PULSE_SERVER()                     \
+  ASSERT_FALSE(pulsetest::ServerAddress().empty()) \
+      << "PULSE_SERVER is not set: run the tests through scripts/with-pulse.sh"

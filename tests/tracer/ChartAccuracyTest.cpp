@@ -2,8 +2,8 @@
 // through --box, and the written file read back by Phonometrica's reader.
 #include "calibration/CMicroListProc.h"
 #include "curve/CGraphical.h"
-#include "tests/tracer/CliRunner.h"
 #include "tests/common/TempDir.h"
+#include "tests/tracer/CliRunner.h"
 #include "tracer/CTraceFrame.h"
 
 #include <gtest/gtest.h>
@@ -11,100 +11,84 @@
 #include <cmath>
 #include <memory>
 
-namespace
-{
+namespace {
 // The accuracy is judged from 30 Hz to 15 kHz.
-int FirstJudgedColumn()
-{
-    return static_cast<int>(std::ceil(999.0 * std::log10(30.0 / 20.0) / 3.0));
-}
-int LastJudgedColumn()
-{
-    return static_cast<int>(std::floor(999.0 * std::log10(15000.0 / 20.0) / 3.0));
-}
+int FirstJudgedColumn() { return static_cast<int>(std::ceil(999.0 * std::log10(30.0 / 20.0) / 3.0)); }
+int LastJudgedColumn() { return static_cast<int>(std::floor(999.0 * std::log10(15000.0 / 20.0) / 3.0)); }
 
-struct Traced
-{
-    CliRunner::Result m_run;
-    std::vector<double> m_rows;
-    std::vector<double> m_truth;
+struct Traced {
+  CliRunner::Result m_run;
+  std::vector<double> m_rows;
+  std::vector<double> m_truth;
 };
 
-Traced Trace(const TempDir& dir, const std::string& name)
-{
-    Traced traced;
-    const std::string box = CliRunner::MakeChart(name, dir.Root());
-    EXPECT_FALSE(box.empty()) << "matplotlib could not draw " << name;
-    traced.m_run = CliRunner::Tracer({"extract", dir.Path(name + ".png"), "--box", box, "-o", dir.Path(name + ".txt"),
-                                      "--rows", dir.Path(name + ".csv"), "--png", dir.Path(name + ".chart.png")});
-    traced.m_rows = CliRunner::ReadColumnValues(dir.Path(name + ".csv"));
-    traced.m_truth = CliRunner::ReadColumnValues(dir.Path(name + ".truth.csv"));
-    return traced;
+Traced Trace(const TempDir& dir, const std::string& name) {
+  Traced traced;
+  const std::string box = CliRunner::MakeChart(name, dir.Root());
+  EXPECT_FALSE(box.empty()) << "matplotlib could not draw " << name;
+  traced.m_run = CliRunner::Tracer({"extract", dir.Path(name + ".png"), "--box", box, "-o", dir.Path(name + ".txt"),
+                                    "--rows", dir.Path(name + ".csv"), "--png", dir.Path(name + ".chart.png")});
+  traced.m_rows = CliRunner::ReadColumnValues(dir.Path(name + ".csv"));
+  traced.m_truth = CliRunner::ReadColumnValues(dir.Path(name + ".truth.csv"));
+  return traced;
 }
-} // namespace
+}  // namespace
 
-TEST(ChartAccuracy, SmoothCurvesOfTwoToThreePixelsAreRecoveredWithinOneDecibel)
-{
-    struct Case
-    {
-        const char* name;
-        double rmsLimit; // only where the grid is light
-    };
-    const Case cases[] = {
-        {"light_2px", 0.3},
-        {"light_3px", 0.3},
-        {"light_2px_small", 0.3},
-        {"dark_3px", 1.0},
-    };
-    TempDir dir;
-    for (const Case& test : cases)
-    {
-        const Traced traced = Trace(dir, test.name);
-        ASSERT_EQ(traced.m_run.m_status, 0) << test.name << ": " << traced.m_run.m_stderr;
-        ASSERT_EQ(traced.m_rows.size(), static_cast<std::size_t>(kTraceColumns)) << test.name;
-        ASSERT_EQ(traced.m_truth.size(), static_cast<std::size_t>(kTraceColumns)) << test.name;
-        double squares = 0.0;
-        int count = 0;
-        for (int c = FirstJudgedColumn(); c <= LastJudgedColumn(); ++c)
-        {
-            const double error = CTraceFrame::RowToDb(static_cast<int>(traced.m_rows[c])) - traced.m_truth[c];
-            EXPECT_LE(std::fabs(error), 1.0) << test.name << " column " << c;
-            squares += error * error;
-            ++count;
-        }
-        const double rms = std::sqrt(squares / count);
-        EXPECT_LE(rms, test.rmsLimit) << test.name;
-        std::printf("%s: %.3f dB RMS\n", test.name, rms);
-        EXPECT_TRUE(TempDir::Exists(dir.Path(std::string(test.name) + ".chart.png"))) << test.name;
+TEST(ChartAccuracy, SmoothCurvesOfTwoToThreePixelsAreRecoveredWithinOneDecibel) {
+  struct Case {
+    const char* name;
+    double rmsLimit;  // only where the grid is light
+  };
+  const Case cases[] = {
+      {"light_2px", 0.3},
+      {"light_3px", 0.3},
+      {"light_2px_small", 0.3},
+      {"dark_3px", 1.0},
+  };
+  TempDir dir;
+  for (const Case& test : cases) {
+    const Traced traced = Trace(dir, test.name);
+    ASSERT_EQ(traced.m_run.m_status, 0) << test.name << ": " << traced.m_run.m_stderr;
+    ASSERT_EQ(traced.m_rows.size(), static_cast<std::size_t>(kTraceColumns)) << test.name;
+    ASSERT_EQ(traced.m_truth.size(), static_cast<std::size_t>(kTraceColumns)) << test.name;
+    double squares = 0.0;
+    int count = 0;
+    for (int c = FirstJudgedColumn(); c <= LastJudgedColumn(); ++c) {
+      const double error = CTraceFrame::RowToDb(static_cast<int>(traced.m_rows[c])) - traced.m_truth[c];
+      EXPECT_LE(std::fabs(error), 1.0) << test.name << " column " << c;
+      squares += error * error;
+      ++count;
     }
+    const double rms = std::sqrt(squares / count);
+    EXPECT_LE(rms, test.rmsLimit) << test.name;
+    std::printf("%s: %.3f dB RMS\n", test.name, rms);
+    EXPECT_TRUE(TempDir::Exists(dir.Path(std::string(test.name) + ".chart.png"))) << test.name;
+  }
 }
 
-TEST(ChartAccuracy, ThinLineAlongADarkGridIsBeyondTheMethodButHandledCleanly)
-{
-    // A 1.5-pixel line lying on a black 0 dB grid line is cleared with the
-    // grid; the extraction then fails or traces something else, but it never
-    // leaves a half-written file behind.
-    TempDir dir;
-    const Traced traced = Trace(dir, "dark_1_5px_on_grid");
-    ASSERT_TRUE(traced.m_run.m_status == 0 || traced.m_run.m_status == 3) << traced.m_run.m_stderr;
-    if (traced.m_run.m_status == 3)
-    {
-        EXPECT_FALSE(TempDir::Exists(dir.Path("dark_1_5px_on_grid.txt")));
-    }
+TEST(ChartAccuracy, ThinLineAlongADarkGridIsBeyondTheMethodButHandledCleanly) {
+  // A 1.5-pixel line lying on a black 0 dB grid line is cleared with the
+  // grid; the extraction then fails or traces something else, but it never
+  // leaves a half-written file behind.
+  TempDir dir;
+  const Traced traced = Trace(dir, "dark_1_5px_on_grid");
+  ASSERT_TRUE(traced.m_run.m_status == 0 || traced.m_run.m_status == 3) << traced.m_run.m_stderr;
+  if (traced.m_run.m_status == 3) {
+    EXPECT_FALSE(TempDir::Exists(dir.Path("dark_1_5px_on_grid.txt")));
+  }
 }
 
-TEST(ChartAccuracy, PhonometricaReadsTheWrittenFileToTheTracedLevels)
-{
-    TempDir dir;
-    const Traced traced = Trace(dir, "light_2px");
-    ASSERT_EQ(traced.m_run.m_status, 0) << traced.m_run.m_stderr;
-    ASSERT_EQ(traced.m_rows.size(), static_cast<std::size_t>(kTraceColumns));
+TEST(ChartAccuracy, PhonometricaReadsTheWrittenFileToTheTracedLevels) {
+  TempDir dir;
+  const Traced traced = Trace(dir, "light_2px");
+  ASSERT_EQ(traced.m_run.m_status, 0) << traced.m_run.m_stderr;
+  ASSERT_EQ(traced.m_rows.size(), static_cast<std::size_t>(kTraceColumns));
 
-    auto graph = std::make_unique<CGraphical>();
-    CMicroListProc reader;
-    reader.Attach(nullptr, graph.get(), nullptr);
-    double correction[CGraphical::kCorrectionSize] = {};
-    ASSERT_TRUE(reader.ReadCalibrationCurve(dir.Path("light_2px.txt").c_str(), 20.0, 20000.0, correction));
-    for (int c = 0; c < kTraceColumns; ++c)
-        EXPECT_NEAR(correction[c], CTraceFrame::RowToDb(static_cast<int>(traced.m_rows[c])), 0.2) << c;
+  auto graph = std::make_unique<CGraphical>();
+  CMicroListProc reader;
+  reader.Attach(nullptr, graph.get(), nullptr);
+  double correction[CGraphical::kCorrectionSize] = {};
+  ASSERT_TRUE(reader.ReadCalibrationCurve(dir.Path("light_2px.txt").c_str(), 20.0, 20000.0, correction));
+  for (int c = 0; c < kTraceColumns; ++c)
+    EXPECT_NEAR(correction[c], CTraceFrame::RowToDb(static_cast<int>(traced.m_rows[c])), 0.2) << c;
 }

@@ -8,7 +8,7 @@
 #include <vector>
 
 class CScriptedFileChooser : public CFileChooser {
-public:
+ public:
   struct Call {
     bool save = false;
     std::string defaultExt, pattern, initialDir;
@@ -20,17 +20,15 @@ public:
   // Runs while each dialog would be open, to look at the windows then.
   std::function<void()> m_whileOpen;
 
-  bool OpenFile(const char* defaultExt, const char* pattern, const char* initialDir,
-                std::string& path) override {
+  bool OpenFile(const char* defaultExt, const char* pattern, const char* initialDir, std::string& path) override {
     return Answer(false, defaultExt, pattern, initialDir, path);
   }
-  bool SaveFile(const char* defaultExt, const char* pattern, const char* initialDir,
-                std::string& path) override {
+  bool SaveFile(const char* defaultExt, const char* pattern, const char* initialDir, std::string& path) override {
     return Answer(true, defaultExt, pattern, initialDir, path);
   }
   bool ChooseFolder(const char*, std::string&) override { return false; }
 
-private:
+ private:
   bool Answer(bool save, const char* ext, const char* pattern, const char* dir, std::string& path) {
     m_calls.push_back({save, ext, pattern, dir});
     if (m_whileOpen) m_whileOpen();

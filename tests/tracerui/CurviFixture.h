@@ -10,6 +10,7 @@
 #include "tracer/ui/CCurviState.h"
 #include "tracer/ui/CTransPaWin.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -20,7 +21,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
-#include <gtest/gtest.h>
 #include <memory>
 
 // A chart picture: white, with a light grid, the axes box outlined and a dark
@@ -50,7 +50,7 @@ QImage ChartPicture(QSize size, QRect box, RowFn rowAt) {
 inline int WavyRow(int column) { return 125 + static_cast<int>(std::lround(60 * std::sin(column / 150.0))); }
 
 class CurviFixture : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     ASSERT_TRUE(m_config.isValid() && m_data.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_config.path());
@@ -91,7 +91,8 @@ protected:
   // Texts of the message boxes shown so far.
   std::vector<std::string> Messages() const {
     std::vector<std::string> texts;
-    for (const auto& shown : m_prompt.History()) texts.push_back(shown.text);
+    for (const auto& shown : m_prompt.History())
+      texts.push_back(shown.text);
     return texts;
   }
   QString Stored(const char* name) const {
@@ -109,7 +110,8 @@ protected:
   static void DropOn(QWidget* target, const QStringList& paths) {
     QMimeData data;
     QList<QUrl> urls;
-    for (const QString& path : paths) urls << QUrl::fromLocalFile(path);
+    for (const QString& path : paths)
+      urls << QUrl::fromLocalFile(path);
     data.setUrls(urls);
     const QPointF at(target->width() / 2, target->height() / 2);
     QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, {});
@@ -120,8 +122,7 @@ protected:
   // A mouse event on the overlay at a point of the screen, as the desktop
   // delivers it while the window moves under the cursor.
   void Mouse(QEvent::Type type, QPoint global, Qt::MouseButton button, Qt::MouseButtons buttons) {
-    QMouseEvent event(type, QPointF(Overlay().mapFromGlobal(global)), QPointF(global), button,
-                      buttons, {});
+    QMouseEvent event(type, QPointF(Overlay().mapFromGlobal(global)), QPointF(global), button, buttons, {});
     QApplication::sendEvent(&Overlay(), &event);
   }
   // Drags with the left button between two points of the screen, in steps.
@@ -133,7 +134,8 @@ protected:
   }
   // Lets queued calls (close requests, Enter) run.
   static void Settle() {
-    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    for (int i = 0; i < 5; ++i)
+      QCoreApplication::processEvents();
   }
 
   QTemporaryDir m_config;

@@ -1,9 +1,9 @@
 // Test programs of Curvitrace's windows: one application for all tests, made
 // before the first test and ended after the last, while Qt is still whole.
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);

@@ -20,12 +20,12 @@ constexpr double kCheckedTo = 15000.0;
 
 struct MakerChart {
   std::string picture;
-  QRectF box;                                 // the frame's 20 Hz..20 kHz, +20..-30 dB in pixels
+  QRectF box;                                    // the frame's 20 Hz..20 kHz, +20..-30 dB in pixels
   std::vector<std::pair<double, double>> truth;  // frequency, level
 };
 
 class EndToEndTest : public CurviFixture {
-protected:
+ protected:
   MakerChart DrawChart() {
     MakerChart chart;
     chart.picture = m_data.filePath("MC-7 response.png").toStdString();
@@ -39,8 +39,7 @@ protected:
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
     const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
     const QJsonArray box = root["box"].toArray();
-    chart.box = QRectF(QPointF(box[0].toDouble(), box[1].toDouble()),
-                       QPointF(box[2].toDouble(), box[3].toDouble()));
+    chart.box = QRectF(QPointF(box[0].toDouble(), box[1].toDouble()), QPointF(box[2].toDouble(), box[3].toDouble()));
     for (const QJsonValue& point : root["truth"].toArray())
       chart.truth.emplace_back(point[0].toDouble(), point[1].toDouble());
     return chart;

@@ -1,24 +1,24 @@
 // Curvitrace's main window: layout, pop-up menu states, clipboard, drops,
 // calibration and picture files, and its refusal messages.
-#include "tests/tracerui/CurviFixture.h"
 #include "common/ui/CHelpWindow.h"
 #include "common/ui/CQtFileChooser.h"
+#include "tests/tracerui/CurviFixture.h"
+#include "tracer/chart/CTraceChartStyle.h"
 #include "tracer/ui/CCurviAbout.h"
 #include "tracer/ui/CCurvitrace.h"
-#include "tracer/chart/CTraceChartStyle.h"
 
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
-#include <QFileDialog>
 #include <QPushButton>
 #include <QTimer>
 
 namespace {
 
 class MainWindowTest : public CurviFixture {
-protected:
+ protected:
   bool Enabled(int id) {
     std::unique_ptr<QMenu> menu(m_dialog->BuildPopupMenu());
     for (QAction* action : menu->actions())
@@ -34,13 +34,12 @@ protected:
   }
   void Drop(const QStringList& names) {
     QStringList paths;
-    for (const QString& name : names) paths << m_data.filePath(name);
+    for (const QString& name : names)
+      paths << m_data.filePath(name);
     DropOn(m_dialog.get(), paths);
   }
   // A curve on the chart, read from a small calibration file.
-  void LoadCurve(const char* name = "mic 4.txt") {
-    Drop({QString::fromLatin1(name)});
-  }
+  void LoadCurve(const char* name = "mic 4.txt") { Drop({QString::fromLatin1(name)}); }
   void SetUp() override {
     CurviFixture::SetUp();
     WriteText("mic 4.txt", "20 -3.0\r\n1000 0.0\r\n20000 5.5\r\n");
@@ -70,13 +69,16 @@ TEST_F(MainWindowTest, LayoutFollowsTheDialogTemplateAndThePlotSitsInTheChartCon
 
 TEST_F(MainWindowTest, MenuOffersSaveAndCopyOnlyWithACurveAndPasteOnlyWithAPicture) {
   EXPECT_FALSE(Enabled(200));
-  for (int id : {201, 1004, 205}) EXPECT_FALSE(Enabled(id)) << id;
-  for (int id : {1003, 204, 212}) EXPECT_TRUE(Enabled(id)) << id;
+  for (int id : {201, 1004, 205})
+    EXPECT_FALSE(Enabled(id)) << id;
+  for (int id : {1003, 204, 212})
+    EXPECT_TRUE(Enabled(id)) << id;
 
   QGuiApplication::clipboard()->setImage(QImage(QSize(20, 10), QImage::Format_RGB32));
   LoadCurve();
   ASSERT_TRUE(m_dialog->CurvePresent());
-  for (int id : {200, 201, 1004, 205}) EXPECT_TRUE(Enabled(id)) << id;
+  for (int id : {200, 201, 1004, 205})
+    EXPECT_TRUE(Enabled(id)) << id;
   std::unique_ptr<QMenu> menu(m_dialog->BuildPopupMenu());
   EXPECT_EQ(menu->actions().last()->text(), "Close Menu");
 }
@@ -115,10 +117,10 @@ TEST_F(MainWindowTest, DroppedFilesAreTakenByTheirExtensionOnlyTheFirstCounting)
     EXPECT_FALSE(Overlay().isVisible()) << ignored;
     EXPECT_EQ(m_dialog->ChartName(), "CURVE") << ignored;
   }
-  Drop({QString::fromStdString(QFileInfo(QString::fromStdString(
-                                             Save(QImage(QSize(200, 100), QImage::Format_RGB32), "chart.png")))
-                                   .fileName()
-                                   .toStdString())});
+  Drop({QString::fromStdString(
+      QFileInfo(QString::fromStdString(Save(QImage(QSize(200, 100), QImage::Format_RGB32), "chart.png")))
+          .fileName()
+          .toStdString())});
   EXPECT_TRUE(Overlay().isVisible());
   EXPECT_EQ(m_dialog->ChartName(), "chart");
   EXPECT_FALSE(m_dialog->CurvePresent()) << "a loaded picture clears the curve";
@@ -163,8 +165,8 @@ TEST_F(MainWindowTest, SavingElsewhereMovesTheFolderPhonometricaListsOnlyWhenThe
     CPrompt::Answer answer;
     QString storedAfter;
   };
-  for (const Case& step : {Case{CPrompt::Answer::No, QString::fromStdString(m_state.m_calibDir)},
-                           Case{CPrompt::Answer::Yes, other}}) {
+  for (const Case& step :
+       {Case{CPrompt::Answer::No, QString::fromStdString(m_state.m_calibDir)}, Case{CPrompt::Answer::Yes, other}}) {
     m_prompt.ClearHistory();
     m_prompt.QueueAnswer(step.answer);
     m_files.QueuePath((other + "/traced.txt").toStdString());
@@ -189,7 +191,8 @@ TEST_F(MainWindowTest, SavingElsewhereMovesTheFolderPhonometricaListsOnlyWhenThe
   m_files.QueuePath(m_data.filePath("no such folder/x.txt").toStdString());
   m_dialog->OnCommand(CCurviDlg::kMenuSaveCalibration);
   EXPECT_EQ(Stored("CalibFiles").toStdString(), m_state.m_calibDir);
-  for (const auto& shown : m_prompt.History()) EXPECT_FALSE(shown.question);
+  for (const auto& shown : m_prompt.History())
+    EXPECT_FALSE(shown.question);
 }
 
 TEST_F(MainWindowTest, AFileNamedOnTheCommandLineOpensOnceTheWindowShowsAndSaysWhyNot) {
@@ -205,8 +208,11 @@ TEST_F(MainWindowTest, AFileNamedOnTheCommandLineOpensOnceTheWindowShowsAndSaysW
   const Case cases[] = {
       {"named.png", true, false, {}},
       {"named.frd", false, true, {}},
-      {"broken.txt", false, false, {"Sorry, This file does not hold a valid chart...\ncannot read the calibration file " +
-                                         m_data.filePath("broken.txt").toStdString() + ": it is empty"}},
+      {"broken.txt",
+       false,
+       false,
+       {"Sorry, This file does not hold a valid chart...\ncannot read the calibration file " +
+        m_data.filePath("broken.txt").toStdString() + ": it is empty"}},
       {"notes.doc", false, false, {"Not a supported format"}},
       {"missing.png", false, false, {"Sorry, could not load the image..."}},
   };
@@ -260,14 +266,14 @@ TEST_F(MainWindowTest, CommandsWithoutACurveOrFileAreRefused) {
   WriteText("empty.txt", "");
   m_files.QueuePath(m_data.filePath("empty.txt").toStdString());
   m_files.QueuePath("");
-  for (int id : {CCurviDlg::kCopy, CCurviDlg::kSaveGraphic, CCurviDlg::kSaveCalibration,
-                 CCurviDlg::kLoadCalibration, CCurviDlg::kMenuLoadCalibration})
+  for (int id : {CCurviDlg::kCopy, CCurviDlg::kSaveGraphic, CCurviDlg::kSaveCalibration, CCurviDlg::kLoadCalibration,
+                 CCurviDlg::kMenuLoadCalibration})
     m_dialog->OnCommand(id);
-  EXPECT_EQ(Messages(), (std::vector<std::string>{"No Chart on screen", "No Chart on screen",
-                                                  "No Calibration Curve on screen",
-                                                  "Sorry, This file does not hold a valid chart...\n"
-                                                  "cannot read the calibration file " +
-                                                      m_data.filePath("empty.txt").toStdString() + ": it is empty"}));
+  EXPECT_EQ(Messages(),
+            (std::vector<std::string>{"No Chart on screen", "No Chart on screen", "No Calibration Curve on screen",
+                                      "Sorry, This file does not hold a valid chart...\n"
+                                      "cannot read the calibration file " +
+                                          m_data.filePath("empty.txt").toStdString() + ": it is empty"}));
   EXPECT_FALSE(m_dialog->CurvePresent());
   EXPECT_EQ(m_files.Calls().size(), 2u) << "only the two loads open a dialog";
 }
@@ -305,7 +311,8 @@ TEST_F(MainWindowTest, HelpShowsTheUserGuideAndTheAboutBoxItsVersion) {
   EXPECT_EQ(about.windowTitle(), "About Curvitrace");
   EXPECT_EQ(about.size(), QSize(255, 101));
   bool version = false;
-  for (const QLabel* label : about.findChildren<QLabel*>()) version |= label->text() == "Curvitrace, Version 1.0";
+  for (const QLabel* label : about.findChildren<QLabel*>())
+    version |= label->text() == "Curvitrace, Version 1.0";
   EXPECT_TRUE(version);
 }
 

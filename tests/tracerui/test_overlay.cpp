@@ -18,7 +18,7 @@ QAction* Item(QMenu* menu, int id) {
 }
 
 class OverlayTest : public CurviFixture {
-protected:
+ protected:
   // Opens the overlay on a chart picture dropped on the main window.
   void OpenChart(QImage picture = ChartPicture(kPictureSize, kBox, WavyRow)) {
     m_dialog->DropFiles({QString::fromStdString(Save(picture, "maker chart.png"))});
@@ -80,8 +80,11 @@ TEST_F(OverlayTest, StoredOpacityIsAppliedAndTheMenuChecksAndChangesIt) {
   OpenChart();
   EXPECT_NEAR(Overlay().windowOpacity(), 178 / 255.0, 1e-3);
   std::unique_ptr<QMenu> menu(Overlay().BuildPopupMenu());
-  const struct { int id; const char* text; bool checked; } items[] = {
-      {208, "Opacity 70 %", true}, {209, "Opacity 50 %", false}, {210, "Opacity 30 %", false}};
+  const struct {
+    int id;
+    const char* text;
+    bool checked;
+  } items[] = {{208, "Opacity 70 %", true}, {209, "Opacity 50 %", false}, {210, "Opacity 30 %", false}};
   for (const auto& item : items) {
     ASSERT_NE(Item(menu.get(), item.id), nullptr) << item.id;
     EXPECT_EQ(Item(menu.get(), item.id)->text(), item.text);
@@ -105,7 +108,8 @@ TEST_F(OverlayTest, ExtractSetsTheCurveAndOkDoneKeepsItWithoutExtractingAgain) {
   AlignBox();
   Overlay().OnCommand(CTransPaWin::kExtract);
   ASSERT_TRUE(m_dialog->CurvePresent()) << testing::PrintToString(Messages());
-  for (int c = 20; c < 980; c += 7) ASSERT_NEAR(Row(c), WavyRow(c), kRowTolerance) << "column " << c;
+  for (int c = 20; c < 980; c += 7)
+    ASSERT_NEAR(Row(c), WavyRow(c), kRowTolerance) << "column " << c;
   ASSERT_EQ(m_state.g_capture.size(), QSize(1000, 250));
 
   m_chart.m_rows[500] = 0;  // a second extraction would restore it
@@ -241,15 +245,13 @@ TEST_F(OverlayTest, RefusedPicturesAndMissingCapturesAreReported) {
   Overlay().OnCommand(CTransPaWin::kExtract);
   Overlay().OnCommand(CTransPaWin::kCopy);
   EXPECT_EQ(Overlay().LoadPicture(broken.fileName().toStdString()), 0);
-  EXPECT_EQ(Messages(), (std::vector<std::string>{
-                            "Not a supported format",
-                            "No image to extract, you must first open an image file !",
-                            "No valid image to copy...", "Sorry, could not load the image..."}));
+  EXPECT_EQ(Messages(), (std::vector<std::string>{"Not a supported format",
+                                                  "No image to extract, you must first open an image file !",
+                                                  "No valid image to copy...", "Sorry, could not load the image..."}));
   ASSERT_EQ(m_files.Calls().size(), 1u);
-  EXPECT_EQ(m_files.Calls()[0].initialDir, QFileInfo(QString::fromStdString(
-                                                         m_data.filePath("maker chart.png").toStdString()))
-                                                .absolutePath()
-                                                .toStdString());
+  EXPECT_EQ(
+      m_files.Calls()[0].initialDir,
+      QFileInfo(QString::fromStdString(m_data.filePath("maker chart.png").toStdString())).absolutePath().toStdString());
 }
 
 }  // namespace

@@ -6,12 +6,11 @@
 
 // Between Qt images (top row first) and the extraction's bitmaps (bottom row
 // first, 32 bits per pixel).
-class TraceBitmapImage
-{
-public:
-    virtual ~TraceBitmapImage() = default;
+class TraceBitmapImage {
+ public:
+  virtual ~TraceBitmapImage() = default;
 
-    // An empty bitmap (no pixel storage) for a null image.
-    static CTraceBitmap ToTraceBitmap(const QImage& image);
-    static QImage ToImage(const CTraceBitmap& bitmap);
+  // An empty bitmap (no pixel storage) for a null image.
+  static CTraceBitmap ToTraceBitmap(const QImage& image);
+  static QImage ToImage(const CTraceBitmap& bitmap);
 };

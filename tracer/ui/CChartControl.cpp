@@ -26,9 +26,7 @@ void CChartControl::Render() {
   m_services.m_chart->PaintChart(width(), height(), m_state.m_mainWindow->ChartName());
 }
 
-QImage CChartControl::CopyChartBitmap() const {
-  return m_services.m_chart->CopyChartBitmap(width(), height());
-}
+QImage CChartControl::CopyChartBitmap() const { return m_services.m_chart->CopyChartBitmap(width(), height()); }
 
 void CChartControl::paintEvent(QPaintEvent*) {
   Render();

@@ -11,7 +11,7 @@ struct CCurviState;
 
 class CChartControl : public QWidget {
   Q_OBJECT
-public:
+ public:
   // The 1000 x 250 plot area inside the control: left edge and height above
   // the control's bottom edge, in pixels.
   static constexpr int kPlotWidth = 1000;
@@ -31,10 +31,10 @@ public:
   bool ReadCalibration(const std::string& path);
   bool WriteCalibration(const std::string& path);
 
-protected:
+ protected:
   void paintEvent(QPaintEvent* event) override;
 
-private:
+ private:
   CCurviState& m_state;
   CCurviServices m_services;
 };

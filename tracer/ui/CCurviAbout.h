@@ -4,6 +4,6 @@
 
 class CCurviAbout : public QDialog {
   Q_OBJECT
-public:
+ public:
   explicit CCurviAbout(QWidget* parent = nullptr);
 };

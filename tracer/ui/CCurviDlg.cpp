@@ -172,19 +172,40 @@ void CCurviDlg::contextMenuEvent(QContextMenuEvent* event) {
 
 void CCurviDlg::OnCommand(int id) {
   switch (id) {
-    case kPaste: Paste(); break;
-    case kCopy: CopyChart(); break;
-    case kLoadGraphic: LoadGraphic(); break;
-    case kSaveGraphic: SaveGraphic(); break;
+    case kPaste:
+      Paste();
+      break;
+    case kCopy:
+      CopyChart();
+      break;
+    case kLoadGraphic:
+      LoadGraphic();
+      break;
+    case kSaveGraphic:
+      SaveGraphic();
+      break;
     case kLoadCalibration:
-    case kMenuLoadCalibration: LoadCalibration(); break;
+    case kMenuLoadCalibration:
+      LoadCalibration();
+      break;
     case kSaveCalibration:
-    case kMenuSaveCalibration: SaveCalibration(); break;
-    case kCloseMenu: Repaint(); break;
-    case kHelp: Help(); break;
-    case kAbout: ShowAbout(); break;
-    case kQuit: reject(); break;
-    default: break;
+    case kMenuSaveCalibration:
+      SaveCalibration();
+      break;
+    case kCloseMenu:
+      Repaint();
+      break;
+    case kHelp:
+      Help();
+      break;
+    case kAbout:
+      ShowAbout();
+      break;
+    case kQuit:
+      reject();
+      break;
+    default:
+      break;
   }
 }
 
@@ -215,8 +236,7 @@ long CCurviDlg::OnExtractionRequest(int request) {
   UpdatePlotRect();
   const bool extracted = m_chartControl->ExtractFrom(m_state.g_capture);
   if (!extracted)
-    m_services.SystemMessage(
-        "Sorry, could not extract the curve... Try to enhance the original graphic image.");
+    m_services.SystemMessage("Sorry, could not extract the curve... Try to enhance the original graphic image.");
   SetCurvePresent(extracted);
   Repaint();
   m_overlay->RaiseOverlay();
@@ -264,7 +284,8 @@ void CCurviDlg::dragEnterEvent(QDragEnterEvent* event) {
 
 void CCurviDlg::dropEvent(QDropEvent* event) {
   QStringList paths;
-  for (const QUrl& url : event->mimeData()->urls()) paths << url.toLocalFile();
+  for (const QUrl& url : event->mimeData()->urls())
+    paths << url.toLocalFile();
   event->acceptProposedAction();
   DropFiles(paths);
 }
@@ -280,7 +301,8 @@ void CCurviDlg::paintEvent(QPaintEvent* event) {
   if (m_startFile.isEmpty()) return;
   const std::string path = m_startFile.toStdString();
   m_startFile.clear();
-  QMetaObject::invokeMethod(this, [this, path] { OpenFile(path, true); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this, path] { OpenFile(path, true); }, Qt::QueuedConnection);
 }
 
 void CCurviDlg::OpenFile(std::string path, bool report) {

@@ -16,7 +16,7 @@ struct CCurviState;
 
 class CCurviDlg : public QDialog {
   Q_OBJECT
-public:
+ public:
   // Commands of the pop-up menu and the buttons.
   enum Command {
     kQuit = 2,
@@ -33,7 +33,7 @@ public:
     kHelp = 1007,
   };
   static constexpr int kExtractRequest = 1;  // the overlay's request to extract its capture
-  static const char* const kNotAChart;     // a calibration file that cannot be read
+  static const char* const kNotAChart;       // a calibration file that cannot be read
   // kNotAChart with the reason the file gave on a second line.
   static std::string NotAChartText(const std::string& path);
   static const char* const kNotSupported;  // a file type the program does not open
@@ -67,14 +67,14 @@ public:
   CTransPaWin& Overlay() { return *m_overlay; }
   CChartControl& Chart() { return *m_chartControl; }
 
-protected:
+ protected:
   void contextMenuEvent(QContextMenuEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
-private:
+ private:
   void BuildLayout();
   void RunOverlay();
   void OverlayEnded(int result);

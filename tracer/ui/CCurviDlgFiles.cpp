@@ -14,8 +14,7 @@
 namespace {
 constexpr const char* kQuestionTitle = "Curvitrace";
 // The first filter shows both kinds of calibration file at once.
-constexpr const char* kCalibrationFilter =
-    "Calibration files (*.txt *.frd);;TXT (*.txt);;FRD (*.frd)";
+constexpr const char* kCalibrationFilter = "Calibration files (*.txt *.frd);;TXT (*.txt);;FRD (*.frd)";
 
 // Start of a save dialog: the folder of the stored directory, else the
 // executable's directory.
@@ -24,14 +23,13 @@ std::string SaveStart(const std::string& stored, const std::string& exeDir) {
 }
 
 std::string LastComponent(std::string folder) {
-  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  while (folder.size() > 1 && folder.back() == '/')
+    folder.pop_back();
   return QFileInfo(QString::fromStdString(folder)).fileName().toStdString();
 }
 
 // The folder is handed to the dialog only when it exists.
-const char* ExistingOrEmpty(const std::string& folder) {
-  return CurviPaths::IsDirectory(folder) ? folder.c_str() : "";
-}
+const char* ExistingOrEmpty(const std::string& folder) { return CurviPaths::IsDirectory(folder) ? folder.c_str() : ""; }
 }  // namespace
 
 void CCurviDlg::LoadCalibration() {
@@ -47,8 +45,7 @@ void CCurviDlg::LoadCalibration() {
     m_state.m_calibDir = start;
   }
   std::string path;
-  if (m_services.m_files != nullptr &&
-      m_services.m_files->OpenFile("txt", kCalibrationFilter, start.c_str(), path)) {
+  if (m_services.m_files != nullptr && m_services.m_files->OpenFile("txt", kCalibrationFilter, start.c_str(), path)) {
     if (m_chartControl->ReadCalibration(path)) {
       m_chartName = CurviPaths::ChartNameOf(path);
       SetCurvePresent(true);
@@ -118,8 +115,7 @@ void CCurviDlg::SaveGraphic() {
   m_chartName = CurviPaths::ChartNameOf(path);
   m_chartControl->Render();
   const QImage chart = m_chartControl->CopyChartBitmap();
-  const bool saved = !chart.isNull() && CPictureWriter::SaveByExtension(chart, path) ==
-                                            CPictureWriter::Result::Saved;
+  const bool saved = !chart.isNull() && CPictureWriter::SaveByExtension(chart, path) == CPictureWriter::Result::Saved;
   if (saved) {
     m_state.m_graphicsDir = CurviPaths::FolderOf(path);
     m_services.WriteDirectory("Graphics", m_state.m_graphicsDir);

@@ -13,7 +13,8 @@ std::string LowerExtension(const std::string& path) {
   const std::size_t dot = path.rfind('.');
   if (dot == std::string::npos) return std::string();
   std::string ext = path.substr(dot + 1);
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : ext)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return ext;
 }
 
@@ -27,13 +28,10 @@ std::string ChartNameOf(const std::string& path) {
   return CUtil::FileTitle(stripped.c_str());
 }
 
-bool IsDirectory(const std::string& path) {
-  return !path.empty() && QFileInfo(QString::fromStdString(path)).isDir();
-}
+bool IsDirectory(const std::string& path) { return !path.empty() && QFileInfo(QString::fromStdString(path)).isDir(); }
 
 std::string StandardFolder(const std::string& fallback) {
-  const QStandardPaths::StandardLocation order[] = {QStandardPaths::PicturesLocation,
-                                                    QStandardPaths::DocumentsLocation,
+  const QStandardPaths::StandardLocation order[] = {QStandardPaths::PicturesLocation, QStandardPaths::DocumentsLocation,
                                                     QStandardPaths::GenericDataLocation};
   for (const QStandardPaths::StandardLocation location : order) {
     const QString folder = QStandardPaths::writableLocation(location);

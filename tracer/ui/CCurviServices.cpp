@@ -11,8 +11,7 @@ constexpr const char* kAlphaName = "alpha";
 }  // namespace
 
 void CCurviServices::Message(const char* text, const char* title) const {
-  if (m_prompt != nullptr)
-    m_prompt->Message(text, title != nullptr ? title : kDefaultTitle, CPrompt::kPlain);
+  if (m_prompt != nullptr) m_prompt->Message(text, title != nullptr ? title : kDefaultTitle, CPrompt::kPlain);
 }
 
 // The desktop offers no system-wide modality; an application-modal box stands in.

@@ -10,8 +10,7 @@ namespace {
 constexpr unsigned long kFatalPauseMs = 500;
 }  // namespace
 
-CCurvitrace::CCurvitrace()
-    : m_prompt(std::make_unique<CQtPrompt>()), m_files(std::make_unique<CQtFileChooser>()) {
+CCurvitrace::CCurvitrace() : m_prompt(std::make_unique<CQtPrompt>()), m_files(std::make_unique<CQtFileChooser>()) {
   m_services.m_prefs = &m_prefs;
   m_services.m_prompt = m_prompt.get();
   m_services.m_files = m_files.get();
@@ -30,8 +29,7 @@ bool CCurvitrace::InitInstance() {
   if (CUtil::GetExeDirectory(exeDir) > 0) m_state.m_exeDir = exeDir;
   if (!m_prefs.Open()) {
     QThread::msleep(kFatalPauseMs);
-    m_prompt->Message("Could not Write to Windows Register Data Base", "FATAL ERROR",
-                      CPrompt::kError);
+    m_prompt->Message("Could not Write to Windows Register Data Base", "FATAL ERROR", CPrompt::kError);
     return false;
   }
   SetUpDirectories();

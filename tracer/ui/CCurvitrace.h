@@ -15,7 +15,7 @@
 class CCurviDlg;
 
 class CCurvitrace {
-public:
+ public:
   CCurvitrace();
   ~CCurvitrace();
 
@@ -30,7 +30,7 @@ public:
   CCurviDlg* MainWindow() { return m_dialog.get(); }
   CPrompt& Prompt() { return *m_prompt; }
 
-private:
+ private:
   // The calibration and picture directories and the help file.
   void SetUpDirectories();
 

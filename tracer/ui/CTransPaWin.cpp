@@ -37,9 +37,7 @@ CTransPaWin::CTransPaWin(CCurviState& state, const CCurviServices& services, QWi
   m_clock.start();
 }
 
-QRect CTransPaWin::ClientRect() const {
-  return geometry().adjusted(kBorder, kBorder, -kBorder, -kBorder);
-}
+QRect CTransPaWin::ClientRect() const { return geometry().adjusted(kBorder, kBorder, -kBorder, -kBorder); }
 
 QRect CTransPaWin::WindowForClient(const QRect& client) const {
   return client.adjusted(-kBorder, -kBorder, kBorder, kBorder);
@@ -117,9 +115,7 @@ bool CTransPaWin::TakeInitialPicture() {
 
 // Ends the run as cancelled once the current event is done; also when the
 // window never showed, so that the main window always comes back.
-void CTransPaWin::PostClose() {
-  QMetaObject::invokeMethod(this, &CTransPaWin::reject, Qt::QueuedConnection);
-}
+void CTransPaWin::PostClose() { QMetaObject::invokeMethod(this, &CTransPaWin::reject, Qt::QueuedConnection); }
 
 void CTransPaWin::FreePicture() {
   m_image = QImage();
@@ -137,8 +133,7 @@ int CTransPaWin::FitToPicture() {
   if (!HasPicture()) return 0;
   const int w = m_image.width();
   const int h = m_image.height();
-  if (w > m_desktopRect.width() - kDesktopMarginX || h > m_desktopRect.height() - kDesktopMarginY)
-    return 0;
+  if (w > m_desktopRect.width() - kDesktopMarginX || h > m_desktopRect.height() - kDesktopMarginY) return 0;
   CCurviDlg* main = m_state.m_mainWindow;
   if (main != nullptr) {
     main->UpdatePlotRect();

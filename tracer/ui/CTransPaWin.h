@@ -16,7 +16,7 @@ struct CCurviState;
 
 class CTransPaWin : public QDialog {
   Q_OBJECT
-public:
+ public:
   // Commands of the overlay's pop-up menu.
   enum Command {
     kPaste = 200,
@@ -61,7 +61,7 @@ public:
   // Window geometry for a wanted client rectangle, in screen coordinates.
   QRect WindowForClient(const QRect& client) const;
 
-protected:
+ protected:
   void paintEvent(QPaintEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
@@ -71,10 +71,10 @@ protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
-public slots:
+ public slots:
   void reject() override;
 
-private:
+ private:
   void DisableMainWindow();
   void ApplyStoredOpacity();
   void SetOpacity(int percent);

@@ -44,13 +44,25 @@ QMenu* CTransPaWin::BuildPopupMenu() {
 
 void CTransPaWin::OnCommand(int id) {
   switch (id) {
-    case kPaste: Paste(); break;
-    case kCopy: CopyCapture(); break;
-    case kLoadAnother: ChoosePicture(); break;
-    case kExtract: Extract(); break;
-    case kOkDone: OkDone(); break;
+    case kPaste:
+      Paste();
+      break;
+    case kCopy:
+      CopyCapture();
+      break;
+    case kLoadAnother:
+      ChoosePicture();
+      break;
+    case kExtract:
+      Extract();
+      break;
+    case kOkDone:
+      OkDone();
+      break;
     case kDiscard:
-    case kCancel: close(); break;
+    case kCancel:
+      close();
+      break;
     default:
       for (const OpacityItem& item : kOpacityItems)
         if (item.id == id) SetOpacity(item.percent);

@@ -24,8 +24,8 @@ void CTransPaWin::ScalePicture() {
     return;
   }
   // Smooth scaling averages the source pixels that fall on each target pixel.
-  m_state.g_scaledImage = m_image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                              .convertToFormat(QImage::Format_RGB32);
+  m_state.g_scaledImage =
+      m_image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
 }
 
 // A frame asked for within 15 ms of the last one shows the last frame again and
@@ -64,8 +64,7 @@ void CTransPaWin::paintEvent(QPaintEvent*) {
 }
 
 void CTransPaWin::DrawHints(QPainter& painter) const {
-  static const char* const kHints[] = {"Click Right to access the Menu",
-                                       "Click Left to move or resize the Window",
+  static const char* const kHints[] = {"Click Right to access the Menu", "Click Left to move or resize the Window",
                                        "Press 'Esc' to Exit"};
   painter.setFont(font());
   painter.setPen(Qt::black);
@@ -91,7 +90,8 @@ Qt::Edges CTransPaWin::EdgesAt(const QPoint& point) const {
 
 void CTransPaWin::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-    QMetaObject::invokeMethod(this, [this] { OkDone(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { OkDone(); }, Qt::QueuedConnection);
     return;
   }
   if (event->key() == Qt::Key_Escape) {
@@ -157,12 +157,10 @@ void CTransPaWin::SizeStep(const QPoint& globalPos) {
   const QPoint delta = globalPos - m_sizingPress;
   QRect proposed = m_sizingStart;
   const int minimum = kMinClient + 2 * kBorder;
-  if (m_sizingEdges & Qt::LeftEdge)
-    proposed.setLeft(std::min(proposed.left() + delta.x(), proposed.right() - minimum));
+  if (m_sizingEdges & Qt::LeftEdge) proposed.setLeft(std::min(proposed.left() + delta.x(), proposed.right() - minimum));
   if (m_sizingEdges & Qt::RightEdge)
     proposed.setRight(std::max(proposed.right() + delta.x(), proposed.left() + minimum));
-  if (m_sizingEdges & Qt::TopEdge)
-    proposed.setTop(std::min(proposed.top() + delta.y(), proposed.bottom() - minimum));
+  if (m_sizingEdges & Qt::TopEdge) proposed.setTop(std::min(proposed.top() + delta.y(), proposed.bottom() - minimum));
   if (m_sizingEdges & Qt::BottomEdge)
     proposed.setBottom(std::max(proposed.bottom() + delta.y(), proposed.top() + minimum));
   const qint64 now = m_clock.elapsed();

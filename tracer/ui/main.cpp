@@ -1,6 +1,6 @@
 // Curvitrace: turns a maker's microphone response chart into a calibration file.
-#include "tracer/ui/CCurvitrace.h"
 #include "CVersion.h"  // packaging: --version
+#include "tracer/ui/CCurvitrace.h"
 
 #include <QApplication>
 
