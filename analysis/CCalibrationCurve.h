@@ -11,7 +11,6 @@ class CCalibrationCurve {
   // False when the file cannot be read as a calibration file.
   bool Read(const char* path);
   double LevelAt(double frequency) const;
-  bool Empty() const { return m_logFrequency.empty(); }
 
  private:
   std::vector<double> m_logFrequency;

@@ -18,7 +18,6 @@ struct CDeconvolution {
   static constexpr int32_t kRate = 48000;
 
   double m_fMin = 0.0;
-  double m_fMax = 0.0;
   // Above this the recording no longer holds the sweep (it ends before the
   // sweep does); the response is reported up to here.
   double m_fTop = 0.0;

@@ -40,7 +40,7 @@ CWindowed GateLinear(const CDeconvolution& d, double gateMs) {
   if (gateMs <= 0.0) {
     return Window(d.m_linear, d.m_linear.m_lead, static_cast<int32_t>(CResponseBuilder::kUngatedMs * kSamplesPerMs));
   }
-  const double leadMs = std::min(CResponseBuilder::kGateLeadMs, gateMs / 4);
+  const double leadMs = CResponseBuilder::GateLeadMs(gateMs);
   return Window(d.m_linear, static_cast<int32_t>(std::lround(leadMs * kSamplesPerMs)),
                 static_cast<int32_t>(std::lround(gateMs * kSamplesPerMs)));
 }
@@ -51,14 +51,22 @@ double Correction(const CCalibrationCurve* calibration, double f) {
 
 void AddDistortion(const CDeconvolution& d, const CResponseOptions& options,
                    const std::vector<std::complex<double>>& fundamental, CResponse& out) {
-  std::array<CWindowed, CDeconvolution::kHarmonics + 1> harmonic;
+  // The points whose second harmonic lies within the response.
+  size_t points = 0;
+  while (points < out.m_frequency.size() && 2 * out.m_frequency[points] <= d.m_fTop) ++points;
+  // Each harmonic's values at k f for those points, in one pass of the
+  // recurrence over its windowed segment (points above the response: none).
+  std::array<std::vector<std::complex<double>>, CDeconvolution::kHarmonics + 1> value;
   for (int32_t k = 2; k <= CDeconvolution::kHarmonics; ++k) {
     const CImpulseSegment& s = d.m_harmonic[static_cast<size_t>(k)];
-    harmonic[static_cast<size_t>(k)] = Window(s, s.m_lead, static_cast<int32_t>(s.m_samples.size()) - s.m_lead);
+    const CWindowed w = Window(s, s.m_lead, static_cast<int32_t>(s.m_samples.size()) - s.m_lead);
+    std::vector<double> fk;
+    for (size_t i = 0; i < points && k * out.m_frequency[i] <= d.m_fTop; ++i) fk.push_back(k * out.m_frequency[i]);
+    value[static_cast<size_t>(k)].resize(fk.size());
+    CResponseBuilder::Transform(w.m_samples, w.m_lead, fk.data(), fk.size(), value[static_cast<size_t>(k)].data());
   }
-  for (size_t i = 0; i < out.m_frequency.size(); ++i) {
+  for (size_t i = 0; i < points; ++i) {
     const double f = out.m_frequency[i];
-    if (2 * f > d.m_fTop) break;
     CDistortionPoint p;
     p.m_frequency = f;
     const double base = 20.0 * std::log10(std::abs(fundamental[i])) - Correction(options.m_calibration, f);
@@ -67,14 +75,13 @@ void AddDistortion(const CDeconvolution& d, const CResponseOptions& options,
     for (int32_t k = 2; k <= CDeconvolution::kHarmonics; ++k) {
       double& dbc = p.m_harmonicDbc[static_cast<size_t>(k - 2)];
       const double fk = k * f;
-      if (fk > d.m_fTop) {
+      const std::vector<std::complex<double>>& values = value[static_cast<size_t>(k)];
+      if (i >= values.size()) {
         dbc = std::numeric_limits<double>::quiet_NaN();
         continue;
       }
-      const CWindowed& w = harmonic[static_cast<size_t>(k)];
-      const std::complex<double> value =
-          CResponseBuilder::Transform(w.m_samples, w.m_lead, fk) / CSweepDeconvolver::LowEdge(fk, d.m_fMin);
-      const double level = 20.0 * std::log10(std::abs(value));
+      const std::complex<double> corrected = values[i] / CSweepDeconvolver::LowEdge(fk, d.m_fMin);
+      const double level = 20.0 * std::log10(std::abs(corrected));
       dbc = level - Correction(options.m_calibration, fk) - base;
       sum += std::pow(10.0, dbc / 10.0);
     }
@@ -99,12 +106,6 @@ std::vector<double> CResponseBuilder::Grid(double fMin, double fTop, const CResp
     grid.push_back(fMin * std::exp2(static_cast<double>(i) / ppo));
   }
   return grid;
-}
-
-std::complex<double> CResponseBuilder::Transform(const std::vector<double>& g, int32_t lead, double f) {
-  std::complex<double> value;
-  Transform(g, lead, &f, 1, &value);
-  return value;
 }
 
 void CResponseBuilder::Transform(const std::vector<double>& g, int32_t lead, const double* f, size_t count,

@@ -3,6 +3,7 @@
 // exact frequencies, gated, smoothed and corrected for the microphone, and
 // the harmonic distortion. Fast enough to rerun while a gate is dragged.
 
+#include <algorithm>
 #include <array>
 #include <complex>
 #include <cstdint>
@@ -48,6 +49,8 @@ class CResponseBuilder {
   static constexpr double kIrMaxMs = 1000.0;
 
   static void Build(const CDeconvolution& d, const CResponseOptions& options, CResponse& out);
+  // How long before the peak a gate of gateMs opens.
+  static double GateLeadMs(double gateMs) { return std::min(kGateLeadMs, gateMs / 4); }
 
   // The grid of the options from fMin up to fTop.
   static std::vector<double> Grid(double fMin, double fTop, const CResponseOptions& options);
@@ -56,9 +59,9 @@ class CResponseBuilder {
   static std::vector<double> Impulse(const CDeconvolution& d, double gateMs, int32_t lead, int32_t length);
   // The gated impulse response as the impulse response file holds it.
   static std::vector<double> ImpulseFile(const CDeconvolution& d, double gateMs, double lengthMs = kIrLengthMs);
-  // The transfer function of a windowed segment at f, its time origin at the peak.
-  // Not divided by the low edge (CSweepDeconvolver::LowEdge).
-  static std::complex<double> Transform(const std::vector<double>& g, int32_t lead, double f);
+  // The transfer function of a windowed segment at each of `count`
+  // frequencies, its time origin at the peak. Not divided by the low edge
+  // (CSweepDeconvolver::LowEdge).
   static void Transform(const std::vector<double>& g, int32_t lead, const double* f, size_t count,
                         std::complex<double>* out);
   // Fractional-octave power smoothing of levels on a log grid.

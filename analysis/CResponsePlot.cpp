@@ -1,4 +1,5 @@
 #include "analysis/CResponsePlot.h"
+#include "common/picture/OffscreenApplication.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -21,17 +22,6 @@ constexpr int kTop = 40;
 constexpr int kBottom = 50;
 constexpr double kLevelSpanDb = 50.0;  // the level axis shows this much below its top
 constexpr double kLevelStepDb = 5.0;
-
-// Text needs a GUI application; the command line draws off-screen. Made only
-// when a picture is asked for.
-std::unique_ptr<QGuiApplication> MakeApplication() {
-  if (QCoreApplication::instance() != nullptr) return nullptr;
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  static int argc = 1;
-  static char name[] = "phonometrica-cli";
-  static char* argv[] = {name, nullptr};
-  return std::make_unique<QGuiApplication>(argc, argv);
-}
 
 struct CAxes {
   double m_fMin, m_fMax, m_dbTop;
@@ -81,7 +71,7 @@ bool CResponsePlot::Save(const CResponse& r, const std::string& title, const std
     error = "no response to draw";
     return false;
   }
-  const std::unique_ptr<QGuiApplication> application = MakeApplication();
+  const std::unique_ptr<QGuiApplication> application = MakeOffscreenApplication();
   QImage image(kWidth, kHeight, QImage::Format_RGB32);
   image.fill(Qt::white);
   {

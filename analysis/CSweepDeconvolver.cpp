@@ -299,7 +299,6 @@ EAnalysisError CSweepDeconvolver::Run(const int16_t* samples, int32_t count, con
   CFftPlans::Forward(n, yb.get(), yBins.get());
   played.Join();
   out.m_fMin = reference.FMin();
-  out.m_fMax = reference.FMax();
   out.m_fTop = cut ? std::min(reference.FMax(), reference.FrequencyAt(static_cast<double>(used - kEndFade - kEndGuard)))
                    : reference.FMax();
   Divide(n, CFftPlans::Bins(yBins.get()), CFftPlans::Bins(xBins.get()), kRate, out.m_fMin, out.m_fTop);

@@ -6,41 +6,31 @@
 
 #include "audio/CAudio.h"
 
-namespace {
-
-// The signal's fixed layout: silence, chord, silence, then the sweep part.
-constexpr int32_t kSilenceLength = 24000;
-constexpr int32_t kSweepPartStart = 2 * kSilenceLength + CAudio::kChordLength;
-constexpr int32_t kSweepSamples = 20 * CAudio::kEngineRate;
-constexpr int32_t kTailLength = CAudio::kEngineRate / 5 + 1;
-
-}  // namespace
-
 bool CSweepReference::Build(double fMin, double fMax) {
   m_samples.reset();
   m_size = 0;
   auto audio = std::make_unique<CAudio>(nullptr);
   const int32_t length = audio->BuildTestSignal(fMin, fMax);
-  if (length <= kSweepPartStart + kTailLength) {
+  if (length <= CAudio::kSweepPartStart + CAudio::kTailLength) {
     return false;
   }
   m_fMin = fMin;
   m_fMax = fMax;
   m_leadIn = static_cast<int32_t>(std::trunc(CAudio::kEngineRate / fMin));
-  m_sweepLength = length - kSweepPartStart - m_leadIn - kTailLength;
-  m_rate = std::log(fMax / fMin) / kSweepSamples;
-  m_size = static_cast<std::size_t>(length - kSweepPartStart);
+  m_sweepLength = length - CAudio::kSweepPartStart - m_leadIn - CAudio::kTailLength;
+  m_rate = std::log(fMax / fMin) / CAudio::kSweepSamples;
+  m_size = static_cast<std::size_t>(length - CAudio::kSweepPartStart);
   m_samples = MakeBulkArray<int16_t>(m_size);
   if (!m_samples) return false;
-  std::copy(audio->m_testSignal + kSweepPartStart, audio->m_testSignal + length, m_samples.get());
+  std::copy(audio->TestSignal() + CAudio::kSweepPartStart, audio->TestSignal() + length, m_samples.get());
   return true;
 }
 
 std::size_t CSweepReference::MaxSize(double fMin) {
   // One period at the start frequency, the sweep and the tail, within the signal.
   const double leadIn = fMin > 0.0 ? std::trunc(CAudio::kEngineRate / fMin) : 0.0;
-  const double most = leadIn + kSweepSamples + 1 + kTailLength;
-  return static_cast<std::size_t>(std::min(most, static_cast<double>(CAudio::kSignalSize - kSweepPartStart)));
+  const double most = leadIn + CAudio::kSweepSamples + 1 + CAudio::kTailLength;
+  return static_cast<std::size_t>(std::min(most, static_cast<double>(CAudio::kSignalSize - CAudio::kSweepPartStart)));
 }
 
 double CSweepReference::FrequencyAt(double index) const {

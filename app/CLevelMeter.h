@@ -28,7 +28,6 @@ class CLevelMeter : public QFrame {
   // The clip indicator: the top segment stays red while latched (from the
   // first clipped sample of a measurement until the next start).
   void SetClipLatched(bool latched) { m_clipLatched = latched; }
-  bool ClipLatched() const { return m_clipLatched; }
 
   void SetupLevelMeter();
   void LayoutLevelMeter();

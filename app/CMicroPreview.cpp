@@ -19,8 +19,8 @@ constexpr double kHighest = 20000.001;
 constexpr int kMinValidColumns = 10;
 constexpr int kRowSpan = CMicroPreview::kPlotHeight - 1;
 constexpr int kMajorRows = 5;
-constexpr int kLabelGap = 3;
-constexpr double kFirstPowerOfTen = 100.0;  // pixels kept free between two frequency labels
+constexpr int kLabelGap = 3;  // pixels kept free between two frequency labels
+constexpr double kFirstPowerOfTen = 100.0;
 using Align = CGraphCanvas::Align;
 }  // namespace
 
@@ -121,7 +121,6 @@ void CMicroPreview::DrawFrame(CGraphCanvas& canvas) {
   for (double decade = kLowest; decade <= kHighest; decade *= 10) {
     canvas.SetPenColour(black);
     canvas.Line(X(decade), Y(22), X(decade), Y(16));
-    frequencyLabel(decade);
     for (int j = 2; j <= 10; ++j) {
       const double f = j * decade;
       if (f > kHighest) break;

@@ -146,7 +146,6 @@ void CPhonometDlg::StartReplay() {
     StopMeasurement();
     SetCalibrationIndicator(false);
     EndReplayNow();
-    SetStartIdle();
   }
 }
 

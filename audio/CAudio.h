@@ -40,6 +40,12 @@ class CAudio {
   static constexpr int32_t kSkippedBlocks = 48;
   static constexpr int32_t kSignalSize = 1280000;
   static constexpr int32_t kChordLength = 24000;
+  // The signal's layout: silence, chord, silence, one period of the start
+  // frequency, the sweep, a tail at the end frequency.
+  static constexpr int32_t kSilenceLength = 24000;
+  static constexpr int32_t kSweepSamples = 20 * kEngineRate;
+  static constexpr int32_t kTailLength = kEngineRate / 5 + 1;
+  static constexpr int32_t kSweepPartStart = 2 * kSilenceLength + kChordLength;  // where the start period begins
   static constexpr int32_t kSineTableSize = 12000;
   static constexpr int32_t kPlayBuffers = 128;
   static constexpr int32_t kFramesPerBuffer = 128;
@@ -138,15 +144,10 @@ class CAudio {
   bool Measuring() const { return m_measuring.load() != 0; }
   bool Replaying() const { return m_replaying.load() != 0; }
   bool OutputOpen() const { return m_waveOut.load() != nullptr; }
-  int32_t CaptureError() const { return m_captureError.load(); }
-  int32_t LoadedCount() const { return m_loadedCount.load(); }
-  bool HasLoadedRecording() const { return static_cast<bool>(m_loadedSamples); }
   // The frozen recording: SavedLength() samples from Recording().
   const int16_t* Recording() const { return m_recording; }
   int32_t SavedLength() const { return m_savedLength.load(); }
   const int16_t* TestSignal() const { return m_testSignal; }
-  double InputGain() const { return m_inputGain.load(); }
-  int32_t OutputCount() const { return m_outputCount; }
   const char* InputNameAt(int32_t index) const { return m_inputNames[index]; }
   const char* OutputNameAt(int32_t index) const { return m_outputNames[index]; }
   const char* InputName() const { return m_inputName; }
@@ -192,7 +193,6 @@ class CAudio {
   int32_t m_engineRate = kEngineRate;
   int32_t m_outputChannels = 1;
   int32_t m_outputBits = 16;
-  int32_t m_outputRate = 0;
   std::atomic<int32_t> m_requestedRate{0};
   std::atomic<int32_t> m_playPosition{0};
   int32_t m_signalLength = 0;
@@ -219,7 +219,6 @@ class CAudio {
   std::atomic<CAudioDevice*> m_audioClient{nullptr};    // client initialised
   std::atomic<CAudioDevice*> m_captureClient{nullptr};  // stream started
   uint32_t m_bufferFrames = 0;
-  int64_t m_requestedDuration = 0;
   int64_t m_bufferMicros = 0;
   std::atomic<int32_t> m_mmcssTask{0};  // 1 while real-time scheduling is granted
   CAudioFormat m_mixFormat;

@@ -113,8 +113,7 @@ int32_t CAudio::OpenInput(int32_t index) {
   int64_t devicePeriod = 0;  // asked for as the sound system expects; the buffer sets the pace
   result = m_device->GetCaptureDevicePeriod(devicePeriod);
   if (result == kAudioOk) {
-    m_requestedDuration = kBufferDuration;
-    result = m_device->InitializeCapture(m_mixFormat, m_requestedDuration);
+    result = m_device->InitializeCapture(m_mixFormat, kBufferDuration);
   }
   if (result != kAudioOk) {
     ReleaseCapture();

@@ -82,7 +82,6 @@ int32_t CAudio::OpenOutput(int32_t fallbackRate, int32_t device) {
   if (rate == 0) {
     rate = m_engineRate != 0 ? m_engineRate : fallbackRate;
   }
-  m_outputRate = rate;
   if (device < 0) {
     device = kDefaultOutput;
   }

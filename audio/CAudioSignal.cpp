@@ -9,9 +9,6 @@ namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
 constexpr double kAmplitude = 32767.0;
-constexpr int32_t kSilenceLength = 24000;
-constexpr int32_t kSweepSamples = 960000;  // 20 s at the engine rate
-constexpr int32_t kTailLength = 48000 / 5 + 1;
 constexpr double kChordSteps[3] = {391.995, 659.255, 1046.5025};
 
 }  // namespace

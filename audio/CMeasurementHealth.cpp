@@ -3,6 +3,7 @@
 void CMeasurementHealth::Reset() {
   m_dropouts.store(0, std::memory_order_relaxed);
   m_firstDropout.store(kNoPoint, std::memory_order_relaxed);
+  m_lastDropout.store(kNoPoint, std::memory_order_relaxed);
   m_clipped.store(0, std::memory_order_relaxed);
   m_firstClipped.store(kNoPoint, std::memory_order_relaxed);
   m_lastClipped.store(kNoPoint, std::memory_order_relaxed);
@@ -19,6 +20,10 @@ void CMeasurementHealth::Follow(int32_t point) {
 }
 
 void CMeasurementHealth::AddDropout(int32_t point) {
+  // One gap is often both reported by the device and heard as silence: a
+  // dropout at the point of the last one, or the next, is that same gap.
+  const int32_t last = m_lastDropout.exchange(point, std::memory_order_relaxed);
+  if (last != kNoPoint && point <= last + 1) return;
   // Only this thread counts: the position is stored before the count that
   // makes it visible.
   if (m_dropouts.load(std::memory_order_relaxed) == 0) {
@@ -40,7 +45,7 @@ void CMeasurementHealth::CountDeviceReports(uint32_t total, int32_t point, int32
 
 void CMeasurementHealth::CountFrame(int32_t left, int32_t right, bool clipped, int32_t point, int32_t points) {
   Follow(point);
-  if (point < 0 || point >= points) {
+  if (!InSweep(point, points)) {
     return;
   }
   if (clipped) {

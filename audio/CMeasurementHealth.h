@@ -53,6 +53,7 @@ class CMeasurementHealth {
   std::atomic<int32_t> m_firstClipped{kNoPoint};
   std::atomic<int32_t> m_lastClipped{kNoPoint};
   // Capture-thread state (also cleared by Reset, before the thread counts).
+  std::atomic<int32_t> m_lastDropout{kNoPoint};
   std::atomic<int32_t> m_zeroRun{0};
   std::atomic<bool> m_soundSeen{false};
   std::atomic<uint32_t> m_deviceTotal{0};

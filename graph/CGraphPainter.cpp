@@ -235,7 +235,6 @@ void CGraphPainter::DrawCurve(CGraphCanvas& canvas, const CGraphView& view) {
   std::array<double, CGraphical::kCurveSize> src;
   for (int i = 0; i < CGraphical::kCurveSize; ++i)
     src[static_cast<std::size_t>(i)] = view.m_showSmoothed ? m_graph.m_smoothCurve[i] : m_graph.RawPoint(i);
-  m_plot.m_pixelsPerDb = kPixelsPerDb;
 
   const bool readOut = DrawCursorLines(canvas, view, src.data());
   const double fMin = view.m_fMin;

@@ -10,7 +10,6 @@
 struct CGraphPlot {
   int32_t m_columns = 1000;  // plot columns of the last paint
   int32_t m_majorRows = 0;   // major level grid lines of the last paint
-  double m_pixelsPerDb = 4.5;
   double m_topDb = 0.0;
   double m_bottomDb = CGraphical::kBottomDb;
   int32_t m_cursorColumn = 0;  // 0 or less: no read-out

@@ -45,7 +45,3 @@ bool CAnalysisExport::SaveText(const QString& path, const std::function<bool(FIL
   }
   return Save(path, bytes, error);
 }
-
-std::vector<double> CAnalysisExport::ImpulseFile(const CDeconvolution& d, double gateMs) {
-  return CResponseBuilder::ImpulseFile(d, gateMs);
-}

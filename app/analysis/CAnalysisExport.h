@@ -9,9 +9,6 @@
 #include <cstdio>
 #include <functional>
 #include <string>
-#include <vector>
-
-struct CDeconvolution;
 
 class CAnalysisExport {
  public:
@@ -20,7 +17,4 @@ class CAnalysisExport {
   // bytes to path; false with a one-line reason in error.
   static bool Save(const QString& path, const QByteArray& bytes, QString& error);
   static bool SaveText(const QString& path, const std::function<bool(FILE*)>& writer, QString& error);
-  // The gated impulse response as the IR file holds it (the layout
-  // `phonometrica-cli response --ir` writes, CResponseBuilder::ImpulseFile).
-  static std::vector<double> ImpulseFile(const CDeconvolution& d, double gateMs);
 };

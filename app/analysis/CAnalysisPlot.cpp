@@ -122,8 +122,8 @@ CAnalysisPlot::CRange CAnalysisPlot::DataRange(bool xAxis, bool right) const {
 void CAnalysisPlot::ResetView() {
   const auto pick = [](CRange fixed, CRange data) { return fixed.m_high > fixed.m_low ? fixed : data; };
   m_x = pick(m_homeX, DataRange(true, false));
-  m_y = pick(m_homeY, DataRange(false, false));
-  m_right = pick(m_homeRight, DataRange(false, true));
+  m_y = DataRange(false, false);
+  m_right = DataRange(false, true);
   m_viewSet = !m_series.empty();
   m_userView = false;
   update();
@@ -387,9 +387,6 @@ void CAnalysisPlot::mouseMoveEvent(QMouseEvent* event) {
 
 void CAnalysisPlot::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
-  if (m_draggedMarker >= 0) {
-    emit MarkerReleased(m_draggedMarker, m_markers[static_cast<size_t>(m_draggedMarker)]);
-  }
   m_draggedMarker = -1;
   m_panning = false;
   setCursor(Qt::CrossCursor);

@@ -29,10 +29,9 @@ class CAnalysisPlot : public QWidget {
   // The curves; the view keeps its zoom unless it was never set (or reset).
   void SetSeries(std::vector<CPlotSeries> series);
   const std::vector<CPlotSeries>& Series() const { return m_series; }
-  // Fixed home ranges (double-click returns here); an empty range fits the data.
+  // A fixed home range of x (double-click returns here); an empty range, and
+  // the y axes always, fit the data.
   void SetHomeX(CRange range) { m_homeX = range; }
-  void SetHomeY(CRange range) { m_homeY = range; }
-  void SetHomeRight(CRange range) { m_homeRight = range; }
   void ResetView();
   // Vertical markers; those listed as movable can be dragged (MarkerMoved).
   void SetMarkers(std::vector<double> x, std::vector<bool> movable);
@@ -51,7 +50,6 @@ class CAnalysisPlot : public QWidget {
 
  signals:
   void MarkerMoved(int index, double x);
-  void MarkerReleased(int index, double x);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -80,7 +78,7 @@ class CAnalysisPlot : public QWidget {
   bool m_rightShown = true;
   bool m_viewSet = false;
   bool m_userView = false;  // zoomed or panned: new curves keep the view
-  CRange m_homeX{0, 0}, m_homeY{0, 0}, m_homeRight{0, 0};
+  CRange m_homeX{0, 0};
   CRange m_x, m_y, m_right;
   std::vector<double> m_markers;
   std::vector<bool> m_movable;

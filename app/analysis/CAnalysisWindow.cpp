@@ -371,7 +371,7 @@ void CAnalysisWindow::RefreshImpulse() {
   m_impulsePlot->SetSeries(std::move(series));
   const double gate = m_gate->value();
   if (gate > 0.0) {
-    const double gateLead = std::min(CResponseBuilder::kGateLeadMs, gate / 4);
+    const double gateLead = CResponseBuilder::GateLeadMs(gate);
     m_impulsePlot->SetMarkers({-gateLead, gate}, {false, true});
   } else {
     m_impulsePlot->SetMarkers({}, {});
@@ -442,7 +442,7 @@ bool CAnalysisWindow::Export(EExport kind, const QString& path, QString& error) 
       return CAnalysisExport::SaveText(
           path, [m](FILE* f) { return CResponseText::WriteDistortion(f, m->m_response); }, error);
     case EExport::ImpulseWav: {
-      const std::vector<double> impulse = CAnalysisExport::ImpulseFile(*m->m_deconvolution, m_gate->value());
+      const std::vector<double> impulse = CResponseBuilder::ImpulseFile(*m->m_deconvolution, m_gate->value());
       return CAnalysisExport::SaveText(
           path, [&](FILE* f) { return CResponseText::WriteFloatWave(f, impulse); }, error);
     }

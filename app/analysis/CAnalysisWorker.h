@@ -37,7 +37,6 @@ class CAnalysisWorker : public QObject {
   void AnalyseFile(int id, const QString& path, const CJobOptions& options);
   void AnalyseSamples(int id, std::vector<int16_t> samples, double fMin, double fMax, const CJobOptions& options);
   int Pending() const { return m_pending; }
-  void WaitForDone() { m_pool.waitForDone(); }
 
  signals:
   void Finished(int id, const CAnalysisWorker::CResult& result);

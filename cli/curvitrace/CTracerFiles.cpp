@@ -29,7 +29,7 @@ bool CTracerFiles::CheckFiles(const CTracerArguments& arguments, bool calibratio
   CFilePlan plan;
   plan.Input(arguments.m_input, calibrationOutput ? "the picture" : "the calibration file");
   plan.Output(arguments.m_output, "-o");
-  if (!arguments.m_rowsPath.empty()) plan.Output(arguments.m_rowsPath, "--rows");
+  if (!arguments.m_rowsPath.empty()) plan.Output(arguments.m_rowsPath, "--rows", CFileReplace::EDash::StandardOutput);
   if (!arguments.m_pngPath.empty()) plan.Output(arguments.m_pngPath, "--png");
   return plan.Check(message);
 }

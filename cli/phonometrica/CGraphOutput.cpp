@@ -1,5 +1,6 @@
 // The graph outputs drawn with Qt on the off-screen platform.
 #include "cli/phonometrica/CGraphOutput.h"
+#include "common/picture/OffscreenApplication.h"
 #include "common/CalibrationText.h"
 
 #include "calibration/CMicroListProc.h"
@@ -25,19 +26,6 @@
 #include <memory>
 
 namespace {
-
-// The drawing needs a GUI application; the command line draws off-screen only. The
-// application lives while the caller's drawing objects do (declare them after it).
-std::unique_ptr<QGuiApplication> MakeGuiApplication() {
-  if (QCoreApplication::instance() != nullptr) {
-    return nullptr;
-  }
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  static int argc = 1;
-  static char name[] = "phonometrica-cli";
-  static char* argv[] = {name, nullptr};
-  return std::make_unique<QGuiApplication>(argc, argv);
-}
 
 // Reports the prompt's messages (there is no one to click OK) on the error text.
 class CConsolePrompt : public CPrompt {
@@ -148,7 +136,7 @@ bool CGraphOutput::Write(const CGraphical& measured, double fMin, double fMax, c
     graph->Smooth();
   }
 
-  const std::unique_ptr<QGuiApplication> application = MakeGuiApplication();
+  const std::unique_ptr<QGuiApplication> application = MakeOffscreenApplication();
   CGraphView view;
   view.m_measuredFMin = fMin;
   view.m_measuredFMax = fMax;

@@ -29,9 +29,11 @@ CPreferencesSnapshot::CPreferencesSnapshot() : m_path(StorePath()) {
   struct stat info {};
   m_folderExisted = ::stat(FolderOf(m_path).c_str(), &info) == 0;
   m_baseExisted = ::stat(FolderOf(FolderOf(m_path)).c_str(), &info) == 0;
+  // A store there but not readable is left alone: never removed as if absent.
+  m_existed = ::lstat(m_path.c_str(), &info) == 0;
   std::string why;
-  m_existed = CFileKind::CheckInput(m_path, why);
-  if (m_existed) {
+  m_readable = m_existed && CFileKind::CheckInput(m_path, why);
+  if (m_readable) {
     std::ifstream in(m_path, std::ios::binary);
     std::ostringstream content;
     content << in.rdbuf();
@@ -41,6 +43,7 @@ CPreferencesSnapshot::CPreferencesSnapshot() : m_path(StorePath()) {
 
 CPreferencesSnapshot::~CPreferencesSnapshot() {
   if (m_existed) {
+    if (!m_readable) return;
     std::ifstream in(m_path, std::ios::binary);
     const std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (now != m_content) {

@@ -30,7 +30,7 @@ bool CheckFiles(const char* path, const char* csv, const CGraphOutput& output, s
   CFilePlan plan;
   plan.Input(path, "the recording");
   CFileChecks::AddGraphFiles(plan, output);
-  if (csv != nullptr) plan.Output(csv, "--csv");
+  if (csv != nullptr) plan.Output(csv, "--csv", CFileReplace::EDash::StandardOutput);
   return plan.Check(message);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 #include "app/CDisplayRange.h"
 #include "cli/phonometrica/CFileChecks.h"
@@ -73,9 +74,14 @@ void ApplyRangeRule(CMeasureSession::CSettings& settings) {
 bool CheckFiles(const COptionParser& parser, const CGraphOutput& output, std::string& message) {
   CFilePlan plan;
   CFileChecks::AddGraphFiles(plan, output);
-  for (const char* option : {"--csv", "--raw", "--wav", "--response"}) {
+  // The text outputs take "-" for standard output; the recordings are files.
+  constexpr auto kText = CFileReplace::EDash::StandardOutput;
+  constexpr auto kFile = CFileReplace::EDash::File;
+  const std::pair<const char*, CFileReplace::EDash> outputs[] = {
+      {"--csv", kText}, {"--raw", kFile}, {"--wav", kFile}, {"--response", kText}};
+  for (const auto& [option, dash] : outputs) {
     if (const char* path = parser.Text(option); path != nullptr) {
-      plan.Output(path, option);
+      plan.Output(path, option, dash);
     }
   }
   return plan.Check(message);
@@ -118,14 +124,19 @@ class CProgress {
   std::thread m_thread;
 };
 
+// The measured points' levels as the curve holds them; their count.
+int32_t MeasuredLevels(const CMeasureSession& session, double (&levels)[CGraphical::kMaxPoints]) {
+  const int32_t count = session.PointCount();
+  for (int32_t k = 0; k < count; ++k) {
+    levels[k] = session.Graph().RawPoint(k);
+  }
+  return count;
+}
+
 bool WriteResults(const CMeasureSession& session, const CMeasureSession::CSettings& settings, const char* csv,
                   const char* raw, const double* correction) {
-  const CGraphical& graph = session.Graph();
-  const int32_t count = session.PointCount();
   static double levels[CGraphical::kMaxPoints];
-  for (int32_t k = 0; k < count; ++k) {
-    levels[k] = graph.RawPoint(k);
-  }
+  const int32_t count = MeasuredLevels(session, levels);
   std::string error;
   if (csv != nullptr &&
       !CPointsCsv::WriteFile(csv, settings.m_fMin, settings.m_fMax, levels, count, correction, error)) {
@@ -203,10 +214,7 @@ int RunMeasureCommand(int argc, char** argv) {
   static double correction[CGraphical::kCorrectionSize];
   if (output.Wanted()) {
     static double levels[CGraphical::kMaxPoints];
-    const int32_t count = session.PointCount();
-    for (int32_t k = 0; k < count; ++k) {
-      levels[k] = session.Graph().RawPoint(k);
-    }
+    const int32_t count = MeasuredLevels(session, levels);
     std::string calibName;
     const CGraphHelper::CJob job{kCommand, levels, count, settings.m_fMin, settings.m_fMax, "", "Phonometrica"};
     if (!CGraphHelper::Run(output, job, correction, calibName, message)) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <tuple>
 
 #include "analysis/CCalibrationCurve.h"
 #include "analysis/CFftPlans.h"
@@ -66,13 +67,17 @@ bool CheckFiles(const char* recording, const CRequest& r, std::string& message) 
   CFilePlan plan;
   if (recording != nullptr) plan.Input(recording, "the recording");
   if (!r.m_calib.empty() && CGraphOutput::IsCalibrationPath(r.m_calib)) plan.Input(r.m_calib, "--calib");
-  const std::pair<const std::string*, const char*> outputs[] = {{&r.m_csv, "--csv"},
-                                                                {&r.m_frd, "--frd"},
-                                                                {&r.m_ir, "--ir"},
-                                                                {&r.m_distortion, "--distortion"},
-                                                                {&r.m_png, "--png"}};
-  for (const auto& [path, option] : outputs) {
-    if (!path->empty()) plan.Output(*path, option);
+  // The text outputs take "-" for standard output, as WriteOutputs writes them.
+  constexpr auto kText = CFileReplace::EDash::StandardOutput;
+  constexpr auto kFile = CFileReplace::EDash::File;
+  const std::tuple<const std::string*, const char*, CFileReplace::EDash> outputs[] = {
+      {&r.m_csv, "--csv", kText},
+      {&r.m_frd, "--frd", kText},
+      {&r.m_ir, "--ir", kFile},
+      {&r.m_distortion, "--distortion", kText},
+      {&r.m_png, "--png", kFile}};
+  for (const auto& [path, option, dash] : outputs) {
+    if (!path->empty()) plan.Output(*path, option, dash);
   }
   return plan.Check(message);
 }

@@ -9,9 +9,24 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <map>
+#include <mutex>
+#include <utility>
+
 namespace {
 
 constexpr int kMaxLinkHops = 40;  // as the kernel's own limit
+
+// The descriptor that found a FIFO's reader stays open until the writer takes
+// it: closing it would hand a reader waiting on the pipe its end of file.
+struct CHeldPipes {
+  std::mutex m_lock;
+  std::map<std::pair<dev_t, ino_t>, int> m_fds;
+};
+CHeldPipes& HeldPipes() {
+  static CHeldPipes pipes;
+  return pipes;
+}
 
 std::string DirectoryOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -106,14 +121,19 @@ bool CFileKind::CheckOutput(const std::string& path, EOutput& kind, std::string&
     return true;
   }
   if (exists && (S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode))) {
+    kind = EOutput::Direct;
+    if (S_ISCHR(info.st_mode)) return true;
+    const std::pair<dev_t, ino_t> key{info.st_dev, info.st_ino};
+    CHeldPipes& held = HeldPipes();
+    const std::lock_guard<std::mutex> guard(held.m_lock);
+    if (held.m_fds.count(key) != 0) return true;
     // A pipe with no reader would block the open: refused at once instead.
     const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-      why = errno == ENXIO ? "is a FIFO (named pipe) that no program reads" : std::strerror(errno);
+      why = errno == ENXIO ? kNoReader : std::strerror(errno);
       return false;
     }
-    ::close(fd);
-    kind = EOutput::Direct;
+    held.m_fds[key] = fd;
     return true;
   }
   if (exists && !S_ISREG(info.st_mode)) {
@@ -137,6 +157,18 @@ bool CFileKind::CheckOutput(const std::string& path, EOutput& kind, std::string&
     return false;
   }
   return true;
+}
+
+int CFileKind::TakeHeldPipe(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISFIFO(info.st_mode)) return -1;
+  CHeldPipes& held = HeldPipes();
+  const std::lock_guard<std::mutex> guard(held.m_lock);
+  const auto found = held.m_fds.find({info.st_dev, info.st_ino});
+  if (found == held.m_fds.end()) return -1;
+  const int fd = found->second;
+  held.m_fds.erase(found);
+  return fd;
 }
 
 bool CFileKind::IsOpenDescriptorName(const std::string& path) {

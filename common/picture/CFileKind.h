@@ -23,9 +23,15 @@ class CFileKind {
   // ("is a directory", "is a FIFO (named pipe)", "No such file or directory").
   static bool CheckInput(const std::string& path, std::string& why);
 
+  static constexpr const char* kNoReader = "is a FIFO (named pipe) that no program reads";
+
   // True when path can be written as an output; `kind` says how, `resolved` is the
-  // file written (links followed). Nothing is created or changed.
+  // file written (links followed). Nothing is created or changed; a FIFO's reader
+  // is found by opening it for writing, and that descriptor is held for the writer.
   static bool CheckOutput(const std::string& path, EOutput& kind, std::string& resolved, std::string& why);
+  // The descriptor CheckOutput holds for the FIFO path names, now the caller's;
+  // -1 when none is held.
+  static int TakeHeldPipe(const std::string& path);
 
   // Whether two paths name the same file: by device and inode when both exist,
   // else by their absolute names once links are followed.

@@ -5,8 +5,9 @@
 
 void CFilePlan::Input(const std::string& path, const char* what) { m_inputs.push_back({path, what}); }
 
-void CFilePlan::Output(const std::string& path, const char* what) {
-  if (path != CFileReplace::kStandardOutput) m_outputs.push_back({path, what});
+void CFilePlan::Output(const std::string& path, const char* what, CFileReplace::EDash dash) {
+  if (dash == CFileReplace::EDash::StandardOutput && path == CFileReplace::kStandardOutput) return;
+  m_outputs.push_back({path, what});
 }
 
 bool CFilePlan::Check(std::string& message) const {

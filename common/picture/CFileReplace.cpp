@@ -1,10 +1,12 @@
 #include "common/picture/CFileReplace.h"
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <utility>
-#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,21 +15,31 @@
 namespace {
 
 constexpr mode_t kNewFileMode = 0666;  // narrowed by the umask, as for any new file
-constexpr const char* kUniqueSuffix = ".XXXXXX";
+constexpr int kNameTries = 100;
 
-// The new file gets the old one's permission bits and owner, or the usual mode.
+// A new, uniquely named file beside the target, made with the usual mode (the
+// umask applies at creation, so nothing process-wide is changed for it).
+int CreateSibling(const std::string& target, std::string& name) {
+  static std::atomic<unsigned> serial{0};
+  static const unsigned salt = std::random_device{}();
+  for (int i = 0; i < kNameTries; ++i) {
+    char suffix[48];
+    std::snprintf(suffix, sizeof suffix, ".%d.%x%x", static_cast<int>(::getpid()), salt, serial.fetch_add(1));
+    name = target + suffix;
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kNewFileMode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+// A replaced file's permission bits and owner go to the new one.
 void TakeOverMode(const std::string& target, int fd) {
   struct stat old {};
-  if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
-    if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
-      // Only root may give a file away; an ordinary user's new file is theirs.
-    }
-    ::fchmod(fd, old.st_mode & 07777);
-    return;
+  if (::stat(target.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return;
+  if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+    // Only root may give a file away; an ordinary user's new file is theirs.
   }
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, kNewFileMode & ~mask);
+  ::fchmod(fd, old.st_mode & 07777);
 }
 
 // The descriptor a /dev/stdout, /dev/fd/N or /proc/self/fd/N name stands for; -1 for others.
@@ -74,10 +86,10 @@ bool CFileReplace::Open() {
     // /dev/stdout and the like: the descriptor the shell opened, with its offset
     // and append mode (a new open would write "--csv /dev/stdout >> log" from 0).
     const int held = DescriptorNumber(m_path);
+    int fd = held >= 0 ? ::fcntl(held, F_DUPFD_CLOEXEC, 0) : CFileKind::TakeHeldPipe(m_path);
     // Never blocks: a FIFO without a reader fails with ENXIO instead.
-    const int fd = held >= 0 ? ::fcntl(held, F_DUPFD_CLOEXEC, 0)
-                             : ::open(m_path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return errno == ENXIO ? Fail("is a FIFO (named pipe) that no program reads") : FailErrno();
+    if (held < 0 && fd < 0) fd = ::open(m_path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return errno == ENXIO ? Fail(CFileKind::kNoReader) : FailErrno();
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     m_stream = ::fdopen(fd, "wb");
     if (m_stream == nullptr) {
@@ -86,11 +98,10 @@ bool CFileReplace::Open() {
     }
     return true;
   }
-  std::vector<char> name(m_target.begin(), m_target.end());
-  name.insert(name.end(), kUniqueSuffix, kUniqueSuffix + std::strlen(kUniqueSuffix) + 1);
-  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  std::string name;
+  const int fd = CreateSibling(m_target, name);
   if (fd < 0) return FailErrno();
-  m_temporary = name.data();
+  m_temporary = name;
   TakeOverMode(m_target, fd);
   m_stream = ::fdopen(fd, "wb");
   if (m_stream == nullptr) {

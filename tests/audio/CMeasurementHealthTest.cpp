@@ -46,6 +46,17 @@ TEST(MeasurementHealth, SilenceIsADropoutOnlyWhenLongAndAfterTheSoundHasCome) {
   }
 }
 
+TEST(MeasurementHealth, AGapTheDeviceReportsAndTheInputHearsAsSilenceIsOneDropout) {
+  CMeasurementHealth health;
+  health.CountDeviceReports(0, 1, kPoints);
+  Feed(health, 960, kSound, 1);
+  health.CountDeviceReports(1, 40, kPoints);  // the server's report of a hole...
+  Feed(health, 256, 0, 40);                   // ...delivered as silence
+  Feed(health, 960, kSound, 41);
+  EXPECT_EQ(health.Dropouts(), 1);
+  EXPECT_EQ(health.FirstDropoutPoint(), 40);
+}
+
 TEST(MeasurementHealth, DeviceReportsCountWithinTheSweepAndNewMeasurementsStartAfresh) {
   CMeasurementHealth health;
   health.CountDeviceReports(3, kNo, kPoints);  // before the trigger: ignored

@@ -1,5 +1,6 @@
 // The one way files are replaced: through links, never over something that is not
 // a regular file, never blocking on a FIFO, the old file kept on failure.
+#include "common/picture/CFileKind.h"
 #include "common/picture/CFilePlan.h"
 #include "common/picture/CFileReplace.h"
 #include "tests/common/TempDir.h"
@@ -10,9 +11,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -83,6 +86,39 @@ TEST(FileReplace, WhatIsNotAFileIsRefusedOrWrittenInPlace) {
   EXPECT_EQ(fs::status(dir / "pipe").type(), fs::file_type::fifo);
 }
 
+// A reader waiting on the pipe (as `cat pipe` does) gets the whole output: the
+// checks made before the write must not hand it an end of file.
+TEST(FileReplace, AWaitingReaderOfAFifoGetsTheWholeOutput) {
+  TempDir dir;
+  const std::string pipe = dir / "pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  std::string got;
+  std::thread reader([&] {
+    const int fd = ::open(pipe.c_str(), O_RDONLY);
+    char buffer[64];
+    for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<size_t>(n));
+    if (fd >= 0) ::close(fd);
+  });
+  CFileKind::EOutput kind{};
+  std::string resolved, why;
+  // The check a command makes before its work, once the reader waits...
+  bool found = false;
+  for (int i = 0; i < 500 && !found; ++i) {
+    found = CFileKind::CheckOutput(pipe, kind, resolved, why);
+    if (!found) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the command's work
+  const bool again = found && CFileKind::CheckOutput(pipe, kind, resolved, why);
+  // ...then the write itself.
+  std::string error;
+  const bool written = again && Write(pipe, "through the pipe", error);
+  if (!written) ::close(::open(pipe.c_str(), O_WRONLY | O_NONBLOCK));  // lets a waiting reader go
+  reader.join();
+  ASSERT_TRUE(found && again) << why;
+  EXPECT_TRUE(written) << error;
+  EXPECT_EQ(got, "through the pipe");
+}
+
 TEST(FilePlan, AnOutputThatIsAnInputOrAnotherOutputIsRefused) {
   TempDir dir;
   const std::string input = dir.Write("in.wav", "data");
@@ -102,10 +138,16 @@ TEST(FilePlan, AnOutputThatIsAnInputOrAnotherOutputIsRefused) {
   for (const Case& c : cases) {
     CFilePlan plan;
     plan.Input(c.input, "the recording");
-    plan.Output(c.first, "--csv");
-    if (!c.second.empty()) plan.Output(c.second, "--rows");
+    plan.Output(c.first, "--csv", CFileReplace::EDash::StandardOutput);
+    if (!c.second.empty()) plan.Output(c.second, "--rows", CFileReplace::EDash::StandardOutput);
     std::string message;
     EXPECT_EQ(plan.Check(message), c.fits) << c.first << " " << c.second << ": " << message;
   }
+  // "-" given to outputs that are always files is a file of that name, twice.
+  CFilePlan files;
+  files.Output("-", "--raw");
+  files.Output("-", "--wav");
+  std::string message;
+  EXPECT_FALSE(files.Check(message));
   EXPECT_EQ(Read(input), "data");
 }

@@ -1,6 +1,7 @@
 // File commands of the main window: calibration files, chart pictures, help.
 #include "common/CPrompt.h"
 #include "common/CUtil.h"
+#include "common/picture/CFileKind.h"
 #include "common/picture/CPictureWriter.h"
 #include "common/ui/CFileChooser.h"
 #include "common/ui/CHelpWindow.h"
@@ -85,7 +86,7 @@ void CCurviDlg::SaveCalibration() {
 // microphones in it: a file saved elsewhere moves it only when the user says so.
 void CCurviDlg::OfferCalibrationFolder(const std::string& folder) {
   const std::string listed = m_services.ReadDirectory("CalibFiles", m_state.m_calibDir);
-  if (CurviPaths::SameDirectory(listed, folder)) return;
+  if (CFileKind::SameFile(listed, folder)) return;
   if (CurviPaths::IsDirectory(listed)) {
     const std::string question = "Phonometrica lists the microphones of the calibration folder\n" + listed +
                                  "\n\nMake\n" + folder + "\nthe calibration folder instead?";

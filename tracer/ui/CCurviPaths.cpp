@@ -62,9 +62,4 @@ std::string FolderWithFiles(const std::string& exeDir, const std::vector<std::st
   return StandardFolder(exeDir);
 }
 
-bool SameDirectory(const std::string& a, const std::string& b) {
-  const QString first = QFileInfo(QString::fromStdString(a)).canonicalFilePath();
-  return !first.isEmpty() && first == QFileInfo(QString::fromStdString(b)).canonicalFilePath();
-}
-
 }  // namespace CurviPaths

@@ -20,8 +20,6 @@ std::string ChartNameOf(const std::string& path);
 // Whether path exists as a directory.
 bool IsDirectory(const std::string& path);
 
-// Whether two existing directories are the same one (links followed).
-bool SameDirectory(const std::string& a, const std::string& b);
 
 // The first folder the desktop can supply of the user's pictures, the public
 // documents and the shared application data; fallback when none exists.
