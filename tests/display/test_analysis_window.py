@@ -104,6 +104,19 @@ def test():
         main = d.wait_window("Phonometrica", program=app)
         time.sleep(1.0)
         x, y, _, _ = d.geometry(main)
+
+        # The main window's right-click menu opens the Analysis window, empty
+        # before any measurement; closed, it opens again after the measurement.
+        d.click(x + 6, y + 6, button=3)
+        time.sleep(0.5)
+        d.key("n")
+        empty = d.wait_window("Analysis", timeout=15, program=app)
+        if colour_count(window_shot(art, empty, "from-menu"), FIRST) > 50:
+            d.fail("the Analysis window opened from the menu shows a curve before any measurement")
+        d.activate(empty)
+        d.key("alt+F4")
+        d.wait_window_gone(empty)
+
         d.click(x + START_BUTTON[0], y + START_BUTTON[1])
 
         # The measurement ends, the Analysis window opens and draws the response.
