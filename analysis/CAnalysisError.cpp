@@ -23,3 +23,9 @@ const char* CAnalysisError::Text(EAnalysisError error) {
   }
   return "unknown error";
 }
+
+std::string CAnalysisError::Describe(EAnalysisError error, int32_t clippedSamples) {
+  std::string text = Text(error);
+  if (error == EAnalysisError::Clipped) text += " (" + std::to_string(clippedSamples) + " samples at full scale)";
+  return text;
+}

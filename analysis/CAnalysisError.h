@@ -1,5 +1,7 @@
 #pragma once
 // Why a recording gives no response: one code per reason, one text each.
+#include <cstdint>
+#include <string>
 
 enum class EAnalysisError {
   None,
@@ -16,4 +18,6 @@ enum class EAnalysisError {
 class CAnalysisError {
  public:
   static const char* Text(EAnalysisError error);
+  // The text, with the count of full-scale samples for a clipped recording.
+  static std::string Describe(EAnalysisError error, int32_t clippedSamples);
 };

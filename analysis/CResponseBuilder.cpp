@@ -53,7 +53,8 @@ void AddDistortion(const CDeconvolution& d, const CResponseOptions& options,
                    const std::vector<std::complex<double>>& fundamental, CResponse& out) {
   // The points whose second harmonic lies within the response.
   size_t points = 0;
-  while (points < out.m_frequency.size() && 2 * out.m_frequency[points] <= d.m_fTop) ++points;
+  while (points < out.m_frequency.size() && 2 * out.m_frequency[points] <= d.m_fTop)
+    ++points;
   // Each harmonic's values at k f for those points, in one pass of the
   // recurrence over its windowed segment (points above the response: none).
   std::array<std::vector<std::complex<double>>, CDeconvolution::kHarmonics + 1> value;
@@ -61,7 +62,8 @@ void AddDistortion(const CDeconvolution& d, const CResponseOptions& options,
     const CImpulseSegment& s = d.m_harmonic[static_cast<size_t>(k)];
     const CWindowed w = Window(s, s.m_lead, static_cast<int32_t>(s.m_samples.size()) - s.m_lead);
     std::vector<double> fk;
-    for (size_t i = 0; i < points && k * out.m_frequency[i] <= d.m_fTop; ++i) fk.push_back(k * out.m_frequency[i]);
+    for (size_t i = 0; i < points && k * out.m_frequency[i] <= d.m_fTop; ++i)
+      fk.push_back(k * out.m_frequency[i]);
     value[static_cast<size_t>(k)].resize(fk.size());
     CResponseBuilder::Transform(w.m_samples, w.m_lead, fk.data(), fk.size(), value[static_cast<size_t>(k)].data());
   }

@@ -27,7 +27,7 @@ std::string Hertz(double f) {
 double CHealthWarnings::PointFrequency(double fMin, double fMax, int32_t point) {
   const int32_t steps = CGraphical::kMaxPoints - 1;
   const int32_t k = point < 0 ? 0 : (point > steps ? steps : point);
-  return fMin * std::pow(fMax / fMin, static_cast<double>(k) / steps);
+  return CGraphical::PointFrequency(fMin, fMax, k);
 }
 
 std::string CHealthWarnings::Dropout(const CMeasurementHealth& health, double fMin, double fMax) {

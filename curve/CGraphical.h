@@ -7,6 +7,7 @@
 // chose are kept by their owners.
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 
 #include "common/SmoothingKernel.h"
@@ -15,6 +16,10 @@ class CGraphical {
  public:
   static constexpr int32_t kCurveSize = 1020;  // entries of the curve arrays
   static constexpr int32_t kMaxPoints = 1001;  // points 0..1000
+  // The nominal frequency of point `index` of a sweep from fMin to fMax.
+  static double PointFrequency(double fMin, double fMax, int32_t index) {
+    return fMin * std::pow(fMax / fMin, static_cast<double>(index) / (kMaxPoints - 1));
+  }
   static constexpr int32_t kCorrectionSize = 1002;
   static constexpr int32_t kCalibFileSize = 2000;
   static constexpr int32_t kKernelSize = smoothing::kTaps;

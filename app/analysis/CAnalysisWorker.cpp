@@ -13,9 +13,7 @@ CAnalysisWorker::CResult Analyse(const int16_t* samples, int32_t count, double f
   auto d = std::make_shared<CDeconvolution>();
   const EAnalysisError error = CSweepDeconvolver::Run(samples, count, fMin, fMax, *d);
   if (error != EAnalysisError::None) {
-    result.m_error = QString::fromUtf8(CAnalysisError::Text(error));
-    if (error == EAnalysisError::Clipped)
-      result.m_error += QString(" (%1 samples at full scale)").arg(d->m_clippedSamples);
+    result.m_error = QString::fromStdString(CAnalysisError::Describe(error, d->m_clippedSamples));
     return result;
   }
   CResponseOptions built = options.m_options;

@@ -11,9 +11,10 @@ bool CTracerOutputs::WriteRows(const CTraceChart& chart, const std::string& path
   std::string content;
   for (int c = 0; c < kTraceColumns; ++c)
     content += std::to_string(c) + "," + std::to_string(chart.m_rows[c]) + "\n";
-  CFileReplace file(path, CFileReplace::EDash::StandardOutput);
-  return file.Open() && std::fwrite(content.data(), 1, content.size(), file.Stream()) == content.size() &&
-         file.Commit();
+  std::string error;  // the command says which output failed
+  return CFileReplace::Write(
+      path, CFileReplace::EDash::StandardOutput,
+      [&](FILE* stream) { return std::fwrite(content.data(), 1, content.size(), stream) == content.size(); }, error);
 }
 
 bool CTracerOutputs::SaveChartPicture(CTraceChart& chart, const std::string& chartName, const std::string& path) {

@@ -1,7 +1,7 @@
 // The graph outputs drawn with Qt on the off-screen platform.
 #include "cli/phonometrica/CGraphOutput.h"
-#include "common/picture/OffscreenApplication.h"
 #include "common/CalibrationText.h"
+#include "common/picture/OffscreenApplication.h"
 
 #include "calibration/CMicroListProc.h"
 #include "cli/phonometrica/CPreferencesSnapshot.h"

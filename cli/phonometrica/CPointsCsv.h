@@ -13,7 +13,6 @@
 
 class CPointsCsv {
  public:
-  static double PointFrequency(double fMin, double fMax, int32_t index);
   // Writes to an open stream; false on a write error. correction: null, or one
   // entry per point.
   static bool Write(FILE* stream, double fMin, double fMax, const double* levels, int32_t count,

@@ -18,8 +18,8 @@ class CPreferencesSnapshot {
 
  private:
   std::string m_path;
-  bool m_existed = false;   // anything at the store's path
-  bool m_readable = false;  // a readable file, snapshotted in m_content
+  bool m_existed = false;        // anything at the store's path
+  bool m_readable = false;       // a readable file, snapshotted in m_content
   bool m_folderExisted = false;  // QZ
   bool m_baseExisted = false;    // the configuration folder above it
   std::string m_content;

@@ -110,7 +110,7 @@ class CProgress {
       const int32_t points = m_session.PointCount();
       const int filled = points * kProgressWidth / CGraphical::kMaxPoints;
       const double reached =
-          points > 0 ? CPointsCsv::PointFrequency(m_settings.m_fMin, m_settings.m_fMax, points - 1) : 0.0;
+          points > 0 ? CGraphical::PointFrequency(m_settings.m_fMin, m_settings.m_fMax, points - 1) : 0.0;
       std::fprintf(stderr, "\r[%-*.*s] %7.0f Hz, %4d points", kProgressWidth, filled, "##############################",
                    reached, points);
       std::fflush(stderr);

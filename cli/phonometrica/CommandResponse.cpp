@@ -32,6 +32,10 @@ constexpr double kMaxGateMs = CResponseBuilder::kUngatedMs;
 constexpr int32_t kSmoothings[] = {1, 3, 6, 12, 24, 48};
 constexpr int32_t kMaxPoints = 100000;
 constexpr int32_t kMaxPerOctave = 960;
+// The text outputs take "-" for standard output; the impulse response and the
+// picture are always files.
+constexpr auto kText = CFileReplace::EDash::StandardOutput;
+constexpr auto kFile = CFileReplace::EDash::File;
 
 constexpr COptionSpec kOptions[] = {
     {"--fmin", nullptr, true, "start frequency in Hz (from the recording's title)"},
@@ -67,9 +71,6 @@ bool CheckFiles(const char* recording, const CRequest& r, std::string& message) 
   CFilePlan plan;
   if (recording != nullptr) plan.Input(recording, "the recording");
   if (!r.m_calib.empty() && CGraphOutput::IsCalibrationPath(r.m_calib)) plan.Input(r.m_calib, "--calib");
-  // The text outputs take "-" for standard output, as WriteOutputs writes them.
-  constexpr auto kText = CFileReplace::EDash::StandardOutput;
-  constexpr auto kFile = CFileReplace::EDash::File;
   const std::tuple<const std::string*, const char*, CFileReplace::EDash> outputs[] = {
       {&r.m_csv, "--csv", kText},
       {&r.m_frd, "--frd", kText},
@@ -132,17 +133,6 @@ bool ReadRequest(COptionParser& parser, CRequest& r, std::string& error) {
   return true;
 }
 
-// Text outputs take "-" for standard output.
-template <typename Writer>
-bool WriteFile(const std::string& path, CFileReplace::EDash dash, Writer write, std::string& error) {
-  CFileReplace file(path, dash);
-  if (!file.Open() || !write(file.Stream()) || !file.Commit()) {
-    error = file.Error().empty() ? "cannot write " + path : file.Error();
-    return false;
-  }
-  return true;
-}
-
 // The files asked for; false after a message naming the one that failed.
 bool WriteOutputs(const char* command, const CRequest& r, const CDeconvolution& d, const CResponse& response,
                   const std::string& title, const CResponseDrawing* drawing) {
@@ -151,27 +141,25 @@ bool WriteOutputs(const char* command, const CRequest& r, const CDeconvolution& 
     CCommandLine::Report(command, error.empty() ? "cannot write " + path : error, 1);
     return false;
   };
-  constexpr auto kText = CFileReplace::EDash::StandardOutput;
-  constexpr auto kFile = CFileReplace::EDash::File;
   const bool anyFile =
       !r.m_csv.empty() || !r.m_frd.empty() || !r.m_ir.empty() || !r.m_distortion.empty() || !r.m_png.empty();
   if (!anyFile && !CResponseText::WriteCsv(stdout, response)) return failed("the response");
-  if (!r.m_csv.empty() && !WriteFile(
+  if (!r.m_csv.empty() && !CFileReplace::Write(
                               r.m_csv, kText, [&](FILE* f) { return CResponseText::WriteCsv(f, response); }, error)) {
     return failed(r.m_csv);
   }
-  if (!r.m_frd.empty() && !WriteFile(
+  if (!r.m_frd.empty() && !CFileReplace::Write(
                               r.m_frd, kText, [&](FILE* f) { return CResponseText::WriteFrd(f, response); }, error)) {
     return failed(r.m_frd);
   }
   if (!r.m_distortion.empty() &&
-      !WriteFile(
+      !CFileReplace::Write(
           r.m_distortion, kText, [&](FILE* f) { return CResponseText::WriteDistortion(f, response); }, error)) {
     return failed(r.m_distortion);
   }
   if (!r.m_ir.empty()) {
     const std::vector<double> impulse = CResponseBuilder::ImpulseFile(d, r.m_options.m_gateMs, r.m_irLengthMs);
-    if (!WriteFile(
+    if (!CFileReplace::Write(
             r.m_ir, kFile, [&](FILE* f) { return CResponseText::WriteFloatWave(f, impulse); }, error)) {
       return failed(r.m_ir);
     }
@@ -202,12 +190,8 @@ int Respond(const char* command, const int16_t* samples, int32_t count, double f
   CDeconvolution d;
   const EAnalysisError result = CSweepDeconvolver::Run(samples, count, fMin, fMax, d);
   if (result != EAnalysisError::None) {
-    if (result == EAnalysisError::Clipped) {
-      std::fprintf(stderr, "phonometrica-cli %s: %s: %s (%d samples at full scale)\n", command, title.c_str(),
-                   CAnalysisError::Text(result), d.m_clippedSamples);
-    } else {
-      std::fprintf(stderr, "phonometrica-cli %s: %s: %s\n", command, title.c_str(), CAnalysisError::Text(result));
-    }
+    std::fprintf(stderr, "phonometrica-cli %s: %s: %s\n", command, title.c_str(),
+                 CAnalysisError::Describe(result, d.m_clippedSamples).c_str());
     return kRefused;
   }
   CResponse response;

@@ -142,9 +142,18 @@ bool CFileReplace::Commit() {
 }
 
 bool CFileReplace::Write(const std::string& path, const void* data, std::size_t size, std::string& error) {
-  CFileReplace file(path);
-  const bool ok = (data != nullptr || size == 0) && file.Open() &&
-                  (size == 0 || std::fwrite(data, 1, size, file.Stream()) == size) && file.Commit();
+  if (data == nullptr && size != 0) {
+    error = "cannot write " + path;
+    return false;
+  }
+  return Write(
+      path, EDash::File, [&](FILE* stream) { return size == 0 || std::fwrite(data, 1, size, stream) == size; }, error);
+}
+
+bool CFileReplace::Write(const std::string& path, EDash dash, const std::function<bool(FILE*)>& writer,
+                         std::string& error) {
+  CFileReplace file(path, dash);
+  const bool ok = file.Open() && writer(file.Stream()) && file.Commit();
   if (!ok) error = file.Error().empty() ? "cannot write " + path : file.Error();
   return ok;
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 // Writes a whole file so that a failure never costs the previous file of that name:
@@ -38,6 +39,9 @@ class CFileReplace {
   // The whole of data as the file path.
   static bool Write(const std::string& path, const void* data, std::size_t size);
   static bool Write(const std::string& path, const void* data, std::size_t size, std::string& error);
+  // What `writer` puts into the stream as the file path; false, with `error` set,
+  // when the writer or the file failed.
+  static bool Write(const std::string& path, EDash dash, const std::function<bool(FILE*)>& writer, std::string& error);
 
  private:
   bool Fail(const std::string& why);

@@ -96,7 +96,8 @@ TEST(FileReplace, AWaitingReaderOfAFifoGetsTheWholeOutput) {
   std::thread reader([&] {
     const int fd = ::open(pipe.c_str(), O_RDONLY);
     char buffer[64];
-    for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<size_t>(n));
+    for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+      got.append(buffer, static_cast<size_t>(n));
     if (fd >= 0) ::close(fd);
   });
   CFileKind::EOutput kind{};

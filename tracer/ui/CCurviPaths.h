@@ -20,7 +20,6 @@ std::string ChartNameOf(const std::string& path);
 // Whether path exists as a directory.
 bool IsDirectory(const std::string& path);
 
-
 // The first folder the desktop can supply of the user's pictures, the public
 // documents and the shared application data; fallback when none exists.
 std::string StandardFolder(const std::string& fallback);
