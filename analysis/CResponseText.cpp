@@ -50,9 +50,11 @@ bool CResponseText::WriteDistortion(FILE* stream, const CResponse& r) {
 
 bool CResponseText::WriteFloatWave(FILE* stream, const std::vector<double>& samples) {
   constexpr uint16_t kFloatFormat = 3;
+  constexpr uint32_t kHeaderBytes = 12 + (8 + 18) + (8 + 4) + 8;  // RIFF, fmt, fact and data headers
   const uint32_t rate = CDeconvolution::kRate;
   const uint32_t dataBytes = static_cast<uint32_t>(samples.size() * 4);
   std::vector<uint8_t> out;
+  out.reserve(kHeaderBytes + dataBytes);
   WaveBytes::AppendId(out, "RIFF");
   WaveBytes::AppendLe32(out, 4 + (8 + 18) + (8 + 4) + (8 + dataBytes));
   WaveBytes::AppendId(out, "WAVE");
