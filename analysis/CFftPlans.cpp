@@ -25,9 +25,8 @@ constexpr std::size_t kFine = 1024;  // entries of the fine twiddle table
 // parts the two halves: FFTW plans a complex transform in a few milliseconds,
 // where its real plans of a million points take tens. The pass's twiddles
 // exp(-2 pi j k / n), k <= n / 4, are products of a coarse and a fine table.
-struct CPlanPair {
-  fftw_plan m_forward = nullptr;  // complex, n / 2 points
-  fftw_plan m_backward = nullptr;
+struct CSizePlan {
+  fftw_plan m_forward = nullptr;  // complex, n / 2 points, in place; the inverse runs it too
   std::vector<Complex> m_coarse;  // exp(-2 pi j kFine a / n)
   std::vector<Complex> m_fine;    // exp(-2 pi j b / n), b < kFine
 
@@ -51,16 +50,15 @@ struct CPlanPair {
 struct CPlanStore {
   std::mutex m_lock;      // the map; held only to look up or add
   std::mutex m_planning;  // FFTW's planner, which is not thread-safe
-  std::map<std::size_t, CPlanPair> m_plans;
+  std::map<std::size_t, CSizePlan> m_plans;
   ~CPlanStore() {
-    for (auto& [size, pair] : m_plans) {
-      fftw_destroy_plan(pair.m_forward);
-      fftw_destroy_plan(pair.m_backward);
+    for (auto& [size, plan] : m_plans) {
+      fftw_destroy_plan(plan.m_forward);
     }
     fftw_cleanup();
   }
 
-  const CPlanPair* Find(std::size_t n) {
+  const CSizePlan* Find(std::size_t n) {
     const std::lock_guard<std::mutex> guard(m_lock);
     const auto found = m_plans.find(n);
     return found != m_plans.end() ? &found->second : nullptr;
@@ -68,30 +66,31 @@ struct CPlanStore {
 };
 
 // A size already planned is found without waiting for a plan of another size
-// being made (a map's entries stay where they are).
-const CPlanPair& PlansFor(std::size_t n) {
+// being made (a map's entries stay where they are). In place and out of place
+// are planned apart: FFTW's plans are for one or the other.
+const CSizePlan& PlansFor(std::size_t n, bool inPlace) {
   static CPlanStore store;
-  if (const CPlanPair* pair = store.Find(n)) return *pair;
+  const std::size_t key = 2 * n + (inPlace ? 1 : 0);
+  if (const CSizePlan* plan = store.Find(key)) return *plan;
   const std::lock_guard<std::mutex> planning(store.m_planning);
-  if (const CPlanPair* pair = store.Find(n)) return *pair;
-  // Planned on scratch arrays: FFTW_ESTIMATE never touches them, and the plans
-  // then run on the caller's buffers (page-aligned, as FFTW's own) through
+  if (const CSizePlan* plan = store.Find(key)) return *plan;
+  // Planned on scratch arrays: FFTW_ESTIMATE never touches them, and the plan
+  // then runs on the caller's buffers (page-aligned, as FFTW's own) through
   // the new-array interface.
-  CPlanPair pair;
+  CSizePlan plan;
   const std::size_t half = n / 2;
   fftw_complex* a = fftw_alloc_complex(half);
-  fftw_complex* b = fftw_alloc_complex(half);
+  fftw_complex* b = inPlace ? a : fftw_alloc_complex(half);
   const int size = static_cast<int>(half);
-  pair.m_forward = fftw_plan_dft_1d(size, a, b, FFTW_FORWARD, FFTW_ESTIMATE);
-  pair.m_backward = fftw_plan_dft_1d(size, a, b, FFTW_BACKWARD, FFTW_ESTIMATE | FFTW_DESTROY_INPUT);
+  plan.m_forward = fftw_plan_dft_1d(size, a, b, FFTW_FORWARD, FFTW_ESTIMATE);
+  if (b != a) fftw_free(b);
   fftw_free(a);
-  fftw_free(b);
   for (std::size_t k = 0; k <= n / 4; k += kFine)
-    pair.m_coarse.push_back(std::polar(1.0, -kTwoPi * k / n));
+    plan.m_coarse.push_back(std::polar(1.0, -kTwoPi * k / n));
   for (std::size_t k = 0; k < kFine; ++k)
-    pair.m_fine.push_back(std::polar(1.0, -kTwoPi * k / n));
+    plan.m_fine.push_back(std::polar(1.0, -kTwoPi * k / n));
   const std::lock_guard<std::mutex> guard(store.m_lock);
-  return store.m_plans.emplace(n, pair).first->second;
+  return store.m_plans.emplace(key, plan).first->second;
 }
 
 }  // namespace
@@ -120,10 +119,11 @@ void CFftPlans::AdviseHugePages() {
 
 CBulkArray<double> CFftPlans::Buffer(std::size_t n) { return MakeBulkArray<double>(2 * (n / 2 + 1)); }
 
-void CFftPlans::Prepare(std::size_t n) { PlansFor(n); }
+void CFftPlans::Prepare(std::size_t n, bool inPlace) { PlansFor(n, inPlace); }
 
 void CFftPlans::Forward(std::size_t n, const double* values, double* bins) {
-  const CPlanPair& plans = PlansFor(n);
+  const CSizePlan& plans = PlansFor(n, values == bins);
+  // FFTW does not write its input (out of place, without FFTW_DESTROY_INPUT).
   fftw_execute_dft(plans.m_forward, reinterpret_cast<fftw_complex*>(const_cast<double*>(values)),
                    reinterpret_cast<fftw_complex*>(bins));
   // Z = E + j O, E and O the spectra of the even and the odd values:
@@ -149,10 +149,13 @@ void CFftPlans::Forward(std::size_t n, const double* values, double* bins) {
 }
 
 void CFftPlans::Inverse(std::size_t n, double* bins, double* values) {
-  const CPlanPair& plans = PlansFor(n);
+  const CSizePlan& plans = PlansFor(n, values == bins);
   // The reverse of Forward's parting, times 2 (so the values come out scaled
   // by n): Z[k] = E + j u, Z[N - k] = conj(E - j u), with
   // E = X[k] + conj(X[N - k]) and u = W^-k (X[k] - conj(X[N - k])).
+  // The inverse transform of Z is the forward one of Z[N - k]: each pair is
+  // written to the other's place, so the forward plan serves both ways (half
+  // the planning and the tables) at no cost.
   const std::size_t half = n / 2;
   const double first = bins[0], last = bins[2 * half];
   bins[0] = first + last;
@@ -163,12 +166,12 @@ void CFftPlans::Inverse(std::size_t n, double* bins, double* values) {
     const double er = p[0] + q[0], ei = p[1] - q[1];
     const double dr = p[0] - q[0], di = p[1] + q[1];
     const double ur = wr * dr + wi * di, ui = wr * di - wi * dr;
-    p[0] = er - ui;
-    p[1] = ei + ur;
-    q[0] = er + ui;
-    q[1] = ur - ei;
+    q[0] = er - ui;
+    q[1] = ei + ur;
+    p[0] = er + ui;
+    p[1] = ur - ei;
   });
-  fftw_execute_dft(plans.m_backward, reinterpret_cast<fftw_complex*>(bins), reinterpret_cast<fftw_complex*>(values));
+  fftw_execute_dft(plans.m_forward, reinterpret_cast<fftw_complex*>(bins), reinterpret_cast<fftw_complex*>(values));
 }
 
 std::size_t CFftPlans::GoodSize(std::size_t n) {

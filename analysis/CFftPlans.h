@@ -1,7 +1,6 @@
 #pragma once
-// Real FFTs of any even size through FFTW (double precision), out of place
-// (FFTW then needs no work buffers of its own). A size's
-// plans are made once, on first use, and shared by every later call: the
+// Real FFTs of any even size through FFTW (double precision), in place or out
+// of place. A size's plan is made once, on first use, and shared by every later call: the
 // planner is not thread-safe, so making a plan takes a lock; running one does not.
 
 #include <complex>
@@ -16,11 +15,12 @@ class CFftPlans {
   static CBulkArray<double> Buffer(std::size_t n);
   static std::complex<double>* Bins(double* buffer) { return reinterpret_cast<std::complex<double>*>(buffer); }
 
-  // Makes the plans of size n now (they are otherwise made on first use).
-  static void Prepare(std::size_t n);
-  // n values (kept) give n / 2 + 1 bins in `bins`, a second buffer. Unnormalised.
+  // Makes the plan of size n now (it is otherwise made on first use).
+  static void Prepare(std::size_t n, bool inPlace);
+  // n values give n / 2 + 1 bins, unnormalised; `bins` is `values` (in
+  // place: no second buffer, dearer planning) or a second buffer (values kept).
   static void Forward(std::size_t n, const double* values, double* bins);
-  // n / 2 + 1 bins (spent) give n values, scaled by n.
+  // n / 2 + 1 bins (spent) give n values, scaled by n; in place when `values` is `bins`.
   static void Inverse(std::size_t n, double* bins, double* values);
 
   // For a one-shot process (the command line): FFTW's own tables for a

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "analysis/CCalibrationCurve.h"
 #include "analysis/CSweepDeconvolver.h"
+#include "common/CBeside.h"
 
 namespace {
 
@@ -34,6 +36,44 @@ CWindowed Window(const CImpulseSegment& s, int32_t lead, int32_t after) {
     w.m_samples[w.m_samples.size() - 1 - static_cast<size_t>(i)] *= 0.5 - 0.5 * std::cos(kPi * i / fall);
   }
   return w;
+}
+
+// Goertzel's recurrence, one multiply and two adds a sample:
+// s[m] = g[m] + 2 cos(omega) s[m - 1] - s[m - 2], and after the last sample
+// s[L - 1] - exp(-j omega) s[L - 2] = exp(j omega (L - 1)) sum g[m] exp(-j omega m).
+// kLanes recurrences (c: their 2 cos(omega)) run side by side in vectors,
+// four doubles wide where the processor has them; each lane's arithmetic is
+// the same either way.
+constexpr size_t kLanes = 16;
+using CFour = double __attribute__((vector_size(4 * sizeof(double))));
+constexpr size_t kFours = kLanes / 4;
+
+#if defined(__x86_64__)
+#define PHONO_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define PHONO_WIDE_VECTORS
+#endif
+
+PHONO_WIDE_VECTORS void Goertzel(const double* g, size_t length, const double* c, double* s1, double* s2) {
+  CFour cv[kFours], a[kFours], b[kFours];
+  for (size_t v = 0; v < kFours; ++v) {
+    std::memcpy(&cv[v], c + 4 * v, sizeof(CFour));
+    a[v] = CFour{0.0, 0.0, 0.0, 0.0};
+    b[v] = a[v];
+  }
+  for (size_t m = 0; m < length; ++m) {
+    const double x = g[m];
+#pragma GCC unroll 4
+    for (size_t v = 0; v < kFours; ++v) {
+      const CFour s0 = x + cv[v] * a[v] - b[v];
+      b[v] = a[v];
+      a[v] = s0;
+    }
+  }
+  for (size_t v = 0; v < kFours; ++v) {
+    std::memcpy(s1 + 4 * v, &a[v], sizeof(CFour));
+    std::memcpy(s2 + 4 * v, &b[v], sizeof(CFour));
+  }
 }
 
 CWindowed GateLinear(const CDeconvolution& d, double gateMs) {
@@ -112,31 +152,22 @@ std::vector<double> CResponseBuilder::Grid(double fMin, double fTop, const CResp
 
 void CResponseBuilder::Transform(const std::vector<double>& g, int32_t lead, const double* f, size_t count,
                                  std::complex<double>* out) {
-  // Goertzel's recurrence, one multiply and two adds a sample:
-  // s[m] = g[m] + 2 cos(omega) s[m - 1] - s[m - 2], and after the last sample
-  // s[L - 1] - exp(-j omega) s[L - 2] = exp(j omega (L - 1)) sum g[m] exp(-j omega m).
-  constexpr size_t kLanes = 16;  // independent recurrences run side by side
   const size_t length = g.size();
-  for (size_t first = 0; first < count; first += kLanes) {
+  // Groups of lanes are independent: they are shared with a second core.
+  CBeside::Share((count + kLanes - 1) / kLanes, 1, [&](size_t group, size_t) {
+    const size_t first = group * kLanes;
     const size_t lanes = std::min(kLanes, count - first);
-    double c[kLanes] = {}, s1[kLanes] = {}, s2[kLanes] = {};
+    double c[kLanes] = {}, s1[kLanes], s2[kLanes];
     for (size_t l = 0; l < lanes; ++l)
       c[l] = 2.0 * std::cos(2.0 * kPi * f[first + l] / CDeconvolution::kRate);
-    for (size_t m = 0; m < length; ++m) {
-      const double v = g[m];
-      for (size_t l = 0; l < kLanes; ++l) {
-        const double s0 = v + c[l] * s1[l] - s2[l];
-        s2[l] = s1[l];
-        s1[l] = s0;
-      }
-    }
+    Goertzel(g.data(), length, c, s1, s2);
     // The time origin moves from the last sample to the peak.
     for (size_t l = 0; l < lanes; ++l) {
       const double omega = 2.0 * kPi * f[first + l] / CDeconvolution::kRate;
       const std::complex<double> sum = s1[l] - std::polar(1.0, -omega) * s2[l];
       out[first + l] = sum * std::polar(1.0, omega * (static_cast<double>(lead) - static_cast<double>(length) + 1.0));
     }
-  }
+  });
 }
 
 std::vector<double> CResponseBuilder::Smooth(const std::vector<double>& frequency, const std::vector<double>& power,

@@ -4,12 +4,11 @@
 #include <cmath>
 #include <complex>
 #include <cstdlib>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "analysis/CFftPlans.h"
 #include "analysis/CSweepReference.h"
+#include "common/CBeside.h"
 
 namespace {
 
@@ -30,30 +29,8 @@ constexpr int32_t kHarmonicLength = kRate / 10;
 constexpr double kRegularisation = 1e-10;  // of the reference's peak power, inside the band
 constexpr int kSilentPeak = 4;             // LSB: below this the recording holds nothing
 constexpr int kFullScale = 32767;
-constexpr int32_t kMinLength = 2 * kRate;  // shorter than this holds no sweep worth a search
-
-// Work on a second core until Join; done at once on this thread when no
-// thread can be started.
-class CBeside {
- public:
-  template <typename Work>
-  explicit CBeside(Work work) {
-    try {
-      m_thread = std::thread(work);
-    } catch (const std::system_error&) {
-      work();
-    }
-  }
-  CBeside(const CBeside&) = delete;
-  CBeside& operator=(const CBeside&) = delete;
-  ~CBeside() { Join(); }
-  void Join() {
-    if (m_thread.joinable()) m_thread.join();
-  }
-
- private:
-  std::thread m_thread;
-};
+constexpr int32_t kMinLength = 2 * kRate;      // shorter than this holds no sweep worth a search
+constexpr std::size_t kDivideChunk = 1 << 15;  // bins a core takes at a time
 
 // The causal low edge, a fourth-order Butterworth high pass at half the start
 // frequency, as parts: (m_re - j m_im) m_num / m_den. With p = j u it is
@@ -98,37 +75,27 @@ void Divide(std::size_t n, std::complex<double>* ys, const std::complex<double>*
     peak = std::max(peak, std::norm(xs[k]));
   const double binHz = rate / static_cast<double>(n);
   const double scale = 1.0 / static_cast<double>(n);
-  for (std::size_t k = 0; k < bins; ++k) {
-    const double f = static_cast<double>(k) * binHz;
-    const double w = BandWeight(f, lo, hi, rate / 2);
-    if (w <= 0.0) {
-      ys[k] = 0.0;
-      continue;
+  // Each bin on its own: the bins are shared with a second core.
+  CBeside::Share(bins, kDivideChunk, [=](std::size_t from, std::size_t to) {
+    for (std::size_t k = from; k < to; ++k) {
+      const double f = static_cast<double>(k) * binHz;
+      const double w = BandWeight(f, lo, hi, rate / 2);
+      if (w <= 0.0) {
+        ys[k] = 0.0;
+        continue;
+      }
+      // Outside the band the division is held down as the weight falls.
+      const double xr = xs[k].real(), xi = xs[k].imag();
+      const double power = xr * xr + xi * xi;
+      const CEdge e = Edge(f, lo);
+      // w conj(X) B / (|X|^2 + eps) / n with one division a bin.
+      const double gain = w * scale * e.m_num / ((power + peak * (kRegularisation + (1.0 - w))) * e.m_den);
+      const double cr = gain * (xr * e.m_re - xi * e.m_im);
+      const double ci = -gain * (xr * e.m_im + xi * e.m_re);
+      const double yr = ys[k].real(), yi = ys[k].imag();
+      ys[k] = {yr * cr - yi * ci, yr * ci + yi * cr};
     }
-    // Outside the band the division is held down as the weight falls.
-    const double xr = xs[k].real(), xi = xs[k].imag();
-    const double power = xr * xr + xi * xi;
-    const CEdge e = Edge(f, lo);
-    // w conj(X) B / (|X|^2 + eps) / n with one division a bin.
-    const double gain = w * scale * e.m_num / ((power + peak * (kRegularisation + (1.0 - w))) * e.m_den);
-    const double cr = gain * (xr * e.m_re - xi * e.m_im);
-    const double ci = -gain * (xr * e.m_im + xi * e.m_re);
-    const double yr = ys[k].real(), yi = ys[k].imag();
-    ys[k] = {yr * cr - yi * ci, yr * ci + yi * cr};
-  }
-}
-
-// y becomes the deconvolution of y by x over the band (x is kept).
-// False when memory is refused.
-bool Deconvolve(std::size_t n, double* y, const double* x, double rate, double lo, double hi) {
-  CBulkArray<double> yBins = CFftPlans::Buffer(n);
-  CBulkArray<double> xBins = CFftPlans::Buffer(n);
-  if (!yBins || !xBins) return false;
-  CFftPlans::Forward(n, y, yBins.get());
-  CFftPlans::Forward(n, x, xBins.get());
-  Divide(n, CFftPlans::Bins(yBins.get()), CFftPlans::Bins(xBins.get()), rate, lo, hi);
-  CFftPlans::Inverse(n, yBins.get(), y);
-  return true;
+  });
 }
 
 // Averages of kDecimation values, from `from` on.
@@ -174,35 +141,78 @@ std::size_t LocateSize(int32_t count, double fMin) {
                              CSweepReference::MaxSize(fMin) / kDecimation);
 }
 
-struct CLocated {
+// What the search needs of the recording alone, made while the played signal
+// is regenerated: its level and its decimated spectrum. Fresh memory is
+// costly, so the search's three buffers are carved from the recording's
+// transform buffer (unused until the search is over) when they fit.
+struct CRecordingSide {
   bool m_ok = false;  // false: no memory
+  int m_peakSample = 0;
+  int32_t m_atFullScale = 0;
+  CBulkArray<double> m_transform;  // TransformSize, for the deconvolution
+  CBulkArray<double> m_own;        // the search's buffers when they did not fit
+  // The search's three buffers (its transforms run out of place: their
+  // planning is much cheaper): the values, the recording's spectrum, the
+  // played signal's spectrum.
+  double* m_values = nullptr;
+  double* m_spectrum = nullptr;
+  double* m_played = nullptr;
+};
+
+CRecordingSide PrepareRecording(const int16_t* y, int32_t count, double fMin) {
+  CRecordingSide side;
+  for (int32_t i = 0; i < count; ++i) {
+    const int v = std::abs(static_cast<int>(y[i]));
+    side.m_peakSample = std::max(side.m_peakSample, v);
+    side.m_atFullScale += v >= kFullScale ? 1 : 0;
+  }
+  const std::size_t n = LocateSize(count, fMin);
+  const std::size_t search = 2 * (n / 2 + 1);  // doubles of one search buffer
+  const std::size_t whole = TransformSize(fMin);
+  side.m_transform = CFftPlans::Buffer(whole);
+  if (!side.m_transform) return side;
+  if (3 * search <= whole) {
+    side.m_values = side.m_transform.get();
+  } else {
+    side.m_own = MakeBulkArray<double>(3 * search);
+    if (!side.m_own) return side;
+    side.m_values = side.m_own.get();
+  }
+  side.m_spectrum = side.m_values + search;
+  side.m_played = side.m_spectrum + search;
+  Decimate(y, static_cast<std::size_t>(count), side.m_values);
+  CFftPlans::Forward(n, side.m_values, side.m_spectrum);
+  side.m_ok = true;
+  return side;
+}
+
+struct CLocated {
   int64_t m_start = 0;
   double m_peakToNoiseDb = 0.0;
 };
 
 // Where the sweep part starts in the recording, to within a few samples: a
-// deconvolution at a low rate over the sweep's lower frequencies.
-CLocated LocateSweep(const int16_t* y, int32_t count, const CSweepReference& reference) {
+// deconvolution at a low rate over the sweep's lower frequencies. The
+// recording's spectrum is spent.
+CLocated LocateSweep(CRecordingSide& side, int32_t count, const CSweepReference& reference) {
   CLocated located;
   const std::size_t yd = static_cast<std::size_t>(count) / kDecimation;
   const std::size_t n = LocateSize(count, reference.FMin());
-  CBulkArray<double> yb = CFftPlans::Buffer(n);
-  CBulkArray<double> xb = CFftPlans::Buffer(n);
-  if (!yb || !xb) return located;
-  Decimate(y, static_cast<std::size_t>(count), yb.get());
-  Decimate(reference.Samples(), reference.Size(), xb.get());
+  const std::size_t xd = reference.Size() / kDecimation;
+  Decimate(reference.Samples(), reference.Size(), side.m_values);
+  std::fill(side.m_values + xd, side.m_values + n, 0.0);  // past the recording's values
+  CFftPlans::Forward(n, side.m_values, side.m_played);
   const double rate = static_cast<double>(kRate) / kDecimation;
-  if (!Deconvolve(n, yb.get(), xb.get(), rate, reference.FMin(), std::min(reference.FMax(), kLocateTopHz))) {
-    return located;
-  }
-  const double* h = yb.get();
+  Divide(n, CFftPlans::Bins(side.m_spectrum), CFftPlans::Bins(side.m_played), rate, reference.FMin(),
+         std::min(reference.FMax(), kLocateTopHz));
+  double* h = side.m_values;
+  CFftPlans::Inverse(n, side.m_spectrum, h);
   std::size_t best = 0;
   for (std::size_t i = 1; i < n; ++i) {
     if (std::abs(h[i]) > std::abs(h[best])) best = i;
   }
   // Lags past the recording are the negative ones, wrapped.
   const int64_t lag = best < yd ? static_cast<int64_t>(best) : static_cast<int64_t>(best) - static_cast<int64_t>(n);
-  located.m_ok = true;
   located.m_start = lag * kDecimation;
   located.m_peakToNoiseDb = PeakToNoiseDb(h, n, static_cast<int64_t>(best), reference.Rate() * kDecimation);
   return located;
@@ -225,46 +235,25 @@ void KeepSegment(const double* h, std::size_t n, int64_t peak, int32_t lead, int
   }
 }
 
-}  // namespace
-
-EAnalysisError CSweepDeconvolver::Run(const int16_t* samples, int32_t count, double fMin, double fMax,
-                                      CDeconvolution& out) {
-  if (!(fMin > 0.0) || !(fMax > fMin) || fMax > kRate / 2) return EAnalysisError::BadRange;
-  // The transforms' plans are made while the played signal is regenerated:
-  // the coarse search's first, so that the search can run while the plans of
-  // the size a whole recording needs are still being made.
-  CBeside planner([count, fMin] {
-    if (count < kMinLength) return;
-    CFftPlans::Prepare(LocateSize(count, fMin));
-    CFftPlans::Prepare(TransformSize(fMin));
-  });
-  CSweepReference reference;
-  if (!reference.Build(fMin, fMax)) return EAnalysisError::BadRange;
-  return Run(samples, count, reference, out);
-}
-
-EAnalysisError CSweepDeconvolver::Run(const int16_t* samples, int32_t count, const CSweepReference& reference,
-                                      CDeconvolution& out) {
+// The deconvolution with what is at hand: the played signal's transform
+// buffer, the recording's part of the search (made here when not given).
+EAnalysisError RunWith(const int16_t* samples, int32_t count, const CSweepReference& reference, CBulkArray<double> xb,
+                       CRecordingSide* prepared, CDeconvolution& out) {
   out = CDeconvolution{};
   const int16_t* x = reference.Samples();
   const int32_t sweepEnd = reference.LeadIn() + reference.SweepLength();
   if (samples == nullptr || count < kMinLength) return EAnalysisError::TooShort;
 
-  int peakSample = 0;
-  int32_t atFullScale = 0;
-  for (int32_t i = 0; i < count; ++i) {
-    const int v = std::abs(static_cast<int>(samples[i]));
-    peakSample = std::max(peakSample, v);
-    atFullScale += v >= kFullScale ? 1 : 0;
-  }
-  if (peakSample < kSilentPeak) return EAnalysisError::Silent;
-  out.m_clippedSamples = atFullScale;
-  if (atFullScale > kClippedShare * reference.SweepLength()) return EAnalysisError::Clipped;
+  CRecordingSide own;
+  CRecordingSide& side = prepared != nullptr ? *prepared : (own = PrepareRecording(samples, count, reference.FMin()));
+  if (side.m_peakSample < kSilentPeak) return EAnalysisError::Silent;
+  out.m_clippedSamples = side.m_atFullScale;
+  if (side.m_atFullScale > CSweepDeconvolver::kClippedShare * reference.SweepLength()) return EAnalysisError::Clipped;
+  if (!side.m_ok) return EAnalysisError::NoMemory;
 
-  const CLocated coarse = LocateSweep(samples, count, reference);
-  if (!coarse.m_ok) return EAnalysisError::NoMemory;
+  const CLocated coarse = LocateSweep(side, count, reference);
   out.m_peakToNoiseDb = coarse.m_peakToNoiseDb;
-  if (!(coarse.m_peakToNoiseDb >= kMinPeakToNoiseDb)) return EAnalysisError::NoSweep;
+  if (!(coarse.m_peakToNoiseDb >= CSweepDeconvolver::kMinPeakToNoiseDb)) return EAnalysisError::NoSweep;
   const int64_t located = coarse.m_start;
   if (located < -kDecimation) return EAnalysisError::StartsLate;
   const int64_t start = std::max<int64_t>(0, located);
@@ -274,35 +263,37 @@ EAnalysisError CSweepDeconvolver::Run(const int16_t* samples, int32_t count, con
   const int64_t used = cut ? available : static_cast<int64_t>(reference.Size());
 
   const std::size_t n = TransformSize(reference.FMin());
-  CBulkArray<double> yb = CFftPlans::Buffer(n);
-  CBulkArray<double> xb = CFftPlans::Buffer(n);
-  CBulkArray<double> yBins = CFftPlans::Buffer(n);
-  CBulkArray<double> xBins = CFftPlans::Buffer(n);
-  if (!yb || !xb || !yBins || !xBins) return EAnalysisError::NoMemory;
+  CBulkArray<double> yb = std::move(side.m_transform);  // it held the search: cleared below
+  if (!xb) xb = CFftPlans::Buffer(n);
+  if (!yb || !xb) return EAnalysisError::NoMemory;
   // The played signal's spectrum on a second core while the recording's is made.
   CBeside played([&] {
     std::copy(x, x + used, xb.get());
+    std::fill(xb.get() + used, xb.get() + n, 0.0);  // it may have been scratch
     if (cut) FadeOut(xb.get(), used);
-    CFftPlans::Forward(n, xb.get(), xBins.get());
+    CFftPlans::Forward(n, xb.get(), xb.get());
   });
   // Only the sweep is kept: what comes before it (the chord) is not in the
   // reference. The transform starts where the kept part does, so the response
   // lies keepFrom samples earlier than in the recording.
   const int64_t keepFrom = std::max<int64_t>(0, start - kLeadGuard);
   const int64_t keepTo = std::min<int64_t>(count, keepFrom + static_cast<int64_t>(n) - kWrapGuard);
-  for (int64_t i = keepFrom; i < keepTo; ++i) {
-    const double rise = std::min(1.0, static_cast<double>(i - keepFrom) / kStartFade);
-    yb[static_cast<std::size_t>(i - keepFrom)] = samples[i] * (rise < 1.0 ? 0.5 - 0.5 * std::cos(kPi * rise) : 1.0);
+  const int64_t faded = std::min<int64_t>(keepTo, keepFrom + kStartFade);
+  for (int64_t i = keepFrom; i < faded; ++i) {
+    const double rise = static_cast<double>(i - keepFrom) / kStartFade;
+    yb[static_cast<std::size_t>(i - keepFrom)] = samples[i] * (0.5 - 0.5 * std::cos(kPi * rise));
   }
+  std::copy(samples + faded, samples + keepTo, yb.get() + (faded - keepFrom));
+  std::fill(yb.get() + (keepTo - keepFrom), yb.get() + n, 0.0);
   // The recording stops inside the sweep (both end with the same fade), or is cut to fit.
   if (cut || keepTo < count) FadeOut(yb.get(), keepTo - keepFrom);
-  CFftPlans::Forward(n, yb.get(), yBins.get());
+  CFftPlans::Forward(n, yb.get(), yb.get());
   played.Join();
   out.m_fMin = reference.FMin();
   out.m_fTop = cut ? std::min(reference.FMax(), reference.FrequencyAt(static_cast<double>(used - kEndFade - kEndGuard)))
                    : reference.FMax();
-  Divide(n, CFftPlans::Bins(yBins.get()), CFftPlans::Bins(xBins.get()), kRate, out.m_fMin, out.m_fTop);
-  CFftPlans::Inverse(n, yBins.get(), yb.get());
+  Divide(n, CFftPlans::Bins(yb.get()), CFftPlans::Bins(xb.get()), kRate, out.m_fMin, out.m_fTop);
+  CFftPlans::Inverse(n, yb.get(), yb.get());
   const double* h = yb.get();
 
   int64_t peak = start - keepFrom;             // in the transform's time
@@ -312,7 +303,7 @@ EAnalysisError CSweepDeconvolver::Run(const int16_t* samples, int32_t count, con
   }
   const double r = reference.Rate();
   out.m_peakToNoiseDb = PeakToNoiseDb(h, n, peak, r);
-  if (!(out.m_peakToNoiseDb >= kMinPeakToNoiseDb)) return EAnalysisError::NoSweep;
+  if (!(out.m_peakToNoiseDb >= CSweepDeconvolver::kMinPeakToNoiseDb)) return EAnalysisError::NoSweep;
   out.m_delay = peak + keepFrom;
 
   KeepSegment(h, n, peak, kLinearLead, kLinearLength, out.m_linear);
@@ -324,6 +315,38 @@ EAnalysisError CSweepDeconvolver::Run(const int16_t* samples, int32_t count, con
     previous = offset;
   }
   return EAnalysisError::None;
+}
+
+}  // namespace
+
+EAnalysisError CSweepDeconvolver::Run(const int16_t* samples, int32_t count, double fMin, double fMax,
+                                      CDeconvolution& out) {
+  if (!(fMin > 0.0) || !(fMax > fMin) || fMax > kRate / 2) return EAnalysisError::BadRange;
+  // The transforms' plans are made while the played signal is regenerated:
+  // the coarse search's first, so that the search can run while the plans of
+  // the size a whole recording needs are still being made.
+  CBeside planner([count, fMin] {
+    if (count < kMinLength) return;
+    CFftPlans::Prepare(LocateSize(count, fMin), false);
+    CFftPlans::Prepare(TransformSize(fMin), true);
+  });
+  // The recording's part of the search meanwhile.
+  CRecordingSide side;
+  CBeside recording([&side, samples, count, fMin] {
+    if (samples != nullptr && count >= kMinLength) side = PrepareRecording(samples, count, fMin);
+  });
+  // The played signal's transform buffer first serves the reference as scratch.
+  CBulkArray<double> played = CFftPlans::Buffer(TransformSize(fMin));
+  if (!played) return EAnalysisError::NoMemory;
+  CSweepReference reference;
+  if (!reference.Build(fMin, fMax, played.get())) return EAnalysisError::BadRange;
+  recording.Join();
+  return RunWith(samples, count, reference, std::move(played), &side, out);
+}
+
+EAnalysisError CSweepDeconvolver::Run(const int16_t* samples, int32_t count, const CSweepReference& reference,
+                                      CDeconvolution& out) {
+  return RunWith(samples, count, reference, CBulkArray<double>(), nullptr, out);
 }
 
 std::complex<double> CSweepDeconvolver::LowEdge(double f, double fMin) {

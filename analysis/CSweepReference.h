@@ -13,8 +13,10 @@ class CSweepReference {
   // The most samples the sweep part of a range starting at fMin can hold.
   static std::size_t MaxSize(double fMin);
 
-  // False when the signal builder makes no signal for the range.
-  bool Build(double fMin, double fMax);
+  // False when the signal builder makes no signal for the range. `scratch`,
+  // when given, is ScratchSize() doubles the build may use up.
+  bool Build(double fMin, double fMax, double* scratch = nullptr);
+  static std::size_t ScratchSize();
 
   const int16_t* Samples() const { return m_samples.get(); }
   std::size_t Size() const { return m_size; }

@@ -240,8 +240,6 @@ class CAudio {
   static std::atomic<int32_t> s_volumeBusy;
 
  private:
-  int16_t Osc(double phase) const;
-  double TableValue(double phase) const;
   void ClearRecordingState();
   void ResetDetector();
   bool FinishAndQueue(int32_t buffer, bool endLoop);

@@ -41,12 +41,11 @@ const std::vector<int16_t>& Recording() {
 
 void BM_ForwardAndInverse(benchmark::State& state) {
   const std::size_t n = CFftPlans::GoodSize(static_cast<std::size_t>(state.range(0)));
-  CBulkArray<double> values = CFftPlans::Buffer(n);
-  CBulkArray<double> bins = CFftPlans::Buffer(n);
-  CFftPlans::Forward(n, values.get(), bins.get());  // the plans are made outside the timing
+  CBulkArray<double> buffer = CFftPlans::Buffer(n);
+  CFftPlans::Forward(n, buffer.get(), buffer.get());  // the plan is made outside the timing
   for (auto _ : state) {
-    CFftPlans::Forward(n, values.get(), bins.get());
-    CFftPlans::Inverse(n, bins.get(), values.get());
+    CFftPlans::Forward(n, buffer.get(), buffer.get());
+    CFftPlans::Inverse(n, buffer.get(), buffer.get());
     benchmark::ClobberMemory();
   }
   state.counters["n"] = static_cast<double>(n);

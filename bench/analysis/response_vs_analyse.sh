@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Whole-process time of `phonometrica-cli response` against `analyse` on the same
-# 20-20000 Hz recording (made on the simulated devices), as a ratio of medians,
-# wall clock and CPU (user + system). Target: response <= 1.5 x analyse.
+# 20-20000 Hz recording (made on the simulated devices), run in pairs, as the
+# median of the pairs' ratios, wall clock and CPU (user + system).
+# Target: response <= 1.5 x analyse.
 #
 # usage: bench/analysis/response_vs_analyse.sh [CLI] [RUNS]
 set -euo pipefail
@@ -14,30 +15,34 @@ trap 'rm -rf "$work"' EXIT
 PHONOMETRICA_SIMULATOR=1 "$cli" measure --input "Simulated microphone" --output "Simulated loudspeaker" \
   --fast --wav "$work/recording.wav" >/dev/null
 
-# One line per run: wall and CPU (user + system) seconds, from the child's rusage.
-timed() {
-  local name=$1
-  shift
-  for _ in $(seq "$runs"); do
-    /usr/bin/python3 - "$cli" "$@" <<'PY'
+# The two commands in turn, A B A B ..., so that a drift in the machine's speed
+# falls on both; each pair gives a ratio, and the medians are reported. One
+# line per pair: analyse wall, cpu, response wall, cpu (seconds; cpu is user +
+# system from the child's rusage).
+/usr/bin/python3 - "$runs" "$cli" "$work" <<'PY' >"$work/pairs"
 import os, subprocess, sys, time
-start = time.monotonic()
-child = subprocess.Popen(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-_, status, usage = os.wait4(child.pid, 0)
-print(f"{time.monotonic() - start:.4f} {usage.ru_utime + usage.ru_stime:.4f}")
-PY
-  done >"$work/$name"
-}
+runs, cli, work = int(sys.argv[1]), sys.argv[2], sys.argv[3]
+recording = f"{work}/recording.wav"
+commands = ([cli, "analyse", recording, "--csv", f"{work}/points.csv"],
+            [cli, "response", recording, "--csv", f"{work}/response.csv"])
 
-timed analyse analyse "$work/recording.wav" --csv "$work/points.csv"
-timed response response "$work/recording.wav" --csv "$work/response.csv"
+def timed(command):
+    start = time.monotonic()
+    child = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    _, status, usage = os.wait4(child.pid, 0)
+    return time.monotonic() - start, usage.ru_utime + usage.ru_stime
+
+for command in commands:  # warm-up: page cache and dynamic loader
+    timed(command)
+for _ in range(runs):
+    aw, ac = timed(commands[0])
+    rw, rc = timed(commands[1])
+    print(f"{aw:.4f} {ac:.4f} {rw:.4f} {rc:.4f}")
+PY
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-aw=$(cut -d' ' -f1 "$work/analyse" | median)
-ac=$(cut -d' ' -f2 "$work/analyse" | median)
-rw=$(cut -d' ' -f1 "$work/response" | median)
-rc=$(cut -d' ' -f2 "$work/response" | median)
-echo "analyse:  wall ${aw} s, cpu ${ac} s (median of $runs)"
-echo "response: wall ${rw} s, cpu ${rc} s"
-awk -v aw="$aw" -v ac="$ac" -v rw="$rw" -v rc="$rc" \
-  'BEGIN { printf "response / analyse: wall %.2f, cpu %.2f (target <= 1.5)\n", rw / aw, rc / ac }'
+column() { awk -v c="$1" '{ print $c }' "$work/pairs" | median; }
+ratio() { awk -v a="$1" -v b="$2" '{ print $b / $a }' "$work/pairs" | median; }
+echo "analyse:  wall $(column 1) s, cpu $(column 2) s (median of $runs)"
+echo "response: wall $(column 3) s, cpu $(column 4) s"
+echo "response / analyse, median of the pairs' ratios: wall $(ratio 1 3), cpu $(ratio 2 4) (target <= 1.5)"

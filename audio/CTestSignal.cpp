@@ -1,0 +1,82 @@
+#include "audio/CTestSignal.h"
+
+#include <cmath>
+
+#include "audio/CAudio.h"
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+constexpr double kAmplitude = 32767.0;
+
+}  // namespace
+
+void CTestSignal::FillSineTable(double* table) {
+  for (int32_t i = 0; i <= CAudio::kSineTableSize; ++i) {
+    table[i] = std::sin(i * kTwoPi / CAudio::kSineTableSize);
+  }
+}
+
+double CTestSignal::TableValue(const double* table, double phase) {
+  const int32_t index = static_cast<int32_t>(phase);
+  return table[index] + (table[index + 1] - table[index]) * (phase - index);
+}
+
+int16_t CTestSignal::Osc(const double* table, double phase) {
+  return static_cast<int16_t>(TableValue(table, phase) * kAmplitude);
+}
+
+double CTestSignal::Advance(double phase, double step) {
+  phase = phase + step;
+  if (phase >= CAudio::kSineTableSize) {
+    phase -= CAudio::kSineTableSize;
+  }
+  // Steps of a whole table or more (tones at or above the engine rate) would
+  // leave the table after one subtraction.
+  if (phase >= CAudio::kSineTableSize) {
+    phase = std::fmod(phase, static_cast<double>(CAudio::kSineTableSize));
+  }
+  return phase;
+}
+
+double CTestSignal::SweepFrequency(double fMin, double span, int32_t i) {
+  return fMin * std::pow(10.0, (static_cast<double>(i) / CAudio::kSweepSamples) * span);
+}
+
+void CTestSignal::SweepFrequencies(double fMin, double fMax, int32_t from, int32_t to, double* out) {
+  const double span = std::log10(fMax / fMin);
+  for (int32_t i = from; i < to; ++i) {
+    out[i] = SweepFrequency(fMin, span, i);
+  }
+}
+
+int32_t CTestSignal::WriteSweepPart(const double* table, double fMin, double fMax, const double* frequencies,
+                                    int16_t* out, int32_t capacity) {
+  constexpr int32_t kRate = CAudio::kEngineRate;
+  int32_t n = 0;
+  double phase = 0.0;
+  double step = fMin * CAudio::kSineTableSize / kRate;
+  const double leadIn = std::trunc(kRate / fMin);
+  for (int32_t i = 0; i < leadIn && n < capacity; ++i) {
+    out[n++] = Osc(table, phase);
+    phase = Advance(phase, step);
+  }
+
+  phase = 0.0;
+  const double span = std::log10(fMax / fMin);
+  for (int32_t i = 0; i <= CAudio::kSweepSamples && n < capacity; ++i) {
+    const double f = frequencies != nullptr ? frequencies[i] : SweepFrequency(fMin, span, i);
+    if (f > fMax) {
+      break;
+    }
+    step = f * CAudio::kSineTableSize / kRate;
+    out[n++] = Osc(table, phase);
+    phase = Advance(phase, step);
+  }
+
+  for (int32_t i = 0; i < CAudio::kTailLength && n < capacity; ++i) {
+    out[n++] = Osc(table, phase);
+    phase = Advance(phase, step);
+  }
+  return n;
+}

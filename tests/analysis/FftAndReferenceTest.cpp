@@ -1,0 +1,71 @@
+// The real transform against a direct DFT (both directions share one plan),
+// and the regenerated sweep against the engine's own signal, bit for bit.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "analysis/CFftPlans.h"
+#include "analysis/CSweepReference.h"
+#include "audio/CAudio.h"
+
+namespace {
+
+TEST(FftPlans, ForwardIsTheDftAndInverseBringsTheValuesBackInAndOutOfPlace) {
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> value(-1.0, 1.0);
+  // Halves even and odd, a power of two and the 2^a 5^b sizes used.
+  for (const std::size_t n : {2u, 6u, 10u, 16u, 250u, 1000u, 1280u}) {
+    std::vector<double> x(n);
+    for (double& v : x)
+      v = value(random);
+    for (const bool inPlace : {true, false}) {
+      CBulkArray<double> values = CFftPlans::Buffer(n);
+      CBulkArray<double> second = CFftPlans::Buffer(n);
+      double* bins = inPlace ? values.get() : second.get();
+      std::copy(x.begin(), x.end(), values.get());
+      CFftPlans::Forward(n, values.get(), bins);
+      if (!inPlace) {
+        ASSERT_TRUE(std::equal(x.begin(), x.end(), values.get())) << "n " << n << ": values kept";
+      }
+      for (std::size_t k = 0; k <= n / 2; ++k) {
+        std::complex<double> direct = 0.0;
+        for (std::size_t m = 0; m < n; ++m)
+          direct += x[m] * std::polar(1.0, -2.0 * M_PI * static_cast<double>(k * m % n) / static_cast<double>(n));
+        ASSERT_NEAR(CFftPlans::Bins(bins)[k].real(), direct.real(), 1e-9) << "n " << n << " bin " << k;
+        ASSERT_NEAR(CFftPlans::Bins(bins)[k].imag(), direct.imag(), 1e-9) << "n " << n << " bin " << k;
+      }
+      if (!inPlace) std::fill(values.get(), values.get() + n, 0.0);  // written afresh
+      CFftPlans::Inverse(n, bins, values.get());
+      for (std::size_t m = 0; m < n; ++m)
+        ASSERT_NEAR(values[m] / static_cast<double>(n), x[m], 1e-12) << "n " << n << " value " << m;
+    }
+  }
+}
+
+TEST(SweepReference, HoldsTheEnginesSweepPartBitForBit) {
+  // Ordinary ranges, one whose last sweep sample is dropped (10-20000 Hz), a
+  // start so low the signal's end cuts the sweep, and a range of one step.
+  const double ranges[][2] = {{20, 20000}, {100, 10000}, {10, 20000}, {0.01, 20000}, {1000, 1000 * 1.0000001}};
+  auto audio = std::make_unique<CAudio>(nullptr);
+  for (const auto& range : ranges) {
+    const int32_t length = audio->BuildTestSignal(range[0], range[1]);
+    ASSERT_GT(length, CAudio::kSweepPartStart) << range[0];
+    CSweepReference reference;
+    ASSERT_TRUE(reference.Build(range[0], range[1])) << range[0];
+    ASSERT_EQ(reference.Size(), static_cast<std::size_t>(length - CAudio::kSweepPartStart)) << range[0];
+    ASSERT_LE(reference.Size(), CSweepReference::MaxSize(range[0]));
+    const int16_t* played = audio->m_testSignal + CAudio::kSweepPartStart;
+    for (std::size_t i = 0; i < reference.Size(); ++i)
+      ASSERT_EQ(reference.Samples()[i], played[i]) << range[0] << "-" << range[1] << " Hz, sample " << i;
+  }
+  CSweepReference none;
+  EXPECT_FALSE(none.Build(20000, 20));
+  EXPECT_FALSE(none.Build(0, 20000));
+}
+
+}  // namespace
