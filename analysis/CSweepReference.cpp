@@ -1,10 +1,12 @@
 #include "analysis/CSweepReference.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <vector>
 
 #include "audio/CAudio.h"
+#include "audio/CSweepWriter.h"
 #include "audio/CTestSignal.h"
 #include "common/CBeside.h"
 
@@ -25,20 +27,47 @@ bool CSweepReference::Build(double fMin, double fMax, double* scratch) {
   std::vector<double> table(CAudio::kSineTableSize + 1);
   CTestSignal::FillSineTable(table.data());
 
-  // The sweep's frequencies (a power each, most of the work) on both cores;
-  // then the tones, whose phase runs from sample to sample, on this one.
+  // The sweep's frequencies (a power each, most of the work) are computed in
+  // chunks, taken in turn by this thread and one beside it; this thread also
+  // writes the tones, whose phase runs from sample to sample, a chunk at a
+  // time as the chunks are ready, in order.
   CBulkArray<double> own;
   if (scratch == nullptr) {
     own = MakeBulkArray<double>(ScratchSize());
     scratch = own.get();
   }
-  if (scratch != nullptr) {
-    CBeside::Share(ScratchSize(), kFrequencyChunk, [fMin, fMax, scratch](std::size_t from, std::size_t to) {
-      CTestSignal::SweepFrequencies(fMin, fMax, static_cast<int32_t>(from), static_cast<int32_t>(to), scratch);
+  CSweepWriter writer(table.data(), fMin, fMax, m_samples.get(), static_cast<int32_t>(capacity));
+  if (scratch == nullptr) {
+    writer.Sweep(0, static_cast<int32_t>(ScratchSize()), nullptr);
+  } else {
+    const std::size_t chunks = (ScratchSize() + kFrequencyChunk - 1) / kFrequencyChunk;
+    std::vector<std::atomic<bool>> ready(chunks);
+    std::atomic<std::size_t> next{0};
+    const auto compute = [&](std::size_t chunk) {
+      const auto from = static_cast<int32_t>(chunk * kFrequencyChunk);
+      const auto to = static_cast<int32_t>(std::min(ScratchSize(), (chunk + 1) * kFrequencyChunk));
+      CTestSignal::SweepFrequencies(fMin, fMax, from, to, scratch);
+      ready[chunk].store(true, std::memory_order_release);
+      ready[chunk].notify_one();
+    };
+    CBeside beside([&] {
+      for (std::size_t chunk = next.fetch_add(1); chunk < chunks; chunk = next.fetch_add(1))
+        compute(chunk);
     });
+    for (std::size_t written = 0; written < chunks;) {
+      if (ready[written].load(std::memory_order_acquire)) {
+        const auto from = static_cast<int32_t>(written * kFrequencyChunk);
+        const auto to = static_cast<int32_t>(std::min(ScratchSize(), (written + 1) * kFrequencyChunk));
+        writer.Sweep(from, to, scratch);  // after the sweep's end: nothing
+        ++written;
+      } else if (const std::size_t chunk = next.fetch_add(1); chunk < chunks) {
+        compute(chunk);
+      } else {
+        ready[written].wait(false, std::memory_order_acquire);
+      }
+    }
   }
-  const int32_t length =
-      CTestSignal::WriteSweepPart(table.data(), fMin, fMax, scratch, m_samples.get(), static_cast<int32_t>(capacity));
+  const int32_t length = writer.Finish();
   if (length <= CAudio::kTailLength) {
     m_samples.reset();
     return false;

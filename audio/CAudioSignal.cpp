@@ -37,7 +37,7 @@ int32_t CAudio::BuildTestSignal(double fMin, double fMax) {
   int32_t n = kSilenceLength;  // leading silence: already zero
   std::memcpy(m_testSignal + n, m_chord, sizeof(m_chord));
   n += kChordLength + kSilenceLength;
-  n += CTestSignal::WriteSweepPart(m_sineTable, fMin, fMax, nullptr, m_testSignal + n, kSignalSize - n);
+  n += CTestSignal::WriteSweepPart(m_sineTable, fMin, fMax, m_testSignal + n, kSignalSize - n);
   m_signalLength = n;
   return n;
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "audio/CAudio.h"
+#include "audio/CSweepWriter.h"
 
 namespace {
 
@@ -50,33 +51,8 @@ void CTestSignal::SweepFrequencies(double fMin, double fMax, int32_t from, int32
   }
 }
 
-int32_t CTestSignal::WriteSweepPart(const double* table, double fMin, double fMax, const double* frequencies,
-                                    int16_t* out, int32_t capacity) {
-  constexpr int32_t kRate = CAudio::kEngineRate;
-  int32_t n = 0;
-  double phase = 0.0;
-  double step = fMin * CAudio::kSineTableSize / kRate;
-  const double leadIn = std::trunc(kRate / fMin);
-  for (int32_t i = 0; i < leadIn && n < capacity; ++i) {
-    out[n++] = Osc(table, phase);
-    phase = Advance(phase, step);
-  }
-
-  phase = 0.0;
-  const double span = std::log10(fMax / fMin);
-  for (int32_t i = 0; i <= CAudio::kSweepSamples && n < capacity; ++i) {
-    const double f = frequencies != nullptr ? frequencies[i] : SweepFrequency(fMin, span, i);
-    if (f > fMax) {
-      break;
-    }
-    step = f * CAudio::kSineTableSize / kRate;
-    out[n++] = Osc(table, phase);
-    phase = Advance(phase, step);
-  }
-
-  for (int32_t i = 0; i < CAudio::kTailLength && n < capacity; ++i) {
-    out[n++] = Osc(table, phase);
-    phase = Advance(phase, step);
-  }
-  return n;
+int32_t CTestSignal::WriteSweepPart(const double* table, double fMin, double fMax, int16_t* out, int32_t capacity) {
+  CSweepWriter writer(table, fMin, fMax, out, capacity);
+  writer.Sweep(0, CAudio::kSweepSamples + 1, nullptr);
+  return writer.Finish();
 }

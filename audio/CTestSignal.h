@@ -23,9 +23,6 @@ class CTestSignal {
 
   // The sweep part of the signal (one period at fMin, the sweep, the tail at
   // the last sweep frequency) into out, at most `capacity` samples; returns
-  // the samples written. `frequencies`, when given, holds SweepFrequencies of
-  // the whole sweep (computed ahead, perhaps on other threads); otherwise they
-  // are computed here. The range must be valid (0 < fMin < fMax).
-  static int32_t WriteSweepPart(const double* table, double fMin, double fMax, const double* frequencies, int16_t* out,
-                                int32_t capacity);
+  // the samples written. The range must be valid (0 < fMin < fMax).
+  static int32_t WriteSweepPart(const double* table, double fMin, double fMax, int16_t* out, int32_t capacity);
 };

@@ -1,0 +1,49 @@
+#include "audio/CSweepWriter.h"
+
+#include <cmath>
+
+#include "audio/CAudio.h"
+#include "audio/CTestSignal.h"
+
+namespace {
+
+constexpr int32_t kRate = CAudio::kEngineRate;
+
+}  // namespace
+
+CSweepWriter::CSweepWriter(const double* table, double fMin, double fMax, int16_t* out, int32_t capacity)
+    : m_table(table), m_fMin(fMin), m_fMax(fMax), m_span(std::log10(fMax / fMin)), m_out(out), m_capacity(capacity) {
+  m_step = fMin * CAudio::kSineTableSize / kRate;
+  const double leadIn = std::trunc(kRate / fMin);
+  for (int32_t i = 0; i < leadIn && m_n < m_capacity; ++i) {
+    m_out[m_n++] = CTestSignal::Osc(m_table, m_phase);
+    m_phase = CTestSignal::Advance(m_phase, m_step);
+  }
+  m_phase = 0.0;  // the sweep starts afresh
+}
+
+bool CSweepWriter::Sweep(int32_t from, int32_t to, const double* frequencies) {
+  for (int32_t i = from; i < to && !m_ended; ++i) {
+    if (m_n >= m_capacity) {
+      m_ended = true;
+      break;
+    }
+    const double f = frequencies != nullptr ? frequencies[i] : CTestSignal::SweepFrequency(m_fMin, m_span, i);
+    if (f > m_fMax) {
+      m_ended = true;
+      break;
+    }
+    m_step = f * CAudio::kSineTableSize / kRate;
+    m_out[m_n++] = CTestSignal::Osc(m_table, m_phase);
+    m_phase = CTestSignal::Advance(m_phase, m_step);
+  }
+  return !m_ended;
+}
+
+int32_t CSweepWriter::Finish() {
+  for (int32_t i = 0; i < CAudio::kTailLength && m_n < m_capacity; ++i) {
+    m_out[m_n++] = CTestSignal::Osc(m_table, m_phase);
+    m_phase = CTestSignal::Advance(m_phase, m_step);
+  }
+  return m_n;
+}
