@@ -14,11 +14,14 @@
 #include <mutex>
 #include <vector>
 
+#include "common/CBeside.h"
+
 namespace {
 
 using Complex = std::complex<double>;
 constexpr double kTwoPi = 6.283185307179586476925287;
-constexpr std::size_t kFine = 1024;  // entries of the fine twiddle table
+constexpr std::size_t kFine = 1024;          // entries of the fine twiddle table
+constexpr std::size_t kPartChunk = 1 << 15;  // pairs a core takes at a time
 
 // A real transform of even size n runs as a complex one of n / 2 points (the
 // even values as real parts, the odd ones as imaginary parts) and a pass that
@@ -30,15 +33,14 @@ struct CSizePlan {
   std::vector<Complex> m_coarse;  // exp(-2 pi j kFine a / n)
   std::vector<Complex> m_fine;    // exp(-2 pi j b / n), b < kFine
 
-  // part(k, Re W^k, Im W^k) for k = 1 .. half / 2.
+  // part(k, Re W^k, Im W^k) for k in [from, to), within 1 .. n / 4.
   template <typename Part>
-  void ForPairs(std::size_t half, Part part) const {
-    const std::size_t last = half / 2;
-    for (std::size_t from = 0; from <= last; from += kFine) {
-      const double cr = m_coarse[from / kFine].real(), ci = m_coarse[from / kFine].imag();
-      const std::size_t to = std::min(last + 1, from + kFine);
-      for (std::size_t k = from == 0 ? 1 : from; k < to; ++k) {
-        const double fr = m_fine[k - from].real(), fi = m_fine[k - from].imag();
+  void ForPairs(std::size_t from, std::size_t to, Part part) const {
+    for (std::size_t k = from; k < to;) {
+      const std::size_t block = k / kFine;
+      const double cr = m_coarse[block].real(), ci = m_coarse[block].imag();
+      for (const std::size_t end = std::min(to, (block + 1) * kFine); k < end; ++k) {
+        const double fr = m_fine[k - block * kFine].real(), fi = m_fine[k - block * kFine].imag();
         part(k, cr * fr - ci * fi, cr * fi + ci * fr);
       }
     }
@@ -135,7 +137,7 @@ void CFftPlans::Forward(std::size_t n, const double* values, double* bins) {
   bins[1] = 0.0;
   bins[2 * half] = z0r - z0i;
   bins[2 * half + 1] = 0.0;
-  plans.ForPairs(half, [bins, half](std::size_t k, double wr, double wi) {
+  plans.ForPairs(1, half / 2 + 1, [bins, half](std::size_t k, double wr, double wi) {
     double* p = bins + 2 * k;
     double* q = bins + 2 * (half - k);
     const double er = 0.5 * (p[0] + q[0]), ei = 0.5 * (p[1] - q[1]);
@@ -148,7 +150,7 @@ void CFftPlans::Forward(std::size_t n, const double* values, double* bins) {
   });
 }
 
-void CFftPlans::Inverse(std::size_t n, double* bins, double* values) {
+void CFftPlans::Inverse(std::size_t n, double* bins, double* values, const BinPass& prepare) {
   const CSizePlan& plans = PlansFor(n, values == bins);
   // The reverse of Forward's parting, times 2 (so the values come out scaled
   // by n): Z[k] = E + j u, Z[N - k] = conj(E - j u), with
@@ -157,19 +159,32 @@ void CFftPlans::Inverse(std::size_t n, double* bins, double* values) {
   // written to the other's place, so the forward plan serves both ways (half
   // the planning and the tables) at no cost.
   const std::size_t half = n / 2;
+  if (prepare) {
+    prepare(0, 1);
+    prepare(half, half + 1);
+  }
   const double first = bins[0], last = bins[2 * half];
   bins[0] = first + last;
   bins[1] = first - last;
-  plans.ForPairs(half, [bins, half](std::size_t k, double wr, double wi) {
-    double* p = bins + 2 * k;
-    double* q = bins + 2 * (half - k);
-    const double er = p[0] + q[0], ei = p[1] - q[1];
-    const double dr = p[0] - q[0], di = p[1] + q[1];
-    const double ur = wr * dr + wi * di, ui = wr * di - wi * dr;
-    q[0] = er - ui;
-    q[1] = ei + ur;
-    p[0] = er + ui;
-    p[1] = ur - ei;
+  // The pairs k, N - k on two cores, each chunk's bins prepared first.
+  CBeside::Share(half / 2, kPartChunk, [&](std::size_t from, std::size_t to) {
+    const std::size_t a = from + 1, b = to + 1;  // pairs [a, b)
+    if (prepare) {
+      prepare(a, b);
+      const std::size_t upper = std::max(half - b + 1, b);  // N / 2 is its own pair
+      if (upper < half - a + 1) prepare(upper, half - a + 1);
+    }
+    plans.ForPairs(a, b, [bins, half](std::size_t k, double wr, double wi) {
+      double* p = bins + 2 * k;
+      double* q = bins + 2 * (half - k);
+      const double er = p[0] + q[0], ei = p[1] - q[1];
+      const double dr = p[0] - q[0], di = p[1] + q[1];
+      const double ur = wr * dr + wi * di, ui = wr * di - wi * dr;
+      q[0] = er - ui;
+      q[1] = ei + ur;
+      p[0] = er + ui;
+      p[1] = ur - ei;
+    });
   });
   fftw_execute_dft(plans.m_forward, reinterpret_cast<fftw_complex*>(bins), reinterpret_cast<fftw_complex*>(values));
 }

@@ -5,6 +5,7 @@
 
 #include <complex>
 #include <cstddef>
+#include <functional>
 
 #include "common/CBulkMemory.h"
 
@@ -14,14 +15,21 @@ class CFftPlans {
   // (2 * (n / 2 + 1) doubles), in bulk memory; empty when refused.
   static CBulkArray<double> Buffer(std::size_t n);
   static std::complex<double>* Bins(double* buffer) { return reinterpret_cast<std::complex<double>*>(buffer); }
+  static const std::complex<double>* Bins(const double* buffer) {
+    return reinterpret_cast<const std::complex<double>*>(buffer);
+  }
 
   // Makes the plan of size n now (it is otherwise made on first use).
   static void Prepare(std::size_t n, bool inPlace);
   // n values give n / 2 + 1 bins, unnormalised; `bins` is `values` (in
   // place: no second buffer, dearer planning) or a second buffer (values kept).
   static void Forward(std::size_t n, const double* values, double* bins);
-  // n / 2 + 1 bins (spent) give n values, scaled by n; in place when `values` is `bins`.
-  static void Inverse(std::size_t n, double* bins, double* values);
+  // n / 2 + 1 bins (spent) give n values, scaled by n; in place when `values`
+  // is `bins`. `prepare(from, to)`, when given, is called once for each range
+  // of bins just before they are read, perhaps on another thread: a pass
+  // over the bins fused with the transform's own.
+  using BinPass = std::function<void(std::size_t from, std::size_t to)>;
+  static void Inverse(std::size_t n, double* bins, double* values, const BinPass& prepare = nullptr);
 
   // For a one-shot process (the command line): FFTW's own tables for a
   // million-point transform then come from memory advised for huge pages,

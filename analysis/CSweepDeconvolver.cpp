@@ -65,35 +65,41 @@ double BandWeight(double f, double lo, double hi, double top) {
   return 0.5 + 0.5 * std::cos(kPi * (f - hi) / (end - hi));
 }
 
-// The spectrum of y becomes that of the deconvolution of y by x over the band:
-// W B Y conj(X) / (|X|^2 + eps) / n, on the n / 2 + 1 bins of a transform of size n.
-void Divide(std::size_t n, std::complex<double>* ys, const std::complex<double>* xs, double rate, double lo,
-            double hi) {
+// The deconvolution of y by x over the band into `values`: y's spectrum (ys,
+// spent) becomes W B Y conj(X) / (|X|^2 + eps) / n on the n / 2 + 1 bins of a
+// transform of size n, each bin as the inverse transform reaches it.
+void Deconvolve(std::size_t n, double* ys, const double* xs, double* values, double rate, double lo, double hi) {
   const std::size_t bins = n / 2 + 1;
-  double peak = 0.0;
-  for (std::size_t k = 0; k < bins; ++k)
-    peak = std::max(peak, std::norm(xs[k]));
+  std::vector<double> peaks((bins + kDivideChunk - 1) / kDivideChunk);
+  CBeside::Share(bins, kDivideChunk, [xs, &peaks](std::size_t from, std::size_t to) {
+    double peak = 0.0;
+    for (std::size_t k = from; k < to; ++k)
+      peak = std::max(peak, std::norm(CFftPlans::Bins(xs)[k]));
+    peaks[from / kDivideChunk] = peak;
+  });
+  const double peak = *std::max_element(peaks.begin(), peaks.end());
   const double binHz = rate / static_cast<double>(n);
   const double scale = 1.0 / static_cast<double>(n);
-  // Each bin on its own: the bins are shared with a second core.
-  CBeside::Share(bins, kDivideChunk, [=](std::size_t from, std::size_t to) {
+  std::complex<double>* y = CFftPlans::Bins(ys);
+  const std::complex<double>* x = CFftPlans::Bins(xs);
+  CFftPlans::Inverse(n, ys, values, [=](std::size_t from, std::size_t to) {
     for (std::size_t k = from; k < to; ++k) {
       const double f = static_cast<double>(k) * binHz;
       const double w = BandWeight(f, lo, hi, rate / 2);
       if (w <= 0.0) {
-        ys[k] = 0.0;
+        y[k] = 0.0;
         continue;
       }
       // Outside the band the division is held down as the weight falls.
-      const double xr = xs[k].real(), xi = xs[k].imag();
+      const double xr = x[k].real(), xi = x[k].imag();
       const double power = xr * xr + xi * xi;
       const CEdge e = Edge(f, lo);
       // w conj(X) B / (|X|^2 + eps) / n with one division a bin.
       const double gain = w * scale * e.m_num / ((power + peak * (kRegularisation + (1.0 - w))) * e.m_den);
       const double cr = gain * (xr * e.m_re - xi * e.m_im);
       const double ci = -gain * (xr * e.m_im + xi * e.m_re);
-      const double yr = ys[k].real(), yi = ys[k].imag();
-      ys[k] = {yr * cr - yi * ci, yr * ci + yi * cr};
+      const double yr = y[k].real(), yi = y[k].imag();
+      y[k] = {yr * cr - yi * ci, yr * ci + yi * cr};
     }
   });
 }
@@ -203,10 +209,8 @@ CLocated LocateSweep(CRecordingSide& side, int32_t count, const CSweepReference&
   std::fill(side.m_values + xd, side.m_values + n, 0.0);  // past the recording's values
   CFftPlans::Forward(n, side.m_values, side.m_played);
   const double rate = static_cast<double>(kRate) / kDecimation;
-  Divide(n, CFftPlans::Bins(side.m_spectrum), CFftPlans::Bins(side.m_played), rate, reference.FMin(),
-         std::min(reference.FMax(), kLocateTopHz));
   double* h = side.m_values;
-  CFftPlans::Inverse(n, side.m_spectrum, h);
+  Deconvolve(n, side.m_spectrum, side.m_played, h, rate, reference.FMin(), std::min(reference.FMax(), kLocateTopHz));
   std::size_t best = 0;
   for (std::size_t i = 1; i < n; ++i) {
     if (std::abs(h[i]) > std::abs(h[best])) best = i;
@@ -292,8 +296,7 @@ EAnalysisError RunWith(const int16_t* samples, int32_t count, const CSweepRefere
   out.m_fMin = reference.FMin();
   out.m_fTop = cut ? std::min(reference.FMax(), reference.FrequencyAt(static_cast<double>(used - kEndFade - kEndGuard)))
                    : reference.FMax();
-  Divide(n, CFftPlans::Bins(yb.get()), CFftPlans::Bins(xb.get()), kRate, out.m_fMin, out.m_fTop);
-  CFftPlans::Inverse(n, yb.get(), yb.get());
+  Deconvolve(n, yb.get(), xb.get(), yb.get(), kRate, out.m_fMin, out.m_fTop);
   const double* h = yb.get();
 
   int64_t peak = start - keepFrom;             // in the transform's time

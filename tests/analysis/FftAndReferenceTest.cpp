@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <complex>
 #include <memory>
@@ -44,6 +45,31 @@ TEST(FftPlans, ForwardIsTheDftAndInverseBringsTheValuesBackInAndOutOfPlace) {
       for (std::size_t m = 0; m < n; ++m)
         ASSERT_NEAR(values[m] / static_cast<double>(n), x[m], 1e-12) << "n " << n << " value " << m;
     }
+  }
+}
+
+TEST(FftPlans, InversePreparesEachBinOnceBeforeReadingIt) {
+  // Halves odd and even (a pair that is its own), and enough pairs for
+  // several chunks on two threads.
+  for (const std::size_t n : {10u, 16u, 1000u, 200000u, 262144u}) {
+    std::vector<double> x(n);
+    for (std::size_t m = 0; m < n; ++m)
+      x[m] = std::sin(0.37 * static_cast<double>(m)) + (m % 3 == 0 ? 0.5 : 0.0);
+    CBulkArray<double> buffer = CFftPlans::Buffer(n);
+    std::copy(x.begin(), x.end(), buffer.get());
+    CFftPlans::Forward(n, buffer.get(), buffer.get());
+    std::vector<std::atomic<int>> prepared(n / 2 + 1);
+    std::complex<double>* bins = CFftPlans::Bins(buffer.get());
+    CFftPlans::Inverse(n, buffer.get(), buffer.get(), [&](std::size_t from, std::size_t to) {
+      for (std::size_t k = from; k < to; ++k) {
+        prepared[k].fetch_add(1);
+        bins[k] *= 2.0;
+      }
+    });
+    for (std::size_t k = 0; k <= n / 2; ++k)
+      ASSERT_EQ(prepared[k].load(), 1) << "n " << n << " bin " << k;
+    for (std::size_t m = 0; m < n; ++m)
+      ASSERT_NEAR(buffer[m] / static_cast<double>(2 * n), x[m], 1e-12) << "n " << n << " value " << m;
   }
 }
 
