@@ -22,6 +22,7 @@
 #include "audio/CIntakeLock.h"
 #include "audio/CMeasurementHealth.h"
 #include "audio/COneShotTimer.h"
+#include "audio/CTestSignal.h"
 #include "audio/CThreadStage.h"
 #include "common/CBulkMemory.h"
 
@@ -46,7 +47,7 @@ class CAudio {
   static constexpr int32_t kSweepSamples = 20 * kEngineRate;
   static constexpr int32_t kTailLength = kEngineRate / 5 + 1;
   static constexpr int32_t kSweepPartStart = 2 * kSilenceLength + kChordLength;  // where the start period begins
-  static constexpr int32_t kSineTableSize = 12000;
+  static constexpr int32_t kSineTableSize = CTestSignal::kSineTableSize;
   static constexpr int32_t kPlayBuffers = 128;
   static constexpr int32_t kFramesPerBuffer = 128;
   static constexpr int32_t kPlayBufferBytes = 512;

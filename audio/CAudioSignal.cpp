@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr double kAmplitude = 32767.0;
 constexpr double kChordSteps[3] = {391.995, 659.255, 1046.5025};
 
 }  // namespace
@@ -20,7 +19,7 @@ void CAudio::BuildChord() {
       sum += CTestSignal::TableValue(m_sineTable, phases[k]);
       phases[k] = CTestSignal::Advance(phases[k], kChordSteps[k]);
     }
-    m_chord[n] = static_cast<int16_t>(sum * kAmplitude / 3.0);
+    m_chord[n] = static_cast<int16_t>(sum * CTestSignal::kAmplitude / 3.0);
   }
 }
 

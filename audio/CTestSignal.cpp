@@ -8,36 +8,13 @@
 namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
-constexpr double kAmplitude = 32767.0;
 
 }  // namespace
 
 void CTestSignal::FillSineTable(double* table) {
-  for (int32_t i = 0; i <= CAudio::kSineTableSize; ++i) {
-    table[i] = std::sin(i * kTwoPi / CAudio::kSineTableSize);
+  for (int32_t i = 0; i <= kSineTableSize; ++i) {
+    table[i] = std::sin(i * kTwoPi / kSineTableSize);
   }
-}
-
-double CTestSignal::TableValue(const double* table, double phase) {
-  const int32_t index = static_cast<int32_t>(phase);
-  return table[index] + (table[index + 1] - table[index]) * (phase - index);
-}
-
-int16_t CTestSignal::Osc(const double* table, double phase) {
-  return static_cast<int16_t>(TableValue(table, phase) * kAmplitude);
-}
-
-double CTestSignal::Advance(double phase, double step) {
-  phase = phase + step;
-  if (phase >= CAudio::kSineTableSize) {
-    phase -= CAudio::kSineTableSize;
-  }
-  // Steps of a whole table or more (tones at or above the engine rate) would
-  // leave the table after one subtraction.
-  if (phase >= CAudio::kSineTableSize) {
-    phase = std::fmod(phase, static_cast<double>(CAudio::kSineTableSize));
-  }
-  return phase;
 }
 
 double CTestSignal::SweepFrequency(double fMin, double span, int32_t i) {

@@ -3,18 +3,38 @@
 // which plays the signal, and the analysis, which regenerates its sweep part
 // to deconvolve a recording: both must give the same samples, bit for bit.
 
+#include <cmath>
 #include <cstdint>
 
 class CTestSignal {
  public:
-  // table[i] = sin(i 2 pi / CAudio::kSineTableSize), i = 0 .. kSineTableSize.
+  static constexpr int32_t kSineTableSize = 12000;  // entries of a period
+  static constexpr double kAmplitude = 32767.0;     // full scale
+
+  // table[i] = sin(i 2 pi / kSineTableSize), i = 0 .. kSineTableSize.
   static void FillSineTable(double* table);
   // The table value at a fractional phase, linearly interpolated.
-  static double TableValue(const double* table, double phase);
+  static double TableValue(const double* table, double phase) {
+    const int32_t index = static_cast<int32_t>(phase);
+    return table[index] + (table[index + 1] - table[index]) * (phase - index);
+  }
   // The tone sample at a phase: the table value at full scale, truncated.
-  static int16_t Osc(const double* table, double phase);
+  static int16_t Osc(const double* table, double phase) {
+    return static_cast<int16_t>(TableValue(table, phase) * kAmplitude);
+  }
   // The phase one sample on, kept within the table.
-  static double Advance(double phase, double step);
+  static double Advance(double phase, double step) {
+    phase = phase + step;
+    if (phase >= kSineTableSize) {
+      phase -= kSineTableSize;
+    }
+    // Steps of a whole table or more (tones at or above the engine rate) would
+    // leave the table after one subtraction.
+    if (phase >= kSineTableSize) {
+      phase = std::fmod(phase, static_cast<double>(kSineTableSize));
+    }
+    return phase;
+  }
 
   // The sweep's frequency at sample i (0 .. CAudio::kSweepSamples), span = log10(fMax / fMin).
   static double SweepFrequency(double fMin, double span, int32_t i);
