@@ -115,13 +115,21 @@ void Decimate(const T* v, std::size_t count, double* out) {
   }
 }
 
-double RmsOver(const double* h, std::size_t n, int64_t from, int64_t to) {
+// visit(h[i]) for i in [from, to) of a circular buffer of n values (i may be
+// negative or past n), in order; one division in all, not one a value.
+template <typename Visit>
+void ForCircular(const double* h, std::size_t n, int64_t from, int64_t to, Visit visit) {
   const int64_t size = static_cast<int64_t>(n);
-  double sum = 0.0;
+  auto at = static_cast<std::size_t>((from % size + size) % size);
   for (int64_t i = from; i < to; ++i) {
-    const double v = h[((i % size) + size) % size];
-    sum += v * v;
+    visit(h[at]);
+    if (++at == n) at = 0;
   }
+}
+
+double RmsOver(const double* h, std::size_t n, int64_t from, int64_t to) {
+  double sum = 0.0;
+  ForCircular(h, n, from, to, [&sum](double v) { sum += v * v; });
   return std::sqrt(sum / static_cast<double>(std::max<int64_t>(1, to - from)));
 }
 
@@ -231,12 +239,9 @@ void FadeOut(double* v, int64_t size) {
 
 void KeepSegment(const double* h, std::size_t n, int64_t peak, int32_t lead, int32_t length, CImpulseSegment& out) {
   out.m_lead = lead;
-  out.m_samples.resize(static_cast<std::size_t>(lead + length));
-  const int64_t size = static_cast<int64_t>(n);
-  for (int64_t i = 0; i < lead + length; ++i) {
-    const int64_t at = ((peak - lead + i) % size + size) % size;
-    out.m_samples[static_cast<std::size_t>(i)] = h[at];
-  }
+  out.m_samples.clear();
+  out.m_samples.reserve(static_cast<std::size_t>(lead + length));
+  ForCircular(h, n, peak - lead, peak + length, [&out](double v) { out.m_samples.push_back(v); });
 }
 
 // The deconvolution with what is at hand: the played signal's transform
