@@ -330,15 +330,8 @@ EAnalysisError RunWith(const int16_t* samples, int32_t count, const CSweepRefere
 EAnalysisError CSweepDeconvolver::Run(const int16_t* samples, int32_t count, double fMin, double fMax,
                                       CDeconvolution& out) {
   if (!(fMin > 0.0) || !(fMax > fMin) || fMax > kRate / 2) return EAnalysisError::BadRange;
-  // The transforms' plans are made while the played signal is regenerated:
-  // the coarse search's first, so that the search can run while the plans of
-  // the size a whole recording needs are still being made.
-  CBeside planner([count, fMin] {
-    if (count < kMinLength) return;
-    CFftPlans::Prepare(LocateSize(count, fMin), false);
-    CFftPlans::Prepare(TransformSize(fMin), true);
-  });
-  // The recording's part of the search meanwhile.
+  // The recording's part of the search (its transform planned on the way)
+  // while the played signal is regenerated on both cores.
   CRecordingSide side;
   CBeside recording([&side, samples, count, fMin] {
     if (samples != nullptr && count >= kMinLength) side = PrepareRecording(samples, count, fMin);
@@ -349,6 +342,11 @@ EAnalysisError CSweepDeconvolver::Run(const int16_t* samples, int32_t count, dou
   CSweepReference reference;
   if (!reference.Build(fMin, fMax, played.get())) return EAnalysisError::BadRange;
   recording.Join();
+  // The whole recording's plan is made while the sweep is searched for, when
+  // the second core would otherwise wait.
+  CBeside planner([count, fMin] {
+    if (count >= kMinLength) CFftPlans::Prepare(TransformSize(fMin), true);
+  });
   return RunWith(samples, count, reference, std::move(played), &side, out);
 }
 
