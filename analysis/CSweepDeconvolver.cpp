@@ -29,8 +29,7 @@ constexpr int32_t kHarmonicLength = kRate / 10;
 constexpr double kRegularisation = 1e-10;  // of the reference's peak power, inside the band
 constexpr int kSilentPeak = 4;             // LSB: below this the recording holds nothing
 constexpr int kFullScale = 32767;
-constexpr int32_t kMinLength = 2 * kRate;      // shorter than this holds no sweep worth a search
-constexpr std::size_t kDivideChunk = 1 << 15;  // bins a core takes at a time
+constexpr int32_t kMinLength = 2 * kRate;  // shorter than this holds no sweep worth a search
 
 // The causal low edge, a fourth-order Butterworth high pass at half the start
 // frequency, as parts: (m_re - j m_im) m_num / m_den. With p = j u it is
@@ -65,19 +64,20 @@ double BandWeight(double f, double lo, double hi, double top) {
   return 0.5 + 0.5 * std::cos(kPi * (f - hi) / (end - hi));
 }
 
+// The largest power among the n / 2 + 1 bins of x's spectrum.
+double PeakPower(std::size_t n, const double* xs) {
+  double peak = 0.0;
+  for (std::size_t k = 0; k <= n / 2; ++k)
+    peak = std::max(peak, std::norm(CFftPlans::Bins(xs)[k]));
+  return peak;
+}
+
 // The deconvolution of y by x over the band into `values`: y's spectrum (ys,
 // spent) becomes W B Y conj(X) / (|X|^2 + eps) / n on the n / 2 + 1 bins of a
-// transform of size n, each bin as the inverse transform reaches it.
-void Deconvolve(std::size_t n, double* ys, const double* xs, double* values, double rate, double lo, double hi) {
-  const std::size_t bins = n / 2 + 1;
-  std::vector<double> peaks((bins + kDivideChunk - 1) / kDivideChunk);
-  CBeside::Share(bins, kDivideChunk, [xs, &peaks](std::size_t from, std::size_t to) {
-    double peak = 0.0;
-    for (std::size_t k = from; k < to; ++k)
-      peak = std::max(peak, std::norm(CFftPlans::Bins(xs)[k]));
-    peaks[from / kDivideChunk] = peak;
-  });
-  const double peak = *std::max_element(peaks.begin(), peaks.end());
+// transform of size n, each bin as the inverse transform reaches it; eps is
+// a part of x's peak power (PeakPower).
+void Deconvolve(std::size_t n, double* ys, const double* xs, double peak, double* values, double rate, double lo,
+                double hi) {
   const double binHz = rate / static_cast<double>(n);
   const double scale = 1.0 / static_cast<double>(n);
   std::complex<double>* y = CFftPlans::Bins(ys);
@@ -218,7 +218,8 @@ CLocated LocateSweep(CRecordingSide& side, int32_t count, const CSweepReference&
   CFftPlans::Forward(n, side.m_values, side.m_played);
   const double rate = static_cast<double>(kRate) / kDecimation;
   double* h = side.m_values;
-  Deconvolve(n, side.m_spectrum, side.m_played, h, rate, reference.FMin(), std::min(reference.FMax(), kLocateTopHz));
+  Deconvolve(n, side.m_spectrum, side.m_played, PeakPower(n, side.m_played), h, rate, reference.FMin(),
+             std::min(reference.FMax(), kLocateTopHz));
   std::size_t best = 0;
   for (std::size_t i = 1; i < n; ++i) {
     if (std::abs(h[i]) > std::abs(h[best])) best = i;
@@ -276,11 +277,13 @@ EAnalysisError RunWith(const int16_t* samples, int32_t count, const CSweepRefere
   if (!xb) xb = CFftPlans::Buffer(n);
   if (!yb || !xb) return EAnalysisError::NoMemory;
   // The played signal's spectrum on a second core while the recording's is made.
+  double playedPeak = 0.0;
   CBeside played([&] {
     std::copy(x, x + used, xb.get());
     std::fill(xb.get() + used, xb.get() + n, 0.0);  // it may have been scratch
     if (cut) FadeOut(xb.get(), used);
     CFftPlans::Forward(n, xb.get(), xb.get());
+    playedPeak = PeakPower(n, xb.get());
   });
   // Only the sweep is kept: what comes before it (the chord) is not in the
   // reference. The transform starts where the kept part does, so the response
@@ -301,7 +304,7 @@ EAnalysisError RunWith(const int16_t* samples, int32_t count, const CSweepRefere
   out.m_fMin = reference.FMin();
   out.m_fTop = cut ? std::min(reference.FMax(), reference.FrequencyAt(static_cast<double>(used - kEndFade - kEndGuard)))
                    : reference.FMax();
-  Deconvolve(n, yb.get(), xb.get(), yb.get(), kRate, out.m_fMin, out.m_fTop);
+  Deconvolve(n, yb.get(), xb.get(), playedPeak, yb.get(), kRate, out.m_fMin, out.m_fTop);
   const double* h = yb.get();
 
   int64_t peak = start - keepFrom;             // in the transform's time
