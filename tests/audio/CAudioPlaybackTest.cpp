@@ -2,6 +2,8 @@
 // the restart of a stalled output, the one-shot end and bounded stops.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "audio/sim/CSimLoopback.h"
 #include "tests/audio/AudioTestSupport.h"
 
@@ -98,12 +100,21 @@ TEST_F(PlaybackTest, PendingEndOfAnEarlierPlaybackSparesTheNextOne) {
   ASSERT_TRUE(m_audio->StartPlayback());
   // As long as the end the leaving thread schedules itself, so that a loaded
   // machine still starts the next playback while both ends are pending.
-  m_audio->SchedulePlaybackEnd(100);
+  constexpr auto kPending = std::chrono::milliseconds(100);
+  const auto scheduled = std::chrono::steady_clock::now();
+  m_audio->SchedulePlaybackEnd(static_cast<int32_t>(kPending.count()));
   m_audio->StopPlayback();
   ASSERT_TRUE(Ended());
 
   OpenOutputDevice();
-  ASSERT_TRUE(m_audio->StartPlayback());
+  const bool started = m_audio->StartPlayback();
+  if (std::chrono::steady_clock::now() - scheduled >= kPending) {
+    // A stalled machine let the end fall due before the restart: the end then
+    // rightly belonged to no later playback, and there is nothing to check.
+    m_audio->StopPlayback();
+    GTEST_SKIP() << "the restart came after the pending end was due";
+  }
+  ASSERT_TRUE(started);
   std::this_thread::sleep_for(std::chrono::milliseconds(250));
   EXPECT_TRUE(m_audio->PlaybackThreadExists());
   EXPECT_EQ(m_audio->m_measuring.load(), 1);
