@@ -1,7 +1,8 @@
 #pragma once
 // Real FFTs of any even size through FFTW (double precision), in place or out
-// of place. A size's plan is made once, on first use, and shared by every later call: the
-// planner is not thread-safe, so making a plan takes a lock; running one does not.
+// of place. A size's plan is made once, on first use, and shared by every
+// later call: the planner is not thread-safe, so making a plan takes a lock;
+// running one does not.
 
 #include <complex>
 #include <cstddef>
