@@ -48,7 +48,9 @@ constexpr size_t kLanes = 16;
 using CFour = double __attribute__((vector_size(4 * sizeof(double))));
 constexpr size_t kFours = kLanes / 4;
 
-#if defined(__x86_64__)
+// The clones are chosen by a resolver run while the program is loaded, before
+// ThreadSanitizer's runtime is up (its instrumented resolver would crash).
+#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
 #define PHONO_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
 #else
 #define PHONO_WIDE_VECTORS
