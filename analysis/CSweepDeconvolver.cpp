@@ -104,15 +104,45 @@ void Deconvolve(std::size_t n, double* ys, const double* xs, double peak, double
   });
 }
 
-// Averages of kDecimation values, from `from` on.
-template <typename T>
-void Decimate(const T* v, std::size_t count, double* out) {
+// Averages of kDecimation samples. The sums are of whole numbers, exact in
+// integers as in doubles, so they are made in integers (which vectorise).
+void Decimate(const int16_t* v, std::size_t count, double* out) {
   for (std::size_t i = 0; i < count / kDecimation; ++i) {
-    double sum = 0.0;
+    int32_t sum = 0;
     for (int32_t j = 0; j < kDecimation; ++j)
       sum += v[i * kDecimation + j];
-    out[i] = sum / kDecimation;
+    out[i] = static_cast<double>(sum) / kDecimation;
   }
+}
+
+struct CLevels {
+  int m_peak = 0;           // the largest magnitude
+  int32_t m_fullScale = 0;  // samples at full scale
+};
+
+// In blocks of a fixed length, which the compiler turns into vector code.
+CLevels ScanLevels(const int16_t* y, int32_t count) {
+  constexpr int32_t kBlock = 64;
+  int16_t lo = 0, hi = 0;
+  int32_t full = 0;
+  const auto take = [&](int32_t from, int32_t size) {
+    int16_t blockLo = 0, blockHi = 0;
+    int32_t blockFull = 0;
+    for (int32_t j = 0; j < size; ++j) {
+      const int16_t v = y[from + j];
+      blockLo = std::min(blockLo, v);
+      blockHi = std::max(blockHi, v);
+      blockFull += (v >= kFullScale) | (v <= -kFullScale);
+    }
+    lo = std::min(lo, blockLo);
+    hi = std::max(hi, blockHi);
+    full += blockFull;
+  };
+  int32_t i = 0;
+  for (; i + kBlock <= count; i += kBlock)
+    take(i, kBlock);
+  take(i, count - i);
+  return {std::max<int>(hi, -static_cast<int>(lo)), full};
 }
 
 // visit(h[i]) for i in [from, to) of a circular buffer of n values (i may be
@@ -175,11 +205,9 @@ struct CRecordingSide {
 
 CRecordingSide PrepareRecording(const int16_t* y, int32_t count, double fMin) {
   CRecordingSide side;
-  for (int32_t i = 0; i < count; ++i) {
-    const int v = std::abs(static_cast<int>(y[i]));
-    side.m_peakSample = std::max(side.m_peakSample, v);
-    side.m_atFullScale += v >= kFullScale ? 1 : 0;
-  }
+  const CLevels levels = ScanLevels(y, count);
+  side.m_peakSample = levels.m_peak;
+  side.m_atFullScale = levels.m_fullScale;
   const std::size_t n = LocateSize(count, fMin);
   const std::size_t search = 2 * (n / 2 + 1);  // doubles of one search buffer
   const std::size_t whole = TransformSize(fMin);
