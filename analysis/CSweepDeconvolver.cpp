@@ -115,6 +115,18 @@ void Decimate(const int16_t* v, std::size_t count, double* out) {
   }
 }
 
+// Samples as doubles, in blocks of a fixed length that vectorise.
+void ToDoubles(const int16_t* from, std::size_t count, double* to) {
+  constexpr std::size_t kBlock = 64;
+  std::size_t i = 0;
+  for (; i + kBlock <= count; i += kBlock) {
+    for (std::size_t j = 0; j < kBlock; ++j)
+      to[i + j] = from[i + j];
+  }
+  for (; i < count; ++i)
+    to[i] = from[i];
+}
+
 struct CLevels {
   int m_peak = 0;           // the largest magnitude
   int32_t m_fullScale = 0;  // samples at full scale
@@ -307,7 +319,7 @@ EAnalysisError RunWith(const int16_t* samples, int32_t count, const CSweepRefere
   // The played signal's spectrum on a second core while the recording's is made.
   double playedPeak = 0.0;
   CBeside played([&] {
-    std::copy(x, x + used, xb.get());
+    ToDoubles(x, static_cast<std::size_t>(used), xb.get());
     std::fill(xb.get() + used, xb.get() + n, 0.0);  // it may have been scratch
     if (cut) FadeOut(xb.get(), used);
     CFftPlans::Forward(n, xb.get(), xb.get());
@@ -323,7 +335,7 @@ EAnalysisError RunWith(const int16_t* samples, int32_t count, const CSweepRefere
     const double rise = static_cast<double>(i - keepFrom) / kStartFade;
     yb[static_cast<std::size_t>(i - keepFrom)] = samples[i] * (0.5 - 0.5 * std::cos(kPi * rise));
   }
-  std::copy(samples + faded, samples + keepTo, yb.get() + (faded - keepFrom));
+  ToDoubles(samples + faded, static_cast<std::size_t>(keepTo - faded), yb.get() + (faded - keepFrom));
   std::fill(yb.get() + (keepTo - keepFrom), yb.get() + n, 0.0);
   // The recording stops inside the sweep (both end with the same fade), or is cut to fit.
   if (cut || keepTo < count) FadeOut(yb.get(), keepTo - keepFrom);
