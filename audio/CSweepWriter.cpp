@@ -23,8 +23,13 @@ CSweepWriter::CSweepWriter(const double* table, double fMin, double fMax, int16_
 }
 
 bool CSweepWriter::Sweep(int32_t from, int32_t to, const double* frequencies) {
+  // The state in locals for the loop (the samples could otherwise be taken to
+  // overwrite it).
+  int32_t n = m_n;
+  double phase = m_phase;
+  double step = m_step;
   for (int32_t i = from; i < to && !m_ended; ++i) {
-    if (m_n >= m_capacity) {
+    if (n >= m_capacity) {
       m_ended = true;
       break;
     }
@@ -33,10 +38,13 @@ bool CSweepWriter::Sweep(int32_t from, int32_t to, const double* frequencies) {
       m_ended = true;
       break;
     }
-    m_step = f * CAudio::kSineTableSize / kRate;
-    m_out[m_n++] = CTestSignal::Osc(m_table, m_phase);
-    m_phase = CTestSignal::Advance(m_phase, m_step);
+    step = f * CAudio::kSineTableSize / kRate;
+    m_out[n++] = CTestSignal::Osc(m_table, phase);
+    phase = CTestSignal::Advance(phase, step);
   }
+  m_n = n;
+  m_phase = phase;
+  m_step = step;
   return !m_ended;
 }
 
