@@ -28,7 +28,8 @@ CAnalysisWorker::CResult Analyse(const int16_t* samples, int32_t count, double f
 }  // namespace
 
 CAnalysisWorker::CAnalysisWorker(QObject* parent) : QObject(parent) {
-  // One recording at a time: the machine's other core keeps the interface and audio going.
+  // One recording at a time: each analysis already spreads over two cores in
+  // short bursts, and the interface and audio keep their share between them.
   m_pool.setMaxThreadCount(1);
 }
 
