@@ -202,7 +202,6 @@ std::size_t LocateSize(int32_t count, double fMin) {
 // costly, so the search's three buffers are carved from the recording's
 // transform buffer (unused until the search is over) when they fit.
 struct CRecordingSide {
-  bool m_ok = false;  // false: no memory
   int m_peakSample = 0;
   int32_t m_atFullScale = 0;
   CBulkArray<double> m_transform;  // TransformSize, for the deconvolution
@@ -213,6 +212,7 @@ struct CRecordingSide {
   double* m_values = nullptr;
   double* m_spectrum = nullptr;
   double* m_played = nullptr;
+  bool Ready() const { return m_played != nullptr; }  // false: no memory
 };
 
 CRecordingSide PrepareRecording(const int16_t* y, int32_t count, double fMin) {
@@ -236,7 +236,6 @@ CRecordingSide PrepareRecording(const int16_t* y, int32_t count, double fMin) {
   side.m_played = side.m_spectrum + search;
   Decimate(y, static_cast<std::size_t>(count), side.m_values);
   CFftPlans::Forward(n, side.m_values, side.m_spectrum);
-  side.m_ok = true;
   return side;
 }
 
@@ -299,7 +298,7 @@ EAnalysisError RunWith(const int16_t* samples, int32_t count, const CSweepRefere
   if (side.m_peakSample < kSilentPeak) return EAnalysisError::Silent;
   out.m_clippedSamples = side.m_atFullScale;
   if (side.m_atFullScale > CSweepDeconvolver::kClippedShare * reference.SweepLength()) return EAnalysisError::Clipped;
-  if (!side.m_ok) return EAnalysisError::NoMemory;
+  if (!side.Ready()) return EAnalysisError::NoMemory;
 
   const CLocated coarse = LocateSweep(side, count, reference);
   out.m_peakToNoiseDb = coarse.m_peakToNoiseDb;

@@ -43,10 +43,12 @@ bool CSweepReference::Build(double fMin, double fMax, double* scratch) {
     const std::size_t chunks = (ScratchSize() + kFrequencyChunk - 1) / kFrequencyChunk;
     std::vector<std::atomic<bool>> ready(chunks);
     std::atomic<std::size_t> next{0};
+    const auto from = [](std::size_t chunk) { return static_cast<int32_t>(chunk * kFrequencyChunk); };
+    const auto to = [](std::size_t chunk) {
+      return static_cast<int32_t>(std::min(ScratchSize(), (chunk + 1) * kFrequencyChunk));
+    };
     const auto compute = [&](std::size_t chunk) {
-      const auto from = static_cast<int32_t>(chunk * kFrequencyChunk);
-      const auto to = static_cast<int32_t>(std::min(ScratchSize(), (chunk + 1) * kFrequencyChunk));
-      CTestSignal::SweepFrequencies(fMin, fMax, from, to, scratch);
+      CTestSignal::SweepFrequencies(fMin, fMax, from(chunk), to(chunk), scratch);
       ready[chunk].store(true, std::memory_order_release);
       ready[chunk].notify_one();
     };
@@ -56,9 +58,7 @@ bool CSweepReference::Build(double fMin, double fMax, double* scratch) {
     });
     for (std::size_t written = 0; written < chunks;) {
       if (ready[written].load(std::memory_order_acquire)) {
-        const auto from = static_cast<int32_t>(written * kFrequencyChunk);
-        const auto to = static_cast<int32_t>(std::min(ScratchSize(), (written + 1) * kFrequencyChunk));
-        writer.Sweep(from, to, scratch);  // after the sweep's end: nothing
+        writer.Sweep(from(written), to(written), scratch);  // after the sweep's end: nothing
         ++written;
       } else if (const std::size_t chunk = next.fetch_add(1); chunk < chunks) {
         compute(chunk);
