@@ -82,24 +82,24 @@ void Deconvolve(std::size_t n, double* ys, const double* xs, double peak, double
   const double scale = 1.0 / static_cast<double>(n);
   std::complex<double>* y = CFftPlans::Bins(ys);
   const std::complex<double>* x = CFftPlans::Bins(xs);
-  CFftPlans::Inverse(n, ys, values, [=](std::size_t from, std::size_t to) {
-    for (std::size_t k = from; k < to; ++k) {
+  CFftPlans::Inverse(n, ys, values, [=](std::size_t position, std::size_t count, std::size_t first, std::size_t step) {
+    for (std::size_t i = position, k = first; i < position + count; ++i, k += step) {
       const double f = static_cast<double>(k) * binHz;
       const double w = BandWeight(f, lo, hi, rate / 2);
       if (w <= 0.0) {
-        y[k] = 0.0;
+        y[i] = 0.0;
         continue;
       }
       // Outside the band the division is held down as the weight falls.
-      const double xr = x[k].real(), xi = x[k].imag();
+      const double xr = x[i].real(), xi = x[i].imag();
       const double power = xr * xr + xi * xi;
       const CEdge e = Edge(f, lo);
       // w conj(X) B / (|X|^2 + eps) / n with one division a bin.
       const double gain = w * scale * e.m_num / ((power + peak * (kRegularisation + (1.0 - w))) * e.m_den);
       const double cr = gain * (xr * e.m_re - xi * e.m_im);
       const double ci = -gain * (xr * e.m_im + xi * e.m_re);
-      const double yr = y[k].real(), yi = y[k].imag();
-      y[k] = {yr * cr - yi * ci, yr * ci + yi * cr};
+      const double yr = y[i].real(), yi = y[i].imag();
+      y[i] = {yr * cr - yi * ci, yr * ci + yi * cr};
     }
   });
 }

@@ -31,6 +31,10 @@ class CBeside {
   // is worked once, so the result does not depend on who took which chunk.
   template <typename Work>
   static void Share(std::size_t count, std::size_t chunk, Work work) {
+    if (count <= chunk) {  // one chunk: not worth a thread
+      if (count > 0) work(0, count);
+      return;
+    }
     std::atomic<std::size_t> next{0};
     const auto take = [&] {
       for (std::size_t from = next.fetch_add(chunk); from < count; from = next.fetch_add(chunk)) {

@@ -19,8 +19,9 @@ namespace {
 TEST(FftPlans, ForwardIsTheDftAndInverseBringsTheValuesBackInAndOutOfPlace) {
   std::mt19937 random(7);
   std::uniform_real_distribution<double> value(-1.0, 1.0);
-  // Halves even and odd, a power of two and the 2^a 5^b sizes used.
-  for (const std::size_t n : {2u, 6u, 10u, 16u, 250u, 1000u, 1280u}) {
+  // Halves even and odd, sizes split in two halves (multiples of 8) and not,
+  // powers of two and 2^a 5^b sizes.
+  for (const std::size_t n : {2u, 6u, 8u, 10u, 16u, 24u, 250u, 1000u, 1280u}) {
     std::vector<double> x(n);
     for (double& v : x)
       v = value(random);
@@ -37,8 +38,9 @@ TEST(FftPlans, ForwardIsTheDftAndInverseBringsTheValuesBackInAndOutOfPlace) {
         std::complex<double> direct = 0.0;
         for (std::size_t m = 0; m < n; ++m)
           direct += x[m] * std::polar(1.0, -2.0 * M_PI * static_cast<double>(k * m % n) / static_cast<double>(n));
-        ASSERT_NEAR(CFftPlans::Bins(bins)[k].real(), direct.real(), 1e-9) << "n " << n << " bin " << k;
-        ASSERT_NEAR(CFftPlans::Bins(bins)[k].imag(), direct.imag(), 1e-9) << "n " << n << " bin " << k;
+        const std::complex<double> bin = CFftPlans::Bins(bins)[CFftPlans::Position(n, k)];
+        ASSERT_NEAR(bin.real(), direct.real(), 1e-9) << "n " << n << " bin " << k;
+        ASSERT_NEAR(bin.imag(), direct.imag(), 1e-9) << "n " << n << " bin " << k;
       }
       if (!inPlace) std::fill(values.get(), values.get() + n, 0.0);  // written afresh
       CFftPlans::Inverse(n, bins, values.get());
@@ -49,9 +51,9 @@ TEST(FftPlans, ForwardIsTheDftAndInverseBringsTheValuesBackInAndOutOfPlace) {
 }
 
 TEST(FftPlans, InversePreparesEachBinOnceBeforeReadingIt) {
-  // Halves odd and even (a pair that is its own), and enough pairs for
-  // several chunks on two threads.
-  for (const std::size_t n : {10u, 16u, 1000u, 200000u, 262144u}) {
+  // Halves odd and even (a pair that is its own), split and not, and enough
+  // pairs for several chunks on two threads.
+  for (const std::size_t n : {10u, 16u, 24u, 1000u, 200000u, 262144u, 262148u}) {
     std::vector<double> x(n);
     for (std::size_t m = 0; m < n; ++m)
       x[m] = std::sin(0.37 * static_cast<double>(m)) + (m % 3 == 0 ? 0.5 : 0.0);
@@ -59,13 +61,18 @@ TEST(FftPlans, InversePreparesEachBinOnceBeforeReadingIt) {
     std::copy(x.begin(), x.end(), buffer.get());
     CFftPlans::Forward(n, buffer.get(), buffer.get());
     std::vector<std::atomic<int>> prepared(n / 2 + 1);
+    std::atomic<bool> misplaced{false};
     std::complex<double>* bins = CFftPlans::Bins(buffer.get());
-    CFftPlans::Inverse(n, buffer.get(), buffer.get(), [&](std::size_t from, std::size_t to) {
-      for (std::size_t k = from; k < to; ++k) {
-        prepared[k].fetch_add(1);
-        bins[k] *= 2.0;
-      }
-    });
+    CFftPlans::Inverse(n, buffer.get(), buffer.get(),
+                       [&](std::size_t position, std::size_t count, std::size_t first, std::size_t step) {
+                         for (std::size_t i = 0; i < count; ++i) {
+                           const std::size_t k = first + i * step;
+                           if (k > n / 2 || CFftPlans::Position(n, k) != position + i) misplaced = true;
+                           prepared[std::min(k, n / 2)].fetch_add(1);
+                           bins[position + i] *= 2.0;
+                         }
+                       });
+    ASSERT_FALSE(misplaced.load()) << "n " << n << ": a run named bins not where they lie";
     for (std::size_t k = 0; k <= n / 2; ++k)
       ASSERT_EQ(prepared[k].load(), 1) << "n " << n << " bin " << k;
     for (std::size_t m = 0; m < n; ++m)
