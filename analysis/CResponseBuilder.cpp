@@ -6,7 +6,9 @@
 #include <limits>
 
 #include "analysis/CCalibrationCurve.h"
+#include "analysis/CSpectralDivision.h"
 #include "analysis/CSweepDeconvolver.h"
+#include "analysis/WideVectors.h"
 #include "common/CBeside.h"
 
 namespace {
@@ -45,16 +47,7 @@ CWindowed Window(const CImpulseSegment& s, int32_t lead, int32_t after) {
 // four doubles wide where the processor has them; each lane's arithmetic is
 // the same either way.
 constexpr size_t kLanes = 16;
-using CFour = double __attribute__((vector_size(4 * sizeof(double))));
 constexpr size_t kFours = kLanes / 4;
-
-// The clones are chosen by a resolver run while the program is loaded, before
-// ThreadSanitizer's runtime is up (its instrumented resolver would crash).
-#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
-#define PHONO_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
-#else
-#define PHONO_WIDE_VECTORS
-#endif
 
 PHONO_WIDE_VECTORS void Goertzel(const double* g, size_t length, const double* c, double* s1, double* s2) {
   CFour cv[kFours], a[kFours], b[kFours];
@@ -124,7 +117,7 @@ void AddDistortion(const CDeconvolution& d, const CResponseOptions& options,
         dbc = std::numeric_limits<double>::quiet_NaN();
         continue;
       }
-      const std::complex<double> corrected = values[i] / CSweepDeconvolver::LowEdge(fk, d.m_fMin);
+      const std::complex<double> corrected = values[i] / CSpectralDivision::LowEdge(fk, d.m_fMin);
       const double level = 20.0 * std::log10(std::abs(corrected));
       dbc = level - Correction(options.m_calibration, fk) - base;
       sum += std::pow(10.0, dbc / 10.0);
@@ -218,7 +211,7 @@ void CResponseBuilder::Build(const CDeconvolution& d, const CResponseOptions& op
   std::vector<double> power(values.size());
   Transform(w.m_samples, w.m_lead, out.m_frequency.data(), values.size(), values.data());
   for (size_t i = 0; i < values.size(); ++i) {
-    values[i] /= CSweepDeconvolver::LowEdge(out.m_frequency[i], d.m_fMin);
+    values[i] /= CSpectralDivision::LowEdge(out.m_frequency[i], d.m_fMin);
     power[i] = std::norm(values[i]);
   }
   const std::vector<double> smoothed = Smooth(out.m_frequency, power, options.m_smoothing);

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 #include <cstdlib>
 #include <vector>
 
 #include "analysis/CFftPlans.h"
+#include "analysis/CSpectralDivision.h"
 #include "analysis/CSweepReference.h"
 #include "common/CBeside.h"
 
@@ -26,83 +26,9 @@ constexpr int32_t kLinearLead = kRate / 50;  // kept before the peak: 20 ms
 constexpr int32_t kLinearLength = kRate;     // kept after the peak: 1 s
 constexpr int32_t kHarmonicLead = kRate / 200;
 constexpr int32_t kHarmonicLength = kRate / 10;
-constexpr double kRegularisation = 1e-10;  // of the reference's peak power, inside the band
 constexpr int kSilentPeak = 4;             // LSB: below this the recording holds nothing
 constexpr int kFullScale = 32767;
 constexpr int32_t kMinLength = 2 * kRate;  // shorter than this holds no sweep worth a search
-
-// The causal low edge, a fourth-order Butterworth high pass at half the start
-// frequency, as parts: (m_re - j m_im) m_num / m_den. With p = j u it is
-// p^4 / (p^4 + a1 p^3 + a2 p^2 + a1 p + 1), written out in reals.
-struct CEdge {
-  double m_re, m_im, m_num, m_den;
-};
-
-CEdge Edge(double f, double fMin) {
-  constexpr double a1 = 2.6131259297527530, a2 = 3.4142135623730950;
-  const double u = f / (fMin / 2);
-  const double u2 = u * u;
-  const double re = u2 * u2 - a2 * u2 + 1.0;
-  const double im = a1 * u * (1.0 - u2);
-  return {re, im, u2 * u2, re * re + im * im};
-}
-
-// The weight of the band: 1 from lo / 2 up to hi; below, a raised cosine over
-// one octave (in log frequency); above hi a raised cosine up to min(top, 1.26 hi).
-// The low side is shaped mostly by the causal LowEdge filter, so the impulse
-// response does not ring ahead of its peak.
-double BandWeight(double f, double lo, double hi, double top) {
-  const double floor = lo / 2;
-  if (f >= floor && f <= hi) return 1.0;
-  if (f < floor) {
-    if (f <= floor / 2) return 0.0;
-    const double t = std::log2(f / (floor / 2));
-    return 0.5 - 0.5 * std::cos(kPi * t);
-  }
-  const double end = std::min(top, hi * 1.26);
-  if (f >= end) return 0.0;
-  return 0.5 + 0.5 * std::cos(kPi * (f - hi) / (end - hi));
-}
-
-// The largest power among the n / 2 + 1 bins of x's spectrum.
-double PeakPower(std::size_t n, const double* xs) {
-  double peak = 0.0;
-  for (std::size_t k = 0; k <= n / 2; ++k)
-    peak = std::max(peak, std::norm(CFftPlans::Bins(xs)[k]));
-  return peak;
-}
-
-// The deconvolution of y by x over the band into `values`: y's spectrum (ys,
-// spent) becomes W B Y conj(X) / (|X|^2 + eps) / n on the n / 2 + 1 bins of a
-// transform of size n, each bin as the inverse transform reaches it; eps is
-// a part of x's peak power (PeakPower).
-void Deconvolve(std::size_t n, double* ys, const double* xs, double peak, double* values, double rate, double lo,
-                double hi) {
-  const double binHz = rate / static_cast<double>(n);
-  const double scale = 1.0 / static_cast<double>(n);
-  std::complex<double>* y = CFftPlans::Bins(ys);
-  const std::complex<double>* x = CFftPlans::Bins(xs);
-  CFftPlans::Inverse(n, ys, values, [=](std::size_t position, std::size_t count, std::size_t first, std::size_t step) {
-    for (std::size_t i = position, k = first; i < position + count; ++i, k += step) {
-      const double f = static_cast<double>(k) * binHz;
-      const double w = BandWeight(f, lo, hi, rate / 2);
-      if (w <= 0.0) {
-        y[i] = 0.0;
-        continue;
-      }
-      // Outside the band the division is held down as the weight falls.
-      const double xr = x[i].real(), xi = x[i].imag();
-      const double power = xr * xr + xi * xi;
-      const CEdge e = Edge(f, lo);
-      // w conj(X) B / (|X|^2 + eps) / n with one division a bin.
-      const double gain = w * scale * e.m_num / ((power + peak * (kRegularisation + (1.0 - w))) * e.m_den);
-      const double cr = gain * (xr * e.m_re - xi * e.m_im);
-      const double ci = -gain * (xr * e.m_im + xi * e.m_re);
-      const double yr = y[i].real(), yi = y[i].imag();
-      y[i] = {yr * cr - yi * ci, yr * ci + yi * cr};
-    }
-  });
-}
 
 // Averages of kDecimation samples. The sums are of whole numbers, exact in
 // integers as in doubles, so they are made in integers (which vectorise).
@@ -257,8 +183,9 @@ CLocated LocateSweep(CRecordingSide& side, int32_t count, const CSweepReference&
   CFftPlans::Forward(n, side.m_values, side.m_played);
   const double rate = static_cast<double>(kRate) / kDecimation;
   double* h = side.m_values;
-  Deconvolve(n, side.m_spectrum, side.m_played, PeakPower(n, side.m_played), h, rate, reference.FMin(),
-             std::min(reference.FMax(), kLocateTopHz));
+  const double peak = CSpectralDivision::PeakPower(n, side.m_played);
+  CSpectralDivision::Divide(n, side.m_spectrum, side.m_played, peak, h, rate, reference.FMin(),
+                            std::min(reference.FMax(), kLocateTopHz));
   std::size_t best = 0;
   for (std::size_t i = 1; i < n; ++i) {
     if (std::abs(h[i]) > std::abs(h[best])) best = i;
@@ -322,7 +249,7 @@ EAnalysisError RunWith(const int16_t* samples, int32_t count, const CSweepRefere
     std::fill(xb.get() + used, xb.get() + n, 0.0);  // it may have been scratch
     if (cut) FadeOut(xb.get(), used);
     CFftPlans::Forward(n, xb.get(), xb.get());
-    playedPeak = PeakPower(n, xb.get());
+    playedPeak = CSpectralDivision::PeakPower(n, xb.get());
   });
   // Only the sweep is kept: what comes before it (the chord) is not in the
   // reference. The transform starts where the kept part does, so the response
@@ -343,7 +270,7 @@ EAnalysisError RunWith(const int16_t* samples, int32_t count, const CSweepRefere
   out.m_fMin = reference.FMin();
   out.m_fTop = cut ? std::min(reference.FMax(), reference.FrequencyAt(static_cast<double>(used - kEndFade - kEndGuard)))
                    : reference.FMax();
-  Deconvolve(n, yb.get(), xb.get(), playedPeak, yb.get(), kRate, out.m_fMin, out.m_fTop);
+  CSpectralDivision::Divide(n, yb.get(), xb.get(), playedPeak, yb.get(), kRate, out.m_fMin, out.m_fTop);
   const double* h = yb.get();
 
   int64_t peak = start - keepFrom;             // in the transform's time
@@ -395,10 +322,4 @@ EAnalysisError CSweepDeconvolver::Run(const int16_t* samples, int32_t count, dou
 EAnalysisError CSweepDeconvolver::Run(const int16_t* samples, int32_t count, const CSweepReference& reference,
                                       CDeconvolution& out) {
   return RunWith(samples, count, reference, CBulkArray<double>(), nullptr, out);
-}
-
-std::complex<double> CSweepDeconvolver::LowEdge(double f, double fMin) {
-  const CEdge e = Edge(f, fMin);
-  const double scale = e.m_num / e.m_den;
-  return {e.m_re * scale, -e.m_im * scale};
 }

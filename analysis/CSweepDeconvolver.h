@@ -3,7 +3,6 @@
 // it, giving the linear and the harmonic impulse responses. Deterministic;
 // safe to run on several threads at once (FFT plans are shared under a lock).
 
-#include <complex>
 #include <cstdint>
 
 #include "analysis/CAnalysisError.h"
@@ -21,8 +20,4 @@ class CSweepDeconvolver {
   // The same with a reference already built (a caller analysing many recordings).
   static EAnalysisError Run(const int16_t* samples, int32_t count, const CSweepReference& reference,
                             CDeconvolution& out);
-
-  // The causal high pass every impulse response carries below the sweep (a
-  // band limit that does not ring ahead of the peak); a response divides it out.
-  static std::complex<double> LowEdge(double f, double fMin);
 };
