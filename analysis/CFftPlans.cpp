@@ -120,8 +120,9 @@ void ForPairRuns(bool split, std::size_t n, std::size_t from, std::size_t to, Vi
   }
   const std::size_t quarter = n / 4;
   const std::size_t cut = std::clamp(quarter / 2, from, to);
-  if (from < cut) visit(CPairRun{from + 1, quarter - from - 1, 2 * (from + 1), 2, cut - from});  // k = 2 (t + 1)
-  const std::size_t j = cut - quarter / 2;  // k = 2 j + 1
+  // Pair t of the first half joins k = 2 (t + 1); of the second, k = 2 j + 1.
+  if (from < cut) visit(CPairRun{from + 1, quarter - from - 1, 2 * (from + 1), 2, cut - from});
+  const std::size_t j = cut - quarter / 2;
   if (cut < to) visit(CPairRun{quarter + j, half - 1 - j, 2 * j + 1, 2, to - cut});
 }
 

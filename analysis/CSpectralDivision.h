@@ -17,8 +17,8 @@ class CSpectralDivision {
   // transform reaches it. W: 1 from lo / 2 up to hi, falling to 0 outside; B:
   // LowEdge; eps: a part of `peak`, x's PeakPower. xs and ys are transforms
   // of size n alike (CFftPlans::Forward), at `rate` samples a second.
-  static void Divide(std::size_t n, double* ys, const double* xs, double peak, double* values, double rate,
-                     double lo, double hi);
+  static void Divide(std::size_t n, double* ys, const double* xs, double peak, double* values, double rate, double lo,
+                     double hi);
 
   // The causal high pass every impulse response carries below the sweep, a
   // fourth-order Butterworth at half the start frequency fMin.

@@ -26,7 +26,7 @@ constexpr int32_t kLinearLead = kRate / 50;  // kept before the peak: 20 ms
 constexpr int32_t kLinearLength = kRate;     // kept after the peak: 1 s
 constexpr int32_t kHarmonicLead = kRate / 200;
 constexpr int32_t kHarmonicLength = kRate / 10;
-constexpr int kSilentPeak = 4;             // LSB: below this the recording holds nothing
+constexpr int kSilentPeak = 4;  // LSB: below this the recording holds nothing
 constexpr int kFullScale = 32767;
 constexpr int32_t kMinLength = 2 * kRate;  // shorter than this holds no sweep worth a search
 
