@@ -28,7 +28,7 @@ constexpr std::size_t kPartChunk = 1 << 15;  // pairs a core takes at a time
 // that parts the two halves: FFTW plans a complex transform in a few
 // milliseconds, where its real plans of a million points take tens.
 //
-// When n is a multiple of 8 the complex transform is split once more, into
+// When n is a large multiple of 8 the complex transform is split once more, into
 // two of Q = N / 2 points, one on each core, with a butterfly pass before
 // (forward) or after (inverse): FFTW's quick plans for a quarter of a million
 // points run three times as fast as its quick plan for twice that. The
@@ -49,7 +49,9 @@ struct CSizePlan {
   }
 };
 
-bool Splits(std::size_t n) { return n >= 16 && n % 8 == 0; }
+// Halves of a quarter million points run three times as fast; below two
+// chunks a half, the plain transform is quicker.
+bool Splits(std::size_t n) { return n % 8 == 0 && n / 4 > kPartChunk; }
 
 // Plans live for the process (a size used once is usually used again) and
 // are given back with FFTW's own state at its end.
@@ -139,16 +141,11 @@ void ForPairs(const CSizePlan& plans, std::size_t n, double* bins, Part part, Be
   });
 }
 
-// Runs the quarter plan on both halves of z (N points), one on each core when large.
+// Runs the quarter plan on both halves of z (N points), one on each core.
 void HalvesForward(const CSizePlan& plans, std::size_t n, double* z) {
   const auto half = [&plans](double* at) {
     fftw_execute_dft(plans.m_forward, reinterpret_cast<fftw_complex*>(at), reinterpret_cast<fftw_complex*>(at));
   };
-  if (n / 4 <= kPartChunk) {  // small: not worth a thread
-    half(z);
-    half(z + n / 2);
-    return;
-  }
   CBeside second([&] { half(z + n / 2); });  // Q complex points on
   half(z);
 }

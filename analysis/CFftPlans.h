@@ -23,21 +23,20 @@ class CFftPlans {
   // Makes the plan of size n now (it is otherwise made on first use).
   static void Prepare(std::size_t n, bool inPlace);
   // n values give n / 2 + 1 bins, unnormalised, bin k at Position(n, k);
-  // `bins` is `values` (in place: no second buffer, dearer planning for a
-  // size that is not a multiple of 8) or a second buffer (values kept).
+  // `bins` is `values` (in place: no second buffer; a small size plans
+  // dearer so) or a second buffer (values kept).
   static void Forward(std::size_t n, const double* values, double* bins);
   // n / 2 + 1 bins (spent) give n values, scaled by n; in place when `values`
   // is `bins`. `prepare`, when given, is called once for each run of bins just
   // before they are read, perhaps on another thread: a pass over the bins
   // fused with the transform's own. A run is `count` positions from
   // `position`, holding bins first, first + step, ...
-  using BinPass =
-      std::function<void(std::size_t position, std::size_t count, std::size_t first, std::size_t step)>;
+  using BinPass = std::function<void(std::size_t position, std::size_t count, std::size_t first, std::size_t step)>;
   static void Inverse(std::size_t n, double* bins, double* values, const BinPass& prepare = nullptr);
-  // Where bin k of a transform of size n lies: at k, or, for a multiple of 8,
-  // the even bins in order in the first half and the odd ones in the second
-  // (the transform runs as two halves; reordering would cost a pass); bin
-  // n / 2 is last either way.
+  // Where bin k of a transform of size n lies: at k, or, for a multiple of 8
+  // above 131072, the even bins in order in the first half and the odd ones
+  // in the second (the transform runs as two halves, one on each core;
+  // reordering would cost a pass); bin n / 2 is last either way.
   static std::size_t Position(std::size_t n, std::size_t k);
 
   // For a one-shot process (the command line): FFTW's own tables for a

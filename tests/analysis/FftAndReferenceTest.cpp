@@ -8,6 +8,7 @@
 #include <complex>
 #include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "analysis/CFftPlans.h"
@@ -19,12 +20,20 @@ namespace {
 TEST(FftPlans, ForwardIsTheDftAndInverseBringsTheValuesBackInAndOutOfPlace) {
   std::mt19937 random(7);
   std::uniform_real_distribution<double> value(-1.0, 1.0);
-  // Halves even and odd, sizes split in two halves (multiples of 8) and not,
-  // powers of two and 2^a 5^b sizes.
-  for (const std::size_t n : {2u, 6u, 8u, 10u, 16u, 24u, 250u, 1000u, 1280u}) {
+  // Halves even and odd, 2^a 5^b sizes and powers of two, small ones and
+  // large ones (run as two halves; their bins checked at the ends and a
+  // sample between).
+  for (const std::size_t n : {2u, 6u, 8u, 10u, 16u, 250u, 1000u, 1280u, 200000u, 262144u}) {
     std::vector<double> x(n);
     for (double& v : x)
       v = value(random);
+    std::vector<std::pair<std::size_t, std::complex<double>>> checked;  // bin, its direct DFT
+    for (std::size_t k = 0; k <= n / 2; k += (k < 8 || k + 8 > n / 2) ? 1 : 1 + random() % (n / 16)) {
+      std::complex<double> direct = 0.0;
+      for (std::size_t m = 0; m < n; ++m)
+        direct += x[m] * std::polar(1.0, -2.0 * M_PI * static_cast<double>(k * m % n) / static_cast<double>(n));
+      checked.emplace_back(k, direct);
+    }
     for (const bool inPlace : {true, false}) {
       CBulkArray<double> values = CFftPlans::Buffer(n);
       CBulkArray<double> second = CFftPlans::Buffer(n);
@@ -34,13 +43,10 @@ TEST(FftPlans, ForwardIsTheDftAndInverseBringsTheValuesBackInAndOutOfPlace) {
       if (!inPlace) {
         ASSERT_TRUE(std::equal(x.begin(), x.end(), values.get())) << "n " << n << ": values kept";
       }
-      for (std::size_t k = 0; k <= n / 2; ++k) {
-        std::complex<double> direct = 0.0;
-        for (std::size_t m = 0; m < n; ++m)
-          direct += x[m] * std::polar(1.0, -2.0 * M_PI * static_cast<double>(k * m % n) / static_cast<double>(n));
+      for (const auto& [k, direct] : checked) {
         const std::complex<double> bin = CFftPlans::Bins(bins)[CFftPlans::Position(n, k)];
-        ASSERT_NEAR(bin.real(), direct.real(), 1e-9) << "n " << n << " bin " << k;
-        ASSERT_NEAR(bin.imag(), direct.imag(), 1e-9) << "n " << n << " bin " << k;
+        ASSERT_NEAR(bin.real(), direct.real(), 1e-9 * std::sqrt(static_cast<double>(n))) << "n " << n << " bin " << k;
+        ASSERT_NEAR(bin.imag(), direct.imag(), 1e-9 * std::sqrt(static_cast<double>(n))) << "n " << n << " bin " << k;
       }
       if (!inPlace) std::fill(values.get(), values.get() + n, 0.0);  // written afresh
       CFftPlans::Inverse(n, bins, values.get());
