@@ -28,8 +28,8 @@ constexpr std::size_t kPartChunk = 1 << 15;  // pairs a core takes at a time
 // that parts the two halves: FFTW plans a complex transform in a few
 // milliseconds, where its real plans of a million points take tens.
 //
-// When n is a large multiple of 8 the complex transform is split once more, into
-// two of Q = N / 2 points, one on each core, with a butterfly pass before
+// When n is a large multiple of 8 the complex transform is split once more,
+// into two of Q = N / 2 points, one on each core, with a butterfly pass before
 // (forward) or after (inverse): FFTW's quick plans for a quarter of a million
 // points run three times as fast as its quick plan for twice that. The
 // spectrum then keeps its even bins in the first half and its odd bins in the
@@ -128,8 +128,8 @@ void ForPairRuns(bool split, std::size_t n, std::size_t from, std::size_t to, Vi
   if (cut < to) visit(CPairRun{quarter + j, half - 1 - j, 2 * j + 1, 2, to - cut});
 }
 
-// part(p, q, W^k) for every pair, chunks taken in turn by two cores; before(run),
-// when given, first for each run.
+// part(p, q, W^k) for every pair, chunks taken in turn by two cores;
+// before(run) first for each run.
 template <typename Part, typename Before>
 void ForPairs(const CSizePlan& plans, std::size_t n, double* bins, Part part, Before before) {
   CBeside::Share(n / 4, kPartChunk, [&](std::size_t from, std::size_t to) {
@@ -146,12 +146,12 @@ void HalvesForward(const CSizePlan& plans, std::size_t n, double* z) {
   const auto half = [&plans](double* at) {
     fftw_execute_dft(plans.m_forward, reinterpret_cast<fftw_complex*>(at), reinterpret_cast<fftw_complex*>(at));
   };
-  CBeside second([&] { half(z + n / 2); });  // Q complex points on
+  CBeside second([&] { half(z + n / 2); });  // the second half: Q complex values on
   half(z);
 }
 
-// Q = N / 4 with Position's layout: the bins of positions [from, to) of one
-// half, as prepare(position, count, first bin, step) calls.
+// The bins at positions [from, to), all in one half when split (Position's
+// layout), as a prepare(position, count, first bin, step) call.
 void PrepareRange(const CFftPlans::BinPass& prepare, std::size_t n, bool split, std::size_t from, std::size_t to) {
   if (from >= to) return;
   if (!split) {
