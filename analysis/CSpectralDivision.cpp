@@ -19,15 +19,17 @@ struct CEdge {
   T m_re, m_im, m_num, m_den;
 };
 
-// Inlined, as the vector clones must not call out.
+// Inlined, as the vector clones must not call out; vectors by reference,
+// as passing them by value would depend on the instruction set.
 template <typename T>
-[[gnu::always_inline]] inline CEdge<T> Edge(T f, double fMin) {
+[[gnu::always_inline]] inline void Edge(const T& f, double fMin, CEdge<T>& e) {
   constexpr double a1 = 2.6131259297527530, a2 = 3.4142135623730950;
   const T u = f / (fMin / 2);
   const T u2 = u * u;
-  const T re = u2 * u2 - a2 * u2 + 1.0;
-  const T im = a1 * u * (1.0 - u2);
-  return {re, im, u2 * u2, re * re + im * im};
+  e.m_re = u2 * u2 - a2 * u2 + 1.0;
+  e.m_im = a1 * u * (1.0 - u2);
+  e.m_num = u2 * u2;
+  e.m_den = e.m_re * e.m_re + e.m_im * e.m_im;
 }
 
 // The weight of the band: 1 from lo / 2 up to hi; below, a raised cosine over
@@ -50,10 +52,11 @@ double BandWeight(double f, double lo, double hi, double top) {
 // w conj(x) B / (|x|^2 + eps) / n with one division. Outside the band the
 // division is held down as the weight falls. T: a double or a CFour of them.
 template <typename T>
-[[gnu::always_inline]] inline void DivideBin(T f, double w, double lo, double scale, double peak, T xr, T xi, T& yr,
-                                             T& yi) {
+[[gnu::always_inline]] inline void DivideBin(const T& f, double w, double lo, double scale, double peak, const T& xr,
+                                             const T& xi, T& yr, T& yi) {
   const T power = xr * xr + xi * xi;
-  const CEdge<T> e = Edge(f, lo);
+  CEdge<T> e;
+  Edge(f, lo, e);
   const T gain = w * scale * e.m_num / ((power + peak * (kRegularisation + (1.0 - w))) * e.m_den);
   const T cr = gain * (xr * e.m_re - xi * e.m_im);
   const T ci = -gain * (xr * e.m_im + xi * e.m_re);
@@ -158,7 +161,8 @@ void CSpectralDivision::Divide(std::size_t n, double* ys, const double* xs, doub
 }
 
 std::complex<double> CSpectralDivision::LowEdge(double f, double fMin) {
-  const CEdge<double> e = Edge(f, fMin);
+  CEdge<double> e;
+  Edge(f, fMin, e);
   const double scale = e.m_num / e.m_den;
   return {e.m_re * scale, -e.m_im * scale};
 }
