@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "analysis/CCalibrationCurve.h"
-#include "analysis/CSpectralDivision.h"
+#include "analysis/CRegularisedDivision.h"
 #include "analysis/CSweepDeconvolver.h"
 #include "analysis/WideVectors.h"
 #include "common/CBeside.h"
@@ -117,7 +117,7 @@ void AddDistortion(const CDeconvolution& d, const CResponseOptions& options,
         dbc = std::numeric_limits<double>::quiet_NaN();
         continue;
       }
-      const std::complex<double> corrected = values[i] / CSpectralDivision::LowEdge(fk, d.m_fMin);
+      const std::complex<double> corrected = values[i] / CRegularisedDivision::LowEdge(fk, d.m_fMin);
       const double level = 20.0 * std::log10(std::abs(corrected));
       dbc = level - Correction(options.m_calibration, fk) - base;
       sum += std::pow(10.0, dbc / 10.0);
@@ -211,7 +211,7 @@ void CResponseBuilder::Build(const CDeconvolution& d, const CResponseOptions& op
   std::vector<double> power(values.size());
   Transform(w.m_samples, w.m_lead, out.m_frequency.data(), values.size(), values.data());
   for (size_t i = 0; i < values.size(); ++i) {
-    values[i] /= CSpectralDivision::LowEdge(out.m_frequency[i], d.m_fMin);
+    values[i] /= CRegularisedDivision::LowEdge(out.m_frequency[i], d.m_fMin);
     power[i] = std::norm(values[i]);
   }
   const std::vector<double> smoothed = Smooth(out.m_frequency, power, options.m_smoothing);

@@ -61,7 +61,7 @@ class CResponseBuilder {
   static std::vector<double> ImpulseFile(const CDeconvolution& d, double gateMs, double lengthMs = kIrLengthMs);
   // The transfer function of a windowed segment at each of `count`
   // frequencies, its time origin at the peak. Not divided by the low edge
-  // (CSpectralDivision::LowEdge).
+  // (CRegularisedDivision::LowEdge).
   static void Transform(const std::vector<double>& g, int32_t lead, const double* f, size_t count,
                         std::complex<double>* out);
   // Fractional-octave power smoothing of levels on a log grid.

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "analysis/CFftPlans.h"
-#include "analysis/CSpectralDivision.h"
+#include "analysis/CRegularisedDivision.h"
 #include "analysis/CSweepReference.h"
 #include "common/CBeside.h"
 
@@ -183,9 +183,9 @@ CLocated LocateSweep(CRecordingSide& side, int32_t count, const CSweepReference&
   CFftPlans::Forward(n, side.m_values, side.m_played);
   const double rate = static_cast<double>(kRate) / kDecimation;
   double* h = side.m_values;
-  const double peak = CSpectralDivision::PeakPower(n, side.m_played);
-  CSpectralDivision::Divide(n, side.m_spectrum, side.m_played, peak, h, rate, reference.FMin(),
-                            std::min(reference.FMax(), kLocateTopHz));
+  const double peak = CRegularisedDivision::PeakPower(n, side.m_played);
+  CRegularisedDivision::Divide(n, side.m_spectrum, side.m_played, peak, h, rate, reference.FMin(),
+                               std::min(reference.FMax(), kLocateTopHz));
   std::size_t best = 0;
   for (std::size_t i = 1; i < n; ++i) {
     if (std::abs(h[i]) > std::abs(h[best])) best = i;
@@ -249,7 +249,7 @@ EAnalysisError RunWith(const int16_t* samples, int32_t count, const CSweepRefere
     std::fill(xb.get() + used, xb.get() + n, 0.0);  // it may have been scratch
     if (cut) FadeOut(xb.get(), used);
     CFftPlans::Forward(n, xb.get(), xb.get());
-    playedPeak = CSpectralDivision::PeakPower(n, xb.get());
+    playedPeak = CRegularisedDivision::PeakPower(n, xb.get());
   });
   // Only the sweep is kept: what comes before it (the chord) is not in the
   // reference. The transform starts where the kept part does, so the response
@@ -270,7 +270,7 @@ EAnalysisError RunWith(const int16_t* samples, int32_t count, const CSweepRefere
   out.m_fMin = reference.FMin();
   out.m_fTop = cut ? std::min(reference.FMax(), reference.FrequencyAt(static_cast<double>(used - kEndFade - kEndGuard)))
                    : reference.FMax();
-  CSpectralDivision::Divide(n, yb.get(), xb.get(), playedPeak, yb.get(), kRate, out.m_fMin, out.m_fTop);
+  CRegularisedDivision::Divide(n, yb.get(), xb.get(), playedPeak, yb.get(), kRate, out.m_fMin, out.m_fTop);
   const double* h = yb.get();
 
   int64_t peak = start - keepFrom;             // in the transform's time

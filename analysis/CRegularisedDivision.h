@@ -1,13 +1,13 @@
 #pragma once
-// The spectral division at the heart of the deconvolution: the recording's
-// spectrum by the played signal's, over the swept band, regularised outside
-// it, with a causal low edge that keeps the impulse response from ringing
-// ahead of its peak.
+// The division at the heart of the deconvolution: the recording's transform
+// by the played signal's, over the swept band, regularised outside it, with
+// a causal low edge that keeps the impulse response from ringing ahead of
+// its peak.
 
 #include <complex>
 #include <cstddef>
 
-class CSpectralDivision {
+class CRegularisedDivision {
  public:
   // The largest power among the n / 2 + 1 bins of a transform of size n.
   static double PeakPower(std::size_t n, const double* bins);

@@ -1,4 +1,4 @@
-#include "analysis/CSpectralDivision.h"
+#include "analysis/CRegularisedDivision.h"
 
 #include <algorithm>
 #include <cmath>
@@ -136,15 +136,15 @@ std::size_t RunBinsBelow(std::size_t k, std::size_t first, std::size_t step, std
 
 }  // namespace
 
-double CSpectralDivision::PeakPower(std::size_t n, const double* bins) {
+double CRegularisedDivision::PeakPower(std::size_t n, const double* bins) {
   double peak = 0.0;
   for (std::size_t k = 0; k <= n / 2; ++k)
     peak = std::max(peak, std::norm(CFftPlans::Bins(bins)[k]));
   return peak;
 }
 
-void CSpectralDivision::Divide(std::size_t n, double* ys, const double* xs, double peak, double* values, double rate,
-                               double lo, double hi) {
+void CRegularisedDivision::Divide(std::size_t n, double* ys, const double* xs, double peak, double* values, double rate,
+                                  double lo, double hi) {
   const CBand band{rate / static_cast<double>(n), lo, hi, rate / 2, 1.0 / static_cast<double>(n), peak};
   std::complex<double>* y = CFftPlans::Bins(ys);
   const std::complex<double>* x = CFftPlans::Bins(xs);
@@ -160,7 +160,7 @@ void CSpectralDivision::Divide(std::size_t n, double* ys, const double* xs, doub
   });
 }
 
-std::complex<double> CSpectralDivision::LowEdge(double f, double fMin) {
+std::complex<double> CRegularisedDivision::LowEdge(double f, double fMin) {
   CEdge<double> e;
   Edge(f, fMin, e);
   const double scale = e.m_num / e.m_den;
