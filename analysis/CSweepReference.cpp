@@ -19,12 +19,11 @@ constexpr std::size_t kFrequencyChunk = 1 << 15;
 bool CSweepReference::Build(double fMin, double fMax, double* scratch) {
   m_samples.reset();
   m_size = 0;
-  // The engine's own test: a range it makes no signal for.
-  if (!(fMin > 0.0) || fMax < 0.0 || fMin >= fMax) return false;
+  if (!CTestSignal::MakesSignal(fMin, fMax)) return false;
   const std::size_t capacity = MaxSize(fMin);
   m_samples = MakeBulkArray<int16_t>(capacity);
   if (!m_samples) return false;
-  std::vector<double> table(CAudio::kSineTableSize + 1);
+  std::vector<double> table(CTestSignal::kSineTableSize + 1);
   CTestSignal::FillSineTable(table.data());
 
   // The sweep's frequencies (a power each, most of the work) are computed in
@@ -74,7 +73,7 @@ bool CSweepReference::Build(double fMin, double fMax, double* scratch) {
   }
   m_fMin = fMin;
   m_fMax = fMax;
-  m_leadIn = static_cast<int32_t>(std::trunc(CAudio::kEngineRate / fMin));
+  m_leadIn = static_cast<int32_t>(CTestSignal::LeadIn(fMin));
   m_sweepLength = length - m_leadIn - CAudio::kTailLength;
   m_rate = std::log(fMax / fMin) / CAudio::kSweepSamples;
   m_size = static_cast<std::size_t>(length);
@@ -85,7 +84,7 @@ std::size_t CSweepReference::ScratchSize() { return static_cast<std::size_t>(CAu
 
 std::size_t CSweepReference::MaxSize(double fMin) {
   // One period at the start frequency, the sweep and the tail, within the signal.
-  const double leadIn = fMin > 0.0 ? std::trunc(CAudio::kEngineRate / fMin) : 0.0;
+  const double leadIn = fMin > 0.0 ? CTestSignal::LeadIn(fMin) : 0.0;
   const double most = leadIn + CAudio::kSweepSamples + 1 + CAudio::kTailLength;
   return static_cast<std::size_t>(std::min(most, static_cast<double>(CAudio::kSignalSize - CAudio::kSweepPartStart)));
 }

@@ -31,7 +31,7 @@ class CGraphical;
 class CAudio {
  public:
   // ---- constants -----------------------------------------------------------
-  static constexpr int32_t kEngineRate = 48000;
+  static constexpr int32_t kEngineRate = CTestSignal::kRate;
   static constexpr int32_t kBlockLength = 960;
   static constexpr int32_t kRingSize = 8192;
   static constexpr int32_t kRecordingSize = 4194304;

@@ -28,7 +28,7 @@ int32_t CAudio::BuildTestSignal(double fMin, double fMax) {
   m_signalLength = 0;
   std::memset(m_testSignal, 0, sizeof(m_testSignal));
   m_engineRate = kEngineRate;
-  if (!(fMin > 0.0) || fMax < 0.0 || fMin >= fMax) {
+  if (!CTestSignal::MakesSignal(fMin, fMax)) {
     return 0;
   }
   CTestSignal::FillSineTable(m_sineTable);

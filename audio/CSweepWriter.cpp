@@ -5,16 +5,15 @@
 #include "audio/CAudio.h"
 #include "audio/CTestSignal.h"
 
-namespace {
-
-constexpr int32_t kRate = CAudio::kEngineRate;
-
-}  // namespace
-
 CSweepWriter::CSweepWriter(const double* table, double fMin, double fMax, int16_t* out, int32_t capacity)
-    : m_table(table), m_fMin(fMin), m_fMax(fMax), m_span(std::log10(fMax / fMin)), m_out(out), m_capacity(capacity) {
-  m_step = fMin * CAudio::kSineTableSize / kRate;
-  const double leadIn = std::trunc(kRate / fMin);
+    : m_table(table),
+      m_fMin(fMin),
+      m_fMax(fMax),
+      m_span(CTestSignal::Span(fMin, fMax)),
+      m_out(out),
+      m_capacity(capacity) {
+  m_step = CTestSignal::Step(fMin);
+  const double leadIn = CTestSignal::LeadIn(fMin);
   for (int32_t i = 0; i < leadIn && m_n < m_capacity; ++i) {
     m_out[m_n++] = CTestSignal::Osc(m_table, m_phase);
     m_phase = CTestSignal::Advance(m_phase, m_step);
@@ -38,7 +37,7 @@ bool CSweepWriter::Sweep(int32_t from, int32_t to, const double* frequencies) {
       m_ended = true;
       break;
     }
-    step = f * CAudio::kSineTableSize / kRate;
+    step = CTestSignal::Step(f);
     m_out[n++] = CTestSignal::Osc(m_table, phase);
     phase = CTestSignal::Advance(phase, step);
   }

@@ -17,12 +17,14 @@ void CTestSignal::FillSineTable(double* table) {
   }
 }
 
+double CTestSignal::LeadIn(double fMin) { return std::trunc(kRate / fMin); }
+
 double CTestSignal::SweepFrequency(double fMin, double span, int32_t i) {
   return fMin * std::pow(10.0, (static_cast<double>(i) / CAudio::kSweepSamples) * span);
 }
 
 void CTestSignal::SweepFrequencies(double fMin, double fMax, int32_t from, int32_t to, double* out) {
-  const double span = std::log10(fMax / fMin);
+  const double span = Span(fMin, fMax);
   for (int32_t i = from; i < to; ++i) {
     out[i] = SweepFrequency(fMin, span, i);
   }

@@ -10,6 +10,14 @@ class CTestSignal {
  public:
   static constexpr int32_t kSineTableSize = 12000;  // entries of a period
   static constexpr double kAmplitude = 32767.0;     // full scale
+  static constexpr int32_t kRate = 48000;           // samples a second, the engine's
+
+  // False for a range the signal builder makes no signal for.
+  static bool MakesSignal(double fMin, double fMax) { return fMin > 0.0 && !(fMax < 0.0) && !(fMin >= fMax); }
+  // The samples of the one period at fMin before the sweep proper.
+  static double LeadIn(double fMin);
+  // The sweep's span in decades, log10(fMax / fMin).
+  static double Span(double fMin, double fMax) { return std::log10(fMax / fMin); }
 
   // table[i] = sin(i 2 pi / kSineTableSize), i = 0 .. kSineTableSize.
   static void FillSineTable(double* table);
@@ -22,6 +30,8 @@ class CTestSignal {
   static int16_t Osc(const double* table, double phase) {
     return static_cast<int16_t>(TableValue(table, phase) * kAmplitude);
   }
+  // The phase's advance a sample for a tone of f Hz.
+  static double Step(double f) { return f * kSineTableSize / kRate; }
   // The phase one sample on, kept within the table.
   static double Advance(double phase, double step) {
     phase = phase + step;
@@ -36,7 +46,7 @@ class CTestSignal {
     return phase;
   }
 
-  // The sweep's frequency at sample i (0 .. CAudio::kSweepSamples), span = log10(fMax / fMin).
+  // The sweep's frequency at sample i (0 .. CAudio::kSweepSamples), span = Span(fMin, fMax).
   static double SweepFrequency(double fMin, double span, int32_t i);
   // SweepFrequency for samples [from, to) into out[from, to).
   static void SweepFrequencies(double fMin, double fMax, int32_t from, int32_t to, double* out);
