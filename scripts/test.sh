@@ -15,6 +15,9 @@ QUICK=0
 bash scripts/install-deps.sh
 
 JOBS=$(nproc)
+# The compiler cache keys paths relative to the checkout, so a clone elsewhere
+# reuses what an earlier build of the same sources compiled.
+export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=1
 WERROR=OFF
 [ "${CI:-}" = "true" ] && WERROR=ON
 
