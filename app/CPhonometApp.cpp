@@ -23,9 +23,7 @@ void Fatal(CPrompt& prompt, const char* text) {
 }  // namespace
 
 CPhonometApp::CPhonometApp(std::unique_ptr<CAudioDevice> device)
-    : m_audio(std::make_unique<CAudio>(std::move(device))), m_painter(m_graph) {
-  m_audio->SetGraph(&m_graph);
-}
+    : m_engine(std::make_unique<MeasurementEngine>(std::move(device))), m_painter(m_graph) {}
 
 CPhonometApp::~CPhonometApp() = default;
 
