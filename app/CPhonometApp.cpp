@@ -35,7 +35,7 @@ bool CPhonometApp::StartUp(CPrompt& prompt) {
   const bool open = m_prefs.Open();
   QThread::msleep(kKeysPauseMs);
   if (!open) {
-    Fatal(prompt, "Could not Write to Windows Register Data Base");
+    Fatal(prompt, "Could not write the preferences file QZ/Phonometrica.conf in the configuration folder (~/.config)");
     return false;
   }
   ResolveDirectories();

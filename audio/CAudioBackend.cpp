@@ -35,7 +35,7 @@ bool CAudioBackend::SimulatorForced() {
 // its code until the end.
 std::unique_ptr<CAudioDevice> CAudioBackend::LoadPulseDevice() {
 #ifdef PHONO_PULSE_MODULE_BUILT
-  const std::string installed = ProgramFolder() + "/../lib/phonometrica/" + kPulseModule;
+  const std::string installed = ProgramFolder() + "/../lib/phonometrica/sound/" + kPulseModule;
   void* module = dlopen(installed.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (module == nullptr) {
     module = dlopen(PHONO_PULSE_MODULE_BUILT, RTLD_NOW | RTLD_LOCAL);

@@ -15,8 +15,8 @@ std::unique_ptr<CAudioDevice> CreatePulseAudioDevice();
 
 class CAudioBackend {
  public:
-  // The module's file name, found in lib/phonometrica beside the program's
-  // folder (installed), or where the build put it.
+  // The module's file name, found in lib/phonometrica/sound beside the
+  // program's folder (installed), or where the build put it.
   static constexpr const char* kPulseModule = "phonometrica-pulse.so";
   // The module's entry point: a new device (owned by the caller) or null.
   static constexpr const char* kPulseEntry = "PhonoCreatePulseDevice";
