@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "audio/CAudio.h"
+#include "audio/MeasurementSignal.h"
 #include "audio/CSweepWriter.h"
 #include "audio/CTestSignal.h"
 #include "common/CBeside.h"
@@ -67,26 +67,26 @@ bool CSweepReference::Build(double fMin, double fMax, double* scratch) {
     }
   }
   const int32_t length = writer.Finish();
-  if (length <= CAudio::kTailLength) {
+  if (length <= MeasurementSignal::kTailLength) {
     m_samples.reset();
     return false;
   }
   m_fMin = fMin;
   m_fMax = fMax;
   m_leadIn = static_cast<int32_t>(CTestSignal::LeadIn(fMin));
-  m_sweepLength = length - m_leadIn - CAudio::kTailLength;
-  m_rate = std::log(fMax / fMin) / CAudio::kSweepSamples;
+  m_sweepLength = length - m_leadIn - MeasurementSignal::kTailLength;
+  m_rate = std::log(fMax / fMin) / MeasurementSignal::kSweepSamples;
   m_size = static_cast<std::size_t>(length);
   return true;
 }
 
-std::size_t CSweepReference::ScratchSize() { return static_cast<std::size_t>(CAudio::kSweepSamples) + 1; }
+std::size_t CSweepReference::ScratchSize() { return static_cast<std::size_t>(MeasurementSignal::kSweepSamples) + 1; }
 
 std::size_t CSweepReference::MaxSize(double fMin) {
   // One period at the start frequency, the sweep and the tail, within the signal.
   const double leadIn = fMin > 0.0 ? CTestSignal::LeadIn(fMin) : 0.0;
-  const double most = leadIn + CAudio::kSweepSamples + 1 + CAudio::kTailLength;
-  return static_cast<std::size_t>(std::min(most, static_cast<double>(CAudio::kSignalSize - CAudio::kSweepPartStart)));
+  const double most = leadIn + MeasurementSignal::kSweepSamples + 1 + MeasurementSignal::kTailLength;
+  return static_cast<std::size_t>(std::min(most, static_cast<double>(MeasurementSignal::kSignalSize - MeasurementSignal::kSweepPartStart)));
 }
 
 double CSweepReference::FrequencyAt(double index) const {

@@ -23,9 +23,7 @@ void Fatal(CPrompt& prompt, const char* text) {
 }  // namespace
 
 CPhonometApp::CPhonometApp(std::unique_ptr<CAudioDevice> device)
-    : m_audio(std::make_unique<CAudio>(std::move(device))), m_painter(m_graph) {
-  m_audio->SetGraph(&m_graph);
-}
+    : m_engine(std::make_unique<MeasurementEngine>(std::move(device))), m_painter(m_graph) {}
 
 CPhonometApp::~CPhonometApp() = default;
 
@@ -37,7 +35,7 @@ bool CPhonometApp::StartUp(CPrompt& prompt) {
   const bool open = m_prefs.Open();
   QThread::msleep(kKeysPauseMs);
   if (!open) {
-    Fatal(prompt, "Could not Write to Windows Register Data Base");
+    Fatal(prompt, "Could not write the preferences file QZ/Phonometrica.conf in the configuration folder (~/.config)");
     return false;
   }
   ResolveDirectories();

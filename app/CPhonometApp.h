@@ -2,7 +2,7 @@
 // The application object of Phonometrica: owns every long-lived object for the
 // whole run, finds the data directories and runs the main window.
 #include "app/CAppState.h"
-#include "audio/CAudio.h"
+#include "audio/MeasurementEngine.h"
 #include "calibration/CMicroListProc.h"
 #include "common/CPreferences.h"
 #include "common/CUtil.h"
@@ -38,7 +38,7 @@ class CPhonometApp {
   CUtil m_util;
   CPreferences m_prefs;
   CGraphical m_graph;
-  std::unique_ptr<CAudio> m_audio;
+  std::unique_ptr<MeasurementEngine> m_engine;
   CWave m_wave;
   CPrinter m_printer;
   CMicroListProc m_micro;

@@ -6,7 +6,7 @@
 #include "app/CPhonometApp.h"
 #include "app/CStateButton.h"
 #include "app/CUpDown.h"
-#include "audio/CAudio.h"
+#include "audio/DeviceCatalogue.h"
 #include "common/CPreferences.h"
 #include "common/CUtil.h"
 #include "graph/CGraphPainter.h"
@@ -40,7 +40,7 @@ const QColor kStartIdleFace(180, 255, 180);
 CPhonometDlg::CPhonometDlg(CPhonometApp& app, const CDialogServices& dialogs, QWidget* parent)
     : QDialog(parent),
       m_app(app),
-      m_session(*app.m_audio, app.m_graph, static_cast<IMeasurementListener*>(this)),
+      m_session(*app.m_engine, app.m_graph, static_cast<IMeasurementListener*>(this)),
       m_dialogs(dialogs),
       m_prompt(dialogs.m_prompt),
       m_files(dialogs.m_files) {
@@ -67,7 +67,7 @@ void CPhonometDlg::ConnectControls() {
   connect(c.m_calibButton, &QPushButton::clicked, this, [this] { CalibrationButton(); });
   connect(c.m_gainSlider, &QSlider::sliderReleased, this, [this] { ApplyGain(); });
   connect(c.m_volumeSlider, &QSlider::sliderReleased, this, [this] {
-    if (m_app.m_audio->OutputOpen()) ApplyVolume();
+    if (m_session.OutputOpen()) ApplyVolume();
   });
   connect(c.m_fMinStepper, &CUpDown::PositionChange, this, [this](int d) { StepFMin(d); });
   connect(c.m_fMaxStepper, &CUpDown::PositionChange, this, [this](int d) { StepFMax(d); });
@@ -111,7 +111,7 @@ void CPhonometDlg::InitMainWindow() {
 }
 
 void CPhonometDlg::FillInputList() {
-  const CAudio& audio = *m_app.m_audio;
+  const CMeasurementSession& audio = m_session;
   QComboBox* list = m_controls.m_inputList;
   list->clear();
   int32_t count = 0;
@@ -154,10 +154,10 @@ int32_t CPhonometDlg::ReadSliderPreference(const char* name, int32_t fallback) {
 }
 
 void CPhonometDlg::FillOutputList() {
-  const CAudio& audio = *m_app.m_audio;
+  const CMeasurementSession& audio = m_session;
   CPreferences& prefs = m_app.m_prefs;
   char stored[CUtil::kPathSize];
-  prefs.GetString(stored, "AudioOutPeripheral", CAudio::kMapperName);
+  prefs.GetString(stored, "AudioOutPeripheral", DeviceCatalogue::kDefaultOutputName);
   m_session.PresetOutput(stored);
   QComboBox* list = m_controls.m_outputList;
   list->clear();
@@ -165,7 +165,7 @@ void CPhonometDlg::FillOutputList() {
   int32_t chosen = 0;
   for (int32_t i = 0; i < outputs; ++i) {
     list->addItem(QString::fromUtf8(audio.OutputNameAt(i)));
-    if (CUtil::CompareNoCase(audio.OutputNameAt(i), CAudio::OutputNameAlias(stored)) == 0) chosen = i;
+    if (CUtil::CompareNoCase(audio.OutputNameAt(i), DeviceCatalogue::OutputNameAlias(stored)) == 0) chosen = i;
   }
   if (outputs > 0) list->setCurrentIndex(chosen);
 
@@ -184,7 +184,7 @@ void CPhonometDlg::ApplyGain() {
 
 void CPhonometDlg::FollowVolume() {
   float level = 0.0f;
-  if (!m_app.m_audio->GetOutputVolume(level) || level < 0.0f) return;
+  if (!m_session.GetOutputVolume(level) || level < 0.0f) return;
   const auto q = static_cast<int32_t>(24.0 * level + 0.5);
   if (q == m_lastVolumePos) return;
   QSignalBlocker quiet(m_controls.m_volumeSlider);
@@ -193,7 +193,7 @@ void CPhonometDlg::FollowVolume() {
 }
 
 void CPhonometDlg::ApplyVolume() {
-  CAudio& audio = *m_app.m_audio;
+  CMeasurementSession& audio = m_session;
   if (!audio.OutputOpen()) return;
   const int32_t q = m_controls.m_volumeSlider->value();
   if (q == m_lastVolumePos) return;
@@ -210,14 +210,14 @@ void CPhonometDlg::timerEvent(QTimerEvent* event) {
     FollowVolume();
     ApplyVolume();
   } else if (event->timerId() == m_meterTimer) {
-    if (!m_app.m_audio->Replaying()) MeterTick();
+    if (!m_session.Replaying()) MeterTick();
   } else if (event->timerId() == m_repaintTimer) {
     if (m_repaintPending.exchange(false)) m_graphWindow->update();
   }
 }
 
 void CPhonometDlg::MeterTick() {
-  CAudio& audio = *m_app.m_audio;
+  CMeasurementSession& audio = m_session;
   CLevelMeter* meter = m_controls.m_meter;
   meter->SetInputState(m_app.m_state.m_inputOpen != 0, audio.Measuring());
   if (audio.Measuring() && audio.Health().ClippedSamples() > 0) meter->SetClipLatched(true);
@@ -230,7 +230,7 @@ void CPhonometDlg::MeterTick() {
 void CPhonometDlg::paintEvent(QPaintEvent* event) {
   // The graph and the level meter paint themselves from their off-screen images.
   QDialog::paintEvent(event);
-  m_controls.m_meter->SetInputState(m_app.m_state.m_inputOpen != 0, m_app.m_audio->Measuring());
+  m_controls.m_meter->SetInputState(m_app.m_state.m_inputOpen != 0, m_session.Measuring());
 }
 
 void CPhonometDlg::RefreshHasData() { m_app.m_graph.HasData(); }

@@ -32,6 +32,8 @@ class CPhonometDlg : public QDialog, private IMeasurementListener {
   ~CPhonometDlg() override;
 
   CMainLayout& Controls() { return m_controls; }
+  // The engine's door, for the tests that watch the measurement.
+  CMeasurementSession& Session() { return m_session; }
   const CDisplayRange& Range() const { return m_range; }
   CGraphWindow* GraphWindow() { return m_graphWindow; }
 

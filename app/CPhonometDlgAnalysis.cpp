@@ -17,7 +17,7 @@ void CPhonometDlg::OpenAnalysis(const char* recordingPath, bool measured) {
   }
   if (recordingPath != nullptr) window->AddRecording(QString::fromUtf8(recordingPath));
   if (measured) {
-    const CAudio& audio = *m_app.m_audio;
+    const CMeasurementSession& audio = m_session;
     const int32_t count = audio.SavedLength();
     if (count <= 0) return;
     std::vector<int16_t> samples(audio.Recording(), audio.Recording() + count);

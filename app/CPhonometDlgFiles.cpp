@@ -150,7 +150,7 @@ void CPhonometDlg::StartReplay() {
 }
 
 void CPhonometDlg::SaveRecording() {
-  const CAudio& audio = *m_app.m_audio;
+  const CMeasurementSession& audio = m_session;
   CAppState& state = m_app.m_state;
   const bool ended = m_app.m_graph.m_measurementEnded.load() != 0;
   if (!ended || audio.SavedLength() < CRecordingFile::kMinSavedSamples) {
@@ -215,7 +215,7 @@ std::string CPhonometDlg::OfferedName(const char* extension) const {
 }
 
 void CPhonometDlg::Quit() {
-  if ((m_app.m_state.m_capturing != 0 || m_app.m_audio->Replaying()) &&
+  if ((m_app.m_state.m_capturing != 0 || m_session.Replaying()) &&
       m_prompt.Question("A measurement is running. Stop it and quit?", kTitle) != CPrompt::Answer::Yes)
     return;
   killTimer(m_settingsTimer);

@@ -6,7 +6,7 @@
 #include "app/CMicroSelect.h"
 #include "app/CPhonometApp.h"
 #include "app/CStateButton.h"
-#include "audio/CAudio.h"
+#include "audio/CMeasurementSession.h"
 #include "audio/CHealthWarnings.h"
 #include "common/CPreferences.h"
 #include "common/CPrompt.h"
@@ -47,7 +47,7 @@ void CPhonometDlg::ToggleInput() {
 }
 
 bool CPhonometDlg::OpenInputDevice() {
-  const CAudio& audio = *m_app.m_audio;
+  const CMeasurementSession& audio = m_session;
   CAppState& state = m_app.m_state;
   const int sel = m_controls.m_inputList->currentIndex();
   const int count = m_controls.m_inputList->count();
@@ -88,16 +88,16 @@ void CPhonometDlg::ShowInputClosed() {
 void CPhonometDlg::InputLost(int code) {
   if (m_app.m_state.m_inputOpen == 0) return;  // already handled where it was opened
   StopMeasurement();
-  Succeeded(CDeviceResult::Failure(EDeviceStep::Capture, code));
+  Succeeded(m_session.InputFailure(code));
 }
 
 // The output list's choice, taken while the output is closed: the last entry,
 // and typed text that names no entry, mean the system's default.
 void CPhonometDlg::ChooseOutputIfClosed() {
   // A lingering playback thread closes the output as it is stopped.
-  if (m_app.m_audio->OutputOpen() && !m_app.m_audio->PlaybackThreadExists()) return;
+  if (m_session.OutputOpen() && !m_session.PlaybackThreadExists()) return;
   m_session.ChooseOutput(m_controls.m_outputList->currentIndex());
-  m_app.m_prefs.SetString(m_app.m_audio->OutputName(), "AudioOutPeripheral");
+  m_app.m_prefs.SetString(m_session.OutputName(), "AudioOutPeripheral");
 }
 
 bool CPhonometDlg::StartSweep() {
@@ -139,13 +139,13 @@ void CPhonometDlg::StopMeasurement() {
   SetSmoothing(false);
   ShowInputClosed();
   m_app.m_state.m_capturing = 0;
-  if (!m_app.m_audio->Replaying()) ShowHealth(true);
+  if (!m_session.Replaying()) ShowHealth(true);
   SetStartIdle();
-  if (!m_app.m_audio->Replaying() && !m_replayCurve) UpdateMeasuredCaption();
+  if (!m_session.Replaying() && !m_replayCurve) UpdateMeasuredCaption();
 }
 
 void CPhonometDlg::ShowHealth(bool show) {
-  CAudio& audio = *m_app.m_audio;
+  CMeasurementSession& audio = m_session;
   if (!show) {
     audio.ResetHealth();
     m_controls.m_meter->SetClipLatched(false);
@@ -166,7 +166,7 @@ void CPhonometDlg::SetStartBusy() { m_controls.m_startButton->SetState(true, kLi
 
 // The start button stops a replay as it stops a measurement; the curve drawn so far stays.
 bool CPhonometDlg::StopReplayByButton() {
-  if (!m_app.m_audio->Replaying()) return false;
+  if (!m_session.Replaying()) return false;
   EndReplayNow();
   SetStartIdle();
   RepaintNow();
@@ -186,7 +186,7 @@ void CPhonometDlg::UpdateMeasuredCaption() {
 
 void CPhonometDlg::MeasurementComplete() {
   StopMeasurement();
-  if (m_app.m_audio->Replaying())
+  if (m_session.Replaying())
     SetCalibrationIndicator(false);
   else
     OpenAnalysis(nullptr, true);  // the Analysis window shows the new measurement
@@ -218,7 +218,7 @@ void CPhonometDlg::CalibrationButton() {
 // (applied) or put back (removed).
 void CPhonometDlg::ShiftCurveByCalibration(bool applied) {
   CGraphical& graph = m_app.m_graph;
-  const CAudio& audio = *m_app.m_audio;
+  const CMeasurementSession& audio = m_session;
   if (audio.Measuring() || audio.Replaying() || !graph.HasData()) return;
   if (applied) {
     const int32_t c = m_app.m_micro.SelectedMicrophone();

@@ -56,8 +56,6 @@ struct CAudioFormat {
 // Output buffer header flags.
 constexpr uint32_t kHeaderDone = 0x01;
 constexpr uint32_t kHeaderPrepared = 0x02;
-constexpr uint32_t kHeaderBeginLoop = 0x04;
-constexpr uint32_t kHeaderEndLoop = 0x08;
 constexpr uint32_t kHeaderInQueue = 0x10;
 
 // One output buffer. It belongs to the engine and lives as long as it; the
@@ -67,13 +65,11 @@ struct CWaveHeader {
   uint8_t* m_data = nullptr;
   uint32_t m_length = 0;
   std::atomic<uint32_t> m_flags{0};
-  uint32_t m_loops = 0;
 
   void Clear() {
     m_data = nullptr;
     m_length = 0;
     m_flags.store(0);
-    m_loops = 0;
   }
 };
 

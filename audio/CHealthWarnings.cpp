@@ -3,13 +3,14 @@
 #include <cmath>
 #include <cstdio>
 
-#include "audio/CAudio.h"
 #include "audio/CMeasurementHealth.h"
+#include "audio/MeasurementCore.h"
+#include "audio/MeasurementSignal.h"
 #include "curve/CGraphical.h"
 
 namespace {
 
-constexpr double kPointSeconds = static_cast<double>(CAudio::kBlockLength) / CAudio::kEngineRate;
+constexpr double kPointSeconds = static_cast<double>(MeasurementCore::kBlockLength) / MeasurementSignal::kRate;
 constexpr double kKilo = 1000.0;
 
 std::string Hertz(double f) {

@@ -1,10 +1,9 @@
 #include "audio/CMeasurementSession.h"
 
 #include <cmath>
-#include <cstdio>
 
-#include "audio/CAudio.h"
 #include "audio/CRealtime.h"
+#include "audio/MeasurementEngine.h"
 #include "curve/CGraphical.h"
 
 namespace {
@@ -13,23 +12,21 @@ constexpr int32_t kSettleMs = 10;      // after opening the input or starting th
 constexpr int32_t kStopSettleMs = 20;  // after ending a sweep
 constexpr int32_t kPlaybackEndDelayMs = 20;
 
-void CopyName(char* destination, size_t size, const char* source) { std::snprintf(destination, size, "%s", source); }
-
 }  // namespace
 
-CMeasurementSession::CMeasurementSession(CAudio& audio, CGraphical& graph, IMeasurementListener* listener)
-    : m_audio(audio), m_graph(graph), m_listener(listener) {
-  m_audio.SetGraph(&m_graph);
+CMeasurementSession::CMeasurementSession(MeasurementEngine& engine, CGraphical& graph, IMeasurementListener* listener)
+    : m_engine(engine), m_graph(graph), m_listener(listener) {
+  m_engine.Core().SetCurve(&m_graph);
   m_graph.SetNotifications(this, PointAdded, CurveFull);
-  m_audio.SetReplayEndHandler(this, ReplayEnded);
-  m_audio.SetDeviceLostHandler(this, DeviceLost);
+  m_engine.Player().SetReplayEndHandler(this, ReplayEnded);
+  m_engine.Capture().SetDeviceLostHandler(this, DeviceLost);
 }
 
 CMeasurementSession::~CMeasurementSession() {
   // The engine must not call into a listener that is gone.
   m_graph.SetNotifications(nullptr, nullptr, nullptr);
-  m_audio.SetReplayEndHandler(nullptr, nullptr);
-  m_audio.SetDeviceLostHandler(nullptr, nullptr);
+  m_engine.Player().SetReplayEndHandler(nullptr, nullptr);
+  m_engine.Capture().SetDeviceLostHandler(nullptr, nullptr);
 }
 
 // ---- notifications, on the engine's threads ---------------------------------
@@ -43,17 +40,17 @@ void CMeasurementSession::PointAdded(void* context) {
 
 void CMeasurementSession::CurveFull(void* context) {
   auto* session = static_cast<CMeasurementSession*>(context);
-  session->m_audio.FreezeRecording();
+  session->m_engine.Core().FreezeRecording();
   if (session->m_listener != nullptr) {
     session->m_listener->OnMeasurementComplete();
   }
 }
 
-// The engine has cleared the replay flags and scheduled the end of the output;
+// The player has left the replay mode and scheduled the end of the output;
 // this thread is the only reader of the samples, so they can go at once.
 void CMeasurementSession::ReplayEnded(void* context) {
   auto* session = static_cast<CMeasurementSession*>(context);
-  session->m_audio.FreeLoadedRecording();
+  session->m_engine.Player().FreeRecording();
   if (session->m_listener != nullptr) {
     session->m_listener->OnReplayEnded();
   }
@@ -62,135 +59,165 @@ void CMeasurementSession::ReplayEnded(void* context) {
 void CMeasurementSession::DeviceLost(void* context, int32_t code) {
   auto* session = static_cast<CMeasurementSession*>(context);
   if (session->m_listener != nullptr) {
-    session->m_listener->OnDeviceLost(CDeviceResult::Failure(EDeviceStep::Capture, code));
+    session->m_listener->OnDeviceLost(session->InputFailure(code));
   }
 }
 
 // ---- devices ------------------------------------------------------------------
 
 CDeviceResult CMeasurementSession::ListInputs(int32_t& count) {
-  count = 0;
-  const int32_t listed = m_audio.ListInputs(count);
+  const int32_t listed = m_engine.Catalogue().ListInputs(count);
   if (listed != kAudioOk) {
     count = 0;
-    return CDeviceResult::Failure(EDeviceStep::ListInputs, listed);
+    return CDeviceResult::Failure(EDeviceStep::ListInputs, listed).Explained(ServerMessage());
   }
   return CDeviceResult::Success();
 }
 
-int32_t CMeasurementSession::ListOutputs(int32_t limit) {
-  const int32_t listed = m_audio.ListOutputs();
-  m_audio.m_outputCount = listed < limit ? listed : limit;
-  return m_audio.m_outputCount;
-}
+int32_t CMeasurementSession::ListOutputs(int32_t limit) { return m_engine.Catalogue().ListOutputs(limit); }
+
+const char* CMeasurementSession::InputNameAt(int32_t index) const { return m_engine.Catalogue().InputNameAt(index); }
+
+const char* CMeasurementSession::OutputNameAt(int32_t index) const { return m_engine.Catalogue().OutputNameAt(index); }
 
 CDeviceResult CMeasurementSession::ChooseInput(int32_t index, int32_t listed) {
-  if (listed < 1 || index < 0 || index >= listed || index >= CAudio::kMaxDevices ||
-      m_audio.m_inputNames[index][0] == '\0') {
-    return CDeviceResult::Failure(EDeviceStep::ChooseInput);
+  if (listed < 1 || index >= listed || !m_engine.Catalogue().ChooseInput(index)) {
+    return InputStepFailure(EDeviceStep::ChooseInput, 0);
   }
-  PresetInput(index, m_audio.m_inputNames[index]);
   return CDeviceResult::Success();
 }
 
 void CMeasurementSession::PresetInput(int32_t index, const char* name) {
-  m_audio.m_inputIndex = index;
-  CopyName(m_audio.m_inputName, sizeof(m_audio.m_inputName), name);
+  m_engine.Catalogue().PresetInput(index, name);
 }
 
-void CMeasurementSession::ChooseOutput(int32_t entry) {
-  if (entry < 0 || entry >= m_audio.m_outputCount - 1) {
-    m_audio.m_outputId = kDefaultOutput;
-    CopyName(m_audio.m_outputName, sizeof(m_audio.m_outputName), CAudio::kMapperName);
-    return;
-  }
-  m_audio.m_outputId = entry;
-  CopyName(m_audio.m_outputName, sizeof(m_audio.m_outputName), m_audio.m_outputNames[entry]);
-}
+void CMeasurementSession::ChooseOutput(int32_t entry) { m_engine.Catalogue().ChooseOutput(entry); }
 
-void CMeasurementSession::PresetOutput(const char* name) {
-  m_audio.m_outputId = kDefaultOutput;
-  CopyName(m_audio.m_outputName, sizeof(m_audio.m_outputName), name);
-}
+void CMeasurementSession::PresetOutput(const char* name) { m_engine.Catalogue().PresetOutput(name); }
 
-void CMeasurementSession::SetInputGain(double gain) { m_audio.m_inputGain.store(gain); }
+const char* CMeasurementSession::InputName() const { return m_engine.Catalogue().InputName(); }
+
+const char* CMeasurementSession::OutputName() const { return m_engine.Catalogue().OutputName(); }
+
+void CMeasurementSession::SetInputGain(double gain) { m_engine.Capture().SetGain(gain); }
+
+double CMeasurementSession::InputGain() const { return m_engine.Capture().Gain(); }
 
 double CMeasurementSession::GainOfDb(double db) { return std::pow(10.0, db / 20.0); }
 
+bool CMeasurementSession::SetOutputVolume(float level) { return m_engine.Catalogue().SetOutputVolume(level); }
+
+bool CMeasurementSession::GetOutputVolume(float& level) { return m_engine.Catalogue().GetOutputVolume(level); }
+
+bool CMeasurementSession::DescribeDevices(std::string& text) {
+  return m_engine.Device() != nullptr && m_engine.Device()->DescribeDevices(text);
+}
+
+const char* CMeasurementSession::ServerMessage() const {
+  const CAudioDevice* device = m_engine.Device();
+  return device != nullptr ? device->LastErrorDetail() : "";
+}
+
+CDeviceResult CMeasurementSession::InputStepFailure(EDeviceStep step, int32_t code) const {
+  CDeviceResult result = CDeviceResult::Failure(step, code);
+  result.Naming(InputName()).Explained(code != kAudioOk ? ServerMessage() : "");
+  return result;
+}
+
+CDeviceResult CMeasurementSession::OutputStepFailure(EDeviceStep step, int32_t code) const {
+  CDeviceResult result = CDeviceResult::Failure(step, code);
+  result.Naming(OutputName()).Explained(code != kWaveOk ? ServerMessage() : "");
+  return result;
+}
+
+CDeviceResult CMeasurementSession::InputFailure(int32_t code) const {
+  const CaptureStream& capture = m_engine.Capture();
+  const int32_t rate = capture.Rate() > 0 ? capture.Rate() : MeasurementSignal::kRate;
+  CDeviceResult result = InputStepFailure(EDeviceStep::Capture, code);
+  result.CutAt(static_cast<double>(capture.FramesCaptured()) / rate);
+  return result;
+}
+
 // ---- measurement and replay ------------------------------------------------------
+
+int32_t CMeasurementSession::BuildSignal(double fMin, double fMax) { return m_engine.Signal().Build(fMin, fMax); }
+
+const int16_t* CMeasurementSession::Signal() const { return m_engine.Signal().Samples(); }
 
 void CMeasurementSession::Clear() {
   m_graph.ResetCurve();
   m_graph.m_measurementEnded.store(0);
-  m_audio.ResetMeasurement();
+  m_engine.Core().Reset();
+  m_engine.Capture().ClearError();
 }
 
 CDeviceResult CMeasurementSession::OpenInput() {
-  m_audio.m_measuring.store(0);
-  const int32_t opened = m_audio.OpenInput(m_audio.m_inputIndex);
+  m_engine.Core().EndMode(EMeasureMode::Measuring);
+  CaptureStream& capture = m_engine.Capture();
+  const int32_t opened = capture.Open(m_engine.Catalogue(), m_engine.Catalogue().InputIndex());
   if (opened != kAudioOk) {
-    return CDeviceResult::Failure(EDeviceStep::OpenInput, opened);
+    return InputStepFailure(EDeviceStep::OpenInput, opened);
   }
-  const int32_t started = m_audio.StartCapture();
+  const int32_t started = capture.Start();
   if (started != kAudioOk) {
-    return CDeviceResult::Failure(EDeviceStep::StartCapture, started);
+    return InputStepFailure(EDeviceStep::StartCapture, started);
   }
   Settle(kSettleMs);
   return CDeviceResult::Success();
 }
 
 void CMeasurementSession::CloseInput() {
-  if (m_audio.CaptureThreadExists()) {
-    m_audio.StopCapture();
+  CaptureStream& capture = m_engine.Capture();
+  if (capture.ThreadAlive()) {
+    capture.Stop();
   }
   Settle(kSettleMs);
-  m_audio.CloseInput();
-  m_audio.ClearPeaks();
+  capture.Close();
+  m_engine.Core().ClearPeaks();
 }
 
 CDeviceResult CMeasurementSession::OpenOutput() {
-  if (m_audio.PlaybackThreadExists()) {
-    m_audio.StopPlayback();
+  SignalPlayer& player = m_engine.Player();
+  if (player.PlaybackThreadExists()) {
+    player.StopPlayback();
   }
-  if (m_audio.m_waveOut.load() == nullptr) {
-    m_audio.m_outputOpen.store(0);
-    const int32_t opened = m_audio.OpenOutput(m_audio.m_requestedRate.load(), m_audio.m_outputId);
+  if (!player.OutputOpen()) {
+    const int32_t opened = player.OpenOutput(m_engine.Catalogue().OutputDevice());
     if (opened != kWaveOk) {
-      m_audio.m_outputOpen.store(0);
-      m_audio.m_outputName[0] = '\0';
+      const CDeviceResult failure = OutputStepFailure(EDeviceStep::OpenOutput, opened);
+      m_engine.Catalogue().ForgetOutput();
       StopSweep();
-      return CDeviceResult::Failure(EDeviceStep::OpenOutput, opened);
+      return failure;
     }
-    m_audio.Device()->ResetWaveOut();
-    m_audio.m_outputOpen.store(1);
   }
-  m_audio.m_measuring.store(0);
-  if (!m_audio.StartPlayback()) {
-    return CDeviceResult::Failure(EDeviceStep::StartPlayback);
+  m_engine.Core().EndMode(EMeasureMode::Measuring);
+  if (!player.StartPlayback()) {
+    return OutputStepFailure(EDeviceStep::StartPlayback, 0);
   }
   Settle(kSettleMs);
   return CDeviceResult::Success();
 }
 
 CDeviceResult CMeasurementSession::StartMeasurement(double fMin, double fMax) {
-  if (m_audio.BuildTestSignal(fMin, fMax) == 0) {
+  if (m_engine.Signal().Build(fMin, fMax) == 0) {
     return CDeviceResult::Failure(EDeviceStep::BuildSignal);
   }
-  m_audio.m_replaying.store(0);
+  m_engine.Core().EndMode(EMeasureMode::Replaying);
   const CDeviceResult opened = OpenOutput();
   if (!opened.Ok()) {
     return opened;
   }
-  m_audio.m_measuring.store(1);
+  m_engine.Core().SetMode(EMeasureMode::Measuring);
   return opened;
 }
 
 void CMeasurementSession::StopSweep() {
-  if (m_audio.m_measuring.load() != 0) {
-    if (m_audio.m_outputOpen.load() != 0 || m_audio.PlaybackThreadExists()) {
-      m_audio.SchedulePlaybackEnd(kPlaybackEndDelayMs);
+  SignalPlayer& player = m_engine.Player();
+  if (m_engine.Core().Measuring()) {
+    if (player.OutputConfirmed() || player.PlaybackThreadExists()) {
+      player.SchedulePlaybackEnd(kPlaybackEndDelayMs);
     }
-    m_audio.m_measuring.store(0);
+    m_engine.Core().EndMode(EMeasureMode::Measuring);
   }
 }
 
@@ -198,59 +225,95 @@ void CMeasurementSession::StopMeasurement() {
   StopSweep();
   Settle(kStopSettleMs);
   CloseInput();
-  m_audio.MoveRecordingToStart();
+  m_engine.Core().MoveRecordingToStart();
 }
 
+void CMeasurementSession::FreezeRecording() { m_engine.Core().FreezeRecording(); }
+
 void CMeasurementSession::LoadRecording(CBulkArray<int16_t> samples, int32_t count) {
-  m_audio.SetLoadedRecording(std::move(samples), count);
+  m_engine.Player().LoadRecording(std::move(samples), count);
 }
 
 CDeviceResult CMeasurementSession::StartReplay() {
-  m_audio.m_replaying.store(1);
-  m_audio.m_measuring.store(0);
+  m_engine.Core().SetMode(EMeasureMode::Replaying);
   return OpenOutput();
 }
 
 void CMeasurementSession::EndReplay() {
-  const bool replaying = m_audio.m_replaying.exchange(0) != 0;
-  if (!replaying && m_audio.m_loadedCount.load() == 0) {
+  SignalPlayer& player = m_engine.Player();
+  const bool replaying = m_engine.Core().EndMode(EMeasureMode::Replaying);
+  if (!replaying && player.LoadedCount() == 0) {
     return;
   }
-  m_audio.m_loadedCount.store(0);
-  if (m_audio.PlaybackThreadExists()) {
-    m_audio.StopPlayback();
+  player.ForgetLoadedCount();
+  if (player.PlaybackThreadExists()) {
+    player.StopPlayback();
   }
 }
 
 void CMeasurementSession::FreeRecording() {
   EndReplay();
+  SignalPlayer& player = m_engine.Player();
   // A replay that ended by itself may still be in its thread's last step, which
   // frees the samples too: that thread has left before they go here.
-  if (!m_audio.Measuring() && m_audio.PlaybackThreadExists()) {
-    m_audio.StopPlayback();
+  if (!m_engine.Core().Measuring() && player.PlaybackThreadExists()) {
+    player.StopPlayback();
   }
-  m_audio.FreeLoadedRecording();
+  player.FreeRecording();
+}
+
+void CMeasurementSession::AnalyseRecording(const int16_t* samples, int32_t count) {
+  MeasurementCore& core = m_engine.Core();
+  core.RestartBlocks(MeasurementCore::kReplayBlockPhase);
+  core.SetMode(EMeasureMode::Replaying);
+  // The curve refuses its first point past the last one and the recording is
+  // frozen then (CurveFull): what a replay feeds after that changes nothing.
+  for (int32_t i = 0; i < count && core.SavedLength() == 0; ++i) {
+    core.IntakeRecorded(samples[i]);
+  }
+  core.EndMode(EMeasureMode::Replaying);
 }
 
 ESessionState CMeasurementSession::State() const {
-  if (m_audio.m_measuring.load() != 0) {
+  if (Measuring()) {
     return ESessionState::Measuring;
   }
-  if (m_audio.m_replaying.load() != 0) {
+  if (Replaying()) {
     return ESessionState::Replaying;
   }
-  if (m_audio.CaptureThreadExists() || m_audio.m_audioClient.load() != nullptr) {
+  if (CaptureThreadExists() || m_engine.Capture().Initialised()) {
     return ESessionState::InputOpen;
   }
   return ESessionState::Idle;
 }
 
+bool CMeasurementSession::Measuring() const { return m_engine.Core().Measuring(); }
+
+bool CMeasurementSession::Replaying() const { return m_engine.Core().Replaying(); }
+
+bool CMeasurementSession::OutputOpen() const { return m_engine.Player().OutputOpen(); }
+
+bool CMeasurementSession::PlaybackThreadExists() const { return m_engine.Player().PlaybackThreadExists(); }
+
+bool CMeasurementSession::CaptureThreadExists() const { return m_engine.Capture().ThreadAlive(); }
+
+bool CMeasurementSession::RecordingLoaded() const { return m_engine.Player().HasRecording(); }
+
 bool CMeasurementSession::AnythingRuns() const {
-  return m_audio.m_measuring.load() != 0 || m_audio.m_waveOut.load() != nullptr || m_audio.PlaybackThreadExists() ||
-         m_audio.CaptureThreadExists();
+  return Measuring() || OutputOpen() || PlaybackThreadExists() || CaptureThreadExists();
 }
 
-bool CMeasurementSession::SignalDetected() const { return m_audio.m_triggered.load() != 0; }
+bool CMeasurementSession::SignalDetected() const { return m_engine.Core().Triggered(); }
+
+const int16_t* CMeasurementSession::Recording() const { return m_engine.Core().Recording(); }
+
+int32_t CMeasurementSession::SavedLength() const { return m_engine.Core().SavedLength(); }
+
+const CMeasurementHealth& CMeasurementSession::Health() const { return m_engine.Capture().Health(); }
+
+void CMeasurementSession::ResetHealth() { m_engine.Capture().ResetHealth(); }
+
+void CMeasurementSession::TakePeaks(int32_t& left, int32_t& right) { m_engine.Core().TakePeaks(left, right); }
 
 void CMeasurementSession::Settle(int32_t ms) const {
   if (m_settlePauses) {

@@ -1,21 +1,25 @@
 #pragma once
-// The one procedure that drives the engine: choose and open the devices,
-// start a measurement or the replay of a recording, stop, and ask the state.
+// The one door to the engine: choose and open the devices, start a
+// measurement or the replay of a recording, analyse a recording offline, stop,
+// and read the state, the recording and the health of the last measurement.
 // The window, the command line and the window-less replay all use it; none of
-// them touches the engine's fields.
+// them reaches the engine's parts.
 //
 // Threads: every call comes from one controlling thread (the interface thread
-// in the window). The listener hears from the engine's threads: it must hand
-// the work on (queue it to the interface thread, or wake a waiting thread) and
-// return at once, never waiting for the controlling thread.
+// in the window), except the ones marked "any thread". The listener hears from
+// the engine's threads: it must hand the work on (queue it to the interface
+// thread, or wake a waiting thread) and return at once, never waiting for the
+// controlling thread.
 
 #include <cstdint>
+#include <string>
 
 #include "audio/CDeviceResult.h"
+#include "audio/CMeasurementHealth.h"
 #include "common/CBulkMemory.h"
 
-class CAudio;
 class CGraphical;
+class MeasurementEngine;
 
 class IMeasurementListener {
  public:
@@ -38,7 +42,7 @@ class CMeasurementSession {
  public:
   // Makes `graph` the curve the engine feeds and hooks the engine's and the
   // curve's notifications; both outlive the session.
-  CMeasurementSession(CAudio& audio, CGraphical& graph, IMeasurementListener* listener);
+  CMeasurementSession(MeasurementEngine& engine, CGraphical& graph, IMeasurementListener* listener);
   ~CMeasurementSession();
   CMeasurementSession(const CMeasurementSession&) = delete;
   CMeasurementSession& operator=(const CMeasurementSession&) = delete;
@@ -51,6 +55,9 @@ class CMeasurementSession {
   CDeviceResult ListInputs(int32_t& count);
   // The output list with the default-output entry last; at most `limit`.
   int32_t ListOutputs(int32_t limit);
+  // "" past the lists' ends.
+  const char* InputNameAt(int32_t index) const;
+  const char* OutputNameAt(int32_t index) const;
   // The listed input `index`; fails when it names no listed input.
   CDeviceResult ChooseInput(int32_t index, int32_t listed);
   // Output entry `entry` of the list; the last entry, and -1, the default.
@@ -58,11 +65,29 @@ class CMeasurementSession {
   // The choice as stored (a name that may not be listed yet).
   void PresetInput(int32_t index, const char* name);
   void PresetOutput(const char* name);
+  const char* InputName() const;
+  const char* OutputName() const;
+  // Any thread.
   void SetInputGain(double gain);
+  double InputGain() const;
   // The gain for a level in dB.
   static double GainOfDb(double db);
+  // Master volume of the chosen output, 0..1 (interface thread).
+  bool SetOutputVolume(float level);
+  bool GetOutputVolume(float& level);
+  // A report on the sound server and its devices; false when there is none.
+  bool DescribeDevices(std::string& text);
+  // The sound server's own explanation of the last failure ("" when none).
+  const char* ServerMessage() const;
+  // The failure of the input with capture code `code` (as OnDeviceLost
+  // reports it), naming the input and how far the measurement had come.
+  CDeviceResult InputFailure(int32_t code) const;
 
   // ---- measurement and replay ---------------------------------------------
+  // The measurement signal for [fMin, fMax] (CLI's signal output): its length,
+  // 0 for a range that makes none; the samples stay until the next build.
+  int32_t BuildSignal(double fMin, double fMax);
+  const int16_t* Signal() const;
   // Clears the curve and the analysis for a new measurement or replay.
   void Clear();
   // Opens the chosen input and starts its capture thread.
@@ -75,6 +100,8 @@ class CMeasurementSession {
   void StopSweep();
   // StopSweep, CloseInput, and the recording moved to the start of its ring.
   void StopMeasurement();
+  // Keeps what was recorded so far as the recording (the input was lost).
+  void FreezeRecording();
   // Hands the engine a recording to replay (none may be playing).
   void LoadRecording(CBulkArray<int16_t> samples, int32_t count);
   // Plays the loaded recording from its start into the analysis.
@@ -83,12 +110,33 @@ class CMeasurementSession {
   void EndReplay();
   // EndReplay, then the loaded samples freed.
   void FreeRecording();
+  // Analyses `count` samples of a recording on this thread, without a device:
+  // the same points as a replay, until the curve is full or they are used up.
+  // Clear first.
+  void AnalyseRecording(const int16_t* samples, int32_t count);
 
+  // ---- state (any thread) ----------------------------------------------------
   ESessionState State() const;
+  bool Measuring() const;
+  bool Replaying() const;
+  bool OutputOpen() const;
+  bool PlaybackThreadExists() const;
+  bool CaptureThreadExists() const;
+  // A recording is loaded for replay.
+  bool RecordingLoaded() const;
   // Any device open or any engine thread alive.
   bool AnythingRuns() const;
   // The detector has found the measurement signal.
   bool SignalDetected() const;
+  // The frozen recording: SavedLength() samples from Recording().
+  const int16_t* Recording() const;
+  int32_t SavedLength() const;
+  // Dropouts and clipping of the live measurement running or last run.
+  const CMeasurementHealth& Health() const;
+  // Clears them before a start, so that nothing of the last one shows.
+  void ResetHealth();
+  // The level meter's reading (see MeasurementCore::TakePeaks).
+  void TakePeaks(int32_t& left, int32_t& right);
 
  private:
   static void PointAdded(void* context);
@@ -96,9 +144,12 @@ class CMeasurementSession {
   static void ReplayEnded(void* context);
   static void DeviceLost(void* context, int32_t code);
   CDeviceResult OpenOutput();
+  // A failed step naming the chosen input or output, with the server's explanation.
+  CDeviceResult InputStepFailure(EDeviceStep step, int32_t code) const;
+  CDeviceResult OutputStepFailure(EDeviceStep step, int32_t code) const;
   void Settle(int32_t ms) const;
 
-  CAudio& m_audio;
+  MeasurementEngine& m_engine;
   CGraphical& m_graph;
   IMeasurementListener* m_listener;
   bool m_settlePauses = true;

@@ -1,46 +1,35 @@
 #pragma once
-// The replay of a loaded recording without a window: the samples go through the
-// engine's playback thread on the simulated output in fast mode, and every sample
-// enters the analysis as a replayed frame, exactly as a replay from the window does.
-#include <atomic>
-#include <condition_variable>
+// The analysis of a loaded recording without a window and without a device:
+// the samples are fed to the measurement core on the calling thread, exactly
+// as a replay feeds them, so the points are the replay's, bit for bit.
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 
-#include "audio/CAudio.h"
 #include "audio/CMeasurementSession.h"
 #include "common/CBulkMemory.h"
 #include "curve/CGraphical.h"
 
-class CReplaySession : private IMeasurementListener {
+class MeasurementEngine;
+
+class CReplaySession {
  public:
   CReplaySession();
   ~CReplaySession();
   CReplaySession(const CReplaySession&) = delete;
   CReplaySession& operator=(const CReplaySession&) = delete;
 
-  // Replays `count` samples until the curve is full or they are used up;
-  // false, with Error() set, when the replay could not run.
+  // Analyses `count` samples until the curve is full or they are used up;
+  // false, with Error() set, when there was nothing to analyse.
   bool Run(CBulkArray<int16_t> samples, int32_t count);
   const std::string& Error() const { return m_error; }
-  const CAudio& Audio() const { return *m_audio; }
+  const CMeasurementSession& Session() const { return *m_session; }
   const CGraphical& Graph() const { return *m_graph; }
   int32_t PointCount() const { return m_graph->PointCount(); }
 
  private:
-  void OnMeasurementComplete() override;
-  void OnReplayEnded() override;
-  void Notify(std::atomic<int32_t>& flag);
-  bool WaitForEnd(int32_t sampleCount);
-
-  std::unique_ptr<CAudio> m_audio;
+  std::unique_ptr<MeasurementEngine> m_engine;
   std::unique_ptr<CGraphical> m_graph;
   std::unique_ptr<CMeasurementSession> m_session;
-  std::mutex m_lock;
-  std::condition_variable m_changed;
-  std::atomic<int32_t> m_curveFull{0};
-  std::atomic<int32_t> m_samplesUsed{0};
   std::string m_error;
 };

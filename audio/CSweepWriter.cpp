@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "audio/CAudio.h"
 #include "audio/CTestSignal.h"
+#include "audio/MeasurementSignal.h"
 
 CSweepWriter::CSweepWriter(const double* table, double fMin, double fMax, int16_t* out, int32_t capacity)
     : m_table(table),
@@ -48,7 +48,7 @@ bool CSweepWriter::Sweep(int32_t from, int32_t to, const double* frequencies) {
 }
 
 int32_t CSweepWriter::Finish() {
-  for (int32_t i = 0; i < CAudio::kTailLength && m_n < m_capacity; ++i) {
+  for (int32_t i = 0; i < MeasurementSignal::kTailLength && m_n < m_capacity; ++i) {
     m_out[m_n++] = CTestSignal::Osc(m_table, m_phase);
     m_phase = CTestSignal::Advance(m_phase, m_step);
   }

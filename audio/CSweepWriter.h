@@ -11,7 +11,7 @@ class CSweepWriter {
   // Writes the lead-in period at once.
   CSweepWriter(const double* table, double fMin, double fMax, int16_t* out, int32_t capacity);
 
-  // The sweep's samples [from, to) of 0 .. CAudio::kSweepSamples, in order;
+  // The sweep's samples [from, to) of 0 .. MeasurementSignal::kSweepSamples, in order;
   // `frequencies` holds their CTestSignal::SweepFrequencies (or null: computed
   // here). False once the sweep has ended (past fMax, or the buffer full).
   bool Sweep(int32_t from, int32_t to, const double* frequencies);

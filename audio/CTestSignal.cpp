@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "audio/CAudio.h"
 #include "audio/CSweepWriter.h"
+#include "audio/MeasurementSignal.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ void CTestSignal::FillSineTable(double* table) {
 double CTestSignal::LeadIn(double fMin) { return std::trunc(kRate / fMin); }
 
 double CTestSignal::SweepFrequency(double fMin, double span, int32_t i) {
-  return fMin * std::pow(10.0, (static_cast<double>(i) / CAudio::kSweepSamples) * span);
+  return fMin * std::pow(10.0, (static_cast<double>(i) / MeasurementSignal::kSweepSamples) * span);
 }
 
 void CTestSignal::SweepFrequencies(double fMin, double fMax, int32_t from, int32_t to, double* out) {
@@ -32,6 +32,6 @@ void CTestSignal::SweepFrequencies(double fMin, double fMax, int32_t from, int32
 
 int32_t CTestSignal::WriteSweepPart(const double* table, double fMin, double fMax, int16_t* out, int32_t capacity) {
   CSweepWriter writer(table, fMin, fMax, out, capacity);
-  writer.Sweep(0, CAudio::kSweepSamples + 1, nullptr);
+  writer.Sweep(0, MeasurementSignal::kSweepSamples + 1, nullptr);
   return writer.Finish();
 }

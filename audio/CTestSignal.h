@@ -46,7 +46,7 @@ class CTestSignal {
     return phase;
   }
 
-  // The sweep's frequency at sample i (0 .. CAudio::kSweepSamples), span = Span(fMin, fMax).
+  // The sweep's frequency at sample i (0 .. MeasurementSignal::kSweepSamples), span = Span(fMin, fMax).
   static double SweepFrequency(double fMin, double span, int32_t i);
   // SweepFrequency for samples [from, to) into out[from, to).
   static void SweepFrequencies(double fMin, double fMax, int32_t from, int32_t to, double* out);

@@ -5,7 +5,8 @@
 
 #include <memory>
 
-#include "audio/CAudio.h"
+#include "audio/MeasurementCore.h"
+#include "audio/MeasurementSignal.h"
 #include "curve/CGraphical.h"
 
 namespace {
@@ -24,30 +25,47 @@ int32_t Noise(uint32_t& seed) {
 }
 
 void BM_IntakeDetecting(benchmark::State& state) {
-  auto audio = std::make_unique<CAudio>(nullptr);
-  audio->ResetMeasurement();
-  audio->m_measuring.store(1);
+  auto core = std::make_unique<MeasurementCore>();
+  core->SetMode(EMeasureMode::Measuring);
   uint32_t seed = 1;
   for (auto _ : state) {
     for (int32_t n = 0; n < kFrames; ++n) {
       const int32_t s = Noise(seed);
-      audio->IntakeFrame(s, -s);
+      core->Intake(s, -s);
     }
   }
-  if (audio->m_triggered.load() != 0) {
+  if (core->Triggered()) {
     state.SkipWithError("the detector fired on noise");
   }
   ReportRealTime(state, 1.0);
 }
 
+// Learns on silence and feeds the chord until the detector fires; every
+// block after that gives a point once the skipped ones are past.
+bool Detect(MeasurementCore& core) {
+  auto signal = std::make_unique<MeasurementSignal>();
+  signal->Build(20.0, 20000.0);
+  core.SetMode(EMeasureMode::Measuring);
+  for (int32_t n = 0; n < 17 * MeasurementCore::kBlockLength; ++n) {
+    core.Intake(0, 0);
+  }
+  for (int32_t n = 0; n < MeasurementSignal::kChordLength && !core.Triggered(); ++n) {
+    core.IntakeRecorded(signal->Chord()[n]);
+  }
+  for (int32_t n = 0; n < MeasurementCore::kSkippedBlocks * MeasurementCore::kBlockLength; ++n) {
+    core.Intake(0, 0);
+  }
+  return core.Triggered();
+}
+
 void BM_IntakeDelivering(benchmark::State& state) {
-  auto audio = std::make_unique<CAudio>(nullptr);
+  auto core = std::make_unique<MeasurementCore>();
   auto graph = std::make_unique<CGraphical>();
-  audio->SetGraph(graph.get());
-  audio->ResetMeasurement();
-  audio->m_measuring.store(1);
-  audio->m_triggered.store(1);
-  audio->m_blocksSinceTrigger.store(CAudio::kSkippedBlocks);
+  if (!Detect(*core)) {
+    state.SkipWithError("the chord was not detected");
+    return;
+  }
+  core->SetCurve(graph.get());
   uint32_t seed = 1;
   for (auto _ : state) {
     state.PauseTiming();
@@ -55,7 +73,7 @@ void BM_IntakeDelivering(benchmark::State& state) {
     state.ResumeTiming();
     for (int32_t n = 0; n < kFrames; ++n) {
       const int32_t s = Noise(seed) << 8;
-      audio->IntakeFrame(s, s / 2);
+      core->Intake(s, s / 2);
     }
   }
   benchmark::DoNotOptimize(graph->PointCount());
@@ -63,13 +81,13 @@ void BM_IntakeDelivering(benchmark::State& state) {
 }
 
 void BM_BuildTestSignal(benchmark::State& state) {
-  auto audio = std::make_unique<CAudio>(nullptr);
+  auto signal = std::make_unique<MeasurementSignal>();
   int32_t length = 0;
   for (auto _ : state) {
-    length = audio->BuildTestSignal(20.0, 20000.0);
+    length = signal->Build(20.0, 20000.0);
     benchmark::DoNotOptimize(length);
   }
-  ReportRealTime(state, length / static_cast<double>(CAudio::kEngineRate));
+  ReportRealTime(state, length / static_cast<double>(MeasurementSignal::kRate));
 }
 
 }  // namespace

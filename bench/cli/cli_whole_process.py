@@ -4,7 +4,7 @@
 Runs each command N times side by side (interleaved, so machine load hits both
 alike), prints the median wall time of each, their ratio, and the peak resident
 memory (ru_maxrss of the child); then lists the Qt libraries a CSV-only run
-loads (there should be none). Usage:
+and the sound-server libraries it loads (there should be none of either). Usage:
   cli_whole_process.py CLI [WAV] [--runs N] [--other-cli OLD_CLI]
 The WAV is a recording the CLI accepts (20 Hz to 20 kHz); without one, a
 measurement on the simulated devices makes it.
@@ -79,7 +79,9 @@ def main():
                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True).stderr
     loaded = sorted({line.split("calling init: ")[1] for line in traced.splitlines() if "calling init: " in line})
     qt = [lib for lib in loaded if "Qt" in lib]
-    print(f"analyse --csv loads {len(loaded)} libraries, Qt among them: {', '.join(qt) if qt else 'none'}")
+    server = [lib for lib in loaded if "pulse" in lib or "pipewire" in lib]
+    print(f"analyse --csv loads {len(loaded)} libraries, Qt among them: {', '.join(qt) if qt else 'none'}, "
+          f"sound-server libraries: {', '.join(server) if server else 'none'}")
 
 
 if __name__ == "__main__":

@@ -9,7 +9,7 @@
 // figures are the delay beyond that best packet: a lower bound [packet end]
 // and an upper bound [packet start] for the frame that completed the block.
 
-#include "audio/CAudio.h"
+#include "audio/MeasurementEngine.h"
 #include "audio/pulse/CPulseDevice.h"
 #include "curve/CGraphical.h"
 
@@ -52,7 +52,7 @@ class CWatchedPulseDevice : public CPulseDevice {
       m_frames += frames;
       m_packetFrames = frames;
       // Earliest possible capture time of frame 0, from this packet.
-      m_t0 = std::min(m_t0, now - static_cast<double>(m_frames) / CAudio::kEngineRate);
+      m_t0 = std::min(m_t0, now - static_cast<double>(m_frames) / MeasurementSignal::kRate);
     }
     return code;
   }
@@ -93,9 +93,10 @@ struct CPointTimes {
   }
 };
 
-int IndexOf(const char (*names)[CAudio::kDeviceNameSize], int count, const char* name) {
+int IndexOf(const char* (DeviceCatalogue::*nameAt)(int32_t) const, const DeviceCatalogue& catalogue, int count,
+            const char* name) {
   for (int i = 0; i < count; ++i) {
-    if (std::strcmp(names[i], name) == 0) {
+    if (std::strcmp((catalogue.*nameAt)(i), name) == 0) {
       return i;
     }
   }
@@ -116,7 +117,11 @@ int main() {
     std::fprintf(stderr, "no sound server: %s\n", device->LastErrorDetail());
     return 1;
   }
-  auto audio = std::make_unique<CAudio>(std::move(owned));
+  auto engine = std::make_unique<MeasurementEngine>(std::move(owned));
+  DeviceCatalogue& catalogue = engine->Catalogue();
+  CaptureStream& capture = engine->Capture();
+  SignalPlayer& player = engine->Player();
+  MeasurementCore& core = engine->Core();
   CGraphical graph;
   CPointTimes times;
   times.m_device = device;
@@ -124,31 +129,28 @@ int main() {
   times.m_packetStart.reserve(CGraphical::kMaxPoints);
   times.m_packetEnd.reserve(CGraphical::kMaxPoints);
   graph.SetNotifications(&times, CPointTimes::OnPoint, [](void*) {});
-  audio->SetGraph(&graph);
+  core.SetCurve(&graph);
 
   int32_t inputs = 0;
-  if (audio->ListInputs(inputs) != kAudioOk) {
+  if (catalogue.ListInputs(inputs) != kAudioOk) {
     return 1;
   }
-  audio->m_outputCount = audio->ListOutputs();
-  const int input = IndexOf(audio->m_inputNames, inputs, "Monitor of Measurement output");
-  const int output = IndexOf(audio->m_outputNames, audio->m_outputCount, "Virtual loudspeaker");
+  const int32_t outputs = catalogue.ListOutputs();
+  const int input = IndexOf(&DeviceCatalogue::InputNameAt, catalogue, inputs, "Monitor of Measurement output");
+  const int output = IndexOf(&DeviceCatalogue::OutputNameAt, catalogue, outputs, "Virtual loudspeaker");
   if (input < 0 || output < 0) {
     std::fprintf(stderr, "the test server's devices are missing\n");
     return 1;
   }
-  audio->m_inputIndex = input;
-  audio->m_outputId = output;
-  audio->m_inputGain.store(0.5);
-  audio->ResetMeasurement();
-  if (audio->OpenInput(input) != kAudioOk || audio->StartCapture() != kAudioOk ||
-      audio->BuildTestSignal(20.0, 20000.0) == 0 || audio->OpenOutput(CAudio::kEngineRate, output) != kWaveOk) {
-    std::fprintf(stderr, "could not start: %s\n", audio->Device()->LastErrorDetail());
+  capture.SetGain(0.5);
+  core.Reset();
+  if (capture.Open(catalogue, input) != kAudioOk || capture.Start() != kAudioOk ||
+      engine->Signal().Build(20.0, 20000.0) == 0 || player.OpenOutput(output) != kWaveOk) {
+    std::fprintf(stderr, "could not start: %s\n", engine->Device()->LastErrorDetail());
     return 1;
   }
-  audio->m_outputOpen.store(1);
-  audio->m_measuring.store(1);
-  audio->StartPlayback();
+  core.SetMode(EMeasureMode::Measuring);
+  player.StartPlayback();
 
   // From the first point to the last: the busy part of the measurement.
   const auto deadline = Clock::now() + std::chrono::seconds(60);
@@ -165,10 +167,10 @@ int main() {
   const uint64_t polls = device->m_polls.load() - pollsStart;
   const double wall = std::chrono::duration<double>(Clock::now() - wallStart).count();
 
-  audio->m_measuring.store(0);
-  audio->SchedulePlaybackEnd(20);
-  audio->StopCapture();
-  audio->CloseInput();
+  core.EndMode(EMeasureMode::Measuring);
+  player.SchedulePlaybackEnd(20);
+  capture.Stop();
+  capture.Close();
 
   const size_t points = times.m_arrival.size();
   if (points < 2) {
@@ -178,10 +180,10 @@ int main() {
   std::vector<double> low;
   std::vector<double> high;
   for (size_t k = 0; k < points; ++k) {
-    low.push_back(
-        1e3 * (times.m_arrival[k] - (device->m_t0 + static_cast<double>(times.m_packetEnd[k]) / CAudio::kEngineRate)));
+    low.push_back(1e3 * (times.m_arrival[k] -
+                         (device->m_t0 + static_cast<double>(times.m_packetEnd[k]) / MeasurementSignal::kRate)));
     high.push_back(1e3 * (times.m_arrival[k] -
-                          (device->m_t0 + static_cast<double>(times.m_packetStart[k]) / CAudio::kEngineRate)));
+                          (device->m_t0 + static_cast<double>(times.m_packetStart[k]) / MeasurementSignal::kRate)));
   }
   std::printf("points: %zu over %.2f s\n", points, wall);
   std::printf("capture thread CPU: %.3f s = %.2f %% of one core\n", cpu, 100.0 * cpu / wall);

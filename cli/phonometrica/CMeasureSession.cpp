@@ -13,14 +13,14 @@ constexpr int32_t kWaitSliceMs = 10;
 
 CMeasureSession::CMeasureSession(const CSettings& settings)
     : m_settings(settings),
-      m_audio(std::make_unique<CAudio>(CAudioBackend::Create(settings.m_fast, &m_simulated))),
+      m_engine(std::make_unique<MeasurementEngine>(CAudioBackend::Create(settings.m_fast, &m_simulated))),
       m_graph(std::make_unique<CGraphical>()),
-      m_session(std::make_unique<CMeasurementSession>(*m_audio, *m_graph, static_cast<IMeasurementListener*>(this))) {}
+      m_session(std::make_unique<CMeasurementSession>(*m_engine, *m_graph, static_cast<IMeasurementListener*>(this))) {}
 
 CMeasureSession::~CMeasureSession() {
   // The engine's threads end before the graph they feed goes away.
   m_session.reset();
-  m_audio.reset();
+  m_engine.reset();
   m_graph.reset();
 }
 
@@ -49,15 +49,16 @@ bool CMeasureSession::Fail(const CDeviceResult& result) {
 }
 
 bool CMeasureSession::ChooseDevices() {
-  const CAudio& audio = *m_audio;
+  const CMeasurementSession& audio = *m_session;
   int32_t inputs = 0;
   const CDeviceResult listed = m_session->ListInputs(inputs);
   if (!listed.Ok()) {
     return Fail(listed);
   }
-  const int32_t input = m_settings.m_input.empty() ? 0
-                                                   : CDeviceChoice::Find(audio.InputNameAt(0), CAudio::kDeviceNameSize,
-                                                                         inputs, m_settings.m_input.c_str(), false);
+  const int32_t input = m_settings.m_input.empty()
+                            ? 0
+                            : CDeviceChoice::Find(audio.InputNameAt(0), DeviceCatalogue::kNameSize, inputs,
+                                                  m_settings.m_input.c_str(), false);
   if (input < 0) {
     m_error = "no input device matches \"" + m_settings.m_input + "\"";
     return false;
@@ -66,11 +67,11 @@ bool CMeasureSession::ChooseDevices() {
   if (!chosen.Ok()) {
     return Fail(chosen);
   }
-  const int32_t outputs = m_session->ListOutputs(CAudio::kMaxDevices);
+  const int32_t outputs = m_session->ListOutputs(DeviceCatalogue::kMaxDevices);
   const int32_t output = m_settings.m_output.empty()
                              ? outputs - 1
-                             : CDeviceChoice::Find(audio.OutputNameAt(0), CAudio::kDeviceNameSize, outputs,
-                                                   CAudio::OutputNameAlias(m_settings.m_output.c_str()), true);
+                             : CDeviceChoice::Find(audio.OutputNameAt(0), DeviceCatalogue::kNameSize, outputs,
+                                                   DeviceCatalogue::OutputNameAlias(m_settings.m_output.c_str()), true);
   if (output < 0) {
     m_error = "no output device matches \"" + m_settings.m_output + "\"";
     return false;
@@ -89,7 +90,7 @@ bool CMeasureSession::WaitForEnd() {
   while (m_complete.load() == 0) {
     const int32_t lost = m_lostCode.load();
     if (lost != 0) {
-      m_error = CDeviceResult::Failure(EDeviceStep::Capture, lost).Text(m_audio->Device()->LastErrorDetail());
+      m_error = m_session->InputFailure(lost).Text();
       return false;
     }
     if (!chordSeen && m_session->SignalDetected()) {
@@ -120,7 +121,7 @@ bool CMeasureSession::Run() {
   }
   const bool ok = started.Ok() ? WaitForEnd() : Fail(started);
   if (!ok && m_complete.load() == 0) {
-    m_audio->FreezeRecording();  // what was recorded so far stays savable
+    m_session->FreezeRecording();  // what was recorded so far stays savable
   }
   m_session->StopMeasurement();
   return ok;

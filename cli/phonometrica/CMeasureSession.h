@@ -10,8 +10,8 @@
 #include <mutex>
 #include <string>
 
-#include "audio/CAudio.h"
 #include "audio/CMeasurementSession.h"
+#include "audio/MeasurementEngine.h"
 #include "curve/CGraphical.h"
 
 class CMeasureSession : private IMeasurementListener {
@@ -33,7 +33,7 @@ class CMeasureSession : private IMeasurementListener {
   bool Run();
   const std::string& Error() const { return m_error; }
   bool Simulated() const { return m_simulated; }
-  const CAudio& Audio() const { return *m_audio; }
+  const CMeasurementSession& Session() const { return *m_session; }
   const CGraphical& Graph() const { return *m_graph; }
   // The points measured (0..1001).
   int32_t PointCount() const { return m_graph->PointCount(); }
@@ -47,7 +47,7 @@ class CMeasureSession : private IMeasurementListener {
 
   CSettings m_settings;
   bool m_simulated = false;
-  std::unique_ptr<CAudio> m_audio;
+  std::unique_ptr<MeasurementEngine> m_engine;
   std::unique_ptr<CGraphical> m_graph;
   std::unique_ptr<CMeasurementSession> m_session;
   std::mutex m_lock;

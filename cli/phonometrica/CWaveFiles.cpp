@@ -7,13 +7,13 @@
 #include <memory>
 #include <string>
 
-#include "audio/CAudio.h"
+#include "audio/CMeasurementSession.h"
 #include "common/CUtil.h"
 #include "curve/CGraphical.h"
 #include "wave/CRecordingFile.h"
 
-bool CWaveFiles::SaveMeasurement(const char* path, const CAudio& audio, const CGraphical& graph, double fMin,
-                                 double fMax) {
+bool CWaveFiles::SaveMeasurement(const char* path, const CMeasurementSession& audio, const CGraphical& graph,
+                                 double fMin, double fMax) {
   auto wave = std::make_unique<CWave>();
   std::string message;
   const bool saved = CRecordingFile::Save(*wave, path, graph.m_measurementEnded.load() != 0, audio.Recording(),

@@ -3,11 +3,13 @@
 #include <memory>
 #include <string>
 
-#include "audio/CAudio.h"
 #include "audio/CAudioBackend.h"
 #include "audio/CDeviceResult.h"
+#include "audio/CMeasurementSession.h"
+#include "audio/MeasurementEngine.h"
 #include "cli/phonometrica/CCommandLine.h"
 #include "cli/phonometrica/Commands.h"
+#include "curve/CGraphical.h"
 
 namespace {
 constexpr COptionSpec kOptions[] = {
@@ -22,24 +24,26 @@ int RunDevicesCommand(int argc, char** argv) {
   if (parsed != 0) {
     return parsed == CCommandLine::kHandled ? 0 : parsed;
   }
-  auto audio = std::make_unique<CAudio>(CAudioBackend::Create(true));
+  auto engine = std::make_unique<MeasurementEngine>(CAudioBackend::Create(true));
+  auto curve = std::make_unique<CGraphical>();
+  CMeasurementSession audio(*engine, *curve, nullptr);
   int32_t inputs = 0;
-  const int32_t result = audio->ListInputs(inputs);
+  const CDeviceResult result = audio.ListInputs(inputs);
   std::printf("Input devices:\n");
-  if (result != kAudioOk) {
-    std::printf("  none: %s", CDeviceResult::CaptureCodeText(result).c_str());
+  if (!result.Ok()) {
+    std::printf("  none: %s\n", result.Text().c_str());
   }
-  for (int32_t i = 0; i < (result == kAudioOk ? inputs : 0); ++i) {
-    std::printf("  %d: %s\n", i, audio->InputNameAt(i));
+  for (int32_t i = 0; i < inputs; ++i) {
+    std::printf("  %d: %s\n", i, audio.InputNameAt(i));
   }
-  const int32_t outputs = audio->ListOutputs();
+  const int32_t outputs = audio.ListOutputs(DeviceCatalogue::kMaxDevices);
   std::printf("Output devices:\n");
   for (int32_t i = 0; i < outputs; ++i) {
-    std::printf("  %d: %s\n", i, audio->OutputNameAt(i));
+    std::printf("  %d: %s\n", i, audio.OutputNameAt(i));
   }
   if (parser.Has("--verbose")) {
     std::string report;
-    if (audio->Device()->DescribeDevices(report)) {
+    if (audio.DescribeDevices(report)) {
       std::printf("%s", report.c_str());
     } else {
       std::printf("Sound server: none (simulated devices)\n");

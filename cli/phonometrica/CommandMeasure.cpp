@@ -142,7 +142,7 @@ bool WriteResults(const CMeasureSession& session, const CMeasureSession::CSettin
       !CPointsCsv::WriteFile(csv, settings.m_fMin, settings.m_fMax, levels, count, correction, error)) {
     return CCommandLine::Report(kCommand, error, 1) == 0;
   }
-  const CAudio& audio = session.Audio();
+  const CMeasurementSession& audio = session.Session();
   if (raw != nullptr && !CRawSamples::WriteFile(raw, audio.Recording(), audio.SavedLength(), error)) {
     return CCommandLine::Report(kCommand, error, 1) == 0;
   }
@@ -153,8 +153,8 @@ bool WriteResults(const CMeasureSession& session, const CMeasureSession::CSettin
 bool ReportHealth(const CMeasureSession& session, const CMeasureSession::CSettings& settings) {
   bool any = false;
   for (const std::string& warning :
-       {CHealthWarnings::Dropout(session.Audio().Health(), settings.m_fMin, settings.m_fMax),
-        CHealthWarnings::Clipping(session.Audio().Health(), settings.m_fMin, settings.m_fMax)}) {
+       {CHealthWarnings::Dropout(session.Session().Health(), settings.m_fMin, settings.m_fMax),
+        CHealthWarnings::Clipping(session.Session().Health(), settings.m_fMin, settings.m_fMax)}) {
     if (!warning.empty()) {
       std::fprintf(stderr, "phonometrica-cli measure: %s\n", warning.c_str());
       any = true;
@@ -227,13 +227,13 @@ int RunMeasureCommand(int argc, char** argv) {
   }
   const char* wav = parser.Text("--wav");
   if (wav != nullptr &&
-      !CWaveFiles::SaveMeasurement(wav, session.Audio(), session.Graph(), settings.m_fMin, settings.m_fMax)) {
+      !CWaveFiles::SaveMeasurement(wav, session.Session(), session.Graph(), settings.m_fMin, settings.m_fMax)) {
     return 1;
   }
   // The precise analysis of the same recording, beside the live curve.
   const char* response = parser.Text("--response");
   if (response != nullptr) {
-    const int status = WriteSweepResponse(session.Audio().Recording(), session.Audio().SavedLength(), settings.m_fMin,
+    const int status = WriteSweepResponse(session.Session().Recording(), session.Session().SavedLength(), settings.m_fMin,
                                           settings.m_fMax, response, responseGateMs);
     if (status != 0) {
       return status;
@@ -243,7 +243,7 @@ int RunMeasureCommand(int argc, char** argv) {
   const char* csv = parser.Text("--csv");
   FILE* summary = csv != nullptr && std::strcmp(csv, CFileReplace::kStandardOutput) == 0 ? stderr : stdout;
   std::fprintf(summary, "%d points from %g Hz to %g Hz, %d recorded samples%s\n", session.PointCount(), settings.m_fMin,
-               settings.m_fMax, session.Audio().SavedLength(), session.Simulated() ? " (simulated devices)" : "");
+               settings.m_fMax, session.Session().SavedLength(), session.Simulated() ? " (simulated devices)" : "");
   // Written all the same, but not to be trusted.
   return ReportHealth(session, settings) ? CCommandLine::kSuspectResult : 0;
 }

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "audio/CAudio.h"
+#include "audio/MeasurementSignal.h"
 #include "cli/phonometrica/CCommandLine.h"
 #include "cli/phonometrica/CRawSamples.h"
 #include "cli/phonometrica/CWaveFiles.h"
@@ -45,8 +45,8 @@ int RunSignalCommand(int argc, char** argv) {
     std::fprintf(stderr, "phonometrica-cli signal: %s\n", message.c_str());
     return CCommandLine::kUsageError;
   }
-  auto audio = std::make_unique<CAudio>(nullptr);
-  const int32_t length = audio->BuildTestSignal(fMin, fMax);
+  auto signal = std::make_unique<MeasurementSignal>();
+  const int32_t length = signal->Build(fMin, fMax);
   if (length == 0) {
     std::fprintf(stderr,
                  "phonometrica-cli signal: no signal for %g Hz to %g Hz (the start frequency "
@@ -55,12 +55,12 @@ int RunSignalCommand(int argc, char** argv) {
     return 1;
   }
   std::string error = std::string("cannot write ") + path;
-  const bool written = CWaveFiles::IsWavName(path) ? CWaveFiles::WritePlain(path, audio->TestSignal(), length)
-                                                   : CRawSamples::WriteFile(path, audio->TestSignal(), length, error);
+  const bool written = CWaveFiles::IsWavName(path) ? CWaveFiles::WritePlain(path, signal->Samples(), length)
+                                                   : CRawSamples::WriteFile(path, signal->Samples(), length, error);
   if (!written) {
     std::fprintf(stderr, "phonometrica-cli signal: %s\n", error.c_str());
     return 1;
   }
-  std::printf("%d samples at %d Hz written to %s\n", length, CAudio::kEngineRate, path);
+  std::printf("%d samples at %d Hz written to %s\n", length, MeasurementSignal::kRate, path);
   return 0;
 }

@@ -13,7 +13,7 @@
 
 #include "analysis/CFftPlans.h"
 #include "analysis/CSweepReference.h"
-#include "audio/CAudio.h"
+#include "audio/MeasurementSignal.h"
 
 namespace {
 
@@ -90,15 +90,15 @@ TEST(SweepReference, HoldsTheEnginesSweepPartBitForBit) {
   // Ordinary ranges, one whose last sweep sample is dropped (10-20000 Hz), a
   // start so low the signal's end cuts the sweep, and a range of one step.
   const double ranges[][2] = {{20, 20000}, {100, 10000}, {10, 20000}, {0.01, 20000}, {1000, 1000 * 1.0000001}};
-  auto audio = std::make_unique<CAudio>(nullptr);
+  auto signal = std::make_unique<MeasurementSignal>();
   for (const auto& range : ranges) {
-    const int32_t length = audio->BuildTestSignal(range[0], range[1]);
-    ASSERT_GT(length, CAudio::kSweepPartStart) << range[0];
+    const int32_t length = signal->Build(range[0], range[1]);
+    ASSERT_GT(length, MeasurementSignal::kSweepPartStart) << range[0];
     CSweepReference reference;
     ASSERT_TRUE(reference.Build(range[0], range[1])) << range[0];
-    ASSERT_EQ(reference.Size(), static_cast<std::size_t>(length - CAudio::kSweepPartStart)) << range[0];
+    ASSERT_EQ(reference.Size(), static_cast<std::size_t>(length - MeasurementSignal::kSweepPartStart)) << range[0];
     ASSERT_LE(reference.Size(), CSweepReference::MaxSize(range[0]));
-    const int16_t* played = audio->m_testSignal + CAudio::kSweepPartStart;
+    const int16_t* played = signal->Samples() + MeasurementSignal::kSweepPartStart;
     for (std::size_t i = 0; i < reference.Size(); ++i)
       ASSERT_EQ(reference.Samples()[i], played[i]) << range[0] << "-" << range[1] << " Hz, sample " << i;
   }

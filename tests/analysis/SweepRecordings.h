@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "audio/CAudio.h"
+#include "audio/MeasurementSignal.h"
 
 namespace sweep_test {
 
@@ -70,9 +70,9 @@ inline std::complex<double> ResponseOf(const std::vector<CBiquad>& filters, doub
 
 // The played signal for a range, as doubles.
 inline std::vector<double> Played(double fMin, double fMax) {
-  auto audio = std::make_unique<CAudio>(nullptr);
-  const int32_t n = audio->BuildTestSignal(fMin, fMax);
-  return std::vector<double>(audio->m_testSignal, audio->m_testSignal + n);
+  auto signal = std::make_unique<MeasurementSignal>();
+  const int32_t n = signal->Build(fMin, fMax);
+  return std::vector<double>(signal->Samples(), signal->Samples() + n);
 }
 
 // Places a processed signal in a recording and cuts it as the program does:

@@ -87,11 +87,11 @@ class MainWindowTest : public ::testing::Test {
   // A fast replay is over before a click returns; a test that acts during one
   // has the simulated output play in real time meanwhile.
   void PlayInRealTime(bool realTime) {
-    auto* sim = dynamic_cast<CSimLoopback*>(Audio().Device());
+    auto* sim = dynamic_cast<CSimLoopback*>(m_app->m_engine->Device());
     ASSERT_NE(sim, nullptr);
     sim->SetFast(!realTime);
   }
-  CAudio& Audio() { return *m_app->m_audio; }
+  CMeasurementSession& Audio() { return m_window->Session(); }
 
   // Runs the event loop until pred holds or timeoutMs passes.
   template <class Pred>

@@ -37,15 +37,15 @@ TEST_F(MainWindowTest, InitialisationFromStoredPreferences) {
   CMainLayout& c = Controls();
   EXPECT_EQ(c.m_gainSlider->value(), 24);
   EXPECT_EQ(c.m_volumeSlider->value(), 24);
-  EXPECT_NEAR(Audio().m_inputGain.load(), std::pow(10.0, 18.0 / 20), 1e-12) << "stored 30 until the first tick";
-  EXPECT_STREQ(Audio().m_inputName, "Simulated microphone") << "chosen by containment";
+  EXPECT_NEAR(Audio().InputGain(), std::pow(10.0, 18.0 / 20), 1e-12) << "stored 30 until the first tick";
+  EXPECT_STREQ(Audio().InputName(), "Simulated microphone") << "chosen by containment";
   EXPECT_EQ(c.m_inputList->currentText(), QString("Simulated microphone"));
   EXPECT_EQ(m_app->m_state.m_inputOpen, 0) << "the input is not opened at start";
   EXPECT_EQ(c.m_fMinBox->text(), QString("80 Hz"));
   EXPECT_EQ(c.m_fMaxBox->text(), QString("800 Hz"));
 
-  ASSERT_TRUE(WaitFor([&] { return m_app->m_audio->m_inputGain.load() < 4.0; }, 2000));
-  EXPECT_NEAR(Audio().m_inputGain.load(), std::pow(10.0, 12.0 / 20), 1e-12);
+  ASSERT_TRUE(WaitFor([&] { return Audio().InputGain() < 4.0; }, 2000));
+  EXPECT_NEAR(Audio().InputGain(), std::pow(10.0, 12.0 / 20), 1e-12);
   EXPECT_EQ(StoredInt("AudioInGain"), 24);
 }
 
@@ -100,7 +100,7 @@ TEST_F(MainWindowTest, WholeMeasurementThenSaveAndReplayToTheSameCurve) {
   EXPECT_EQ(c.m_inputButton->Caption(), QString("Open Input Peripheral"));
   EXPECT_EQ(m_app->m_state.m_view.m_graphCaption, "Phonometrica Capture");
   EXPECT_EQ(m_app->m_graph.PointCount(), CGraphical::kMaxPoints);
-  EXPECT_GE(Audio().m_savedLength.load(), 48000);
+  EXPECT_GE(Audio().SavedLength(), 48000);
   const std::vector<double> measured = Curve();
 
   const std::string path = m_files_dir.filePath("sweep.wav").toStdString();
@@ -116,20 +116,20 @@ TEST_F(MainWindowTest, WholeMeasurementThenSaveAndReplayToTheSameCurve) {
   EXPECT_EQ(plot.m_cursorColumn, 0) << "a replay hides the read-out";
   EXPECT_EQ(m_files.m_lastInitialDir, m_files_dir.path().toStdString()) << "Load opens where Save wrote";
   // Loading again during the replay ends the first replay before its samples go.
-  ASSERT_EQ(Audio().m_replaying.load(), 1) << Messages();
+  ASSERT_TRUE(Audio().Replaying()) << Messages();
   m_files.Queue(path);
   c.m_loadButton->click();
-  EXPECT_EQ(Audio().m_replaying.load(), 1) << Messages();
+  EXPECT_TRUE(Audio().Replaying()) << Messages();
   PlayInRealTime(false);
   EXPECT_EQ(m_app->m_state.m_view.m_graphCaption, "Playing File \"sweep\"");
   ASSERT_TRUE(WaitFor([&] {
-    return Audio().m_replaying.load() == 0 && c.m_startButton->isEnabled() && !c.m_startButton->isChecked();
+    return !Audio().Replaying() && c.m_startButton->isEnabled() && !c.m_startButton->isChecked();
   })) << Messages();
   QCoreApplication::processEvents();
   EXPECT_EQ(m_app->m_state.m_view.m_graphCaption, "Playing File \"sweep\"") << "the caption keeps the file's name";
   EXPECT_TRUE(m_prompt.History().empty()) << Messages();
   EXPECT_EQ(m_app->m_graph.PointCount(), CGraphical::kMaxPoints);
-  EXPECT_EQ(Audio().m_loadedSamples, nullptr) << "the end of the replay frees the samples";
+  EXPECT_FALSE(Audio().RecordingLoaded()) << "the end of the replay frees the samples";
   const std::vector<double> replayed = Curve();
   int differing = 0;
   for (size_t i = 0; i < measured.size(); ++i)
@@ -195,7 +195,7 @@ TEST_F(MainWindowTest, RefusedRecordingsShowTheirMessagesAndNothingReplays) {
     Controls().m_loadButton->click();
     ASSERT_EQ(m_prompt.History().size(), 1u) << c.path;
     EXPECT_EQ(m_prompt.History()[0].text, c.message) << c.path;
-    EXPECT_EQ(Audio().m_replaying.load(), 0) << c.path;
+    EXPECT_FALSE(Audio().Replaying()) << c.path;
     EXPECT_TRUE(Controls().m_startButton->isEnabled()) << c.path;
   }
 }
@@ -338,20 +338,20 @@ TEST_F(MainWindowTest, QuitDuringReplayStopsThePlaybackBeforeFreeingTheSamples) 
   PlayInRealTime(true);
   m_files.Queue(path);
   Controls().m_loadButton->click();
-  ASSERT_EQ(Audio().m_replaying.load(), 1) << Messages();
+  ASSERT_TRUE(Audio().Replaying()) << Messages();
   ASSERT_TRUE(Audio().PlaybackThreadExists());
 
   // Quit asks first while something plays; No keeps everything running.
   Controls().m_quitButton->click();
-  EXPECT_EQ(Audio().m_replaying.load(), 1);
+  EXPECT_TRUE(Audio().Replaying());
   EXPECT_TRUE(m_window->isVisible());
   ASSERT_EQ(m_prompt.History().size(), 1u);
   EXPECT_TRUE(m_prompt.History()[0].question);
   m_prompt.QueueAnswer(CPrompt::Answer::Yes);
   Controls().m_quitButton->click();
   EXPECT_FALSE(Audio().PlaybackThreadExists());
-  EXPECT_EQ(Audio().m_replaying.load(), 0);
-  EXPECT_EQ(Audio().m_loadedSamples, nullptr);
+  EXPECT_FALSE(Audio().Replaying());
+  EXPECT_FALSE(Audio().RecordingLoaded());
   EXPECT_FALSE(Audio().CaptureThreadExists());
   EXPECT_EQ(m_window->result(), QDialog::Rejected);
   EXPECT_FALSE(m_window->isVisible());
@@ -370,13 +370,13 @@ TEST_F(MainWindowTest, StartButtonStopsAReplayAndSaveDialogsOfferANameAndFolder)
   PlayInRealTime(true);
   m_files.Queue(path);
   Controls().m_loadButton->click();
-  ASSERT_EQ(Audio().m_replaying.load(), 1) << Messages();
+  ASSERT_TRUE(Audio().Replaying()) << Messages();
   ASSERT_TRUE(WaitFor([&] { return m_app->m_graph.PointCount() > 20; })) << "part of the curve replayed";
   CStateButton* start = Controls().m_startButton;
   EXPECT_TRUE(start->isEnabled());
   EXPECT_TRUE(start->isChecked()) << "the start button offers to stop the replay";
   start->click();
-  EXPECT_EQ(Audio().m_replaying.load(), 0);
+  EXPECT_FALSE(Audio().Replaying());
   EXPECT_FALSE(Audio().PlaybackThreadExists());
   EXPECT_FALSE(start->isChecked());
   EXPECT_EQ(m_app->m_state.m_capturing, 0) << "stopping a replay starts no measurement";

@@ -1,6 +1,6 @@
 #pragma once
-// Shared pieces of the engine tests: a heap engine, a graph that counts its
-// notifications, and bounded waiting.
+// Shared pieces of the engine tests: a curve that counts its notifications
+// and freezes the core's recording as the session does, and bounded waiting.
 
 #include <atomic>
 #include <chrono>
@@ -8,24 +8,24 @@
 #include <memory>
 #include <thread>
 
-#include "audio/CAudio.h"
+#include "audio/MeasurementCore.h"
 #include "curve/CGraphical.h"
 
 struct CGraphProbe {
   CGraphical m_graph;
   std::atomic<int32_t> m_fullCount{0};
-  CAudio* m_audio = nullptr;
+  MeasurementCore* m_core = nullptr;
 
-  explicit CGraphProbe(CAudio* audio) : m_audio(audio) {
+  explicit CGraphProbe(MeasurementCore* core) : m_core(core) {
     m_graph.SetNotifications(this, nullptr, [](void* context) {
       auto* probe = static_cast<CGraphProbe*>(context);
-      if (probe->m_audio != nullptr) {
-        probe->m_audio->FreezeRecording();
+      if (probe->m_core != nullptr) {
+        probe->m_core->FreezeRecording();
       }
       probe->m_fullCount.fetch_add(1);
     });
-    if (audio != nullptr) {
-      audio->SetGraph(&m_graph);
+    if (core != nullptr) {
+      core->SetCurve(&m_graph);
     }
   }
 };

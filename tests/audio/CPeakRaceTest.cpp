@@ -15,7 +15,7 @@ constexpr int32_t kSample = 1000;
 constexpr int32_t kHeld = 1250;  // kSample scaled by the peak hold's 1.25
 
 TEST(PeakRace, EveryRaiseIsReadOnce) {
-  auto audio = std::make_unique<CAudio>(nullptr);
+  auto audio = std::make_unique<MeasurementCore>();
   std::atomic<bool> raising{true};
   int32_t reads = 0;
   // The interface thread: reads and halves as fast as it can.
@@ -37,7 +37,7 @@ TEST(PeakRace, EveryRaiseIsReadOnce) {
     while (audio->PeakLeft() != 0) {
       std::this_thread::yield();
     }
-    audio->IntakeFrame(kSample, 0);
+    audio->Intake(kSample, 0);
   }
   raising.store(false);
   meter.join();

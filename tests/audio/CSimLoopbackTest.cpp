@@ -6,6 +6,7 @@
 #include <numbers>
 #include <vector>
 
+#include "audio/MeasurementEngine.h"
 #include "audio/sim/CSimLoopback.h"
 #include "tests/audio/AudioTestSupport.h"
 
@@ -162,18 +163,19 @@ TEST_F(SimDeviceTest, FastModeBringsBackEveryFrame) {
 }
 
 TEST(SimPacing, RealTimeModeRunsAtTheEngineRate) {
-  auto audio = std::make_unique<CAudio>(std::make_unique<CSimLoopback>(false));
+  MeasurementEngine engine(std::make_unique<CSimLoopback>(false));
   int32_t count = 0;
-  ASSERT_EQ(audio->ListInputs(count), kAudioOk);
-  ASSERT_EQ(audio->OpenInput(0), kAudioOk);
-  ASSERT_EQ(audio->StartCapture(), kAudioOk);
-  ASSERT_TRUE(WaitFor([&] { return audio->m_recordedCount.load() > 0; }, 2000));
-  const int32_t before = audio->m_recordedCount.load();
+  ASSERT_EQ(engine.Catalogue().ListInputs(count), kAudioOk);
+  ASSERT_EQ(engine.Capture().Open(engine.Catalogue(), 0), kAudioOk);
+  ASSERT_EQ(engine.Capture().Start(), kAudioOk);
+  auto recorded = [&] { return engine.Core().ReadProgress().m_recorded; };
+  ASSERT_TRUE(WaitFor([&] { return recorded() > 0; }, 2000));
+  const int32_t before = recorded();
   const auto start = std::chrono::steady_clock::now();
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  const int32_t frames = audio->m_recordedCount.load() - before;
+  const int32_t frames = recorded() - before;
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  audio->CloseInput();
+  engine.Capture().Close();
   // What the microphone buffered before the first read may come on top.
   EXPECT_LT(frames, (seconds + 0.1) * 48000.0 + CSimLoopback::kInputCapacity);
   EXPECT_GT(frames, (seconds - 0.25) * 48000.0);

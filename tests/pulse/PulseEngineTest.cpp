@@ -3,7 +3,8 @@
 // the master volume, the name check at open, and a live sweep with the
 // playback thread's restart.
 
-#include "audio/CAudio.h"
+#include "audio/CDeviceResult.h"
+#include "audio/MeasurementEngine.h"
 #include "audio/pulse/CPulseDevice.h"
 #include "curve/CGraphical.h"
 #include "tests/audio/AudioTestSupport.h"
@@ -26,17 +27,23 @@ class PulseEngine : public ::testing::Test {
     REQUIRE_PULSE_SERVER();
     auto device = std::make_unique<CPulseDevice>();
     ASSERT_TRUE(device->Connect()) << device->LastErrorDetail();
-    m_audio = std::make_unique<CAudio>(std::move(device));
-    m_audio->SetGraph(&m_graph);
+    m_engine = std::make_unique<MeasurementEngine>(std::move(device));
+    m_engine->Core().SetCurve(&m_graph);
     int32_t count = 0;
-    ASSERT_EQ(m_audio->ListInputs(count), kAudioOk);
+    ASSERT_EQ(Catalogue().ListInputs(count), kAudioOk);
     m_inputs = count;
-    m_audio->m_outputCount = m_audio->ListOutputs();
+    Catalogue().ListOutputs();
   }
+
+  DeviceCatalogue& Catalogue() { return m_engine->Catalogue(); }
+  const DeviceCatalogue& Catalogue() const { return m_engine->Catalogue(); }
+  CaptureStream& Capture() { return m_engine->Capture(); }
+  SignalPlayer& Player() { return m_engine->Player(); }
+  MeasurementCore& Core() { return m_engine->Core(); }
 
   int InputIndex(const std::string& name) const {
     for (int i = 0; i < m_inputs; ++i) {
-      if (name == m_audio->m_inputNames[i]) {
+      if (name == Catalogue().InputNameAt(i)) {
         return i;
       }
     }
@@ -44,22 +51,18 @@ class PulseEngine : public ::testing::Test {
   }
 
   int OutputIndex(const std::string& name) const {
-    for (int i = 0; i < m_audio->m_outputCount; ++i) {
-      if (name == m_audio->m_outputNames[i]) {
+    for (int i = 0; i < Catalogue().OutputCount(); ++i) {
+      if (name == Catalogue().OutputNameAt(i)) {
         return i;
       }
     }
     return -1;
   }
 
-  void ChooseOutput(int index) {
-    const bool mapper = index == m_audio->m_outputCount - 1;
-    m_audio->m_outputId = mapper ? kDefaultOutput : index;
-    std::snprintf(m_audio->m_outputName, sizeof m_audio->m_outputName, "%s", m_audio->m_outputNames[index]);
-  }
+  void ChooseOutput(int index) { Catalogue().ChooseOutput(index); }
 
   CGraphical m_graph;
-  std::unique_ptr<CAudio> m_audio;
+  std::unique_ptr<MeasurementEngine> m_engine;
   int m_inputs = 0;
 };
 
@@ -68,30 +71,30 @@ TEST_F(PulseEngine, ListsSourcesAndSinksWithTheMapperLast) {
   const auto sinks = pulsetest::ServerDevices("sinks");
   ASSERT_EQ(m_inputs, static_cast<int>(sources.size()));
   for (int i = 0; i < m_inputs; ++i) {
-    EXPECT_EQ(std::string(m_audio->m_inputNames[i]), sources[i].second);
+    EXPECT_EQ(std::string(Catalogue().InputNameAt(i)), sources[i].second);
   }
-  ASSERT_EQ(m_audio->m_outputCount, static_cast<int32_t>(sinks.size()) + 1);
+  ASSERT_EQ(Catalogue().OutputCount(), static_cast<int32_t>(sinks.size()) + 1);
   for (size_t i = 0; i < sinks.size(); ++i) {
-    EXPECT_EQ(std::string(m_audio->m_outputNames[i]), sinks[i].second);
+    EXPECT_EQ(std::string(Catalogue().OutputNameAt(i)), sinks[i].second);
   }
-  EXPECT_STREQ(m_audio->m_outputNames[sinks.size()], "System default output");
+  EXPECT_STREQ(Catalogue().OutputNameAt(static_cast<int32_t>(sinks.size())), "System default output");
 }
 
 TEST_F(PulseEngine, VolumeOfTheChosenOutputAndOfTheMapper) {
   ChooseOutput(OutputIndex("Volume test output"));
-  ASSERT_TRUE(m_audio->SetOutputVolume(0.5f));
+  ASSERT_TRUE(Catalogue().SetOutputVolume(0.5f));
   EXPECT_EQ(pulsetest::SinkVolumeRaw("volume_out"), PA_VOLUME_NORM / 2);
   pulsetest::Pactl("set-sink-volume volume_out 16384");
   float level = -1.0f;
-  ASSERT_TRUE(m_audio->GetOutputVolume(level));
+  ASSERT_TRUE(Catalogue().GetOutputVolume(level));
   EXPECT_FLOAT_EQ(level, 0.25f);
 
   // The mapper entry is the server's default sink.
-  ChooseOutput(m_audio->m_outputCount - 1);
-  ASSERT_TRUE(m_audio->SetOutputVolume(0.75f));
+  ChooseOutput(Catalogue().OutputCount() - 1);
+  ASSERT_TRUE(Catalogue().SetOutputVolume(0.75f));
   EXPECT_EQ(pulsetest::SinkVolumeRaw("@DEFAULT_SINK@"), std::lround(0.75 * PA_VOLUME_NORM));
   EXPECT_EQ(pulsetest::SinkVolumeRaw("volume_out"), 16384);
-  ASSERT_TRUE(m_audio->SetOutputVolume(1.0f));
+  ASSERT_TRUE(Catalogue().SetOutputVolume(1.0f));
 }
 
 TEST_F(PulseEngine, ASourceGoneSinceTheListIsRefusedAtOpen) {
@@ -100,7 +103,7 @@ TEST_F(PulseEngine, ASourceGoneSinceTheListIsRefusedAtOpen) {
   ASSERT_GE(first, 0);
   ASSERT_GE(second, 0);
   int32_t count = 0;
-  ASSERT_EQ(m_audio->ListInputs(count), kAudioOk);
+  ASSERT_EQ(Catalogue().ListInputs(count), kAudioOk);
   m_inputs = count;
   const int a = InputIndex("Monitor of GoneA");
   const int b = InputIndex("Monitor of GoneB");
@@ -109,12 +112,12 @@ TEST_F(PulseEngine, ASourceGoneSinceTheListIsRefusedAtOpen) {
 
   // Another source now stands at A's index: the name check refuses it.
   pulsetest::UnloadModule(first);
-  EXPECT_EQ(m_audio->OpenInput(a), kAudioUnexpected);
-  EXPECT_FALSE(m_audio->CaptureThreadExists());
+  EXPECT_EQ(Capture().Open(Catalogue(), a), kAudioUnexpected);
+  EXPECT_FALSE(Capture().ThreadAlive());
   // Nothing stands at B's index any more.
   pulsetest::UnloadModule(second);
-  EXPECT_EQ(m_audio->OpenInput(b), kAudioDeviceInvalidated);
-  EXPECT_STREQ(m_audio->Device()->LastErrorDetail(), "No such entity");
+  EXPECT_EQ(Capture().Open(Catalogue(), b), kAudioDeviceInvalidated);
+  EXPECT_STREQ(m_engine->Device()->LastErrorDetail(), "No such entity");
 }
 
 // A live measurement start as the main window does it: the playback thread
@@ -126,36 +129,31 @@ TEST_F(PulseEngine, LiveSweepStartsOverAndReachesTheAnalysis) {
   const int output = OutputIndex("Virtual loudspeaker");
   ASSERT_GE(input, 0);
   ASSERT_GE(output, 0);
-  m_audio->m_inputIndex = input;
-  std::snprintf(m_audio->m_inputName, sizeof m_audio->m_inputName, "%s", m_audio->m_inputNames[input]);
+  ASSERT_TRUE(Catalogue().ChooseInput(input));
   ChooseOutput(output);
 
   m_graph.ResetCurve();
-  m_audio->ResetMeasurement();
-  const int32_t opened = m_audio->OpenInput(input);
-  ASSERT_EQ(opened, kAudioOk) << m_audio->ErrorText(opened) << m_audio->Device()->LastErrorDetail();
-  ASSERT_EQ(m_audio->StartCapture(), kAudioOk);
-  ASSERT_GT(m_audio->BuildTestSignal(20.0, 20000.0), 0);
-  ASSERT_EQ(m_audio->OpenOutput(m_audio->m_requestedRate.load(), m_audio->m_outputId), kWaveOk);
-  m_audio->Device()->ResetWaveOut();
-  m_audio->m_outputOpen.store(1);
-  ASSERT_TRUE(m_audio->StartPlayback());
+  Core().Reset();
+  const int32_t opened = Capture().Open(Catalogue(), input);
+  ASSERT_EQ(opened, kAudioOk) << CDeviceResult::CaptureCodeText(opened) << m_engine->Device()->LastErrorDetail();
+  ASSERT_EQ(Capture().Start(), kAudioOk);
+  ASSERT_GT(m_engine->Signal().Build(20.0, 20000.0), 0);
+  ASSERT_EQ(Player().OpenOutput(Catalogue().OutputDevice()), kWaveOk);
+  ASSERT_TRUE(Player().StartPlayback());
   std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  m_audio->m_measuring.store(1);
+  Core().SetMode(EMeasureMode::Measuring);
 
-  EXPECT_TRUE(WaitFor([this] { return m_audio->m_playPosition.load() > 0; }, 1000))
-      << "the playback never started over";
-  EXPECT_TRUE(WaitFor([this] { return m_audio->m_triggered.load() != 0; }, 5000)) << "no chord came back";
+  EXPECT_TRUE(WaitFor([this] { return Player().SignalPosition() > 0; }, 1000)) << "the playback never started over";
+  EXPECT_TRUE(WaitFor([this] { return Core().Triggered(); }, 5000)) << "no chord came back";
   EXPECT_TRUE(WaitFor([this] { return m_graph.PointCount() >= 20; }, 5000)) << "no points";
-  EXPECT_EQ(m_audio->m_captureError.load(), kAudioOk);
+  EXPECT_EQ(Capture().LastError(), kAudioOk);
 
-  m_audio->m_measuring.store(0);
-  m_audio->SchedulePlaybackEnd(20);
-  m_audio->StopCapture();
-  m_audio->CloseInput();
-  EXPECT_TRUE(
-      WaitFor([this] { return !m_audio->PlaybackThreadExists() && m_audio->m_waveOut.load() == nullptr; }, 3000));
-  EXPECT_EQ(m_audio->m_outputOpen.load(), 0);
+  Core().EndMode(EMeasureMode::Measuring);
+  Player().SchedulePlaybackEnd(20);
+  Capture().Stop();
+  Capture().Close();
+  EXPECT_TRUE(WaitFor([this] { return !Player().PlaybackThreadExists() && !Player().OutputOpen(); }, 3000));
+  EXPECT_FALSE(Player().OutputConfirmed());
 }
 
 }  // namespace

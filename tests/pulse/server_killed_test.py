@@ -10,6 +10,7 @@ which it kills.
 usage: server_killed_test.py CLI OUTDIR
 """
 import os
+import re
 import signal
 import subprocess
 import sys
@@ -46,8 +47,9 @@ def main():
     assert took < END_WITHIN_S, "the measurement hung after the server died"
     assert run.returncode != 0
     lines = stderr.strip().splitlines()
-    assert "0x88890010 : AUDCLNT_E_SERVICE_NOT_RUNNING" in lines[0], lines
-    assert len(lines) >= 2 and lines[1].strip(), "no explanation from the server"
+    # One line: what stopped, the server's own explanation in brackets, and
+    # where the measurement was cut.
+    assert re.search(r"The sound server stopped \([^)]+\): the measurement was cut at \d+\.\d s\.", lines[0]), lines
 
     points = np.loadtxt(csv, delimiter=",", skiprows=1, ndmin=2)
     assert 50 < len(points) < 1001, len(points)

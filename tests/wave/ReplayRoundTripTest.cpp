@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "audio/CReplaySession.h"
+#include "audio/MeasurementCore.h"
 #include "cli/phonometrica/CMeasureSession.h"
 #include "tests/wave/WavFixture.h"
 #include "wave/CRecordingFile.h"
@@ -21,7 +22,7 @@ constexpr double kFMax = 16000.0;
 // recorded as trunc(P / 65536) and replayed times 65535.
 double AsRecorded(double liveDb) {
   const auto peak = std::llround(std::pow(10.0, liveDb / 20.0) * 2147483648.0);
-  return CAudio::BlockLevelDb(static_cast<int32_t>(peak / 65536 * 65535));
+  return MeasurementCore::BlockLevelDb(static_cast<int32_t>(peak / 65536 * 65535));
 }
 
 std::vector<double> Points(const CGraphical& graph) {
@@ -55,8 +56,8 @@ TEST(ReplayRoundTrip, SavedMeasurementReplaysToItsCurve) {
   auto writer = std::make_unique<CWave>();
   std::string message;
   ASSERT_EQ(
-      CRecordingFile::Save(*writer, path.c_str(), live.Graph().m_measurementEnded.load() != 0, live.Audio().m_recording,
-                           live.Audio().m_savedLength.load(), kFMin, kFMax, "Mic 7", message),
+      CRecordingFile::Save(*writer, path.c_str(), live.Graph().m_measurementEnded.load() != 0, live.Session().Recording(),
+                           live.Session().SavedLength(), kFMin, kFMax, "Mic 7", message),
       CRecordingFile::ESave::Saved)
       << message;
 

@@ -1,22 +1,19 @@
-// Measurement core: intake of frames, block analysis, chord detection.
+#include "audio/MeasurementCore.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 
-#include "audio/BandPassCoefficients.h"
-#include "audio/CAudio.h"
+#include "common/CBulkMemory.h"
 #include "curve/CGraphical.h"
 
 namespace {
 
 constexpr double kFullScaleInverse = 1.0 / 2147483648.0;  // 2^-31
 constexpr double kBlockFloor = 2.5e-16;
-constexpr double kBandFloor = 1e-6;
-constexpr double kBandSmoothing = 0.997;
-constexpr double kNoiseSmoothing = 0.999;
-constexpr double kNoiseWeight = 0.001;
 constexpr int32_t kMaxMagnitude = 2147483647;
 constexpr int32_t kRecordDivisor = 65536;
 constexpr float kPeakScale = 1.25f;
@@ -49,9 +46,7 @@ int32_t HalvePeak(std::atomic<int32_t>& peak) {
 
 }  // namespace
 
-std::atomic<int32_t> CAudio::s_volumeBusy{0};
-
-void* CAudio::operator new(std::size_t size) {
+void* MeasurementCore::operator new(std::size_t size) {
   void* memory = CBulkMemory::Allocate(size);
   if (memory == nullptr) {
     throw std::bad_alloc();
@@ -59,22 +54,9 @@ void* CAudio::operator new(std::size_t size) {
   return memory;
 }
 
-void CAudio::operator delete(void* memory, std::size_t size) noexcept { CBulkMemory::Free(memory, size); }
+void MeasurementCore::operator delete(void* memory, std::size_t size) noexcept { CBulkMemory::Free(memory, size); }
 
-// Every buffer is already zero (see operator new).
-CAudio::CAudio(std::unique_ptr<CAudioDevice> device) : m_device(std::move(device)) {}
-
-CAudio::~CAudio() {
-  // The timer first, so no PlaybackEndProc runs while the rest goes away;
-  // then every thread has ended before anything it touches is released.
-  m_endTimer.Stop();
-  CloseInput();
-  StopPlayback();
-  CloseOutput();
-  m_device.reset();
-}
-
-void CAudio::IntakeFrame(int32_t left, int32_t right) {
+void MeasurementCore::Intake(int32_t left, int32_t right) {
   std::lock_guard<CIntakeLock> lock(m_intakeLock);
   const int32_t ring = m_ringWrite.load(std::memory_order_relaxed);
   m_leftRing[ring] = left;
@@ -93,7 +75,7 @@ void CAudio::IntakeFrame(int32_t left, int32_t right) {
 
   int32_t fill = m_blockFill.load(std::memory_order_relaxed) + 1;
   if (fill >= kBlockLength) {
-    if (m_measuring.load(std::memory_order_relaxed) != 0 || m_replaying.load(std::memory_order_relaxed) != 0) {
+    if (m_mode.load(std::memory_order_relaxed) != EMeasureMode::Idle) {
       AnalyseBlock();
     }
     fill -= kBlockLength;
@@ -102,29 +84,37 @@ void CAudio::IntakeFrame(int32_t left, int32_t right) {
   m_ringWrite.store((ring + 1) & (kRingSize - 1), std::memory_order_relaxed);
 }
 
-double CAudio::BlockLevelDb(int32_t peak) {
+void MeasurementCore::RestartBlocks(int32_t phase) {
+  std::lock_guard<CIntakeLock> lock(m_intakeLock);
+  m_blockFill.store(phase);
+}
+
+double MeasurementCore::BlockLevelDb(int32_t peak) {
   return 20.0 * std::log10(std::fmax(static_cast<double>(peak) * kFullScaleInverse, kBlockFloor));
 }
 
-void CAudio::TakePeaks(int32_t& left, int32_t& right) {
+void MeasurementCore::TakePeaks(int32_t& left, int32_t& right) {
   left = HalvePeak(m_peakLeft);
   right = HalvePeak(m_peakRight);
 }
 
-void CAudio::ClearPeaks() {
+void MeasurementCore::ClearPeaks() {
   m_peakLeft.store(0);
   m_peakRight.store(0);
 }
 
-void CAudio::AnalyseBlock() {
+void MeasurementCore::AnalyseBlock() {
   int32_t r = (m_ringWrite.load(std::memory_order_relaxed) - kBlockLength + kRingSize) % kRingSize;
   int64_t peak = 0;
-  bool triggered = m_triggered.load(std::memory_order_relaxed) != 0;
+  bool triggered = m_detector.Triggered();
   for (int32_t n = 0; n < kBlockLength; ++n) {
     const int64_t a = Magnitude(m_leftRing[r]);
     const int64_t b = Magnitude(m_rightRing[r]);
     if (!triggered) {
-      triggered = DetectSweepStart(static_cast<double>(b > a ? m_rightRing[r] : m_leftRing[r]));
+      triggered = m_detector.Step(static_cast<double>(b > a ? m_rightRing[r] : m_leftRing[r]));
+      if (triggered) {
+        OnDetection();
+      }
     }
     const int64_t larger = a > b ? a : b;
     if (larger > peak) {
@@ -138,60 +128,26 @@ void CAudio::AnalyseBlock() {
   }
   const int32_t blocks = m_blocksSinceTrigger.load(std::memory_order_relaxed) + 1;
   m_blocksSinceTrigger.store(blocks, std::memory_order_relaxed);
-  if (blocks > kSkippedBlocks && m_graph != nullptr) {
-    m_graph->AddPoint(level);
+  if (blocks > kSkippedBlocks && m_curve != nullptr) {
+    m_curve->AddPoint(level);
   }
 }
 
-bool CAudio::DetectSweepStart(double sample) {
-  if (m_triggered.load(std::memory_order_relaxed) != 0) {
-    return true;
-  }
-  double y[bandpass::kFilters];
-  for (int k = 0; k < bandpass::kFilters; ++k) {
-    y[k] = BandPass(k, sample);
-  }
-  const double c = 1.0 - kBandSmoothing;
-  double d[bandpass::kFilters];
-  for (int k = 0; k < bandpass::kFilters; ++k) {
-    m_bandLevel[k] = std::fabs(y[k]) * c + m_bandLevel[k] * kBandSmoothing;
-  }
-  for (int k = 0; k < bandpass::kFilters; ++k) {
-    d[k] = 20.0 * std::log10(std::fmax(m_bandLevel[k] * kFullScaleInverse, kBandFloor));
-  }
-  if (d[0] > m_threshold && d[1] > m_threshold && d[2] > m_threshold) {
-    m_triggered.store(1, std::memory_order_relaxed);
-    m_recordedCount.store(kPreTrigger, std::memory_order_relaxed);
-    const int32_t write = m_recordWrite.load(std::memory_order_relaxed);
-    m_recordStart.store(write >= kPreTrigger ? write - kPreTrigger : 0, std::memory_order_relaxed);
-    return true;
-  }
-  const int32_t learned = m_learnCount.load(std::memory_order_relaxed) + 1;
-  m_learnCount.store(learned, std::memory_order_relaxed);
-  m_noiseLevel = ((d[0] + d[1] + d[2]) / 3.0) * kNoiseWeight + m_noiseLevel * kNoiseSmoothing;
-  if (learned == kLearnLength) {
-    m_threshold = m_noiseLevel + kThresholdMargin;
-  }
-  return false;
+// The recording restarts kPreTrigger samples back.
+void MeasurementCore::OnDetection() {
+  m_recordedCount.store(kPreTrigger, std::memory_order_relaxed);
+  const int32_t write = m_recordWrite.load(std::memory_order_relaxed);
+  m_recordStart.store(write >= kPreTrigger ? write - kPreTrigger : 0, std::memory_order_relaxed);
 }
 
-double CAudio::BandPass(int filter, double x) {
-  double value = x;
-  for (int stage = 0; stage < bandpass::kStages; ++stage) {
-    const double* c = bandpass::kTable[filter][stage];
-    double* state = m_bandState[filter][stage];
-    const double w1 = state[0];
-    const double w2 = state[1];
-    const double w = value - c[bandpass::kA1] * w1 - c[bandpass::kA2] * w2;
-    value = c[bandpass::kB0] * w + c[bandpass::kB1] * w1 + c[bandpass::kB2] * w2;
-    state[1] = w1;
-    state[0] = w;
+int32_t MeasurementCore::NextPoint() const {
+  if (!m_detector.Triggered()) {
+    return kNoPoint;
   }
-  return value;
+  return m_blocksSinceTrigger.load(std::memory_order_relaxed) - kSkippedBlocks;
 }
 
-// What the capture thread also clears when it starts (not the detector).
-void CAudio::ClearRecordingState() {
+void MeasurementCore::ClearRecordingLocked() {
   m_recordedCount.store(0);
   m_recordWrite.store(0);
   m_recordStart.store(0);
@@ -204,28 +160,21 @@ void CAudio::ClearRecordingState() {
   m_peakRight.store(0);
 }
 
-void CAudio::ResetDetector() {
+void MeasurementCore::ClearRecording() {
+  std::lock_guard<CIntakeLock> lock(m_intakeLock);
+  ClearRecordingLocked();
+}
+
+void MeasurementCore::Reset() {
+  std::lock_guard<CIntakeLock> lock(m_intakeLock);
+  ClearRecordingLocked();
   std::memset(m_leftRing, 0, sizeof(m_leftRing));
   std::memset(m_rightRing, 0, sizeof(m_rightRing));
-  std::memset(m_bandState, 0, sizeof(m_bandState));
-  std::memset(m_bandLevel, 0, sizeof(m_bandLevel));
-  m_noiseLevel = 0.0;
-  m_threshold = 0.0;
-  m_learnCount.store(0);
-  m_triggered.store(0);
+  m_detector.Reset();
   m_blocksSinceTrigger.store(0);
 }
 
-void CAudio::ResetMeasurement() {
-  std::lock_guard<CIntakeLock> lock(m_intakeLock);
-  ClearRecordingState();
-  ResetDetector();
-  m_captureError.store(0);
-}
-
-void CAudio::FreezeRecording() { m_savedLength.store(m_recordedCount.load()); }
-
-void CAudio::MoveRecordingToStart() {
+void MeasurementCore::MoveRecordingToStart() {
   const int32_t length = m_savedLength.load();
   const int32_t start = m_recordStart.load();
   if (length <= 0 || start == 0) {
@@ -242,4 +191,9 @@ void CAudio::MoveRecordingToStart() {
     m_recordTouched.store(kRecordingSize);
   }
   m_recordStart.store(0);
+}
+
+MeasurementCore::Progress MeasurementCore::ReadProgress() const {
+  return Progress{m_recordedCount.load(), m_recordWrite.load(),        m_ringWrite.load(),    m_blockFill.load(),
+                  m_detector.Learned(),   m_blocksSinceTrigger.load(), m_detector.Threshold()};
 }

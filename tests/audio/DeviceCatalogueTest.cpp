@@ -1,5 +1,5 @@
 // The device catalogue over a scripted device list: ordering, completion of
-// cut names, the mapper entry, the limits, and the volume's target.
+// cut names, the default entry, the limits, and the volume's target.
 // The simulated pair has one short-named device of each kind, so lists long
 // enough to show the rules come from this stand-in.
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/CAudio.h"
+#include "audio/DeviceCatalogue.h"
 #include "audio/sim/CSimLoopback.h"
 
 namespace {
@@ -70,83 +70,90 @@ class CListedDevices : public CAudioDevice {
 
 class CatalogueTest : public ::testing::Test {
  protected:
-  CListedDevices* m_devices = new CListedDevices;
-  std::unique_ptr<CAudio> m_audio = std::make_unique<CAudio>(std::unique_ptr<CAudioDevice>(m_devices));
+  std::unique_ptr<CListedDevices> m_devices = std::make_unique<CListedDevices>();
+  DeviceCatalogue m_catalogue{m_devices.get()};
 };
 
-TEST_F(CatalogueTest, OutputsAreCompletedAndEndWithTheMapper) {
+TEST_F(CatalogueTest, OutputsAreCompletedAndEndWithTheDefault) {
   m_devices->m_outputs = {"Speakers (High Definition Audio Device)", "USB Headset", "HDMI"};
   m_devices->m_descriptions = {"usb headset (stereo)", "SPEAKERS (HIGH DEFINITION AUDIO DEVICE)"};
-  ASSERT_EQ(m_audio->ListOutputs(), 4);
+  ASSERT_EQ(m_catalogue.ListOutputs(), 4);
   // Cut at 31 characters, then completed by the first description that
   // begins with the cut name, whatever the case.
-  EXPECT_STREQ(m_audio->m_outputNames[0], "SPEAKERS (HIGH DEFINITION AUDIO DEVICE)");
-  EXPECT_STREQ(m_audio->m_outputNames[1], "usb headset (stereo)");
-  EXPECT_STREQ(m_audio->m_outputNames[2], "HDMI");  // no description: the reported text
-  EXPECT_STREQ(m_audio->m_outputNames[3], "System default output");
-  EXPECT_STREQ(m_audio->m_outputCaps[3], "System default output");
+  EXPECT_STREQ(m_catalogue.OutputNameAt(0), "SPEAKERS (HIGH DEFINITION AUDIO DEVICE)");
+  EXPECT_STREQ(m_catalogue.OutputNameAt(1), "usb headset (stereo)");
+  EXPECT_STREQ(m_catalogue.OutputNameAt(2), "HDMI");  // no description: the reported text
+  EXPECT_STREQ(m_catalogue.OutputNameAt(3), "System default output");
 }
 
 TEST_F(CatalogueTest, WithoutDescriptionsNamesStayCut) {
   m_devices->m_outputs = {"Speakers (High Definition Audio Device)"};
   m_devices->m_descriptions = {"Speakers (High Definition Audio Device)"};
   m_devices->m_descriptionsAvailable = false;
-  ASSERT_EQ(m_audio->ListOutputs(), 2);
-  EXPECT_STREQ(m_audio->m_outputNames[0], "Speakers (High Definition Audio");
-  EXPECT_EQ(std::strlen(m_audio->m_outputNames[0]), 31u);
+  ASSERT_EQ(m_catalogue.ListOutputs(), 2);
+  EXPECT_STREQ(m_catalogue.OutputNameAt(0), "Speakers (High Definition Audio");
+  EXPECT_EQ(std::strlen(m_catalogue.OutputNameAt(0)), 31u);
 }
 
-TEST_F(CatalogueTest, AtMost31OutputsAndOnlyTheMapperWithoutDevices) {
-  EXPECT_EQ(m_audio->ListOutputs(), 1);
-  EXPECT_STREQ(m_audio->m_outputNames[0], "System default output");
+TEST_F(CatalogueTest, AtMost31OutputsAndOnlyTheDefaultWithoutDevices) {
+  EXPECT_EQ(m_catalogue.ListOutputs(), 1);
+  EXPECT_STREQ(m_catalogue.OutputNameAt(0), "System default output");
   for (int i = 0; i < 40; ++i) {
     m_devices->m_outputs.push_back("Output " + std::to_string(i));
   }
-  ASSERT_EQ(m_audio->ListOutputs(), 32);
-  EXPECT_STREQ(m_audio->m_outputNames[30], "Output 30");
-  EXPECT_STREQ(m_audio->m_outputNames[31], "System default output");
+  ASSERT_EQ(m_catalogue.ListOutputs(), 32);
+  EXPECT_STREQ(m_catalogue.OutputNameAt(30), "Output 30");
+  EXPECT_STREQ(m_catalogue.OutputNameAt(31), "System default output");
 }
 
 TEST_F(CatalogueTest, InputListEndsAtTheFirstNamelessEndpoint) {
   int32_t count = -1;
-  EXPECT_EQ(m_audio->ListInputs(count), kAudioUnexpected);  // none at all
+  EXPECT_EQ(m_catalogue.ListInputs(count), kAudioUnexpected);  // none at all
   m_devices->m_inputs = {"Microphone (USB Audio)", "Line In", "", "After the gap"};
-  ASSERT_EQ(m_audio->ListInputs(count), kAudioOk);
+  ASSERT_EQ(m_catalogue.ListInputs(count), kAudioOk);
   EXPECT_EQ(count, 2);
-  EXPECT_STREQ(m_audio->m_inputNames[1], "Line In");
-  EXPECT_STREQ(m_audio->m_inputNames[2], "");
+  EXPECT_STREQ(m_catalogue.InputNameAt(1), "Line In");
+  EXPECT_STREQ(m_catalogue.InputNameAt(2), "");
 }
 
 TEST_F(CatalogueTest, VolumeActsOnTheChosenOutputOrTheDefault) {
   m_devices->m_outputs = {"A", "B", "C"};
-  m_audio->m_outputCount = m_audio->ListOutputs();
+  ASSERT_EQ(m_catalogue.ListOutputs(), 4);
   float level = 5.0f;
-  EXPECT_FALSE(m_audio->GetOutputVolume(level));  // no output chosen
+  EXPECT_FALSE(m_catalogue.GetOutputVolume(level));  // no output chosen
   EXPECT_EQ(level, -1.0f);
-  EXPECT_FALSE(m_audio->SetOutputVolume(0.5f));
+  EXPECT_FALSE(m_catalogue.SetOutputVolume(0.5f));
 
-  std::strcpy(m_audio->m_outputName, "B");
-  m_audio->m_outputId = 1;
-  EXPECT_TRUE(m_audio->SetOutputVolume(0.5f));
+  m_catalogue.ChooseOutput(1);
+  EXPECT_STREQ(m_catalogue.OutputName(), "B");
+  EXPECT_TRUE(m_catalogue.SetOutputVolume(0.5f));
   EXPECT_EQ(m_devices->m_volumeDevice, 1);
-  m_audio->m_outputId = 3;  // the mapper entry
-  EXPECT_TRUE(m_audio->GetOutputVolume(level));
+  m_catalogue.ChooseOutput(3);  // the default entry
+  EXPECT_STREQ(m_catalogue.OutputName(), "System default output");
+  EXPECT_TRUE(m_catalogue.GetOutputVolume(level));
   EXPECT_EQ(level, 0.25f);
   EXPECT_EQ(m_devices->m_volumeDevice, kDefaultOutput);
-  m_audio->m_outputId = -1;
-  EXPECT_TRUE(m_audio->SetOutputVolume(0.1f));
+  m_catalogue.ChooseOutput(-1);
+  EXPECT_TRUE(m_catalogue.SetOutputVolume(0.1f));
+  EXPECT_EQ(m_devices->m_volumeDevice, kDefaultOutput);
+  // A stored name that is not listed yet plays on the default output.
+  m_catalogue.PresetOutput("C");
+  EXPECT_TRUE(m_catalogue.SetOutputVolume(0.2f));
   EXPECT_EQ(m_devices->m_volumeDevice, kDefaultOutput);
 }
 
 TEST(SimulatedCatalogue, ListsTheLoopbackPair) {
-  auto audio = std::make_unique<CAudio>(std::make_unique<CSimLoopback>(true));
+  CSimLoopback sim(true);
+  DeviceCatalogue catalogue(&sim);
   int32_t count = 0;
-  ASSERT_EQ(audio->ListInputs(count), kAudioOk);
+  ASSERT_EQ(catalogue.ListInputs(count), kAudioOk);
   ASSERT_EQ(count, 1);
-  EXPECT_STREQ(audio->m_inputNames[0], "Simulated microphone");
-  ASSERT_EQ(audio->ListOutputs(), 2);
-  EXPECT_STREQ(audio->m_outputNames[0], "Simulated loudspeaker");
-  EXPECT_STREQ(audio->m_outputNames[1], "System default output");
+  EXPECT_STREQ(catalogue.InputNameAt(0), "Simulated microphone");
+  ASSERT_EQ(catalogue.ListOutputs(), 2);
+  EXPECT_STREQ(catalogue.OutputNameAt(0), "Simulated loudspeaker");
+  EXPECT_STREQ(catalogue.OutputNameAt(1), "System default output");
+  EXPECT_STREQ(DeviceCatalogue::OutputNameAlias("windows audio mapper"), "System default output");
+  EXPECT_STREQ(DeviceCatalogue::OutputNameAlias("USB Headset"), "USB Headset");
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
-// The measurement signal: silence, chord, silence, one period of the start
-// frequency, a 20-second exponential sweep and a tail at the end frequency.
-#include <cstring>
+#include "audio/MeasurementSignal.h"
 
-#include "audio/CAudio.h"
-#include "audio/CTestSignal.h"
+#include <cstring>
+#include <new>
+
+#include "common/CBulkMemory.h"
 
 namespace {
 
@@ -11,7 +11,17 @@ constexpr double kChordSteps[3] = {391.995, 659.255, 1046.5025};
 
 }  // namespace
 
-void CAudio::BuildChord() {
+void* MeasurementSignal::operator new(std::size_t size) {
+  void* memory = CBulkMemory::Allocate(size);
+  if (memory == nullptr) {
+    throw std::bad_alloc();
+  }
+  return memory;
+}
+
+void MeasurementSignal::operator delete(void* memory, std::size_t size) noexcept { CBulkMemory::Free(memory, size); }
+
+void MeasurementSignal::BuildChord() {
   double phases[3] = {0.0, 0.0, 0.0};
   for (int32_t n = 0; n < kChordLength; ++n) {
     double sum = 0.0;
@@ -23,20 +33,18 @@ void CAudio::BuildChord() {
   }
 }
 
-int32_t CAudio::BuildTestSignal(double fMin, double fMax) {
-  m_playPosition.store(0);
-  m_signalLength = 0;
-  std::memset(m_testSignal, 0, sizeof(m_testSignal));
-  m_engineRate = kEngineRate;
+int32_t MeasurementSignal::Build(double fMin, double fMax) {
+  m_length = 0;
+  std::memset(m_samples, 0, sizeof(m_samples));
   if (!CTestSignal::MakesSignal(fMin, fMax)) {
     return 0;
   }
   CTestSignal::FillSineTable(m_sineTable);
   BuildChord();
   int32_t n = kSilenceLength;  // leading silence: already zero
-  std::memcpy(m_testSignal + n, m_chord, sizeof(m_chord));
+  std::memcpy(m_samples + n, m_chord, sizeof(m_chord));
   n += kChordLength + kSilenceLength;
-  n += CTestSignal::WriteSweepPart(m_sineTable, fMin, fMax, m_testSignal + n, kSignalSize - n);
-  m_signalLength = n;
+  n += CTestSignal::WriteSweepPart(m_sineTable, fMin, fMax, m_samples + n, kSignalSize - n);
+  m_length = n;
   return n;
 }

@@ -1,15 +1,12 @@
-// Capture: the input endpoint, the capture thread that feeds every frame to
-// IntakeFrame.
-#include <cerrno>
-#include <chrono>
-#include <cstdio>
-#include <cstring>
-#include <system_error>
-#include <thread>
+#include "audio/CaptureStream.h"
 
-#include "audio/CAudio.h"
-#include "audio/CDeviceResult.h"
+#include <cstdint>
+#include <system_error>
+
 #include "audio/CRealtime.h"
+#include "audio/DeviceCatalogue.h"
+#include "audio/MeasurementCore.h"
+#include "audio/MeasurementSignal.h"
 #include "common/CUtil.h"
 #include "curve/CGraphical.h"
 
@@ -23,24 +20,10 @@ constexpr double kCaptureScale = 1.33;
 constexpr double kLimit = 2147483647.0;
 constexpr uint16_t kCaptureBits = 32;
 constexpr uint16_t kCaptureChannels = 2;
-constexpr uint16_t kCaptureBlockAlign = 8;
+constexpr uint16_t kCaptureFrameBytes = 8;
 
 // A sample the input gain has driven to full scale (or beyond).
 bool AtFullScale(int32_t sample) { return sample >= INT32_MAX || sample <= -INT32_MAX; }
-
-}  // namespace
-
-int32_t CAudio::ScaleCaptured(int32_t sample, double gain) {
-  double value = sample * kCaptureScale * gain;
-  if (value > kLimit) {
-    value = kLimit;
-  } else if (value < -kLimit) {
-    value = -kLimit;
-  }
-  return static_cast<int32_t>(value);
-}
-
-namespace {
 
 // A system error number as a 32-bit result code.
 int32_t SystemErrorCode(int error) {
@@ -63,145 +46,163 @@ bool AdjustCaptureFormat(CAudioFormat& format, uint32_t rate) {
   format.m_channels = kCaptureChannels;
   format.m_bits = kCaptureBits;
   format.m_rate = rate;
-  format.m_blockAlign = kCaptureBlockAlign;
-  format.m_bytesPerSecond = kCaptureBlockAlign * rate;
+  format.m_blockAlign = kCaptureFrameBytes;
+  format.m_bytesPerSecond = kCaptureFrameBytes * rate;
   return true;
 }
 
 }  // namespace
 
-const char* CAudio::ErrorText(int32_t code) {
-  std::memset(m_errorText, 0, sizeof(m_errorText));
-  std::snprintf(m_errorText, sizeof(m_errorText), "%s", CDeviceResult::CaptureCodeText(code).c_str());
-  return m_errorText;
+CaptureStream::CaptureStream(CAudioDevice* device, MeasurementCore& core) : m_device(device), m_core(core) {}
+
+CaptureStream::~CaptureStream() { Close(); }
+
+void CaptureStream::SetDeviceLostHandler(void* context, void (*handler)(void*, int32_t)) {
+  m_lostContext = context;
+  m_lostHandler = handler;
 }
 
-int32_t CAudio::OpenInput(int32_t index) {
-  CloseInput();
-  if (m_enumerator == nullptr || m_captureDevices == 0) {
+int32_t CaptureStream::ScaleCaptured(int32_t sample, double gain) {
+  double value = sample * kCaptureScale * gain;
+  if (value > kLimit) {
+    value = kLimit;
+  } else if (value < -kLimit) {
+    value = -kLimit;
+  }
+  return static_cast<int32_t>(value);
+}
+
+int32_t CaptureStream::Open(const DeviceCatalogue& catalogue, int32_t index) {
+  Close();
+  if (m_device == nullptr || catalogue.InputCount() == 0) {
     return kAudioUnexpected;
   }
-  if (index < 0 || index >= kMaxDevices || static_cast<uint32_t>(index) >= m_captureDevices) {
+  if (index < 0 || index >= catalogue.InputCount()) {
     return kAudioInvalidArg;
   }
-  char name[kDeviceNameSize] = {};
+  char name[DeviceCatalogue::kNameSize] = {};
   int32_t result = m_device->CaptureEndpointName(static_cast<uint32_t>(index), name, sizeof(name));
   if (result != kAudioOk) {
     return result;
   }
   // The endpoint must still be the one the catalogue listed at this index.
-  if (CUtil::CompareNoCase(name, m_inputNames[index]) != 0) {
+  if (CUtil::CompareNoCase(name, catalogue.InputNameAt(index)) != 0) {
     return kAudioUnexpected;
   }
   result = m_device->OpenCaptureEndpoint(static_cast<uint32_t>(index));
   if (result != kAudioOk) {
     return result;
   }
-  m_inputDevice.store(m_device.get());
-  m_requestedRate.store(m_engineRate);
-  result = m_device->GetCaptureMixFormat(m_mixFormat);
+  m_endpointOpen.store(true);
+  CAudioFormat format;
+  result = m_device->GetCaptureMixFormat(format);
   if (result != kAudioOk) {
-    ReleaseCapture();
+    Release();
     return result;
   }
-  const auto rate = static_cast<uint32_t>(m_requestedRate.load());
-  if (!AdjustCaptureFormat(m_mixFormat, rate) || m_mixFormat.m_rate != rate) {
-    ReleaseCapture();
+  const auto rate = static_cast<uint32_t>(MeasurementSignal::kRate);
+  if (!AdjustCaptureFormat(format, rate) || format.m_rate != rate) {
+    Release();
     return kAudioUnexpected;
   }
-  m_engineRate = static_cast<int32_t>(m_mixFormat.m_rate);
   int64_t devicePeriod = 0;  // asked for as the sound system expects; the buffer sets the pace
   result = m_device->GetCaptureDevicePeriod(devicePeriod);
   if (result == kAudioOk) {
-    result = m_device->InitializeCapture(m_mixFormat, kBufferDuration);
+    result = m_device->InitializeCapture(format, kBufferDuration);
   }
   if (result != kAudioOk) {
-    ReleaseCapture();
+    Release();
     return result;
   }
-  m_audioClient.store(m_device.get());
+  m_frameBytes = format.m_blockAlign;
+  m_rate.store(static_cast<int32_t>(format.m_rate));
+  m_client.store(m_device);
   return kAudioOk;
 }
 
-int32_t CAudio::StartCapture() {
-  CAudioDevice* client = m_audioClient.load();
+int32_t CaptureStream::Start() {
+  CAudioDevice* client = m_client.load();
   if (client == nullptr) {
     return kAudioNotInitialized;
   }
-  if (m_captureStage.Exists() || m_captureWorker.joinable()) {
-    StopCapture();
-    if (m_audioClient.load() == nullptr) {
+  if (m_stage.Exists() || m_worker.joinable()) {
+    Stop();
+    client = m_client.load();
+    if (client == nullptr) {
       return kAudioNotInitialized;
     }
   }
-  int32_t result = client->GetCaptureBufferSize(m_bufferFrames);
+  uint32_t bufferFrames = 0;
+  int32_t result = client->GetCaptureBufferSize(bufferFrames);
   if (result == kAudioOk) {
-    m_bufferMicros = static_cast<int64_t>(m_bufferFrames * 1000000.0 / static_cast<double>(m_mixFormat.m_rate));
+    m_bufferMicros = static_cast<int64_t>(bufferFrames * 1000000.0 / static_cast<double>(m_rate.load()));
     result = client->StartCaptureStream();
   }
   if (result != kAudioOk) {
     return result;
   }
-  m_captureClient.store(client);
-  m_captureError.store(0);
+  m_streaming.store(true);
+  m_error.store(0);
+  m_framesFed.store(0);
   {
     std::lock_guard<std::mutex> lock(m_threadLock);
-    m_captureStage.Apply(EThreadEvent::Start);
+    m_stage.Apply(EThreadEvent::Start);
     try {
-      m_captureWorker = std::thread([this] { CaptureThreadProc(); });
+      m_worker = std::thread([this] { ThreadProc(); });
     } catch (const std::system_error& error) {
-      m_captureStage.Apply(EThreadEvent::Join);
+      m_stage.Apply(EThreadEvent::Join);
       return SystemErrorCode(error.code().value());
     }
   }
   CRealtime::SleepMs(kStartWaitMs);
-  return m_captureError.load();
+  return m_error.load();
 }
 
-void CAudio::StopCapture() {
-  m_captureStage.Apply(EThreadEvent::Stop);
+void CaptureStream::Stop() {
+  m_stage.Apply(EThreadEvent::Stop);
   CRealtime::SleepMs(kPollMs);
-  for (int32_t tries = 0; tries < kPollCount && m_captureStage.Alive(); ++tries) {
+  for (int32_t tries = 0; tries < kPollCount && m_stage.Alive(); ++tries) {
     CRealtime::SleepMs(kPollMs);
   }
   {
     // The loop leaves within one packet once asked to stop, so the join ends
     // promptly; a thread is never killed.
     std::lock_guard<std::mutex> lock(m_threadLock);
-    if (m_captureWorker.joinable()) {
-      m_captureWorker.join();
+    if (m_worker.joinable()) {
+      m_worker.join();
     }
-    m_captureStage.Apply(EThreadEvent::Join);
+    m_stage.Apply(EThreadEvent::Join);
   }
-  ReleaseCapture();
+  Release();
 }
 
-void CAudio::CloseInput() {
-  if (m_captureStage.Exists() || m_captureWorker.joinable()) {
-    StopCapture();
+void CaptureStream::Close() {
+  if (m_stage.Exists() || m_worker.joinable()) {
+    Stop();
   }
-  ReleaseCapture();
+  Release();
 }
 
-void CAudio::ReleaseCapture() {
-  if (m_captureClient.exchange(nullptr) != nullptr) {
+void CaptureStream::Release() {
+  if (m_streaming.exchange(false)) {
     m_device->StopCaptureStream();
   }
-  m_audioClient.store(nullptr);
-  if (m_inputDevice.exchange(nullptr) != nullptr) {
+  m_client.store(nullptr);
+  if (m_endpointOpen.exchange(false)) {
     m_device->CloseCaptureEndpoint();
   }
 }
 
-int32_t CAudio::CapturePoint() const {
-  if (m_measuring.load(std::memory_order_relaxed) == 0 || m_triggered.load(std::memory_order_relaxed) == 0) {
+int32_t CaptureStream::CapturePoint() const {
+  if (!m_core.Measuring()) {
     return CMeasurementHealth::kNoPoint;
   }
-  return m_blocksSinceTrigger.load(std::memory_order_relaxed) - kSkippedBlocks;
+  const int32_t point = m_core.NextPoint();
+  return point == MeasurementCore::kNoPoint ? CMeasurementHealth::kNoPoint : point;
 }
 
-int32_t CAudio::FeedPacket(const int32_t* data, uint32_t frames, uint32_t flags) {
-  const double gain = m_inputGain.load(std::memory_order_relaxed);
+void CaptureStream::FeedPacket(const int32_t* data, uint32_t frames, uint32_t flags) {
+  const double gain = m_gain.load(std::memory_order_relaxed);
   const bool silent = (flags & kPacketSilent) != 0 || data == nullptr;
   m_health.CountDeviceReports(m_device->DropoutReports(), CapturePoint(), CGraphical::kMaxPoints);
   for (uint32_t n = 0; n < frames; ++n) {
@@ -210,16 +211,16 @@ int32_t CAudio::FeedPacket(const int32_t* data, uint32_t frames, uint32_t flags)
     const int32_t scaledLeft = ScaleCaptured(left, gain);
     const int32_t scaledRight = ScaleCaptured(right, gain);
     const int32_t point = CapturePoint();  // before the frame completes a block
-    IntakeFrame(scaledLeft, scaledRight);
+    m_core.Intake(scaledLeft, scaledRight);
     const bool clipped = AtFullScale(scaledLeft) || AtFullScale(scaledRight);
     m_health.CountFrame(left, right, clipped, point, CGraphical::kMaxPoints);
   }
-  return kAudioOk;
+  m_framesFed.fetch_add(frames, std::memory_order_relaxed);
 }
 
-int32_t CAudio::RunCaptureLoop() {
-  CAudioDevice* client = m_captureClient.load();
-  while (m_captureStage.Running()) {
+int32_t CaptureStream::RunLoop() {
+  CAudioDevice* client = m_client.load();
+  while (m_stage.Running()) {
     uint32_t frames = 0;
     int32_t result = client->GetNextPacketSize(frames);
     if (result != kAudioOk) {
@@ -237,7 +238,7 @@ int32_t CAudio::RunCaptureLoop() {
         return result;
       }
       FeedPacket(data, frames, flags);
-      if (!m_captureStage.Running()) {
+      if (!m_stage.Running()) {
         return kAudioOk;
       }
       result = client->ReleaseCaptureBuffer(frames);
@@ -252,32 +253,29 @@ int32_t CAudio::RunCaptureLoop() {
   return kAudioOk;
 }
 
-void CAudio::CaptureThreadProc() {
+void CaptureStream::ThreadProc() {
   // Real-time scheduling refused by the system is not a failure.
-  m_mmcssTask.store(CRealtime::Request() ? 1 : 0);
-  {
-    std::lock_guard<CIntakeLock> lock(m_intakeLock);
-    ClearRecordingState();
-  }
-  m_captureError.store(0);
+  const bool realtime = CRealtime::Request();
+  m_core.ClearRecording();
+  m_error.store(0);
   int32_t result = kAudioOk;
-  if (m_mixFormat.m_blockAlign != kCaptureBlockAlign || m_captureClient.load() == nullptr) {
+  if (m_frameBytes != kCaptureFrameBytes || m_client.load() == nullptr) {
     result = kAudioUnsupportedFormat;
   } else {
     // Let the device fill its buffer (twice its duration), in slices so a stop
     // is seen at once.
     const int64_t waitMs = m_bufferMicros / 500;
-    for (int64_t waited = 0; waited < waitMs && m_captureStage.Running(); waited += kPollMs) {
+    for (int64_t waited = 0; waited < waitMs && m_stage.Running(); waited += kPollMs) {
       CRealtime::SleepMs(kPollMs);
     }
-    result = RunCaptureLoop();
+    result = RunLoop();
   }
-  if (m_mmcssTask.exchange(0) != 0) {
+  if (realtime) {
     CRealtime::Revert();
   }
-  m_captureError.store(result);
-  m_captureStage.Apply(EThreadEvent::Leave);
-  if (result != kAudioOk && m_deviceLostHandler != nullptr) {
-    m_deviceLostHandler(m_deviceLostContext, result);
+  m_error.store(result);
+  m_stage.Apply(EThreadEvent::Leave);
+  if (result != kAudioOk && m_lostHandler != nullptr) {
+    m_lostHandler(m_lostContext, result);
   }
 }

@@ -1,0 +1,93 @@
+#pragma once
+// The capture: the input device opened at the engine's rate as 32-bit stereo,
+// and the capture thread that reads it packet by packet and feeds every frame,
+// scaled by the input gain, to the measurement core, counting dropouts and
+// clipping on the way (CMeasurementHealth).
+//
+// Threads: the controlling thread opens, starts, stops and closes and sets
+// the gain. The capture thread reads and feeds; when the device fails it
+// leaves and calls the device-lost handler. Shared words are atomics.
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+#include "audio/CAudioDevice.h"
+#include "audio/CMeasurementHealth.h"
+#include "audio/CThreadStage.h"
+
+class DeviceCatalogue;
+class MeasurementCore;
+
+class CaptureStream {
+ public:
+  // The device and the core outlive the capture.
+  CaptureStream(CAudioDevice* device, MeasurementCore& core);
+  ~CaptureStream();
+  CaptureStream(const CaptureStream&) = delete;
+  CaptureStream& operator=(const CaptureStream&) = delete;
+
+  // Controlling thread: the handler run on the capture thread as it leaves
+  // with a failure code. It must not wait for other threads.
+  void SetDeviceLostHandler(void* context, void (*handler)(void* context, int32_t code));
+
+  // Controlling thread: opens input `index` of the catalogue's list, which
+  // must still be the endpoint listed there; a capture code.
+  int32_t Open(const DeviceCatalogue& catalogue, int32_t index);
+  // Controlling thread: starts the stream and the capture thread; the code
+  // the thread met in its first 100 ms.
+  int32_t Start();
+  // Controlling thread: ends the capture thread (bounded) and releases the
+  // stream and the endpoint.
+  void Stop();
+  void Close();
+
+  // Any thread.
+  void SetGain(double gain) { m_gain.store(gain); }
+  double Gain() const { return m_gain.load(); }
+  bool ThreadAlive() const { return m_stage.Alive(); }
+  // The stream is initialised (opened and not yet closed).
+  bool Initialised() const { return m_client.load() != nullptr; }
+  // The code the capture thread left with (0 while it runs or left well).
+  int32_t LastError() const { return m_error.load(); }
+  // Controlling thread, no capture thread running: forgets the last error.
+  void ClearError() { m_error.store(0); }
+  // Frames fed to the core since the last start (any thread).
+  int64_t FramesCaptured() const { return m_framesFed.load(std::memory_order_relaxed); }
+  // The rate the input was opened at (0 before).
+  int32_t Rate() const { return m_rate.load(); }
+  // Dropouts and clipping of the live measurement running or last run.
+  const CMeasurementHealth& Health() const { return m_health; }
+  // Controlling thread, before a start, so that nothing of the last one shows.
+  void ResetHealth() { m_health.Reset(); }
+
+  // A captured sample times 1.33 and the gain, limited to ±2147483647.
+  static int32_t ScaleCaptured(int32_t sample, double gain);
+
+ private:
+  void ThreadProc();
+  int32_t RunLoop();
+  void FeedPacket(const int32_t* data, uint32_t frames, uint32_t flags);
+  // The response point the next captured frame falls into (CMeasurementHealth).
+  int32_t CapturePoint() const;
+  void Release();
+
+  CAudioDevice* m_device;
+  MeasurementCore& m_core;
+  void* m_lostContext = nullptr;
+  void (*m_lostHandler)(void*, int32_t) = nullptr;
+  std::atomic<double> m_gain{1.0};
+  std::atomic<int32_t> m_rate{0};
+  std::atomic<bool> m_endpointOpen{false};
+  std::atomic<CAudioDevice*> m_client{nullptr};  // stream initialised
+  std::atomic<bool> m_streaming{false};          // stream started
+  int64_t m_bufferMicros = 0;                    // set before the thread starts
+  uint16_t m_frameBytes = 0;                     // set before the thread starts
+  CThreadStage m_stage;                          // the capture thread's life cycle
+  std::atomic<int32_t> m_error{0};
+  std::atomic<int64_t> m_framesFed{0};
+  std::mutex m_threadLock;  // creation and joining of the thread
+  std::thread m_worker;
+  CMeasurementHealth m_health;
+};

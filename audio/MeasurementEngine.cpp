@@ -1,0 +1,13 @@
+#include "audio/MeasurementEngine.h"
+
+MeasurementEngine::MeasurementEngine(std::unique_ptr<CAudioDevice> device)
+    : m_device(std::move(device)),
+      m_core(std::make_unique<MeasurementCore>()),
+      m_signal(std::make_unique<MeasurementSignal>()),
+      m_catalogue(m_device.get()),
+      m_capture(m_device.get(), *m_core),
+      m_player(m_device.get(), *m_core, *m_signal) {}
+
+// The threads end (the player's and the capture's destructors stop them)
+// before the core, the signal and the device go.
+MeasurementEngine::~MeasurementEngine() = default;

@@ -1,0 +1,50 @@
+#pragma once
+// The engine: the device and the parts that run over it, composed once and
+// kept for the program's life. The measurement core (detector, rings,
+// recording), the measurement signal and its player, the capture, and the
+// device catalogue each keep their own state; the measurement session drives
+// them, and the front ends reach the engine only through the session.
+//
+// Threads: built and destroyed on the controlling thread; the parts say which
+// of their calls come from which thread.
+
+#include <memory>
+
+#include "audio/CAudioDevice.h"
+#include "audio/CaptureStream.h"
+#include "audio/DeviceCatalogue.h"
+#include "audio/MeasurementCore.h"
+#include "audio/MeasurementSignal.h"
+#include "audio/SignalPlayer.h"
+
+class MeasurementEngine {
+ public:
+  // The engine owns the device from here on; null: no device (an offline
+  // analysis, or tests of the core).
+  explicit MeasurementEngine(std::unique_ptr<CAudioDevice> device);
+  ~MeasurementEngine();
+  MeasurementEngine(const MeasurementEngine&) = delete;
+  MeasurementEngine& operator=(const MeasurementEngine&) = delete;
+
+  CAudioDevice* Device() { return m_device.get(); }
+  const CAudioDevice* Device() const { return m_device.get(); }
+  MeasurementCore& Core() { return *m_core; }
+  const MeasurementCore& Core() const { return *m_core; }
+  MeasurementSignal& Signal() { return *m_signal; }
+  const MeasurementSignal& Signal() const { return *m_signal; }
+  SignalPlayer& Player() { return m_player; }
+  const SignalPlayer& Player() const { return m_player; }
+  CaptureStream& Capture() { return m_capture; }
+  const CaptureStream& Capture() const { return m_capture; }
+  DeviceCatalogue& Catalogue() { return m_catalogue; }
+  const DeviceCatalogue& Catalogue() const { return m_catalogue; }
+
+ private:
+  // Declared in the order they are built: the device first, so that it goes last.
+  std::unique_ptr<CAudioDevice> m_device;
+  std::unique_ptr<MeasurementCore> m_core;
+  std::unique_ptr<MeasurementSignal> m_signal;
+  DeviceCatalogue m_catalogue;
+  CaptureStream m_capture;
+  SignalPlayer m_player;
+};

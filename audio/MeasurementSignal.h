@@ -1,0 +1,47 @@
+#pragma once
+// The measurement signal: silence, the chord the detector looks for, silence,
+// one period of the start frequency, a 20-second exponential sweep, and a
+// tail at the end frequency. Built once per measurement on the controlling
+// thread, then only read (by the player) until the next build.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "audio/CTestSignal.h"
+
+class MeasurementSignal {
+ public:
+  static constexpr int32_t kRate = CTestSignal::kRate;
+  static constexpr int32_t kSignalSize = 1280000;
+  static constexpr int32_t kChordLength = 24000;
+  static constexpr int32_t kSilenceLength = 24000;
+  static constexpr int32_t kSweepSamples = 20 * kRate;
+  static constexpr int32_t kTailLength = kRate / 5 + 1;
+  // Where the start period begins.
+  static constexpr int32_t kSweepPartStart = 2 * kSilenceLength + kChordLength;
+
+  // Lives in bulk memory: the signal's pages are only faulted in when built.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* memory, std::size_t size) noexcept;
+
+  MeasurementSignal() = default;
+  MeasurementSignal(const MeasurementSignal&) = delete;
+  MeasurementSignal& operator=(const MeasurementSignal&) = delete;
+
+  // Builds the signal for [fMin, fMax]; its length, 0 (and no signal) for a
+  // range that makes none.
+  int32_t Build(double fMin, double fMax);
+  int32_t Length() const { return m_length; }
+  const int16_t* Samples() const { return m_samples; }
+  // The chord alone (valid once a signal has been built).
+  const int16_t* Chord() const { return m_chord; }
+
+ private:
+  void BuildChord();
+
+  int32_t m_length = 0;
+  // Zero from operator new; not initialised here (see MeasurementCore).
+  double m_sineTable[CTestSignal::kSineTableSize + 1];
+  int16_t m_chord[kChordLength];
+  int16_t m_samples[kSignalSize];
+};
