@@ -26,7 +26,7 @@
 #include "audio/CThreadStage.h"
 #include "common/CBulkMemory.h"
 
-class CGraphical;
+class ResponseCurve;
 
 class CAudio {
  public:
@@ -75,7 +75,7 @@ class CAudio {
   CAudio& operator=(const CAudio&) = delete;
 
   // Where AnalyseBlock hands its points (may be null: points are discarded).
-  void SetGraph(CGraphical* graph) { m_graph = graph; }
+  void SetGraph(ResponseCurve* graph) { m_graph = graph; }
   // The main window's end-of-replay handler, run on the playback thread when
   // the loaded recording is exhausted. It must not wait for other threads.
   void SetReplayEndHandler(void* context, void (*handler)(void* context));
@@ -261,7 +261,7 @@ class CAudio {
   int32_t VolumeDevice() const;
 
   std::unique_ptr<CAudioDevice> m_device;
-  CGraphical* m_graph = nullptr;
+  ResponseCurve* m_graph = nullptr;
   void* m_replayEndContext = nullptr;
   void (*m_replayEndHandler)(void*) = nullptr;
   void* m_deviceLostContext = nullptr;

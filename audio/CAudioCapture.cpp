@@ -11,7 +11,7 @@
 #include "audio/CDeviceResult.h"
 #include "audio/CRealtime.h"
 #include "common/CUtil.h"
-#include "curve/CGraphical.h"
+#include "curve/ResponseCurve.h"
 
 namespace {
 
@@ -203,7 +203,7 @@ int32_t CAudio::CapturePoint() const {
 int32_t CAudio::FeedPacket(const int32_t* data, uint32_t frames, uint32_t flags) {
   const double gain = m_inputGain.load(std::memory_order_relaxed);
   const bool silent = (flags & kPacketSilent) != 0 || data == nullptr;
-  m_health.CountDeviceReports(m_device->DropoutReports(), CapturePoint(), CGraphical::kMaxPoints);
+  m_health.CountDeviceReports(m_device->DropoutReports(), CapturePoint(), ResponseCurve::kMaxPoints);
   for (uint32_t n = 0; n < frames; ++n) {
     const int32_t left = silent ? 0 : data[2 * n];
     const int32_t right = silent ? 0 : data[2 * n + 1];
@@ -212,7 +212,7 @@ int32_t CAudio::FeedPacket(const int32_t* data, uint32_t frames, uint32_t flags)
     const int32_t point = CapturePoint();  // before the frame completes a block
     IntakeFrame(scaledLeft, scaledRight);
     const bool clipped = AtFullScale(scaledLeft) || AtFullScale(scaledRight);
-    m_health.CountFrame(left, right, clipped, point, CGraphical::kMaxPoints);
+    m_health.CountFrame(left, right, clipped, point, ResponseCurve::kMaxPoints);
   }
   return kAudioOk;
 }

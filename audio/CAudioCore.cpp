@@ -7,7 +7,7 @@
 
 #include "audio/BandPassCoefficients.h"
 #include "audio/CAudio.h"
-#include "curve/CGraphical.h"
+#include "curve/ResponseCurve.h"
 
 namespace {
 

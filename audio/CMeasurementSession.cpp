@@ -5,7 +5,7 @@
 
 #include "audio/CAudio.h"
 #include "audio/CRealtime.h"
-#include "curve/CGraphical.h"
+#include "curve/ResponseCurve.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ void CopyName(char* destination, size_t size, const char* source) { std::snprint
 
 }  // namespace
 
-CMeasurementSession::CMeasurementSession(CAudio& audio, CGraphical& graph, IMeasurementListener* listener)
+CMeasurementSession::CMeasurementSession(CAudio& audio, ResponseCurve& graph, IMeasurementListener* listener)
     : m_audio(audio), m_graph(graph), m_listener(listener) {
   m_audio.SetGraph(&m_graph);
   m_graph.SetNotifications(this, PointAdded, CurveFull);
@@ -121,7 +121,7 @@ double CMeasurementSession::GainOfDb(double db) { return std::pow(10.0, db / 20.
 
 void CMeasurementSession::Clear() {
   m_graph.ResetCurve();
-  m_graph.m_measurementEnded.store(0);
+  m_graph.ClearMeasurementEnded();
   m_audio.ResetMeasurement();
 }
 

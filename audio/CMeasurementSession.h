@@ -15,7 +15,7 @@
 #include "common/CBulkMemory.h"
 
 class CAudio;
-class CGraphical;
+class ResponseCurve;
 
 class IMeasurementListener {
  public:
@@ -38,7 +38,7 @@ class CMeasurementSession {
  public:
   // Makes `graph` the curve the engine feeds and hooks the engine's and the
   // curve's notifications; both outlive the session.
-  CMeasurementSession(CAudio& audio, CGraphical& graph, IMeasurementListener* listener);
+  CMeasurementSession(CAudio& audio, ResponseCurve& graph, IMeasurementListener* listener);
   ~CMeasurementSession();
   CMeasurementSession(const CMeasurementSession&) = delete;
   CMeasurementSession& operator=(const CMeasurementSession&) = delete;
@@ -99,7 +99,7 @@ class CMeasurementSession {
   void Settle(int32_t ms) const;
 
   CAudio& m_audio;
-  CGraphical& m_graph;
+  ResponseCurve& m_graph;
   IMeasurementListener* m_listener;
   bool m_settlePauses = true;
 };

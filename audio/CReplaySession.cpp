@@ -17,7 +17,7 @@ constexpr int32_t kAllOutputs = CAudio::kMaxDevices;
 
 CReplaySession::CReplaySession()
     : m_audio(std::make_unique<CAudio>(std::make_unique<CSimLoopback>(kFastSimulation))),
-      m_graph(std::make_unique<CGraphical>()),
+      m_graph(std::make_unique<ResponseCurve>()),
       m_session(std::make_unique<CMeasurementSession>(*m_audio, *m_graph, static_cast<IMeasurementListener*>(this))) {
   // The pauses let a window repaint and a capture thread notice the flags;
   // here there is neither.

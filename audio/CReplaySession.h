@@ -12,7 +12,7 @@
 #include "audio/CAudio.h"
 #include "audio/CMeasurementSession.h"
 #include "common/CBulkMemory.h"
-#include "curve/CGraphical.h"
+#include "curve/ResponseCurve.h"
 
 class CReplaySession : private IMeasurementListener {
  public:
@@ -26,7 +26,7 @@ class CReplaySession : private IMeasurementListener {
   bool Run(CBulkArray<int16_t> samples, int32_t count);
   const std::string& Error() const { return m_error; }
   const CAudio& Audio() const { return *m_audio; }
-  const CGraphical& Graph() const { return *m_graph; }
+  const ResponseCurve& Graph() const { return *m_graph; }
   int32_t PointCount() const { return m_graph->PointCount(); }
 
  private:
@@ -36,7 +36,7 @@ class CReplaySession : private IMeasurementListener {
   bool WaitForEnd(int32_t sampleCount);
 
   std::unique_ptr<CAudio> m_audio;
-  std::unique_ptr<CGraphical> m_graph;
+  std::unique_ptr<ResponseCurve> m_graph;
   std::unique_ptr<CMeasurementSession> m_session;
   std::mutex m_lock;
   std::condition_variable m_changed;

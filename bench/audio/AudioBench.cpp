@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "audio/CAudio.h"
-#include "curve/CGraphical.h"
+#include "curve/ResponseCurve.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ void BM_IntakeDetecting(benchmark::State& state) {
 
 void BM_IntakeDelivering(benchmark::State& state) {
   auto audio = std::make_unique<CAudio>(nullptr);
-  auto graph = std::make_unique<CGraphical>();
+  auto graph = std::make_unique<ResponseCurve>();
   audio->SetGraph(graph.get());
   audio->ResetMeasurement();
   audio->m_measuring.store(1);

@@ -5,7 +5,7 @@
 
 #include "audio/CAudio.h"
 #include "audio/pulse/CPulseDevice.h"
-#include "curve/CGraphical.h"
+#include "curve/ResponseCurve.h"
 #include "tests/audio/AudioTestSupport.h"
 #include "tests/pulse/PulseTestSupport.h"
 
@@ -58,7 +58,7 @@ class PulseEngine : public ::testing::Test {
     std::snprintf(m_audio->m_outputName, sizeof m_audio->m_outputName, "%s", m_audio->m_outputNames[index]);
   }
 
-  CGraphical m_graph;
+  ResponseCurve m_graph;
   std::unique_ptr<CAudio> m_audio;
   int m_inputs = 0;
 };

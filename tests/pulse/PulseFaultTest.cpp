@@ -5,7 +5,7 @@
 
 #include "audio/CAudio.h"
 #include "audio/pulse/CPulseDevice.h"
-#include "curve/CGraphical.h"
+#include "curve/ResponseCurve.h"
 #include "tests/audio/AudioTestSupport.h"
 #include "tests/pulse/PulseTestSupport.h"
 
@@ -35,7 +35,7 @@ TEST(PulseServerKilled, MeasurementEndsCleanlyAndTheNextOpenExplains) {
   auto device = std::make_unique<CPulseDevice>();
   ASSERT_TRUE(device->Connect()) << device->LastErrorDetail();
   auto audio = std::make_unique<CAudio>(std::move(device));
-  CGraphical graph;
+  ResponseCurve graph;
   audio->SetGraph(&graph);
 
   int32_t inputs = 0;

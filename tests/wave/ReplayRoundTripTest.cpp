@@ -24,7 +24,7 @@ double AsRecorded(double liveDb) {
   return CAudio::BlockLevelDb(static_cast<int32_t>(peak / 65536 * 65535));
 }
 
-std::vector<double> Points(const CGraphical& graph) {
+std::vector<double> Points(const ResponseCurve& graph) {
   std::vector<double> points;
   for (int32_t k = 0; k < graph.PointCount(); ++k)
     points.push_back(graph.RawPoint(k));
@@ -54,10 +54,9 @@ TEST(ReplayRoundTrip, SavedMeasurementReplaysToItsCurve) {
   const std::string path = (wavfix::ScratchDir() / "Living room.wav").string();
   auto writer = std::make_unique<CWave>();
   std::string message;
-  ASSERT_EQ(
-      CRecordingFile::Save(*writer, path.c_str(), live.Graph().m_measurementEnded.load() != 0, live.Audio().m_recording,
-                           live.Audio().m_savedLength.load(), kFMin, kFMax, "Mic 7", message),
-      CRecordingFile::ESave::Saved)
+  ASSERT_EQ(CRecordingFile::Save(*writer, path.c_str(), live.Graph().MeasurementEnded(), live.Audio().m_recording,
+                                 live.Audio().m_savedLength.load(), kFMin, kFMax, "Mic 7", message),
+            CRecordingFile::ESave::Saved)
       << message;
 
   CWave wave;
