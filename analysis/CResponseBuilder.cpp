@@ -5,11 +5,11 @@
 #include <cstring>
 #include <limits>
 
-#include "analysis/CCalibrationCurve.h"
 #include "analysis/CRegularisedDivision.h"
 #include "analysis/CSweepDeconvolver.h"
 #include "analysis/WideVectors.h"
 #include "common/CBeside.h"
+#include "common/CalibrationText.h"
 
 namespace {
 
@@ -80,8 +80,8 @@ CWindowed GateLinear(const CDeconvolution& d, double gateMs) {
                 static_cast<int32_t>(std::lround(gateMs * kSamplesPerMs)));
 }
 
-double Correction(const CCalibrationCurve* calibration, double f) {
-  return calibration != nullptr ? calibration->LevelAt(f) : 0.0;
+double Correction(const CCalibrationPoints* calibration, double f) {
+  return calibration != nullptr ? calibration->LevelAtFrequency(f) : 0.0;
 }
 
 void AddDistortion(const CDeconvolution& d, const CResponseOptions& options,

@@ -11,15 +11,15 @@
 
 #include "analysis/CDeconvolution.h"
 
-class CCalibrationCurve;
+class CCalibrationPoints;
 
 struct CResponseOptions {
-  double m_gateMs = 0.0;                             // window after the peak; 0: ungated (CResponseBuilder::kUngatedMs)
-  int32_t m_smoothing = 0;                           // N of a 1/N-octave power smoothing; 0: none
-  int32_t m_pointsPerOctave = 48;                    // grid density, unless m_points > 0
-  int32_t m_points = 0;                              // this many points from fMin to the top instead
-  bool m_distortion = false;                         // also the harmonics against the fundamental
-  const CCalibrationCurve* m_calibration = nullptr;  // subtracted when given
+  double m_gateMs = 0.0;           // window after the peak; 0: ungated (CResponseBuilder::kUngatedMs)
+  int32_t m_smoothing = 0;         // N of a 1/N-octave power smoothing; 0: none
+  int32_t m_pointsPerOctave = 48;  // grid density, unless m_points > 0
+  int32_t m_points = 0;            // this many points from fMin to the top instead
+  bool m_distortion = false;       // also the harmonics against the fundamental
+  const CCalibrationPoints* m_calibration = nullptr;  // subtracted when given
 };
 
 struct CDistortionPoint {

@@ -15,7 +15,8 @@
 #include <QPushButton>
 
 namespace {
-constexpr int kMinValidColumns = 10;
+constexpr double kPreviewFMin = 20.0;  // the preview's range
+constexpr double kPreviewFMax = 20000.0;
 }  // namespace
 
 CMicroSelect::CMicroSelect(CPhonometApp& app, CPrompt& prompt, CFileChooser& files, CPhonometDlg& mainWindow,
@@ -79,58 +80,62 @@ int32_t CMicroSelect::Selected() const { return m_app.m_micro.SelectedMicrophone
 void CMicroSelect::SetSelected(int32_t index) { m_app.m_micro.SetSelected(index); }
 
 int32_t CMicroSelect::FillList() {
-  CMicroListProc& micro = m_app.m_micro;
+  MicrophoneCalibrations& micro = m_app.m_micro;
   SetSelected(-1);
   const int32_t n = micro.ScanCalibrationFiles();
   m_filling = true;
   m_list->clear();
-  for (int32_t i = 0; i < micro.m_calibCount; ++i) {
-    auto* item = new QListWidgetItem(QString::fromUtf8(micro.m_calibNames[i].c_str()));
+  for (int32_t i = 0; i < micro.Count(); ++i) {
+    auto* item = new QListWidgetItem(QString::fromUtf8(micro.Name(i).c_str()));
     item->setData(Qt::UserRole, item->text());
     m_list->addItem(item);
   }
   if (m_list->count() > 0) {
-    m_dirBox->setText(QString::fromUtf8(micro.m_calibDir));
+    m_dirBox->setText(QString::fromUtf8(micro.Directory().c_str()));
   } else {
     SetSelected(-1);
     m_dirBox->setText(QStringLiteral("Select a Directory"));
   }
   if (Selected() >= 0) {
     m_list->setCurrentRow(Selected());
-    m_nameLabel->setText(QString::fromUtf8(micro.m_calibNames[Selected()].c_str()));
+    m_nameLabel->setText(QString::fromUtf8(micro.Name(Selected()).c_str()));
   }
   m_filling = false;
   return n;
 }
 
 void CMicroSelect::RejectCurve(const std::string& path) {
-  m_prompt.Message(CMicroListProc::InvalidCurveText(path).c_str(), "Phonometrica");
+  m_prompt.Message(MicrophoneCalibrations::InvalidCurveText(path).c_str(), "Phonometrica");
   SetSelected(-1);
   m_preview->SetShowCurve(false);
 }
 
 void CMicroSelect::LoadPreview(int32_t index) {
-  CMicroListProc& micro = m_app.m_micro;
-  if (index < 0 || index >= micro.m_calibCount) return;
+  MicrophoneCalibrations& micro = m_app.m_micro;
+  if (index < 0 || index >= micro.Count()) return;
   double curve[CMicroPreview::kCurvePoints];
-  if (!micro.ReadCalibrationCurve(micro.m_calibPaths[index].c_str(), 20, 20000, curve)) {
-    RejectCurve(micro.m_calibPaths[index]);
+  if (!micro.ReadCalibrationCurve(micro.Path(index).c_str(), kPreviewFMin, kPreviewFMax, curve)) {
+    RejectCurve(micro.Path(index));
     return;
   }
-  if (m_preview->SetCurve(curve) < kMinValidColumns) {
-    RejectCurve(micro.m_calibPaths[index]);
-    return;
+  m_preview->SetCurve(curve);
+  // What was assumed in reading the file is said once, when it is chosen.
+  if (!micro.Warnings().empty()) {
+    std::string text;
+    for (const std::string& warning : micro.Warnings())
+      text += (text.empty() ? "" : "\n") + warning;
+    m_prompt.Message(text.c_str(), "Phonometrica", CPrompt::kWarning);
   }
   SetSelected(index);
-  m_nameLabel->setText(QString::fromUtf8(micro.m_calibNames[index].c_str()));
+  m_nameLabel->setText(QString::fromUtf8(micro.Name(index).c_str()));
   m_preview->SetShowCurve(true);
   m_preview->update();
 }
 
 void CMicroSelect::SelectDirectory() {
-  CMicroListProc& micro = m_app.m_micro;
+  MicrophoneCalibrations& micro = m_app.m_micro;
   std::string folder;
-  if (!m_files.ChooseFolder(micro.m_calibDir, folder)) return;
+  if (!m_files.ChooseFolder(micro.Directory().c_str(), folder)) return;
   micro.ChooseDirectory(folder.c_str());
   FillList();
   update();
@@ -138,8 +143,8 @@ void CMicroSelect::SelectDirectory() {
 
 void CMicroSelect::Apply() {
   const int32_t selected = Selected();
-  if (selected >= 0 && selected < m_app.m_micro.m_calibCount)
-    m_app.m_prefs.SetString(m_app.m_micro.m_calibNames[selected].c_str(), "MicroSelected");
+  if (selected >= 0 && selected < m_app.m_micro.Count())
+    m_app.m_prefs.SetString(m_app.m_micro.Name(selected).c_str(), "MicroSelected");
   accept();
 }
 

@@ -3,10 +3,10 @@
 // whole run, finds the data directories and runs the main window.
 #include "app/CAppState.h"
 #include "audio/MeasurementEngine.h"
-#include "calibration/CMicroListProc.h"
+#include "calibration/MicrophoneCalibrations.h"
 #include "common/CPreferences.h"
 #include "common/CUtil.h"
-#include "curve/CGraphical.h"
+#include "curve/ResponseCurve.h"
 #include "graph/CGraphPainter.h"
 #include "graph/CPrinter.h"
 #include "wave/CWave.h"
@@ -37,11 +37,11 @@ class CPhonometApp {
   // Owned objects, built in this order and destroyed in reverse.
   CUtil m_util;
   CPreferences m_prefs;
-  CGraphical m_graph;
+  ResponseCurve m_graph;
   std::unique_ptr<MeasurementEngine> m_engine;
   CWave m_wave;
   CPrinter m_printer;
-  CMicroListProc m_micro;
+  MicrophoneCalibrations m_micro;
   CAppState m_state;
   CGraphPainter m_painter;
 };

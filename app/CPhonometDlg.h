@@ -3,10 +3,10 @@
 // display range, the measurement and the file commands. It owns no engine
 // object; it drives the application's engine through a measurement session.
 #include "app/CDialogServices.h"
-#include "app/CDisplayRange.h"
 #include "app/CMainLayout.h"
 #include "audio/CMeasurementSession.h"
 #include "common/CUtil.h"
+#include "curve/CDisplayRange.h"
 
 #include <QCursor>
 #include <QDialog>

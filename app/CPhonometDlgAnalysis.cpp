@@ -9,10 +9,10 @@
 void CPhonometDlg::OpenAnalysis(const char* recordingPath, bool measured) {
   CAnalysisWindow* window = CAnalysisWindow::Show(this, &m_app.m_prefs, recordingPath == nullptr && !measured);
   const int32_t selected = m_app.m_micro.SelectedMicrophone();
-  const bool applied = m_app.m_micro.CalibrationApplied() && selected >= 0 && selected < m_app.m_micro.m_calibCount;
+  const bool applied = m_app.m_micro.CalibrationApplied() && selected >= 0 && selected < m_app.m_micro.Count();
   if (applied) {
-    window->SetCalibration(QString::fromStdString(m_app.m_micro.m_calibPaths[selected]),
-                           QString::fromStdString(m_app.m_micro.m_calibNames[selected]));
+    window->SetCalibration(QString::fromStdString(m_app.m_micro.Path(selected)),
+                           QString::fromStdString(m_app.m_micro.Name(selected)));
     window->SetCalibrationApplied(true);
   }
   if (recordingPath != nullptr) window->AddRecording(QString::fromUtf8(recordingPath));

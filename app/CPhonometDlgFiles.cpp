@@ -82,9 +82,9 @@ void CPhonometDlg::LoadRecording() {
 
   const int32_t selected = m_app.m_micro.SelectedMicrophone();
   char caption[CUtil::kFormatSize];
-  if (selected >= 0 && selected < m_app.m_micro.m_calibCount)
+  if (selected >= 0 && selected < m_app.m_micro.Count())
     CUtil::FormatText(caption, "Playing \"%s\" captured with microphone \"%s\"", loaded.name.c_str(),
-                      m_app.m_micro.m_calibNames[selected].c_str());
+                      m_app.m_micro.Name(selected).c_str());
   else
     CUtil::FormatText(caption, "Playing File \"%s\"", loaded.name.c_str());
   state.m_view.m_graphCaption = caption;
@@ -98,7 +98,7 @@ void CPhonometDlg::LoadRecording() {
 }
 
 void CPhonometDlg::SelectRecordingMicrophone(const char* name, double fMin, double fMax) {
-  CMicroListProc& micro = m_app.m_micro;
+  MicrophoneCalibrations& micro = m_app.m_micro;
   CPreferences& prefs = m_app.m_prefs;
   char previous[CUtil::kPathSize];
   prefs.GetString(previous, "MicroSelected", "");
@@ -108,13 +108,12 @@ void CPhonometDlg::SelectRecordingMicrophone(const char* name, double fMin, doub
     char text[CUtil::kFormatSize];
     CUtil::FormatText(text, "Sorry, could not find microphone \"%s\" for calibration", name);
     m_prompt.Message(text, kTitle);
-  } else if (micro.CheckCalibrationFile(i) &&
-             micro.ReadCalibrationCurve(micro.m_calibPaths[i].c_str(), fMin, fMax, m_app.m_graph.m_calibCorrection)) {
+  } else if (micro.LoadCorrection(i, fMin, fMax)) {
     micro.SetSelected(i);
     SetCalibrationIndicator(true);
     return;
   } else {
-    m_prompt.Message(CMicroListProc::InvalidCurveText(micro.m_calibPaths[i]).c_str(), kTitle);
+    m_prompt.Message(MicrophoneCalibrations::InvalidCurveText(micro.Path(i)).c_str(), kTitle);
   }
   prefs.SetString(previous, "MicroSelected");
   micro.SetSelected(-1);
@@ -125,7 +124,7 @@ void CPhonometDlg::PrepareReplayWindow(double fMin, double fMax) {
   SetStartBusy();  // the start button stops the replay
   m_app.m_graph.ResetCurve();
   ResetCursor();
-  m_app.m_graph.m_measurementEnded = 0;
+  m_app.m_graph.ClearMeasurementEnded();
   SetFMin(fMin, false);
   SetFMax(fMax, false);
   SetFMin(fMin, true);
@@ -152,7 +151,7 @@ void CPhonometDlg::StartReplay() {
 void CPhonometDlg::SaveRecording() {
   const CMeasurementSession& audio = m_session;
   CAppState& state = m_app.m_state;
-  const bool ended = m_app.m_graph.m_measurementEnded.load() != 0;
+  const bool ended = m_app.m_graph.MeasurementEnded();
   if (!ended || audio.SavedLength() < CRecordingFile::kMinSavedSamples) {
     m_prompt.Message("No new capture performed", kTitle);
     return;

@@ -213,29 +213,22 @@ void CPhonometDlg::CalibrationButton() {
   if (wasApplied) ShiftCurveByCalibration(false);
 }
 
-// A curve on screen, neither measuring nor replaying, follows a change of the
-// calibration at once: the correction over its measured range is taken off
-// (applied) or put back (removed).
+// The curve follows a change of the calibration at once, during a measurement
+// too: the curve keeps its points as measured and shows them less the
+// correction over its measured range while the calibration is applied.
 void CPhonometDlg::ShiftCurveByCalibration(bool applied) {
-  CGraphical& graph = m_app.m_graph;
-  const CMeasurementSession& audio = m_session;
-  if (audio.Measuring() || audio.Replaying() || !graph.HasData()) return;
-  if (applied) {
-    const int32_t c = m_app.m_micro.SelectedMicrophone();
-    const CGraphView& view = m_app.m_state.m_view;
-    if (c < 0 || c >= m_app.m_micro.m_calibCount ||
-        !m_app.m_micro.ReadCalibrationCurve(m_app.m_micro.m_calibPaths[c].c_str(), view.m_measuredFMin,
-                                            view.m_measuredFMax, graph.m_calibCorrection))
-      return;
-  }
-  graph.ShiftByCorrection(applied ? -1.0 : 1.0);
-  if (m_app.m_state.m_view.m_showSmoothed) graph.Smooth();
+  const CGraphView& view = m_app.m_state.m_view;
+  if (!(view.m_measuredFMin > 0.0)) return;  // no curve measured
+  if (applied &&
+      !m_app.m_micro.LoadCorrection(m_app.m_micro.SelectedMicrophone(), view.m_measuredFMin, view.m_measuredFMax))
+    return;
+  if (view.m_showSmoothed) m_app.m_graph.Smooth();
   if (!m_replayCurve) UpdateMeasuredCaption();
   RepaintNow();
 }
 
 void CPhonometDlg::SetSmoothing(bool on) {
-  CGraphical& graph = m_app.m_graph;
+  ResponseCurve& graph = m_app.m_graph;
   if (graph.HasData() && on) {
     m_controls.m_smoothButton->SetState(true, kLightBlue, m_controls.m_smoothButton->Caption());
     graph.Smooth();

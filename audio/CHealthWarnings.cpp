@@ -6,7 +6,7 @@
 #include "audio/CMeasurementHealth.h"
 #include "audio/MeasurementCore.h"
 #include "audio/MeasurementSignal.h"
-#include "curve/CGraphical.h"
+#include "curve/ResponseCurve.h"
 
 namespace {
 
@@ -26,9 +26,9 @@ std::string Hertz(double f) {
 }  // namespace
 
 double CHealthWarnings::PointFrequency(double fMin, double fMax, int32_t point) {
-  const int32_t steps = CGraphical::kMaxPoints - 1;
+  const int32_t steps = ResponseCurve::kMaxPoints - 1;
   const int32_t k = point < 0 ? 0 : (point > steps ? steps : point);
-  return CGraphical::PointFrequency(fMin, fMax, k);
+  return ResponseCurve::PointFrequency(fMin, fMax, k);
 }
 
 std::string CHealthWarnings::Dropout(const CMeasurementHealth& health, double fMin, double fMax) {

@@ -4,7 +4,7 @@
 
 #include "audio/CRealtime.h"
 #include "audio/MeasurementEngine.h"
-#include "curve/CGraphical.h"
+#include "curve/ResponseCurve.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ constexpr int32_t kPlaybackEndDelayMs = 20;
 
 }  // namespace
 
-CMeasurementSession::CMeasurementSession(MeasurementEngine& engine, CGraphical& graph, IMeasurementListener* listener)
+CMeasurementSession::CMeasurementSession(MeasurementEngine& engine, ResponseCurve& graph, IMeasurementListener* listener)
     : m_engine(engine), m_graph(graph), m_listener(listener) {
   m_engine.Core().SetCurve(&m_graph);
   m_graph.SetNotifications(this, PointAdded, CurveFull);
@@ -146,7 +146,7 @@ const int16_t* CMeasurementSession::Signal() const { return m_engine.Signal().Sa
 
 void CMeasurementSession::Clear() {
   m_graph.ResetCurve();
-  m_graph.m_measurementEnded.store(0);
+  m_graph.ClearMeasurementEnded();
   m_engine.Core().Reset();
   m_engine.Capture().ClearError();
 }

@@ -18,7 +18,7 @@
 #include "audio/CMeasurementHealth.h"
 #include "common/CBulkMemory.h"
 
-class CGraphical;
+class ResponseCurve;
 class MeasurementEngine;
 
 class IMeasurementListener {
@@ -42,7 +42,7 @@ class CMeasurementSession {
  public:
   // Makes `graph` the curve the engine feeds and hooks the engine's and the
   // curve's notifications; both outlive the session.
-  CMeasurementSession(MeasurementEngine& engine, CGraphical& graph, IMeasurementListener* listener);
+  CMeasurementSession(MeasurementEngine& engine, ResponseCurve& graph, IMeasurementListener* listener);
   ~CMeasurementSession();
   CMeasurementSession(const CMeasurementSession&) = delete;
   CMeasurementSession& operator=(const CMeasurementSession&) = delete;
@@ -150,7 +150,7 @@ class CMeasurementSession {
   void Settle(int32_t ms) const;
 
   MeasurementEngine& m_engine;
-  CGraphical& m_graph;
+  ResponseCurve& m_graph;
   IMeasurementListener* m_listener;
   bool m_settlePauses = true;
 };

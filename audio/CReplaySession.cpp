@@ -4,7 +4,7 @@
 
 CReplaySession::CReplaySession()
     : m_engine(std::make_unique<MeasurementEngine>(nullptr)),
-      m_graph(std::make_unique<CGraphical>()),
+      m_graph(std::make_unique<ResponseCurve>()),
       m_session(std::make_unique<CMeasurementSession>(*m_engine, *m_graph, nullptr)) {
   m_session->SetSettlePauses(false);
 }

@@ -8,7 +8,7 @@
 
 #include "audio/CMeasurementSession.h"
 #include "common/CBulkMemory.h"
-#include "curve/CGraphical.h"
+#include "curve/ResponseCurve.h"
 
 class MeasurementEngine;
 
@@ -24,12 +24,12 @@ class CReplaySession {
   bool Run(CBulkArray<int16_t> samples, int32_t count);
   const std::string& Error() const { return m_error; }
   const CMeasurementSession& Session() const { return *m_session; }
-  const CGraphical& Graph() const { return *m_graph; }
+  const ResponseCurve& Graph() const { return *m_graph; }
   int32_t PointCount() const { return m_graph->PointCount(); }
 
  private:
   std::unique_ptr<MeasurementEngine> m_engine;
-  std::unique_ptr<CGraphical> m_graph;
+  std::unique_ptr<ResponseCurve> m_graph;
   std::unique_ptr<CMeasurementSession> m_session;
   std::string m_error;
 };

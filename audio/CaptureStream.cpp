@@ -8,7 +8,7 @@
 #include "audio/MeasurementCore.h"
 #include "audio/MeasurementSignal.h"
 #include "common/CUtil.h"
-#include "curve/CGraphical.h"
+#include "curve/ResponseCurve.h"
 
 namespace {
 
@@ -204,7 +204,7 @@ int32_t CaptureStream::CapturePoint() const {
 void CaptureStream::FeedPacket(const int32_t* data, uint32_t frames, uint32_t flags) {
   const double gain = m_gain.load(std::memory_order_relaxed);
   const bool silent = (flags & kPacketSilent) != 0 || data == nullptr;
-  m_health.CountDeviceReports(m_device->DropoutReports(), CapturePoint(), CGraphical::kMaxPoints);
+  m_health.CountDeviceReports(m_device->DropoutReports(), CapturePoint(), ResponseCurve::kMaxPoints);
   for (uint32_t n = 0; n < frames; ++n) {
     const int32_t left = silent ? 0 : data[2 * n];
     const int32_t right = silent ? 0 : data[2 * n + 1];
@@ -213,7 +213,7 @@ void CaptureStream::FeedPacket(const int32_t* data, uint32_t frames, uint32_t fl
     const int32_t point = CapturePoint();  // before the frame completes a block
     m_core.Intake(scaledLeft, scaledRight);
     const bool clipped = AtFullScale(scaledLeft) || AtFullScale(scaledRight);
-    m_health.CountFrame(left, right, clipped, point, CGraphical::kMaxPoints);
+    m_health.CountFrame(left, right, clipped, point, ResponseCurve::kMaxPoints);
   }
   m_framesFed.fetch_add(frames, std::memory_order_relaxed);
 }

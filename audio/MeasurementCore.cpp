@@ -8,7 +8,7 @@
 #include <new>
 
 #include "common/CBulkMemory.h"
-#include "curve/CGraphical.h"
+#include "curve/ResponseCurve.h"
 
 namespace {
 

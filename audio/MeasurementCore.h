@@ -20,7 +20,7 @@
 #include "audio/CIntakeLock.h"
 #include "audio/ChordDetector.h"
 
-class CGraphical;
+class ResponseCurve;
 
 // What the engine is doing with the frames: nothing but recording them, a
 // live measurement (the signal plays and its echo is analysed), or the
@@ -55,7 +55,7 @@ class MeasurementCore {
 
   // Controlling thread, while no producer runs: where the block levels go
   // (null: they are dropped).
-  void SetCurve(CGraphical* curve) { m_curve = curve; }
+  void SetCurve(ResponseCurve* curve) { m_curve = curve; }
   // Any thread: the mode; complete blocks are analysed in every mode but
   // Idle, frames are recorded in all of them.
   void SetMode(EMeasureMode mode) { m_mode.store(mode); }
@@ -141,7 +141,7 @@ class MeasurementCore {
   std::atomic<int32_t> m_blocksSinceTrigger{0};
   std::atomic<int32_t> m_ringWrite{0};
   std::atomic<EMeasureMode> m_mode{EMeasureMode::Idle};
-  CGraphical* m_curve = nullptr;
+  ResponseCurve* m_curve = nullptr;
   CIntakeLock m_intakeLock;  // serialises the reset with the intake of a frame
   ChordDetector m_detector;
   // Zero from operator new: not initialised here, so that constructing the

@@ -1,5 +1,5 @@
 #include "common/CDataDirectories.h"
-#include "common/CPreferences.h"
+#include "common/CPreferenceStore.h"
 #include "common/CUtil.h"
 
 #include <unistd.h>
@@ -55,7 +55,7 @@ const CDataDirectories::Directory CDataDirectories::kWav{"Wav", {".wav"}};
 const CDataDirectories::Directory CDataDirectories::kCurves{"Curves", {".png", ".bmp"}};
 const CDataDirectories::Directory CDataDirectories::kGraphics{"Graphics", {".png", ".jpg", ".bmp"}};
 
-CDataDirectories::CDataDirectories(CPreferences& prefs, const char* exeDir)
+CDataDirectories::CDataDirectories(CPreferenceStore& prefs, const char* exeDir)
     : m_prefs(prefs), m_exeDir(exeDir != nullptr ? exeDir : "") {
   char text[CUtil::kPathSize] = {};
   m_prefs.GetString(text, kInstallDataDir, "");

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-class CPreferences;
+class CPreferenceStore;
 
 class CDataDirectories {
  public:
@@ -29,7 +29,7 @@ class CDataDirectories {
   static const Directory kGraphics;
 
   // Reads (and, when missing, writes) InstallDataDir.
-  CDataDirectories(CPreferences& prefs, const char* exeDir);
+  CDataDirectories(CPreferenceStore& prefs, const char* exeDir);
 
   const std::string& InstallDataDir() const { return m_installDataDir; }
   const std::string& BaseDirectory() const { return m_baseDir; }
@@ -44,7 +44,7 @@ class CDataDirectories {
  private:
   static std::string ChooseBase(const std::string& installDataDir, const std::string& exeDir);
 
-  CPreferences& m_prefs;
+  CPreferenceStore& m_prefs;
   std::string m_exeDir;
   std::string m_installDataDir;
   std::string m_baseDir;

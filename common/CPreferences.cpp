@@ -23,15 +23,6 @@ void FormatNumber(char* text, size_t size, double value) {
   snprintf(text, size, "%lf", value);
 }
 
-// Bytes before the first control byte. Bytes of 0x80 and above are UTF-8
-// text here: a name such as "Électret" must not read as blank.
-int32_t TextPartLength(const char* text) {
-  int32_t n = 0;
-  while (static_cast<unsigned char>(text[n]) >= 0x20 && text[n] != 0x7F)
-    ++n;
-  return n;
-}
-
 }  // namespace
 
 CPreferences::CPreferences() = default;
@@ -54,18 +45,7 @@ void CPreferences::GetString(char* destination, int32_t capacity, const char* na
   if (!m_settings || destination == nullptr || name == nullptr || capacity <= 0) return;
   const QVariant stored = m_settings->value(Key(name));
   const QByteArray text = stored.toString().toUtf8();
-  // A text that does not fit the 128-byte read reads as absent.
-  const bool fits = stored.isValid() && text.size() < kReadCapacity;
-  if (fits) {
-    // A destination smaller than the read keeps the whole characters that fit.
-    const int32_t kept = CUtil::Utf8FitLength(text.constData(), static_cast<int32_t>(text.size()), capacity - 1);
-    memcpy(destination, text.constData(), static_cast<size_t>(kept));
-    destination[kept] = '\0';
-    const int32_t n = TextPartLength(destination);
-    for (int32_t i = 0; i < n; ++i) {
-      if (destination[i] != ' ') return;
-    }
-  }
+  if (CopyStored(stored.isValid(), text.constData(), static_cast<int32_t>(text.size()), destination, capacity)) return;
   CUtil::CopyText(destination, capacity, defaultText);
   SetString(destination, name);
 }

@@ -7,28 +7,24 @@
 #include <cstdint>
 #include <memory>
 
+#include "common/CPreferenceStore.h"
+
 class QSettings;
 
-class CPreferences {
+class CPreferences : public CPreferenceStore {
  public:
-  static constexpr int32_t kReadCapacity = 128;  // bytes of a stored text, NUL included
-
   CPreferences();
-  virtual ~CPreferences();
+  ~CPreferences() override;
   CPreferences(const CPreferences&) = delete;
   CPreferences& operator=(const CPreferences&) = delete;
 
   bool Open();
   bool IsOpen() const { return m_settings != nullptr; }
 
-  void GetString(char* destination, int32_t capacity, const char* name, const char* defaultText);
-  template <size_t N>
-  void GetString(char (&destination)[N], const char* name, const char* defaultText) {
-    static_assert(N <= static_cast<size_t>(INT32_MAX));
-    GetString(destination, static_cast<int32_t>(N), name, defaultText);
-  }
+  using CPreferenceStore::GetString;
+  void GetString(char* destination, int32_t capacity, const char* name, const char* defaultText) override;
   double GetDouble(double defaultValue, const char* name);
-  void SetString(const char* text, const char* name);
+  void SetString(const char* text, const char* name) override;
   void SetDouble(double value, const char* name);
 
   // The 32-bit integer values (AudioInGain, Volume). GetInt32 is false when

@@ -41,19 +41,66 @@ bool IsDecimalComma(const std::string& line, size_t i, size_t first, size_t last
   return line[i] == ',' && i > first && i + 1 < last && IsDigit(line[i - 1]) && IsDigit(line[i + 1]);
 }
 
+bool AllDigits(const std::string& line, size_t from, size_t to) {
+  return from < to && std::all_of(line.begin() + static_cast<std::ptrdiff_t>(from),
+                                  line.begin() + static_cast<std::ptrdiff_t>(to), IsDigit);
+}
+
+// A field written with thousands separators: 1 to 3 digits, then groups of a
+// comma and three digits, then maybe a decimal point and digits ("10,000",
+// "1,250.5").
+bool HasThousandsGroups(const std::string& line, size_t start, size_t end) {
+  size_t dot = line.find('.', start);
+  dot = dot < end ? dot : end;
+  const size_t comma = line.find(',', start);
+  if (comma >= dot || comma - start > 3 || !AllDigits(line, start, comma)) return false;
+  for (size_t at = comma; at < dot; at += 4) {
+    if (line[at] != ',' || at + 4 > dot || !AllDigits(line, at + 1, at + 4)) return false;
+  }
+  return dot == end || AllDigits(line, dot + 1, end);
+}
+
+// Whether a decimal point, or a decimal comma, stands between two digits in [from, to).
+bool HasDecimalMark(const std::string& line, size_t from, size_t to, char mark) {
+  for (size_t i = from + 1; i + 1 < to; ++i)
+    if (line[i] == mark && IsDigit(line[i - 1]) && IsDigit(line[i + 1])) return true;
+  return false;
+}
+
 // Decimal commas become points, as the rule in the header says: the character
-// after the first field (a comma between digits counted in it) decides.
-void ReadDecimalCommas(std::string& line) {
+// after the first field (a comma between digits counted in it) decides. A first
+// field with thousands separators loses them when the rest of its line writes
+// decimals with a point; when nothing on the line tells, it is read with a
+// decimal comma, as before, and said to be ambiguous.
+EFrequencyCommas ReadDecimalCommas(std::string& line) {
   size_t first = 0;
   size_t last = line.size();
   while (first < last && IsBlank(line[first]))
     ++first;
   while (last > first && IsBlank(line[last - 1]))
     --last;
-  size_t after = first < last && line[first] == '"' ? first + 1 : first;
+  const size_t start = first < last && line[first] == '"' ? first + 1 : first;
+  size_t after = start;
   while (after < last && (IsTokenChar(line[after]) || IsDecimalComma(line, after, first, last)))
     ++after;
   const bool otherSeparator = after < last && IsFieldSeparator(line[after]);
+  const bool quotedField = start > first && after < last && line[after] == '"';
+  EFrequencyCommas commas = EFrequencyCommas::None;
+  if ((otherSeparator || quotedField) && HasThousandsGroups(line, start, after)) {
+    const bool pointElsewhere = HasDecimalMark(line, after, last, '.') || line.find('.', start) < after;
+    if (pointElsewhere) {
+      const size_t removed = static_cast<size_t>(std::count(line.begin() + static_cast<std::ptrdiff_t>(start),
+                                                            line.begin() + static_cast<std::ptrdiff_t>(after), ','));
+      line.erase(std::remove(line.begin() + static_cast<std::ptrdiff_t>(start),
+                             line.begin() + static_cast<std::ptrdiff_t>(after), ','),
+                 line.begin() + static_cast<std::ptrdiff_t>(after));
+      after -= removed;
+      last -= removed;
+      commas = EFrequencyCommas::Thousands;
+    } else if (!HasDecimalMark(line, after, last, ',')) {
+      commas = EFrequencyCommas::Ambiguous;
+    }
+  }
   bool quoted = false;
   for (size_t i = first; i < last; ++i) {
     if (line[i] == '"')
@@ -61,6 +108,7 @@ void ReadDecimalCommas(std::string& line) {
     else if (IsDecimalComma(line, i, first, last) && (quoted || otherSeparator))
       line[i] = '.';
   }
+  return commas;
 }
 
 // The number a token starts with: "1e3", "1000Hz", "-1.5dB" are numbers;
@@ -96,9 +144,9 @@ bool StartsAPoint(const std::string& line) {
   return i < line.size() && (IsDigit(line[i]) || line[i] == '.' || line[i] == '+');
 }
 
-bool ReadPoint(std::string line, double& frequency, double& level) {
+bool ReadPoint(std::string line, double& frequency, double& level, EFrequencyCommas* commas = nullptr) {
   if (!StartsAPoint(line)) return false;
-  ReadDecimalCommas(line);
+  const EFrequencyCommas read = ReadDecimalCommas(line);
   size_t at = 0;
   size_t start = 0;
   size_t end = 0;
@@ -109,19 +157,25 @@ bool ReadPoint(std::string line, double& frequency, double& level) {
   if (!std::isfinite(f) || !std::isfinite(v) || !(f > 0.0)) return false;
   frequency = f;
   level = v;
+  if (commas != nullptr) *commas = read;
   return true;
 }
 
 // UTF-16 code units as single bytes: ASCII stays, Latin-1 letters keep the
-// byte the transliteration knows, anything else becomes '?'. A NUL ends it.
-std::string NarrowUtf16(const char* bytes, size_t size, bool bigEndian) {
+// byte the transliteration knows, anything else becomes '?'. A NUL ends it;
+// end is set to the offset of the unit that ended it.
+std::string NarrowUtf16(const char* bytes, size_t size, bool bigEndian, size_t& end) {
   std::string out;
   out.reserve(size / 2);
+  end = size;
   for (size_t i = 0; i + 1 < size; i += 2) {
     const auto hi = static_cast<unsigned char>(bytes[bigEndian ? i : i + 1]);
     const auto lo = static_cast<unsigned char>(bytes[bigEndian ? i + 1 : i]);
     const unsigned unit = (static_cast<unsigned>(hi) << 8) | lo;
-    if (unit == 0) break;
+    if (unit == 0) {
+      end = i;
+      break;
+    }
     out.push_back(unit < 0x100 ? static_cast<char>(unit) : kUnconvertible);
   }
   return out;
@@ -143,36 +197,74 @@ void DropCarriageReturns(std::string& text) {
 
 }  // namespace
 
-int32_t ParseCalibrationLine(const char* text, double& frequency, double& level) {
-  frequency = 0.0;
-  level = 0.0;
+namespace {
+
+struct CParsedPoint {
+  double m_logFrequency;
+  double m_level;
+  int32_t m_line;
+};
+
+// One line of text from text: its length without the line end, and the
+// characters consumed with it; -1 at the end of the text.
+int32_t NextLine(const char* text, size_t& length) {
   if (text == nullptr || text[0] == '\0') return -1;
-  size_t length = 0;
+  length = 0;
   while (text[length] != '\0' && text[length] != '\n' && text[length] != '\r')
     ++length;
   size_t consumed = length;
   if (text[consumed] == '\r') ++consumed;
   if (text[consumed] == '\n') ++consumed;
-  ReadPoint(std::string(text, length), frequency, level);
   return static_cast<int32_t>(consumed);
+}
+
+// The points of a text in file order, at most capacity; each line read with
+// thousands separators, or with commas that may be either, is noted.
+std::vector<CParsedPoint> ParseLines(const char* text, int32_t capacity,
+                                     std::vector<CCalibrationPoints::CCommaNote>* notes) {
+  std::vector<CParsedPoint> points;
+  const char* position = text;
+  size_t length = 0;
+  for (int32_t line = 1; static_cast<int32_t>(points.size()) < capacity; ++line) {
+    const int32_t consumed = NextLine(position, length);
+    if (consumed < 0) break;
+    double frequency = 0.0;
+    double level = 0.0;
+    EFrequencyCommas commas = EFrequencyCommas::None;
+    const std::string content(position, length);
+    if (ReadPoint(content, frequency, level, &commas)) {
+      points.push_back({std::log10(frequency), level, line});
+      if (commas != EFrequencyCommas::None && notes != nullptr) notes->push_back({line, content, frequency, commas});
+    }
+    position += consumed;
+  }
+  std::stable_sort(points.begin(), points.end(),
+                   [](const CParsedPoint& a, const CParsedPoint& b) { return a.m_logFrequency < b.m_logFrequency; });
+  return points;
+}
+
+bool NonNulAfter(const std::string& bytes, size_t from) {
+  return std::any_of(bytes.begin() + static_cast<std::ptrdiff_t>(std::min(from, bytes.size())), bytes.end(),
+                     [](char c) { return c != '\0'; });
+}
+
+}  // namespace
+
+int32_t ParseCalibrationLine(const char* text, double& frequency, double& level) {
+  frequency = 0.0;
+  level = 0.0;
+  size_t length = 0;
+  const int32_t consumed = NextLine(text, length);
+  if (consumed >= 0) ReadPoint(std::string(text, length), frequency, level);
+  return consumed;
 }
 
 int32_t ParseCalibrationPoints(const char* text, double* logFrequency, double* level, int32_t capacity) {
   if (text == nullptr) return 0;
-  std::vector<std::pair<double, double>> points;
-  const char* position = text;
-  while (static_cast<int32_t>(points.size()) < capacity) {
-    double frequency = 0.0;
-    double value = 0.0;
-    const int32_t r = ParseCalibrationLine(position, frequency, value);
-    if (r < 0) break;
-    if (frequency > 0.0) points.emplace_back(std::log10(frequency), value);
-    position += r;
-  }
-  std::stable_sort(points.begin(), points.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  const std::vector<CParsedPoint> points = ParseLines(text, capacity, nullptr);
   for (size_t i = 0; i < points.size(); ++i) {
-    logFrequency[i] = points[i].first;
-    level[i] = points[i].second;
+    logFrequency[i] = points[i].m_logFrequency;
+    level[i] = points[i].m_level;
   }
   return static_cast<int32_t>(points.size());
 }
@@ -225,13 +317,18 @@ bool ReadCalibrationBytes(const char* path, std::string& bytes, std::string* why
   return read > 0;
 }
 
-bool ReadCalibrationText(const char* path, std::string& text, std::string* why) {
+bool ReadCalibrationText(const char* path, std::string& text, std::string* why, int64_t* nulWithDataAfter) {
   std::string bytes;
   if (!ReadCalibrationBytes(path, bytes, why)) return false;
-  if (StartsWith(bytes, kUtf16Le) || StartsWith(bytes, kUtf16Be))
-    text = NarrowUtf16(bytes.data() + 2, bytes.size() - 2, StartsWith(bytes, kUtf16Be));
-  else
-    text.assign(bytes.c_str(), strnlen(bytes.c_str(), bytes.size()));
+  size_t end = 0;
+  if (StartsWith(bytes, kUtf16Le) || StartsWith(bytes, kUtf16Be)) {
+    text = NarrowUtf16(bytes.data() + 2, bytes.size() - 2, StartsWith(bytes, kUtf16Be), end);
+    end += 2;
+  } else {
+    end = strnlen(bytes.c_str(), bytes.size());
+    text.assign(bytes.c_str(), end);
+  }
+  if (nulWithDataAfter != nullptr) *nulWithDataAfter = NonNulAfter(bytes, end) ? static_cast<int64_t>(end) : -1;
   DropCarriageReturns(text);
   if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
   return true;
@@ -239,17 +336,32 @@ bool ReadCalibrationText(const char* path, std::string& text, std::string* why) 
 
 CCalibrationPoints::EResult CCalibrationPoints::Read(const char* path, std::string* why) {
   std::string text;
-  if (!ReadCalibrationText(path, text, why)) return EResult::CannotRead;
-  std::vector<double> logFrequency(calibration_text::kMaxPoints);
-  std::vector<double> level(calibration_text::kMaxPoints);
-  const int32_t count =
-      ParseCalibrationPoints(text.c_str(), logFrequency.data(), level.data(), calibration_text::kMaxPoints);
-  if (count == 0) return EResult::NoPoints;
-  logFrequency.resize(static_cast<size_t>(count));
-  level.resize(static_cast<size_t>(count));
-  m_logFrequency = std::move(logFrequency);
-  m_level = std::move(level);
+  int64_t nulAt = -1;
+  if (!ReadCalibrationText(path, text, why, &nulAt)) return EResult::CannotRead;
+  std::vector<CCommaNote> notes;
+  const std::vector<CParsedPoint> points = ParseLines(text.c_str(), calibration_text::kMaxPoints, &notes);
+  if (points.empty()) return EResult::NoPoints;
+  m_logFrequency.clear();
+  m_level.clear();
+  m_line.clear();
+  for (const CParsedPoint& point : points) {
+    m_logFrequency.push_back(point.m_logFrequency);
+    m_level.push_back(point.m_level);
+    m_line.push_back(point.m_line);
+  }
+  m_commaNotes = std::move(notes);
+  m_nulWithDataAfter = nulAt;
   return EResult::Read;
+}
+
+CCalibrationPoints CCalibrationPoints::FromPoints(const std::vector<std::pair<double, double>>& points) {
+  CCalibrationPoints made;
+  for (const auto& [frequency, level] : points) {
+    made.m_logFrequency.push_back(std::log10(frequency));
+    made.m_level.push_back(level);
+    made.m_line.push_back(static_cast<int32_t>(made.m_line.size()) + 1);
+  }
+  return made;
 }
 
 double CCalibrationPoints::LevelAt(double logFrequency) const {

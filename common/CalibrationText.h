@@ -18,8 +18,10 @@
 //   ("20,-1.2", "20,5" and "1000,3,note" are two numbers each; "20,5;-1,2",
 //   "20,5 -1,2" and "20<TAB>-1,2" read 20.5 or 20 Hz and -1.2 dB);
 // - the points are sorted by frequency (equal frequencies keep file order).
+#include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace calibration_text {
@@ -60,21 +62,55 @@ bool ReadCalibrationBytes(const char* path, std::string& bytes, std::string* why
 // single bytes, a carriage return before a line feed is dropped, a leading
 // UTF-8 byte-order mark is skipped and a NUL character ends the text. False
 // with the reason in why (when given) when the file cannot be read.
-bool ReadCalibrationText(const char* path, std::string& text, std::string* why = nullptr);
+// nulWithDataAfter (when given): the byte offset of that NUL when anything but
+// NUL follows it, else -1.
+bool ReadCalibrationText(const char* path, std::string& text, std::string* why = nullptr,
+                         int64_t* nulWithDataAfter = nullptr);
 
-// The sorted points of a calibration file.
-struct CCalibrationPoints {
+// How the commas of a frequency such as "10,000" were read: a comma before
+// three digits is a thousands separator where the line writes its decimals
+// with a point, a decimal comma otherwise; with no decimals on the line either
+// could be meant.
+enum class EFrequencyCommas { None, Thousands, Ambiguous };
+
+// The sorted points of a calibration file, with the line each came from.
+class CCalibrationPoints {
+ public:
   enum class EResult { Read, CannotRead, NoPoints };
+  // A point line whose frequency holds a comma before three digits.
+  struct CCommaNote {
+    int32_t m_line;
+    std::string m_text;
+    double m_frequency;  // as read
+    EFrequencyCommas m_commas;
+  };
 
   EResult Read(const char* path, std::string* why = nullptr);
+  // Points given as (frequency in Hz, level in dB), in rising frequency, as
+  // if read from lines 1, 2, ...
+  static CCalibrationPoints FromPoints(const std::vector<std::pair<double, double>>& points);
+  // The level at a log10 frequency, or at a frequency in Hz: interpolated as
+  // InterpolateCalibrationLevel does.
   double LevelAt(double logFrequency) const;
+  double LevelAtFrequency(double hertz) const { return LevelAt(std::log10(hertz)); }
   int32_t Count() const { return static_cast<int32_t>(m_logFrequency.size()); }
+  double LogFrequency(int32_t index) const { return m_logFrequency[static_cast<size_t>(index)]; }
+  double Level(int32_t index) const { return m_level[static_cast<size_t>(index)]; }
+  int32_t Line(int32_t index) const { return m_line[static_cast<size_t>(index)]; }
+  const std::vector<CCommaNote>& CommaNotes() const { return m_commaNotes; }
+  // See ReadCalibrationText.
+  int64_t NulWithDataAfter() const { return m_nulWithDataAfter; }
 
+ private:
   std::vector<double> m_logFrequency;
   std::vector<double> m_level;
+  std::vector<int32_t> m_line;
+  std::vector<CCommaNote> m_commaNotes;
+  int64_t m_nulWithDataAfter = -1;
 };
 
-// Why a calibration file cannot be used, as one line naming it ("no
+// Why a calibration file cannot be read, as one line naming it ("no
 // calibration points in FILE", "cannot read the calibration file FILE: it is
-// empty"); empty when it reads with points.
+// empty"); empty when it reads with points. Whether its points make a
+// calibration the measuring program applies is for that program to judge.
 std::string CalibrationFileProblem(const char* path);

@@ -3,7 +3,7 @@
 #include "common/CClassicLocale.h"
 #include "common/CUtil.h"
 #include "common/FormatAxisNumber.h"
-#include "curve/CGraphical.h"
+#include "curve/ResponseCurve.h"
 #include "graph/CGraphCanvas.h"
 #include "graph/CGraphView.h"
 
@@ -52,7 +52,7 @@ constexpr int kCursorLevelX = 40;
 constexpr int kCursorLevelDv = 3;
 constexpr int kCaptionTop = 8;
 constexpr std::size_t kMaxCaption = 517;
-constexpr int kLastPoint = CGraphical::kMaxPoints - 1;
+constexpr int kLastPoint = ResponseCurve::kMaxPoints - 1;
 const QColor kBlack(0, 0, 0);
 
 // Frequency labels at these multiples of a decade start.
@@ -69,6 +69,15 @@ int ClampedIndex(double position) {
   return static_cast<int>(std::round(position));
 }
 
+// The point drawn at a plot column: the column itself when the display range is
+// the measured one, else the point nearest the column's frequency.
+int PointAtColumn(const CGraphView& view, int column) {
+  if (view.m_fMin == view.m_measuredFMin && view.m_fMax == view.m_measuredFMax) return column;
+  const double f = view.m_fMin * std::pow(view.m_fMax / view.m_fMin, column / static_cast<double>(kPlotColumns));
+  const double pointsPerDecade = kLastPoint / std::log10(view.m_measuredFMax / view.m_measuredFMin);
+  return ClampedIndex(std::log10(f / view.m_measuredFMin) * pointsPerDecade);
+}
+
 QString AxisLabel(double value, int width) { return QString::fromStdString(FormatAxisNumber(value, width)); }
 
 }  // namespace
@@ -81,7 +90,7 @@ struct CGraphPainter::Scale {
   int X(double f) const { return kLeft + static_cast<int>(std::floor(ppd * std::log10(f / fMin) + 0.5)); }
 };
 
-CGraphPainter::CGraphPainter(CGraphical& graph) : m_graph(graph) {}
+CGraphPainter::CGraphPainter(ResponseCurve& graph) : m_graph(graph) {}
 
 bool CGraphPainter::Paint(const CGraphView& view, QSize clientSize) {
   if (clientSize.width() <= 0 || clientSize.height() <= 0) return false;
@@ -232,31 +241,24 @@ void CGraphPainter::DrawLevelLabels(CGraphCanvas& canvas) {
 void CGraphPainter::DrawCurve(CGraphCanvas& canvas, const CGraphView& view) {
   if (!m_graph.HasData()) return;
   // One consistent copy: the producer may append points while this paints.
-  std::array<double, CGraphical::kCurveSize> src;
-  for (int i = 0; i < CGraphical::kCurveSize; ++i)
-    src[static_cast<std::size_t>(i)] = view.m_showSmoothed ? m_graph.m_smoothCurve[i] : m_graph.RawPoint(i);
+  std::array<double, ResponseCurve::kCurveSize> src;
+  for (int i = 0; i < ResponseCurve::kCurveSize; ++i)
+    src[static_cast<std::size_t>(i)] = view.m_showSmoothed ? m_graph.SmoothedLevel(i) : m_graph.Level(i);
 
   const bool readOut = DrawCursorLines(canvas, view, src.data());
-  const double fMin = view.m_fMin;
-  const double ratio = view.m_fMax / fMin;
-  const bool stored = fMin == view.m_measuredFMin && view.m_fMax == view.m_measuredFMax;
-  const double pointsPerDecade = (CGraphical::kMaxPoints - 1) / std::log10(view.m_measuredFMax / view.m_measuredFMin);
+  const bool stored = view.m_fMin == view.m_measuredFMin && view.m_fMax == view.m_measuredFMax;
   canvas.SetPenColour(CGraphPalette::Colour(CGraphPalette::kCurve));
   const int columns = std::clamp(m_plot.m_columns, 0, kPlotColumns);
   for (int i = 0; i < columns; ++i) {
     const double level = src[static_cast<std::size_t>(i)];
-    if (level < CGraphical::kBottomDb) {
+    if (level < ResponseCurve::kBottomDb) {
       canvas.MoveTo(kLeft - 1 + i, Row(kAxisV));  // an empty point lifts the pen
       continue;
     }
-    int v = 0;
-    if (stored) {
-      v = RaisedHeightOf(level);
-    } else {
-      const double f = fMin * std::pow(ratio, i / static_cast<double>(kPlotColumns));
-      const int j = ClampedIndex(std::log10(f / view.m_measuredFMin) * pointsPerDecade);
-      v = RaisedHeightOf(std::max(src[static_cast<std::size_t>(j)], CGraphical::kBottomDb));
-    }
+    const int v =
+        stored
+            ? RaisedHeightOf(level)
+            : RaisedHeightOf(std::max(src[static_cast<std::size_t>(PointAtColumn(view, i))], ResponseCurve::kBottomDb));
     if (i < 2)
       canvas.MoveTo(kLeft - 1 + i, Row(v));
     else
@@ -268,13 +270,13 @@ void CGraphPainter::DrawCurve(CGraphCanvas& canvas, const CGraphView& view) {
 bool CGraphPainter::DrawCursorLines(CGraphCanvas& canvas, const CGraphView& view, const double* src) {
   const int c = m_plot.m_cursorColumn;
   if (c <= 0 || c > kLastPoint || m_plot.m_columns <= 0) return false;
-  const double ratio = view.m_fMax / view.m_fMin;
-  const double f =
-      CUtil::RoundToSignificant(view.m_fMin * std::pow(ratio, (c + 1) / static_cast<double>(m_plot.m_columns)));
+  // The read-out names the point drawn under the cursor: its frequency and its level.
+  const int point = PointAtColumn(view, c);
+  const double f = ResponseCurve::PointFrequency(view.m_measuredFMin, view.m_measuredFMax, point);
   if (f < view.m_fMin || f > view.m_fMax) return false;
-  m_plot.m_cursorFreq = f;
-  const double level = src[c];
-  if (!(level > CGraphical::kBottomDb)) return false;
+  m_plot.m_cursorFreq = CUtil::RoundToSignificant(f);
+  const double level = src[static_cast<std::size_t>(point)];
+  if (!(level > ResponseCurve::kBottomDb)) return false;
   m_plot.m_cursorLevel = level;
   const int v = HeightOf(level);
   if (v <= kAxisV) return false;

@@ -8,10 +8,10 @@
 #include <QSize>
 
 class CGraphCanvas;
-class CGraphical;
+class ResponseCurve;
 struct CGraphView;
 
-// Draws the response graph of a CGraphical into an off-screen RGB32 image of the
+// Draws the response graph of a ResponseCurve into an off-screen RGB32 image of the
 // graph window's size; the window, the picture export and the printing all take
 // that image, so each shows exactly the same pixels. The layout is fixed in
 // pixels: a plot area of 1000 x 405 whose lower-left corner lies 33 pixels from the
@@ -26,7 +26,7 @@ class CGraphPainter {
   static constexpr int kPlotColumns = 1000;
   static constexpr int kPlotRows = 405;
 
-  explicit CGraphPainter(CGraphical& graph);
+  explicit CGraphPainter(ResponseCurve& graph);
 
   // Renders frame, curve, cursor read-out and caption. The image is made at the
   // first paint with that paint's client size and kept from then on.
@@ -64,7 +64,7 @@ class CGraphPainter {
   void VerticalLine(CGraphCanvas& canvas, int x, int v0, int v1);
   int Row(int v) const { return m_height - v; }
 
-  CGraphical& m_graph;
+  ResponseCurve& m_graph;
   CGraphPalette m_palette;
   CGraphPlot m_plot;
   QImage m_image;

@@ -1,5 +1,7 @@
 #include "app/analysis/CAnalysisWindow.h"
 
+#include "calibration/CalibrationFile.h"
+
 #include "analysis/CResponseText.h"
 #include "app/analysis/CAnalysisExport.h"
 #include "app/analysis/CAnalysisPlot.h"
@@ -198,9 +200,10 @@ int CAnalysisWindow::AddSamples(const QString& name, std::vector<int16_t> sample
 
 bool CAnalysisWindow::SetCalibration(const QString& path, const QString& name) {
   // A new curve object: jobs under way keep the one they were given.
-  auto curve = std::make_shared<CCalibrationCurve>();
-  const bool read = !path.isEmpty() && curve->Read(path.toUtf8().constData());
-  m_calibration = read ? std::move(curve) : nullptr;
+  // Read by the calibration files' one rule, as the main window read it.
+  CalibrationFile file;
+  const bool read = !path.isEmpty() && file.Load(path.toUtf8().constData());
+  m_calibration = read ? std::make_shared<const CCalibrationPoints>(file.Points()) : nullptr;
   m_calibrated->setEnabled(read);
   m_calibrated->setToolTip(read ? "Subtract the calibration of " + name
                                 : QString("No microphone calibration selected in the main window"));

@@ -4,11 +4,11 @@
 // and the distortion of the selected one. The expensive deconvolution runs
 // on the worker; the cheap build of the responses reruns on every change of
 // the options, so that dragging the gate updates the curves at once.
-#include "analysis/CCalibrationCurve.h"
 #include "analysis/CResponseBuilder.h"
 #include "app/analysis/CAnalysisMeasurement.h"
 #include "app/analysis/CAnalysisWorker.h"
 #include "app/analysis/CResponseRebuild.h"
+#include "common/CalibrationText.h"
 
 #include <QWidget>
 
@@ -108,5 +108,5 @@ class CAnalysisWindow : public QWidget {
   QDoubleSpinBox* m_gate;
   QProgressBar* m_busy;
   QLabel* m_status;
-  std::shared_ptr<const CCalibrationCurve> m_calibration;  // null: none
+  std::shared_ptr<const CCalibrationPoints> m_calibration;  // null: none
 };

@@ -3,9 +3,9 @@
 // checks of Load Audio File (or samples just measured) and deconvolved on a
 // thread of its own, and its first response built there too with the
 // window's options at the time. Results come back on the interface thread.
-#include "analysis/CCalibrationCurve.h"
 #include "analysis/CDeconvolution.h"
 #include "analysis/CResponseBuilder.h"
+#include "common/CalibrationText.h"
 
 #include <QObject>
 #include <QString>
@@ -25,7 +25,7 @@ class CAnalysisWorker : public QObject {
   // by the job (the window may change its own meanwhile).
   struct CJobOptions {
     CResponseOptions m_options;
-    std::shared_ptr<const CCalibrationCurve> m_calibration;
+    std::shared_ptr<const CCalibrationPoints> m_calibration;
   };
   struct CResult {
     std::shared_ptr<const CDeconvolution> m_deconvolution;  // null on failure

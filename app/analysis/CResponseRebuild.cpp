@@ -12,7 +12,7 @@ void CResponseRebuild::Build(const CDeconvolution& deconvolution, bool distortio
 }
 
 void CResponseRebuild::Start(std::vector<CJob> jobs, const CResponseOptions& options,
-                             std::shared_ptr<const CCalibrationCurve> calibration) {
+                             std::shared_ptr<const CCalibrationPoints> calibration) {
   Drop();
   auto* watcher = new QFutureWatcher<CResult>(this);
   m_current = watcher;

@@ -4,9 +4,9 @@
 // response, tens of milliseconds a measurement, too long to hold the window
 // for eight of them. A newer rebuild supersedes one still under way, whose
 // results are then dropped.
-#include "analysis/CCalibrationCurve.h"
 #include "analysis/CDeconvolution.h"
 #include "analysis/CResponseBuilder.h"
+#include "common/CalibrationText.h"
 
 #include <QFutureWatcher>
 #include <QList>
@@ -36,7 +36,7 @@ class CResponseRebuild : public QObject {
 
   // calibration is kept alive by the jobs (options.m_calibration is ignored).
   void Start(std::vector<CJob> jobs, const CResponseOptions& options,
-             std::shared_ptr<const CCalibrationCurve> calibration);
+             std::shared_ptr<const CCalibrationPoints> calibration);
   // The rebuild under way, if any, is cancelled; its results never arrive.
   void Drop();
   bool Running() const { return m_current != nullptr; }

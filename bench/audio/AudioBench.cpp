@@ -7,7 +7,7 @@
 
 #include "audio/MeasurementCore.h"
 #include "audio/MeasurementSignal.h"
-#include "curve/CGraphical.h"
+#include "curve/ResponseCurve.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ bool Detect(MeasurementCore& core) {
 
 void BM_IntakeDelivering(benchmark::State& state) {
   auto core = std::make_unique<MeasurementCore>();
-  auto graph = std::make_unique<CGraphical>();
+  auto graph = std::make_unique<ResponseCurve>();
   if (!Detect(*core)) {
     state.SkipWithError("the chord was not detected");
     return;

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <memory>
 
-#include "curve/CGraphical.h"
+#include "curve/ResponseCurve.h"
 
 namespace {
 
@@ -23,31 +23,31 @@ void Rate(benchmark::State& state, const char* name, double seconds) {
 double Level(int32_t i) { return -40.0 + 25.0 * std::sin(i / 37.0); }
 
 void BM_AppendWholeCurve(benchmark::State& state) {
-  auto graph = std::make_unique<CGraphical>();
+  auto graph = std::make_unique<ResponseCurve>();
   int repaints = 0;
   graph->SetNotifications(
       &repaints, [](void* c) { ++*static_cast<int*>(c); }, nullptr);
-  for (int32_t i = 0; i < CGraphical::kCorrectionSize; ++i)
-    graph->m_calibCorrection[i] = 0.01 * i;
+  // A 10 dB tilt over the range: a correction on every point.
+  graph->SetCalibration(CCalibrationPoints::FromPoints({{20.0, 0.0}, {20000.0, 10.0}}), 20.0, 20000.0);
   graph->SetCorrectionActive(true);
   for (auto _ : state) {
     graph->ResetCurve();
-    for (int32_t i = 0; i < CGraphical::kMaxPoints; ++i)
+    for (int32_t i = 0; i < ResponseCurve::kMaxPoints; ++i)
       graph->AddPoint(Level(i));
-    benchmark::DoNotOptimize(graph->RawPoint(CGraphical::kMaxPoints - 1));
+    benchmark::DoNotOptimize(graph->Level(ResponseCurve::kMaxPoints - 1));
   }
-  if (graph->PointCount() != CGraphical::kMaxPoints) state.SkipWithError("the curve did not fill");
-  Rate(state, "x_realtime", kBlockSeconds * CGraphical::kMaxPoints);
+  if (graph->PointCount() != ResponseCurve::kMaxPoints) state.SkipWithError("the curve did not fill");
+  Rate(state, "x_realtime", kBlockSeconds * ResponseCurve::kMaxPoints);
 }
 BENCHMARK(BM_AppendWholeCurve)->Unit(benchmark::kMicrosecond);
 
 void BM_Smooth(benchmark::State& state) {
-  auto graph = std::make_unique<CGraphical>();
-  for (int32_t i = 0; i < CGraphical::kMaxPoints; ++i)
+  auto graph = std::make_unique<ResponseCurve>();
+  for (int32_t i = 0; i < ResponseCurve::kMaxPoints; ++i)
     graph->AddPoint(Level(i));
   for (auto _ : state) {
     graph->Smooth();
-    benchmark::DoNotOptimize(graph->m_smoothCurve[500]);
+    benchmark::DoNotOptimize(graph->SmoothedLevel(500));
   }
   Rate(state, "x_budget", kPaintBudgetSeconds);
 }

@@ -1,7 +1,7 @@
 // One complete Paint of a 1001-point curve (frame, labels, curve, cursor read-out,
 // caption) into the 1065 x 455 off-screen image. The graph repaints after every
 // 20 ms block, so a paint must stay well inside a tenth of that: 2 ms.
-#include "curve/CGraphical.h"
+#include "curve/ResponseCurve.h"
 #include "graph/CGraphPainter.h"
 #include "graph/CGraphView.h"
 
@@ -15,9 +15,9 @@
 namespace {
 
 void BM_PaintFullCurve(benchmark::State& state) {
-  CGraphical graph;
+  ResponseCurve graph;
   graph.ResetCurve();
-  for (int i = 0; i < CGraphical::kMaxPoints; ++i)
+  for (int i = 0; i < ResponseCurve::kMaxPoints; ++i)
     graph.AddPoint(-40.0 + 25.0 * std::sin(i / 37.0));
   CGraphView view;
   view.m_graphCaption = "Phonometrica Capture";
@@ -34,7 +34,7 @@ BENCHMARK(BM_PaintFullCurve)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The frame alone (an empty curve), to tell the frame's cost from the curve's.
 void BM_PaintFrameOnly(benchmark::State& state) {
-  CGraphical graph;
+  ResponseCurve graph;
   CGraphPainter painter(graph);
   const CGraphView view;
   for (auto _ : state) {

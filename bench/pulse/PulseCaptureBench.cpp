@@ -11,7 +11,7 @@
 
 #include "audio/MeasurementEngine.h"
 #include "audio/pulse/CPulseDevice.h"
-#include "curve/CGraphical.h"
+#include "curve/ResponseCurve.h"
 
 #include <pthread.h>
 
@@ -122,12 +122,12 @@ int main() {
   CaptureStream& capture = engine->Capture();
   SignalPlayer& player = engine->Player();
   MeasurementCore& core = engine->Core();
-  CGraphical graph;
+  ResponseCurve graph;
   CPointTimes times;
   times.m_device = device;
-  times.m_arrival.reserve(CGraphical::kMaxPoints);
-  times.m_packetStart.reserve(CGraphical::kMaxPoints);
-  times.m_packetEnd.reserve(CGraphical::kMaxPoints);
+  times.m_arrival.reserve(ResponseCurve::kMaxPoints);
+  times.m_packetStart.reserve(ResponseCurve::kMaxPoints);
+  times.m_packetEnd.reserve(ResponseCurve::kMaxPoints);
   graph.SetNotifications(&times, CPointTimes::OnPoint, [](void*) {});
   core.SetCurve(&graph);
 
@@ -160,7 +160,7 @@ int main() {
   const double cpuStart = device->CpuSeconds();
   const uint64_t pollsStart = device->m_polls.load();
   const auto wallStart = Clock::now();
-  while (graph.PointCount() < CGraphical::kMaxPoints && Clock::now() < deadline) {
+  while (graph.PointCount() < ResponseCurve::kMaxPoints && Clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   const double cpu = device->CpuSeconds() - cpuStart;

@@ -27,6 +27,11 @@ int CCommandLine::Report(const char* command, const std::string& message, int st
   return status;
 }
 
+void CCommandLine::Warn(const char* command, const std::vector<std::string>& warnings) {
+  for (const std::string& warning : warnings)
+    std::fprintf(stderr, "phonometrica-cli %s: warning: %s\n", command, warning.c_str());
+}
+
 bool CCommandLine::CheckRange(double fMin, double fMax, std::string& message) {
   if (fMin >= kMinFrequency && fMax > fMin && fMax <= kMaxFrequency) {
     return true;

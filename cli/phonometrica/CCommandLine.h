@@ -5,6 +5,7 @@
 #include "cli/phonometrica/COptionParser.h"
 
 #include <string>
+#include <vector>
 
 class CCommandLine {
  public:
@@ -21,6 +22,8 @@ class CCommandLine {
   static int Fail(const char* command, const COptionParser& parser);
   // Prints "phonometrica-cli COMMAND: message" and returns status.
   static int Report(const char* command, const std::string& message, int status);
+  // Prints each warning as "phonometrica-cli COMMAND: warning: text".
+  static void Warn(const char* command, const std::vector<std::string>& warnings);
 
   // A range the analysis can label: kMinFrequency <= fMin < fMax <= kMaxFrequency.
   static constexpr double kMinFrequency = 1.0;

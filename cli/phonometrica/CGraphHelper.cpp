@@ -2,7 +2,6 @@
 
 #include "cli/phonometrica/CGraphOutput.h"
 #include "common/CUtil.h"
-#include "curve/CGraphical.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -34,8 +33,6 @@ bool WriteAll(int fd, const void* data, size_t size) {
   }
   return true;
 }
-
-bool ReadAll(FILE* stream, void* data, size_t size) { return std::fread(data, 1, size, stream) == size; }
 
 // Beside phonometrica-cli (the build tree), else in the installed package's folder.
 std::string ProgramDirectory() {
@@ -88,14 +85,13 @@ int CGraphHelper::RunCommand(const char* command, int argc, char** argv, std::st
   return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
 
-bool CGraphHelper::Run(const CGraphOutput& output, const CJob& job, double* correction, std::string& calibName,
-                       std::string& error) {
+bool CGraphHelper::Run(const CGraphOutput& output, const CJob& job, std::string& error) {
   const std::string program = HelperPath();
   char number[2][64];
   std::snprintf(number[0], sizeof number[0], "%.17g", job.m_fMin);
   std::snprintf(number[1], sizeof number[1], "%.17g", job.m_fMax);
   std::vector<std::string> arguments = {program,   job.m_command,   ProgramDirectory(), number[0],
-                                        number[1], job.m_recording, job.m_title};
+                                        number[1], job.m_recording, job.m_title,        job.m_microphone};
   for (const std::string& option : output.Arguments()) {
     arguments.push_back(option);
   }
@@ -103,28 +99,24 @@ bool CGraphHelper::Run(const CGraphOutput& output, const CJob& job, double* corr
   Arguments(arguments, argv);
 
   int toHelper[2];
-  int fromHelper[2];
-  if (::pipe2(toHelper, O_CLOEXEC) != 0 || ::pipe2(fromHelper, O_CLOEXEC) != 0) {
+  if (::pipe2(toHelper, O_CLOEXEC) != 0) {
     error = std::string("cannot start ") + kProgramName + ": " + std::strerror(errno);
     return false;
   }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, toHelper[0], STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, fromHelper[1], STDOUT_FILENO);
   pid_t pid = -1;
   std::fflush(stderr);
   const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   ::close(toHelper[0]);
-  ::close(fromHelper[1]);
   if (spawned != 0) {
     ::close(toHelper[1]);
-    ::close(fromHelper[0]);
     error = "cannot start " + program + ": " + std::strerror(spawned);
     return false;
   }
-  // A helper that stops early (a calibration it cannot read) must not kill this
+  // A helper that stops early (an option it refuses) must not kill this
   // process with SIGPIPE: its exit status and message tell what happened.
   struct sigaction ignore {};
   struct sigaction previous {};
@@ -136,20 +128,6 @@ bool CGraphHelper::Run(const CGraphOutput& output, const CJob& job, double* corr
   ::close(toHelper[1]);
   ::sigaction(SIGPIPE, &previous, nullptr);
 
-  FILE* answer = ::fdopen(fromHelper[0], "rb");
-  bool answered = true;
-  if (output.Calibrated()) {
-    char name[CUtil::kPathSize] = {};
-    answered = answer != nullptr && std::fgets(name, sizeof name, answer) != nullptr &&
-               ReadAll(answer, correction, sizeof(double) * CGraphical::kCorrectionSize);
-    name[std::strcspn(name, "\n")] = '\0';
-    calibName = name;
-  }
-  if (answer != nullptr) {
-    std::fclose(answer);
-  } else {
-    ::close(fromHelper[0]);
-  }
   const int status = WaitFor(pid);
-  return answered && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }

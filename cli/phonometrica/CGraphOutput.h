@@ -3,7 +3,8 @@
 // graph (--png or --bmp, as Save Curve writes it), the printed page as a PDF file
 // (--pdf), and how the curve is shown: corrected by a calibration file (--calib),
 // smoothed (--smooth), with the cursor read-out (--cursor), over another display
-// range (--display-fmin, --display-fmax).
+// range (--display-fmin, --display-fmax). The calibration is applied in this
+// process, without Qt; the drawing runs in the helper program.
 
 #include "cli/phonometrica/COptionParser.h"
 
@@ -14,8 +15,9 @@
 #include <vector>
 
 class CGraphPainter;
-class CGraphical;
 class CPrompt;
+class CalibrationFile;
+class ResponseCurve;
 
 class CGraphOutput {
  public:
@@ -45,8 +47,8 @@ class CGraphOutput {
   // Reads and checks the output options; false, with Error() set, on a bad one.
   bool Read(COptionParser& parser);
 
-  // Whether anything needs the drawing code: a picture, a PDF or a calibration.
-  bool Wanted() const { return !m_request.m_picture.empty() || !m_request.m_pdf.empty() || Calibrated(); }
+  // Whether anything needs the drawing code: a picture or a PDF.
+  bool Wanted() const { return !m_request.m_picture.empty() || !m_request.m_pdf.empty(); }
   bool Calibrated() const { return !m_request.m_calib.empty(); }
   const std::string& PicturePath() const { return m_request.m_picture; }
   const std::string& PdfPath() const { return m_request.m_pdf; }
@@ -55,28 +57,36 @@ class CGraphOutput {
   static bool IsCalibrationPath(const std::string& nameOrPath);
   // A --calib that names a microphone: its file in the calibration directory found
   // from programDir (empty: this program's), as the microphone selection finds it.
-  // False, with error set, when there is none. The preferences are left as they were.
+  // False, with error set, when there is none. No preference is written.
   static bool FindCalibration(const std::string& name, const std::string& programDir, std::string& path,
                               std::string& microphone, std::string& error);
+  // A --calib value (a path, or a microphone's name) read by the calibration
+  // files' rule: false with error set (the rule's words) when it is refused.
+  static bool LoadCalibration(const std::string& nameOrPath, const std::string& programDir, CalibrationFile& file,
+                              std::string& microphone, std::string& error);
   const std::string& CalibrationText() const { return m_request.m_calib; }
-  // The options again, as Read took them (for the drawing helper program).
+  // The options again, as Read took them, without --calib (for the drawing
+  // helper program, which is given the corrected points).
   std::vector<std::string> Arguments() const;
 
-  // The correction --calib gives over [fMin, fMax] (kCorrectionSize entries), and the
-  // microphone's name for the caption; false, with Error() set, when it cannot be read.
-  // The window's preferences are left as they were.
-  bool LoadCorrection(double fMin, double fMax, double* correction);
+  // Applies --calib to curve over [fMin, fMax] as the user's applied
+  // calibration does: every output drawn or written from the curve is then
+  // corrected. False, with Error() set, when the file is refused; Warnings()
+  // tells what was assumed in reading it.
+  bool Calibrate(double fMin, double fMax, ResponseCurve& curve);
+  const std::vector<std::string>& Warnings() const { return m_warnings; }
   const std::string& CalibrationName() const { return m_calibName; }
+  void SetCalibrationName(const std::string& name) { m_calibName = name; }
   // The directory the data directories are found from (phonometrica-cli's own, also
   // when the drawing runs in its helper program); empty: this program's directory.
   void SetProgramDirectory(const std::string& directory) { m_programDir = directory; }
 
-  // Applies --calib to the measured points over [fMin, fMax] as the user's applied
-  // calibration does, draws the graph and writes the files asked for. False, with
-  // Error() set, when any of them fails; true at once when none was asked for.
-  // recording: the replayed recording's name (empty for a live measurement), for
-  // the caption; title: the printed page's title.
-  bool Write(const CGraphical& measured, double fMin, double fMax, const std::string& recording,
+  // Draws the curve's points as shown (corrected when calibrated) over
+  // [fMin, fMax] and writes the files asked for. False, with Error() set, when
+  // any of them fails; true at once when none was asked for. recording: the
+  // replayed recording's name (empty for a live measurement), for the caption;
+  // title: the printed page's title.
+  bool Write(const ResponseCurve& shown, double fMin, double fMax, const std::string& recording,
              const std::string& title);
 
   // The graph's caption after a measurement, or after the replay of a recording,
@@ -101,6 +111,7 @@ class CGraphOutput {
 
   CRequest m_request;
   std::string m_calibName;
+  std::vector<std::string> m_warnings;
   std::string m_programDir;
   std::string m_error;
 };

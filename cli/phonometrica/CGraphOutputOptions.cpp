@@ -2,7 +2,12 @@
 // run that draws nothing loads no Qt library.
 #include "cli/phonometrica/CGraphOutput.h"
 
+#include "calibration/CalibrationFile.h"
+#include "calibration/MicrophoneCalibrations.h"
+#include "cli/phonometrica/CPreferencesFile.h"
+#include "common/CDataDirectories.h"
 #include "common/CUtil.h"
+#include "curve/ResponseCurve.h"
 
 #include <sys/stat.h>
 #include <cmath>
@@ -74,9 +79,6 @@ std::vector<std::string> CGraphOutput::Arguments() const {
   if (!r.m_pdf.empty()) {
     arguments.insert(arguments.end(), {"--pdf", r.m_pdf});
   }
-  if (!r.m_calib.empty()) {
-    arguments.insert(arguments.end(), {"--calib", r.m_calib});
-  }
   if (r.m_smooth) {
     arguments.emplace_back("--smooth");
   }
@@ -106,4 +108,53 @@ std::string CGraphOutput::Caption(const std::string& recording) const {
   }
   return m_calibName.empty() ? "Playing File \"" + recording + "\""
                              : "Playing \"" + recording + "\" captured with microphone \"" + m_calibName + "\"";
+}
+
+// A name is looked up in the calibration directory the window itself uses,
+// read from its preferences without writing them.
+bool CGraphOutput::FindCalibration(const std::string& name, const std::string& programDir, std::string& path,
+                                   std::string& microphone, std::string& error) {
+  CPreferencesFile prefs;
+  char exeDir[CUtil::kPathSize] = {};
+  if (programDir.empty()) {
+    CUtil::GetExeDirectory(exeDir);
+  } else {
+    CUtil::CopyText(exeDir, programDir.c_str());
+  }
+  CDataDirectories directories(prefs, exeDir);
+  const std::string directory = directories.Resolve(CDataDirectories::kCalibFiles);
+  MicrophoneCalibrations list;
+  list.SetStartDirectory(directory.c_str(), directory.c_str());
+  list.ScanCalibrationFiles();
+  for (int32_t i = 0; i < list.Count(); ++i) {
+    if (CUtil::CompareNoCase(list.Name(i).c_str(), name.c_str()) == 0) {
+      path = list.Path(i);
+      microphone = list.Name(i);
+      return true;
+    }
+  }
+  error = "no readable calibration file \"" + name + "\" in " + directory;
+  return false;
+}
+
+bool CGraphOutput::LoadCalibration(const std::string& nameOrPath, const std::string& programDir, CalibrationFile& file,
+                                   std::string& microphone, std::string& error) {
+  std::string path = nameOrPath;
+  if (IsCalibrationPath(nameOrPath)) {
+    microphone = CUtil::FileStem(nameOrPath.c_str());
+  } else if (!FindCalibration(nameOrPath, programDir, path, microphone, error)) {
+    return false;
+  }
+  if (file.Load(path)) return true;
+  error = file.Refusal();
+  return false;
+}
+
+bool CGraphOutput::Calibrate(double fMin, double fMax, ResponseCurve& curve) {
+  CalibrationFile file;
+  if (!LoadCalibration(m_request.m_calib, m_programDir, file, m_calibName, m_error)) return false;
+  m_warnings = file.Warnings();
+  curve.SetCalibration(file.Points(), fMin, fMax);
+  curve.SetCorrectionActive(true);
+  return true;
 }

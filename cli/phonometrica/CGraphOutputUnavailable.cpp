@@ -1,8 +1,8 @@
 // A build without Qt draws nothing: the graph output options are refused.
 #include "cli/phonometrica/CGraphOutput.h"
 
-bool CGraphOutput::Write(const CGraphical&, double, double, const std::string&, const std::string&) { return true; }
-
-bool CGraphOutput::LoadCorrection(double, double, double*) { return Fail("--calib needs a build with Qt"); }
+bool CGraphOutput::Write(const ResponseCurve&, double, double, const std::string&, const std::string&) {
+  return !Wanted() || Fail("pictures and PDF need a build with Qt");
+}
 
 bool CGraphOutput::PrintToPdf(const CGraphPainter&, const std::string&, CPrompt&) { return false; }

@@ -14,7 +14,7 @@ constexpr int32_t kWaitSliceMs = 10;
 CMeasureSession::CMeasureSession(const CSettings& settings)
     : m_settings(settings),
       m_engine(std::make_unique<MeasurementEngine>(CAudioBackend::Create(settings.m_fast, &m_simulated))),
-      m_graph(std::make_unique<CGraphical>()),
+      m_graph(std::make_unique<ResponseCurve>()),
       m_session(std::make_unique<CMeasurementSession>(*m_engine, *m_graph, static_cast<IMeasurementListener*>(this))) {}
 
 CMeasureSession::~CMeasureSession() {

@@ -12,7 +12,7 @@
 
 #include "audio/CMeasurementSession.h"
 #include "audio/MeasurementEngine.h"
-#include "curve/CGraphical.h"
+#include "curve/ResponseCurve.h"
 
 class CMeasureSession : private IMeasurementListener {
  public:
@@ -34,7 +34,7 @@ class CMeasureSession : private IMeasurementListener {
   const std::string& Error() const { return m_error; }
   bool Simulated() const { return m_simulated; }
   const CMeasurementSession& Session() const { return *m_session; }
-  const CGraphical& Graph() const { return *m_graph; }
+  const ResponseCurve& Graph() const { return *m_graph; }
   // The points measured (0..1001).
   int32_t PointCount() const { return m_graph->PointCount(); }
 
@@ -48,7 +48,7 @@ class CMeasureSession : private IMeasurementListener {
   CSettings m_settings;
   bool m_simulated = false;
   std::unique_ptr<MeasurementEngine> m_engine;
-  std::unique_ptr<CGraphical> m_graph;
+  std::unique_ptr<ResponseCurve> m_graph;
   std::unique_ptr<CMeasurementSession> m_session;
   std::mutex m_lock;
   std::condition_variable m_ended;

@@ -9,15 +9,15 @@
 
 #include "audio/CMeasurementSession.h"
 #include "common/CUtil.h"
-#include "curve/CGraphical.h"
+#include "curve/ResponseCurve.h"
 #include "wave/CRecordingFile.h"
 
-bool CWaveFiles::SaveMeasurement(const char* path, const CMeasurementSession& audio, const CGraphical& graph,
+bool CWaveFiles::SaveMeasurement(const char* path, const CMeasurementSession& audio, const ResponseCurve& graph,
                                  double fMin, double fMax) {
   auto wave = std::make_unique<CWave>();
   std::string message;
-  const bool saved = CRecordingFile::Save(*wave, path, graph.m_measurementEnded.load() != 0, audio.Recording(),
-                                          audio.SavedLength(), fMin, fMax, "", message) == CRecordingFile::ESave::Saved;
+  const bool saved = CRecordingFile::Save(*wave, path, graph.MeasurementEnded(), audio.Recording(), audio.SavedLength(),
+                                          fMin, fMax, "", message) == CRecordingFile::ESave::Saved;
   if (!saved) std::fprintf(stderr, "%s\n", message.c_str());
   return saved;
 }

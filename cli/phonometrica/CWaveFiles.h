@@ -6,13 +6,13 @@
 #include "wave/CRecordingFile.h"
 
 class CMeasurementSession;
-class CGraphical;
+class ResponseCurve;
 class COptionParser;
 
 class CWaveFiles {
  public:
   // The recording of a finished measurement with its tags; prints the message on failure.
-  static bool SaveMeasurement(const char* path, const CMeasurementSession& audio, const CGraphical& graph, double fMin,
+  static bool SaveMeasurement(const char* path, const CMeasurementSession& audio, const ResponseCurve& graph, double fMin,
                               double fMax);
   // True when path names a ".wav" file (any letter case).
   static bool IsWavName(const char* path);

@@ -4,10 +4,9 @@
 
 #include "audio/CReplaySession.h"
 #include "cli/phonometrica/CCommandLine.h"
+#include "cli/phonometrica/CCurveOutputs.h"
 #include "cli/phonometrica/CFileChecks.h"
-#include "cli/phonometrica/CGraphHelper.h"
 #include "cli/phonometrica/CGraphOutput.h"
-#include "cli/phonometrica/CPointsCsv.h"
 #include "cli/phonometrica/CWaveFiles.h"
 #include "cli/phonometrica/Commands.h"
 #include "common/CUtil.h"
@@ -34,31 +33,6 @@ bool CheckFiles(const char* path, const char* csv, const CGraphOutput& output, s
   return plan.Check(message);
 }
 
-// The graph outputs first: with --calib they give the correction the points are written with.
-bool WriteOutputs(const char* command, const CReplaySession& session, CGraphOutput& output, double fMin, double fMax,
-                  const std::string& name, const std::string& title, const char* csv) {
-  static double levels[CGraphical::kMaxPoints];
-  static double correction[CGraphical::kCorrectionSize];
-  const int32_t count = session.PointCount();
-  for (int32_t k = 0; k < count; ++k)
-    levels[k] = session.Graph().RawPoint(k);
-  std::string error;
-  if (output.Wanted()) {
-    std::string calibName;
-    const CGraphHelper::CJob job{command, levels, count, fMin, fMax, name, title};
-    if (!CGraphHelper::Run(output, job, correction, calibName, error)) {
-      if (!error.empty()) CCommandLine::Report(command, error, 1);
-      return false;
-    }
-  }
-  const double* applied = output.Calibrated() ? correction : nullptr;
-  if (!CPointsCsv::WriteFile(csv != nullptr ? csv : "-", fMin, fMax, levels, count, applied, error)) {
-    CCommandLine::Report(command, error, 1);
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 int RunAnalyseCommand(int argc, char** argv) {
@@ -81,6 +55,10 @@ int RunAnalyseCommand(int argc, char** argv) {
   double fMin = 0.0;
   double fMax = 0.0;
   if (const int refused = CWaveFiles::LoadForAnalysis(kCommand, parser, path, wave, loaded, fMin, fMax)) return refused;
+  static ResponseCurve curve;
+  if (output.Calibrated() && !output.Calibrate(fMin, fMax, curve))
+    return CCommandLine::Report(kCommand, output.Error(), 1);
+  CCommandLine::Warn(kCommand, output.Warnings());
 
   CReplaySession session;
   if (!session.Run(std::move(loaded.samples.samples), loaded.samples.count))
@@ -88,8 +66,9 @@ int RunAnalyseCommand(int argc, char** argv) {
   // The caption names the recording by its album tag, the printed title by its file.
   const std::string title = CUtil::StripExtension(CUtil::FileTitle(path));
   const std::string name = wave.m_album[0] != '\0' ? std::string(wave.m_album) : title;
-  if (!WriteOutputs(kCommand, session, output, fMin, fMax, name, title, csv)) return 1;
+  CCurveOutputs::Take(session.Graph(), curve);
+  if (!CCurveOutputs::Write(kCommand, output, curve, fMin, fMax, name, title, csv != nullptr ? csv : "-")) return 1;
   const int32_t points = session.PointCount();
   std::fprintf(stderr, "%d points from %g Hz to %g Hz\n", points, fMin, fMax);
-  return points == CGraphical::kMaxPoints ? 0 : 1;
+  return points == ResponseCurve::kMaxPoints ? 0 : 1;
 }

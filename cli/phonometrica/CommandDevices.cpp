@@ -9,7 +9,7 @@
 #include "audio/MeasurementEngine.h"
 #include "cli/phonometrica/CCommandLine.h"
 #include "cli/phonometrica/Commands.h"
-#include "curve/CGraphical.h"
+#include "curve/ResponseCurve.h"
 
 namespace {
 constexpr COptionSpec kOptions[] = {
@@ -25,7 +25,7 @@ int RunDevicesCommand(int argc, char** argv) {
     return parsed == CCommandLine::kHandled ? 0 : parsed;
   }
   auto engine = std::make_unique<MeasurementEngine>(CAudioBackend::Create(true));
-  auto curve = std::make_unique<CGraphical>();
+  auto curve = std::make_unique<ResponseCurve>();
   CMeasurementSession audio(*engine, *curve, nullptr);
   int32_t inputs = 0;
   const CDeviceResult result = audio.ListInputs(inputs);

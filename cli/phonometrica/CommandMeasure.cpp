@@ -8,10 +8,10 @@
 #include <thread>
 #include <utility>
 
-#include "app/CDisplayRange.h"
+#include "cli/phonometrica/CCurveOutputs.h"
 #include "cli/phonometrica/CFileChecks.h"
-#include "cli/phonometrica/CGraphHelper.h"
 #include "common/picture/CFileReplace.h"
+#include "curve/CDisplayRange.h"
 
 #include "audio/CHealthWarnings.h"
 #include "cli/phonometrica/CCommandLine.h"
@@ -108,9 +108,9 @@ class CProgress {
   void Show() {
     while (!m_done.load()) {
       const int32_t points = m_session.PointCount();
-      const int filled = points * kProgressWidth / CGraphical::kMaxPoints;
+      const int filled = points * kProgressWidth / ResponseCurve::kMaxPoints;
       const double reached =
-          points > 0 ? CGraphical::PointFrequency(m_settings.m_fMin, m_settings.m_fMax, points - 1) : 0.0;
+          points > 0 ? ResponseCurve::PointFrequency(m_settings.m_fMin, m_settings.m_fMax, points - 1) : 0.0;
       std::fprintf(stderr, "\r[%-*.*s] %7.0f Hz, %4d points", kProgressWidth, filled, "##############################",
                    reached, points);
       std::fflush(stderr);
@@ -124,22 +124,12 @@ class CProgress {
   std::thread m_thread;
 };
 
-// The measured points' levels as the curve holds them; their count.
-int32_t MeasuredLevels(const CMeasureSession& session, double (&levels)[CGraphical::kMaxPoints]) {
-  const int32_t count = session.PointCount();
-  for (int32_t k = 0; k < count; ++k) {
-    levels[k] = session.Graph().RawPoint(k);
-  }
-  return count;
-}
-
-bool WriteResults(const CMeasureSession& session, const CMeasureSession::CSettings& settings, const char* csv,
-                  const char* raw, const double* correction) {
-  static double levels[CGraphical::kMaxPoints];
-  const int32_t count = MeasuredLevels(session, levels);
+// The measured points into curve (corrected when calibrated), the CSV from it and the recording.
+bool WriteResults(const CMeasureSession& session, const CMeasureSession::CSettings& settings, ResponseCurve& curve,
+                  const char* csv, const char* raw) {
+  CCurveOutputs::Take(session.Graph(), curve);
   std::string error;
-  if (csv != nullptr &&
-      !CPointsCsv::WriteFile(csv, settings.m_fMin, settings.m_fMax, levels, count, correction, error)) {
+  if (csv != nullptr && !CPointsCsv::WriteFile(csv, settings.m_fMin, settings.m_fMax, curve, error)) {
     return CCommandLine::Report(kCommand, error, 1) == 0;
   }
   const CMeasurementSession& audio = session.Session();
@@ -198,6 +188,12 @@ int RunMeasureCommand(int argc, char** argv) {
   if (!CheckFiles(parser, output, message)) {
     return CCommandLine::Report(kCommand, message, CCommandLine::kUsageError);
   }
+  // The calibration is read before the measurement: a refused file costs no sweep.
+  static ResponseCurve curve;
+  if (output.Calibrated() && !output.Calibrate(settings.m_fMin, settings.m_fMax, curve)) {
+    return CCommandLine::Report(kCommand, output.Error(), 1);
+  }
+  CCommandLine::Warn(kCommand, output.Warnings());
   CMeasureSession session(settings);
   bool measured = false;
   {
@@ -207,22 +203,12 @@ int RunMeasureCommand(int argc, char** argv) {
   if (!measured) {
     std::fprintf(stderr, "phonometrica-cli measure: %s\n", session.Error().c_str());
     if (session.PointCount() > 0) {  // the part measured before the failure stays savable
-      WriteResults(session, settings, parser.Text("--csv"), parser.Text("--raw"), nullptr);
+      WriteResults(session, settings, curve, parser.Text("--csv"), parser.Text("--raw"));
     }
     return 1;
   }
-  static double correction[CGraphical::kCorrectionSize];
-  if (output.Wanted()) {
-    static double levels[CGraphical::kMaxPoints];
-    const int32_t count = MeasuredLevels(session, levels);
-    std::string calibName;
-    const CGraphHelper::CJob job{kCommand, levels, count, settings.m_fMin, settings.m_fMax, "", "Phonometrica"};
-    if (!CGraphHelper::Run(output, job, correction, calibName, message)) {
-      return message.empty() ? 1 : CCommandLine::Report(kCommand, message, 1);
-    }
-  }
-  if (!WriteResults(session, settings, parser.Text("--csv"), parser.Text("--raw"),
-                    output.Calibrated() ? correction : nullptr)) {
+  if (!WriteResults(session, settings, curve, parser.Text("--csv"), parser.Text("--raw")) ||
+      !CCurveOutputs::Write(kCommand, output, curve, settings.m_fMin, settings.m_fMax, "", "Phonometrica", nullptr)) {
     return 1;
   }
   const char* wav = parser.Text("--wav");
@@ -233,8 +219,9 @@ int RunMeasureCommand(int argc, char** argv) {
   // The precise analysis of the same recording, beside the live curve.
   const char* response = parser.Text("--response");
   if (response != nullptr) {
+    const CCalibrationPoints* calibration = output.Calibrated() ? &curve.CalibrationPoints() : nullptr;
     const int status = WriteSweepResponse(session.Session().Recording(), session.Session().SavedLength(), settings.m_fMin,
-                                          settings.m_fMax, response, responseGateMs);
+                                          settings.m_fMax, response, responseGateMs, calibration);
     if (status != 0) {
       return status;
     }

@@ -7,11 +7,11 @@
 #include <string>
 #include <tuple>
 
-#include "analysis/CCalibrationCurve.h"
 #include "analysis/CFftPlans.h"
 #include "analysis/CResponseBuilder.h"
 #include "analysis/CResponseText.h"
 #include "analysis/CSweepDeconvolver.h"
+#include "calibration/CalibrationFile.h"
 #include "cli/phonometrica/CCommandLine.h"
 #include "cli/phonometrica/CGraphHelper.h"
 #include "cli/phonometrica/CGraphOutput.h"
@@ -19,7 +19,6 @@
 #include "cli/phonometrica/CWaveFiles.h"
 #include "cli/phonometrica/Commands.h"
 #include "common/CUtil.h"
-#include "common/CalibrationText.h"
 #include "common/picture/CFileKind.h"
 #include "common/picture/CFilePlan.h"
 #include "common/picture/CFileReplace.h"
@@ -174,18 +173,6 @@ bool WriteOutputs(const char* command, const CRequest& r, const CDeconvolution& 
 // The work shared by response and measure --response: samples to files.
 int Respond(const char* command, const int16_t* samples, int32_t count, double fMin, double fMax, CRequest& r,
             const std::string& title, const CResponseDrawing* drawing) {
-  CCalibrationCurve calibration;
-  if (!r.m_calib.empty()) {
-    std::string path = r.m_calib, name, error;
-    const bool found = CGraphOutput::IsCalibrationPath(r.m_calib) ||
-                       drawing->m_findCalibration(r.m_calib, drawing->m_programDir, path, name, error);
-    if (!found || !calibration.Read(path.c_str())) {
-      std::fprintf(stderr, "phonometrica-cli %s: %s\n", command,
-                   error.empty() ? CalibrationFileProblem(path.c_str()).c_str() : error.c_str());
-      return kRefused;
-    }
-    r.m_options.m_calibration = &calibration;
-  }
   CFftPlans::AdviseHugePages();  // a one-shot process
   CDeconvolution d;
   const EAnalysisError result = CSweepDeconvolver::Run(samples, count, fMin, fMax, d);
@@ -223,15 +210,23 @@ int RunResponse(int argc, char** argv, const CResponseDrawing* drawing) {
   CRequest request;
   std::string error;
   if (!ReadRequest(parser, request, error)) return CCommandLine::Report(kCommand, error, CCommandLine::kUsageError);
-  // A picture, or a microphone looked up by name, needs the drawing helper: the
-  // whole command runs there, so this process never loads Qt.
-  const bool needsDrawing =
-      !request.m_png.empty() || (!request.m_calib.empty() && !CGraphOutput::IsCalibrationPath(request.m_calib));
-  if (drawing == nullptr && needsDrawing) {
+  // A picture needs the drawing helper: the whole command runs there, so this
+  // process never loads Qt.
+  if (drawing == nullptr && !request.m_png.empty()) {
     const int status = CGraphHelper::RunCommand(kCommand, argc, argv, error);
     return status >= 0 ? status : CCommandLine::Report(kCommand, error, 1);
   }
   if (!CheckFiles(path, request, error)) return CCommandLine::Report(kCommand, error, kRefused);
+  CalibrationFile calibration;
+  if (!request.m_calib.empty()) {
+    std::string microphone;
+    if (!CGraphOutput::LoadCalibration(request.m_calib, drawing != nullptr ? drawing->m_programDir : "", calibration,
+                                       microphone, error)) {
+      return CCommandLine::Report(kCommand, error, kRefused);
+    }
+    CCommandLine::Warn(kCommand, calibration.Warnings());
+    request.m_options.m_calibration = &calibration.Points();
+  }
   static CWave wave;
   CRecordingFile::CLoaded loaded;
   double fMin = 0.0;
@@ -256,11 +251,12 @@ bool CheckSweepResponseFile(const char* csv) {
   return true;
 }
 
-int WriteSweepResponse(const int16_t* samples, int32_t count, double fMin, double fMax, const char* csv,
-                       double gateMs) {
+int WriteSweepResponse(const int16_t* samples, int32_t count, double fMin, double fMax, const char* csv, double gateMs,
+                       const CCalibrationPoints* calibration) {
   CRequest request;
   request.m_csv = csv;
   request.m_options.m_gateMs = gateMs;
+  request.m_options.m_calibration = calibration;
   if (!CheckSweepResponseFile(csv)) return CCommandLine::kUsageError;
   return Respond("measure", samples, count, fMin, fMax, request, "Phonometrica", nullptr);
 }

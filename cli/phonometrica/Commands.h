@@ -1,5 +1,8 @@
 #pragma once
 #include <cstdint>
+
+class CCalibrationPoints;
+
 // The commands of phonometrica-cli. Each takes the arguments after its own
 // name and returns the process's exit status.
 
@@ -17,7 +20,9 @@ int RunInfoCommand(int argc, char** argv);
 int RunResponseCommand(int argc, char** argv);
 
 // measure --response: the deconvolved response of the recording into a CSV
-// file, as the response command writes it. Returns the exit status.
-int WriteSweepResponse(const int16_t* samples, int32_t count, double fMin, double fMax, const char* csv, double gateMs);
+// file, as the response command writes it, corrected by calibration when given
+// (the points measure's --calib read). Returns the exit status.
+int WriteSweepResponse(const int16_t* samples, int32_t count, double fMin, double fMax, const char* csv, double gateMs,
+                       const CCalibrationPoints* calibration);
 // The same file checked before the measurement: false after a message.
 bool CheckSweepResponseFile(const char* csv);

@@ -1,12 +1,12 @@
-// phonometrica-cli-graph: the graph outputs of phonometrica-cli (pictures, PDF,
-// calibration), kept apart so that only the runs that ask for them load Qt. The
+// phonometrica-cli-graph: the pictures and PDF of phonometrica-cli, kept apart so
+// that only the runs that ask for them load Qt. It draws points it is given; the
 // job comes as CGraphHelper describes it.
 #include "analysis/CResponsePlot.h"
 #include "cli/phonometrica/CGraphHelper.h"
 #include "cli/phonometrica/CGraphOutput.h"
 #include "cli/phonometrica/CResponseDrawing.h"
 #include "common/picture/CRuntimeDirectory.h"
-#include "curve/CGraphical.h"
+#include "curve/ResponseCurve.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -24,10 +24,10 @@ int main(int argc, char** argv) {
   // A whole command handed over: --command COMMAND PROGRAM_DIR ARGS...
   if (argc >= 4 && std::strcmp(argv[1], CGraphHelper::kCommandMode) == 0 && std::strcmp(argv[2], "response") == 0) {
     CRuntimeDirectory::Provide();
-    const CResponseDrawing drawing{&CResponsePlot::Save, &CGraphOutput::FindCalibration, argv[3]};
+    const CResponseDrawing drawing{&CResponsePlot::Save, argv[3]};
     return RunResponse(argc - 4, argv + 4, &drawing);
   }
-  constexpr int kFixedArguments = 7;
+  constexpr int kFixedArguments = CGraphHelper::kFixedArguments;
   if (argc < kFixedArguments) {
     std::fprintf(stderr, "%s is run by phonometrica-cli\n", CGraphHelper::kProgramName);
     return 2;
@@ -39,15 +39,16 @@ int main(int argc, char** argv) {
   COptionParser parser(CGraphOutput::kOptions.data(), CGraphOutput::kOptions.size());
   CGraphOutput output;
   output.SetProgramDirectory(argv[2]);
+  output.SetCalibrationName(argv[7]);
   if (!parser.Parse(argc - kFixedArguments, argv + kFixedArguments) || !output.Read(parser)) {
     std::fprintf(stderr, "%s%s\n", prefix.c_str(),
                  parser.Error().empty() ? output.Error().c_str() : parser.Error().c_str());
     return 2;
   }
   int32_t count = 0;
-  static CGraphical measured;
+  static ResponseCurve measured;
   measured.ResetCurve();
-  if (!ReadAll(stdin, &count, sizeof count) || count < 0 || count > CGraphical::kMaxPoints) {
+  if (!ReadAll(stdin, &count, sizeof count) || count < 0 || count > ResponseCurve::kMaxPoints) {
     std::fprintf(stderr, "%sno points from phonometrica-cli\n", prefix.c_str());
     return 1;
   }
@@ -57,16 +58,6 @@ int main(int argc, char** argv) {
       return 1;
     }
     measured.AddPoint(level);
-  }
-  if (output.Calibrated()) {
-    static double correction[CGraphical::kCorrectionSize];
-    if (!output.LoadCorrection(fMin, fMax, correction)) {
-      std::fprintf(stderr, "%s%s\n", prefix.c_str(), output.Error().c_str());
-      return 1;
-    }
-    std::fprintf(stdout, "%s\n", output.CalibrationName().c_str());
-    std::fwrite(correction, sizeof(double), CGraphical::kCorrectionSize, stdout);
-    std::fflush(stdout);
   }
   if (!output.Write(measured, fMin, fMax, argv[5], argv[6])) {
     std::fprintf(stderr, "%s%s\n", prefix.c_str(), output.Error().c_str());

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <random>
 
-#include "analysis/CCalibrationCurve.h"
 #include "analysis/CResponseBuilder.h"
 #include "analysis/CSweepDeconvolver.h"
+#include "common/CalibrationText.h"
 #include "tests/analysis/SweepRecordings.h"
 #include "tests/common/TempDir.h"
 
@@ -220,8 +220,8 @@ TEST(SweepAnalysis, SmoothingAndCalibration) {
   const CDeconvolution& d = Loudspeaker20k();
   const TempDir dir;
   const std::string file = dir.Write("calib.txt", "100 0\n1000 3\n10000 -3\n");
-  CCalibrationCurve curve;
-  ASSERT_TRUE(curve.Read(file.c_str()));
+  CCalibrationPoints curve;
+  ASSERT_EQ(curve.Read(file.c_str()), CCalibrationPoints::EResult::Read);
   CResponse plain, corrected, smoothed;
   CResponseBuilder::Build(d, CResponseOptions{}, plain);
   CResponseOptions options;

@@ -114,8 +114,8 @@ class MainWindowTest : public ::testing::Test {
 
   std::vector<double> Curve() const {
     std::vector<double> points;
-    for (int i = 0; i < CGraphical::kMaxPoints; ++i)
-      points.push_back(m_app->m_graph.RawPoint(i));
+    for (int i = 0; i < ResponseCurve::kMaxPoints; ++i)
+      points.push_back(m_app->m_graph.Level(i));
     return points;
   }
 

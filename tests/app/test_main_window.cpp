@@ -99,7 +99,7 @@ TEST_F(MainWindowTest, WholeMeasurementThenSaveAndReplayToTheSameCurve) {
   EXPECT_FALSE(Audio().CaptureThreadExists());
   EXPECT_EQ(c.m_inputButton->Caption(), QString("Open Input Peripheral"));
   EXPECT_EQ(m_app->m_state.m_view.m_graphCaption, "Phonometrica Capture");
-  EXPECT_EQ(m_app->m_graph.PointCount(), CGraphical::kMaxPoints);
+  EXPECT_EQ(m_app->m_graph.PointCount(), ResponseCurve::kMaxPoints);
   EXPECT_GE(Audio().SavedLength(), 48000);
   const std::vector<double> measured = Curve();
 
@@ -128,7 +128,7 @@ TEST_F(MainWindowTest, WholeMeasurementThenSaveAndReplayToTheSameCurve) {
   QCoreApplication::processEvents();
   EXPECT_EQ(m_app->m_state.m_view.m_graphCaption, "Playing File \"sweep\"") << "the caption keeps the file's name";
   EXPECT_TRUE(m_prompt.History().empty()) << Messages();
-  EXPECT_EQ(m_app->m_graph.PointCount(), CGraphical::kMaxPoints);
+  EXPECT_EQ(m_app->m_graph.PointCount(), ResponseCurve::kMaxPoints);
   EXPECT_FALSE(Audio().RecordingLoaded()) << "the end of the replay frees the samples";
   const std::vector<double> replayed = Curve();
   int differing = 0;

@@ -43,7 +43,7 @@ TEST(MicroPreview, LevelToPreviewYClampsAndRounds) {
 
 TEST_F(MicroSelectTest, StoredMicrophoneIsSelectedWithItsNameAndCurve) {
   WriteCalibration(m_calib, "Flat & Co.txt", "20 0\n20000 0\n");
-  WriteCalibration(m_calib, "Loud.frd", "20 25\n20000 25\n");
+  WriteCalibration(m_calib, "Loud.frd", "20 25\n10000 25\n20000 10\n");
   Store("CalibFiles=" + m_calib.path() + "\nMicroSelected=Flat & Co\n");
   Start();
   auto dialog = Open();
@@ -65,6 +65,7 @@ TEST_F(MicroSelectTest, StoredMicrophoneIsSelectedWithItsNameAndCurve) {
 }
 
 TEST_F(MicroSelectTest, CurveBelowThePreviewIsRejectedAndOkKeepsTheStoredName) {
+  const std::string path = m_calib.filePath("Deaf.txt").toStdString();
   WriteCalibration(m_calib, "Deaf.txt", "20 -40\n20000 -40\n");
   Store("CalibFiles=" + m_calib.path() + "\nMicroSelected=Other\n");
   Start();
@@ -73,12 +74,33 @@ TEST_F(MicroSelectTest, CurveBelowThePreviewIsRejectedAndOkKeepsTheStoredName) {
   EXPECT_EQ(m_app->m_micro.SelectedMicrophone(), -1);
   dialog->List()->setCurrentRow(0);
   ASSERT_EQ(m_prompt.History().size(), 1u);
-  EXPECT_EQ(m_prompt.History()[0].text, "The response curve of the selected microphone is not valid");
+  EXPECT_EQ(m_prompt.History()[0].text,
+            "The response curve of the selected microphone is not valid\nevery level in " + path +
+                " lies 20 dB or more from 0 dB (-40 to -40 dB): absolute sensitivities? A calibration file gives the "
+                "deviation from a flat response");
   EXPECT_EQ(m_app->m_micro.SelectedMicrophone(), -1);
 
   dialog->Apply();
   EXPECT_EQ(dialog->result(), QDialog::Accepted);
   EXPECT_EQ(Stored("MicroSelected"), QString("Other")) << "OK with nothing selected stores nothing";
+}
+
+// What was assumed in reading a file is said when it is chosen, and it is applied.
+TEST_F(MicroSelectTest, AFileReadWithAnAssumptionIsSelectedWithAWarning) {
+  const std::string path = m_calib.filePath("Grouped.txt").toStdString();
+  WriteCalibration(m_calib, "Grouped.txt", "20\t-1.5\n10,000\t3.3\n20000\t2.0\n");
+  Store("CalibFiles=" + m_calib.path() + "\n");
+  Start();
+  auto dialog = Open();
+  ASSERT_EQ(dialog->List()->count(), 1);
+  dialog->List()->setCurrentRow(0);
+  ASSERT_EQ(m_prompt.History().size(), 1u);
+  EXPECT_EQ(m_prompt.History()[0].flags, CPrompt::kWarning);
+  EXPECT_EQ(m_prompt.History()[0].text, "line 3 of " + path +
+                                            " (\"10,000\t3.3\"): frequency read as 10000 Hz, its comma taken for a "
+                                            "thousands separator");
+  EXPECT_EQ(m_app->m_micro.SelectedMicrophone(), 0);
+  EXPECT_TRUE(dialog->Preview()->CurveValid());
 }
 
 TEST_F(MicroSelectTest, AFileThatLostItsPointsIsRejectedWithTheReason) {

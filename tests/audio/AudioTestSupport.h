@@ -9,10 +9,10 @@
 #include <thread>
 
 #include "audio/MeasurementCore.h"
-#include "curve/CGraphical.h"
+#include "curve/ResponseCurve.h"
 
 struct CGraphProbe {
-  CGraphical m_graph;
+  ResponseCurve m_graph;
   std::atomic<int32_t> m_fullCount{0};
   MeasurementCore* m_core = nullptr;
 

@@ -181,7 +181,7 @@ TEST_F(CoreTest, SignalGivesDetectionThen1001PointsAndOneEnd) {
   EXPECT_TRUE(blocksMatchPoints);
   EXPECT_EQ(m_probe.m_graph.PointCount(), 1001);
   EXPECT_EQ(m_probe.m_fullCount.load(), 1);
-  EXPECT_EQ(m_probe.m_graph.m_measurementEnded.load(), 1);
+  EXPECT_EQ(m_probe.m_graph.MeasurementEnded(), true);
   // Frozen at the first refused point, block 1050 of the detection: the
   // pre-trigger part and the 1049 blocks after the one that fired.
   EXPECT_EQ(m_core->SavedLength(), MeasurementCore::kPreTrigger + (MeasurementCore::kSkippedBlocks + 1001) * kBlock);

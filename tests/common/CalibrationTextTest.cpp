@@ -176,7 +176,7 @@ TEST(CalibrationText, ReadsEachLayout) {
     const auto result = read.Read(path.c_str());
     Points points;
     for (int32_t i = 0; i < read.Count(); ++i)
-      points.emplace_back(std::pow(10.0, read.m_logFrequency[i]), read.m_level[i]);
+      points.emplace_back(std::pow(10.0, read.LogFrequency(i)), read.Level(i));
     if (c.points.empty()) {
       EXPECT_EQ(result, CCalibrationPoints::EResult::NoPoints) << c.name;
       EXPECT_EQ(CalibrationFileProblem(path.c_str()), "no calibration points in " + path) << c.name;
@@ -185,8 +185,8 @@ TEST(CalibrationText, ReadsEachLayout) {
     ASSERT_EQ(result, CCalibrationPoints::EResult::Read) << c.name;
     ASSERT_EQ(points.size(), c.points.size()) << c.name;
     for (size_t i = 0; i < points.size(); ++i) {
-      EXPECT_EQ(read.m_logFrequency[i], std::log10(c.points[i].first)) << c.name << " point " << i;
-      EXPECT_EQ(read.m_level[i], c.points[i].second) << c.name << " point " << i;
+      EXPECT_EQ(read.LogFrequency(static_cast<int32_t>(i)), std::log10(c.points[i].first)) << c.name << " point " << i;
+      EXPECT_EQ(read.Level(static_cast<int32_t>(i)), c.points[i].second) << c.name << " point " << i;
     }
     EXPECT_EQ(CalibrationFileProblem(path.c_str()), "") << c.name;
   }
@@ -199,7 +199,7 @@ TEST(CalibrationText, KeepsEveryPointOfALongFile) {
   CCalibrationPoints read;
   ASSERT_EQ(read.Read(dir.Write("long.frd", text).c_str()), CCalibrationPoints::EResult::Read);
   ASSERT_EQ(read.Count(), 3000);
-  EXPECT_EQ(read.m_level[2999], -3000.0);
+  EXPECT_EQ(read.Level(2999), -3000.0);
   EXPECT_EQ(read.LevelAt(std::log10(15000.0)), -3000.0);
   // The smallest point lines that fit the size limit all count.
   std::string smallest;

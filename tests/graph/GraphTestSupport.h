@@ -3,7 +3,7 @@
 // curves to draw, pixel helpers and a prompt that records its messages.
 
 #include "common/CPrompt.h"
-#include "curve/CGraphical.h"
+#include "curve/ResponseCurve.h"
 #include "graph/CGraphView.h"
 
 #include <QApplication>
@@ -35,7 +35,7 @@ constexpr int Row(int v) { return kHeight - v; }
 
 inline QColor At(const QImage& image, int x, int v) { return image.pixelColor(x, Row(v)); }
 
-inline void FillCurve(CGraphical& graph, double level, int count = CGraphical::kMaxPoints) {
+inline void FillCurve(ResponseCurve& graph, double level, int count = ResponseCurve::kMaxPoints) {
   graph.ResetCurve();
   for (int i = 0; i < count; ++i)
     graph.AddPoint(level);

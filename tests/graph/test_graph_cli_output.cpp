@@ -34,14 +34,14 @@ class GraphCliOutput : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(m_dir.isValid());
-    for (int k = 0; k < CGraphical::kMaxPoints; ++k)
+    for (int k = 0; k < ResponseCurve::kMaxPoints; ++k)
       m_levels[k] = -30.0 + (k % 2 == 0 ? 6.0 : -6.0) + 10.0 * std::sin(k / 80.0);
   }
 
   std::string Path(const std::string& name) const { return (fs::path(m_dir.path().toStdString()) / name).string(); }
 
   // The measured curve, as a session holds it.
-  const CGraphical& Measured() {
+  ResponseCurve& Measured() {
     m_measured.ResetCurve();
     for (double level : m_levels)
       m_measured.AddPoint(level);
@@ -50,9 +50,9 @@ class GraphCliOutput : public ::testing::Test {
 
   // What the window shows for these levels (already corrected) and this view.
   QImage Expected(const CGraphView& view, int cursor, bool smooth, double offset = 0.0) {
-    CGraphical graph;
+    ResponseCurve graph;
     graph.ResetCurve();
-    for (int k = 0; k < CGraphical::kMaxPoints; ++k)
+    for (int k = 0; k < ResponseCurve::kMaxPoints; ++k)
       graph.AddPoint(m_levels[k] - offset);
     if (smooth) graph.Smooth();
     CGraphPainter painter(graph);
@@ -63,8 +63,8 @@ class GraphCliOutput : public ::testing::Test {
 
   AppGuard m_app;
   QTemporaryDir m_dir;
-  double m_levels[CGraphical::kMaxPoints] = {};
-  CGraphical m_measured;
+  double m_levels[ResponseCurve::kMaxPoints] = {};
+  ResponseCurve m_measured;
 };
 
 TEST_F(GraphCliOutput, BadOptionsAreRefused) {
@@ -140,7 +140,9 @@ TEST_F(GraphCliOutput, CalibrationByPathOrByNameIsSubtracted) {
   for (const std::string& calib : {(calibDir / "Six dB mic.txt").string(), std::string("six db MIC")}) {
     CGraphOutput output;
     ASSERT_TRUE(ReadOptions(output, {"--png", Path("cal.png"), "--calib", calib}));
-    ASSERT_TRUE(output.Write(Measured(), kFMin, kFMax, "", "Phonometrica")) << output.Error();
+    ResponseCurve& curve = Measured();
+    ASSERT_TRUE(output.Calibrate(kFMin, kFMax, curve)) << output.Error();
+    ASSERT_TRUE(output.Write(curve, kFMin, kFMax, "", "Phonometrica")) << output.Error();
     EXPECT_EQ(output.Caption(""), view.m_graphCaption);
     EXPECT_EQ(output.Caption("take 2"), "Playing \"take 2\" captured with microphone \"Six dB mic\"");
     const QImage written(QString::fromStdString(Path("cal.png")));
@@ -148,7 +150,7 @@ TEST_F(GraphCliOutput, CalibrationByPathOrByNameIsSubtracted) {
   }
   CGraphOutput missing;
   ASSERT_TRUE(ReadOptions(missing, {"--png", Path("none.png"), "--calib", "no such microphone"}));
-  EXPECT_FALSE(missing.Write(Measured(), kFMin, kFMax, "", "Phonometrica"));
+  EXPECT_FALSE(missing.Calibrate(kFMin, kFMax, Measured()));
   EXPECT_FALSE(missing.Error().empty());
   EXPECT_FALSE(fs::exists(Path("none.png")));
 }

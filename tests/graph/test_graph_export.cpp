@@ -60,7 +60,7 @@ class GraphExport : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(m_dir.isValid());
     m_graph.ResetCurve();
-    for (int i = 0; i < CGraphical::kMaxPoints; ++i)
+    for (int i = 0; i < ResponseCurve::kMaxPoints; ++i)
       m_graph.AddPoint(-40.0 + 20.0 * std::sin(i / 60.0));
     m_painter.Plot().m_cursorColumn = 400;
     CGraphView view;
@@ -76,7 +76,7 @@ class GraphExport : public ::testing::Test {
 
   AppGuard m_app;
   QTemporaryDir m_dir;
-  CGraphical m_graph;
+  ResponseCurve m_graph;
   CGraphPainter m_painter{m_graph};
 };
 
@@ -211,7 +211,7 @@ TEST_F(GraphExport, FailedWriteKeepsTheOlderPicture) {
 }
 
 TEST_F(GraphExport, NothingToSaveBeforeTheFirstPaintOrInAMissingFolder) {
-  CGraphical graph;
+  ResponseCurve graph;
   const CGraphPainter unpainted(graph);
   EXPECT_FALSE(CGraphExport::SaveGraphImage(unpainted, Path("x.png").string()));
   EXPECT_FALSE(Save("missing/x.png"));

@@ -1,6 +1,7 @@
 // The response graph drawn into its off-screen image: frame, labels, curve heights,
 // pen lifts, resampled display, cursor read-out, caption, fonts.
 
+#include "common/CUtil.h"
 #include "graph/CGraphPainter.h"
 #include "tests/graph/GraphTestSupport.h"
 
@@ -35,7 +36,7 @@ class GraphPaint : public ::testing::Test {
   }
 
   AppGuard m_app;  // the fonts need the application first
-  CGraphical m_graph;
+  ResponseCurve m_graph;
   CGraphPainter m_painter{m_graph};
 };
 
@@ -147,7 +148,7 @@ TEST_F(GraphPaint, LevelsAreDrawnAtTheirHeights) {
   const Case cases[] = {{0.0, 426}, {-90.0, 22}, {-30.0, 291}, {-45.5, 221}, {-45.4, 222}, {4.0, 444}};
   for (const Case& c : cases) {
     m_graph.ResetCurve();
-    for (int i = 0; i < CGraphical::kMaxPoints; ++i)
+    for (int i = 0; i < ResponseCurve::kMaxPoints; ++i)
       m_graph.AddPoint(i == 0 ? -10.0 : c.level);  // one point above the bottom
     const QImage& image = Draw();
     EXPECT_EQ(At(image, 500, c.v), kCurve) << c.level;
@@ -165,7 +166,7 @@ TEST_F(GraphPaint, CurveAtTheBottomHasNoDataAndDrawsNothing) {
 
 TEST_F(GraphPaint, EmptyPointLiftsThePenToTheAxis) {
   m_graph.ResetCurve();
-  for (int i = 0; i < CGraphical::kMaxPoints; ++i)
+  for (int i = 0; i < ResponseCurve::kMaxPoints; ++i)
     m_graph.AddPoint(i == 500 ? -95.0 : -30.0);
   const QImage& image = Draw();
   const int v = HeightOf(-30.0);
@@ -183,7 +184,7 @@ TEST_F(GraphPaint, NarrowerDisplayResamplesTheStoredCurve) {
   // A step at point 500 of a curve measured over 20..20000 Hz, shown over 200..2000 Hz:
   // display column i shows point round(333.3 + i / 3), so the step moves to column 499.
   m_graph.ResetCurve();
-  for (int i = 0; i < CGraphical::kMaxPoints; ++i)
+  for (int i = 0; i < ResponseCurve::kMaxPoints; ++i)
     m_graph.AddPoint(i < 500 ? -60.0 : -20.0);
   CGraphView view;
   view.m_fMin = 200.0;
@@ -196,7 +197,7 @@ TEST_F(GraphPaint, NarrowerDisplayResamplesTheStoredCurve) {
 
 TEST_F(GraphPaint, WiderDisplayRepeatsTheEndPointsAndDrawsEmptyPointsAtTheBottom) {
   m_graph.ResetCurve();
-  for (int i = 0; i < CGraphical::kMaxPoints; ++i)
+  for (int i = 0; i < ResponseCurve::kMaxPoints; ++i)
     m_graph.AddPoint(i == 0 ? -10.0 : (i == 1000 ? -80.0 : (i == 800 ? -95.0 : -50.0)));
   CGraphView view;  // shows 20..20000 Hz
   view.m_measuredFMin = 200.0;
@@ -214,13 +215,13 @@ TEST_F(GraphPaint, CursorReadOutLinesAndTexts) {
   m_painter.Plot().m_cursorColumn = 500;
   const QImage& image = Draw();
   const int v = HeightOf(-30.0);
-  EXPECT_DOUBLE_EQ(m_painter.Plot().m_cursorFreq, 637.0);  // 20 * 1000^(501/1000), three digits
+  EXPECT_DOUBLE_EQ(m_painter.Plot().m_cursorFreq, 632.0);  // point 500: 20 * 1000^(500/1000), three digits
   EXPECT_DOUBLE_EQ(m_painter.Plot().m_cursorLevel, -30.0);
   EXPECT_EQ(m_painter.Plot().m_cursorY, v);
   EXPECT_EQ(At(image, 534, 23), kCursor);
   EXPECT_EQ(At(image, 534, v - 1), kCursor);
   EXPECT_NE(At(image, 534, 22), kCursor);
-  // "637 Hz" ends at x = 552 on v = 38; "-30.00 dB" starts at x = 40 on v = 294.
+  // "632 Hz" ends at x = 552 on v = 38; "-30.00 dB" starts at x = 40 on v = 294.
   // (Its left part is crossed by the cursor line at x = 534.)
   const QRect freq = InkBox(image, QRect(536, Row(38) - 16, 30, 20), kCursor);
   ASSERT_FALSE(freq.isEmpty());
@@ -234,7 +235,7 @@ TEST_F(GraphPaint, CursorReadOutLinesAndTexts) {
 
 TEST_F(GraphPaint, NoReadOutAtColumnZeroOrOnAnEmptyPoint) {
   m_graph.ResetCurve();
-  for (int i = 0; i < CGraphical::kMaxPoints; ++i)
+  for (int i = 0; i < ResponseCurve::kMaxPoints; ++i)
     m_graph.AddPoint(i == 700 ? -90.0 : -30.0);
   for (int column : {0, -1, 700}) {
     m_painter.Plot().m_cursorColumn = column;
@@ -243,14 +244,37 @@ TEST_F(GraphPaint, NoReadOutAtColumnZeroOrOnAnEmptyPoint) {
 }
 
 TEST_F(GraphPaint, SmoothedDisplayDrawsTheSmoothedCurve) {
-  FillCurve(m_graph, -30.0);
-  for (double& point : m_graph.m_smoothCurve)
-    point = -10.0;
+  // Points alternate between -10 and -30 dB: smoothed, they run near -20 dB.
+  m_graph.ResetCurve();
+  for (int i = 0; i < ResponseCurve::kMaxPoints; ++i)
+    m_graph.AddPoint(i % 2 == 0 ? -10.0 : -30.0);
+  m_graph.Smooth();
   CGraphView view;
   view.m_showSmoothed = true;
   const QImage& image = Draw(view);
-  EXPECT_EQ(At(image, 500, HeightOf(-10.0)), kCurve);
+  EXPECT_EQ(At(image, 500, HeightOf(m_graph.SmoothedLevel(500 - kLeft))), kCurve);
+  EXPECT_NE(At(image, 500, HeightOf(-10.0)), kCurve);
   EXPECT_NE(At(image, 500, HeightOf(-30.0)), kCurve);
+}
+
+// On a display range narrower than the measured one, the read-out names the
+// point drawn at the cursor's column, its frequency and its level together.
+TEST_F(GraphPaint, ZoomedReadOutNamesThePointUnderTheCursor) {
+  m_graph.ResetCurve();
+  for (int i = 0; i < ResponseCurve::kMaxPoints; ++i)
+    m_graph.AddPoint(-60.0 + i * 0.05);
+  CGraphView view;  // 200..2000 Hz of a 20..20000 Hz curve: column c shows point 333 + c / 3
+  view.m_fMin = 200.0;
+  view.m_fMax = 2000.0;
+  for (const int column : {1, 500, 999}) {
+    m_painter.Plot().m_cursorColumn = column;
+    Draw(view);
+    const int point = static_cast<int>(std::round(1000.0 / 3.0 + column / 3.0));
+    EXPECT_DOUBLE_EQ(m_painter.Plot().m_cursorLevel, -60.0 + point * 0.05) << column;
+    EXPECT_DOUBLE_EQ(m_painter.Plot().m_cursorFreq,
+                     CUtil::RoundToSignificant(ResponseCurve::PointFrequency(20.0, 20000.0, point)))
+        << column;
+  }
 }
 
 TEST_F(GraphPaint, CaptionIsCentredBelowTheTopEdge) {

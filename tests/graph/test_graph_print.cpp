@@ -77,7 +77,7 @@ class GraphPrint : public ::testing::Test {
 
   AppGuard m_app;
   QTemporaryDir m_dir;
-  CGraphical m_graph;
+  ResponseCurve m_graph;
   CGraphPainter m_painter{m_graph};
   RecordingPrompt m_prompt;
 };
@@ -200,7 +200,7 @@ TEST_F(GraphPrint, PdfGraphIsDrawnAtPrinterResolution) {
 TEST_F(GraphPrint, CancelledOrUnpaintedPrintsNothingAndSaysNothing) {
   CancelledSetup cancelled;
   CPrinter().PrintGraph(m_painter, "Phonometrica", cancelled, &m_prompt);
-  CGraphical graph;
+  ResponseCurve graph;
   const CGraphPainter unpainted(graph);
   CPdfPrintSetup setup(Path("never.pdf"));
   CPrinter().PrintGraph(unpainted, "Phonometrica", setup, &m_prompt);

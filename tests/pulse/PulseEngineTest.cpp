@@ -6,7 +6,7 @@
 #include "audio/CDeviceResult.h"
 #include "audio/MeasurementEngine.h"
 #include "audio/pulse/CPulseDevice.h"
-#include "curve/CGraphical.h"
+#include "curve/ResponseCurve.h"
 #include "tests/audio/AudioTestSupport.h"
 #include "tests/pulse/PulseTestSupport.h"
 
@@ -61,7 +61,7 @@ class PulseEngine : public ::testing::Test {
 
   void ChooseOutput(int index) { Catalogue().ChooseOutput(index); }
 
-  CGraphical m_graph;
+  ResponseCurve m_graph;
   std::unique_ptr<MeasurementEngine> m_engine;
   int m_inputs = 0;
 };

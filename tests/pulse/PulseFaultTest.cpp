@@ -6,7 +6,7 @@
 #include "audio/CDeviceResult.h"
 #include "audio/MeasurementEngine.h"
 #include "audio/pulse/CPulseDevice.h"
-#include "curve/CGraphical.h"
+#include "curve/ResponseCurve.h"
 #include "tests/audio/AudioTestSupport.h"
 #include "tests/pulse/PulseTestSupport.h"
 
@@ -37,7 +37,7 @@ TEST(PulseServerKilled, MeasurementEndsCleanlyAndTheNextOpenExplains) {
   auto device = std::make_unique<CPulseDevice>();
   ASSERT_TRUE(device->Connect()) << device->LastErrorDetail();
   auto engine = std::make_unique<MeasurementEngine>(std::move(device));
-  CGraphical graph;
+  ResponseCurve graph;
   engine->Core().SetCurve(&graph);
   DeviceCatalogue& catalogue = engine->Catalogue();
   CaptureStream& capture = engine->Capture();

@@ -1,7 +1,7 @@
 // Charts drawn by matplotlib from known curves, traced by curvitrace-cli
 // through --box, and the written file read back by Phonometrica's reader.
-#include "calibration/CMicroListProc.h"
-#include "curve/CGraphical.h"
+#include "calibration/MicrophoneCalibrations.h"
+#include "curve/ResponseCurve.h"
 #include "tests/common/TempDir.h"
 #include "tests/tracer/CliRunner.h"
 #include "tracer/CTraceFrame.h"
@@ -84,10 +84,10 @@ TEST(ChartAccuracy, PhonometricaReadsTheWrittenFileToTheTracedLevels) {
   ASSERT_EQ(traced.m_run.m_status, 0) << traced.m_run.m_stderr;
   ASSERT_EQ(traced.m_rows.size(), static_cast<std::size_t>(kTraceColumns));
 
-  auto graph = std::make_unique<CGraphical>();
-  CMicroListProc reader;
+  auto graph = std::make_unique<ResponseCurve>();
+  MicrophoneCalibrations reader;
   reader.Attach(nullptr, graph.get(), nullptr);
-  double correction[CGraphical::kCorrectionSize] = {};
+  double correction[ResponseCurve::kCorrectionSize] = {};
   ASSERT_TRUE(reader.ReadCalibrationCurve(dir.Path("light_2px.txt").c_str(), 20.0, 20000.0, correction));
   for (int c = 0; c < kTraceColumns; ++c)
     EXPECT_NEAR(correction[c], CTraceFrame::RowToDb(static_cast<int>(traced.m_rows[c])), 0.2) << c;

@@ -2,8 +2,8 @@
 // the main window, lined up in the overlay by dragging its edge and its
 // picture, extracted, accepted and saved; Phonometrica's calibration code then
 // lists the file and reads the maker's curve from it.
-#include "calibration/CMicroListProc.h"
-#include "curve/CGraphical.h"
+#include "calibration/MicrophoneCalibrations.h"
+#include "curve/ResponseCurve.h"
 #include "tests/tracerui/CurviFixture.h"
 #include "tracer/CTraceFrame.h"
 
@@ -85,13 +85,13 @@ TEST_F(EndToEndTest, MakerChartBecomesACalibrationFileThatPhonometricaReads) {
   ASSERT_EQ(m_files.Calls().back().pattern, "MC-7 response.txt");
   ASSERT_TRUE(Messages().empty()) << testing::PrintToString(Messages());
 
-  auto graph = std::make_unique<CGraphical>();
-  CMicroListProc micros;
+  auto graph = std::make_unique<ResponseCurve>();
+  MicrophoneCalibrations micros;
   micros.Attach(&m_prefs, graph.get(), &m_prompt);
   ASSERT_EQ(micros.ScanCalibrationFiles(), 1);
-  ASSERT_EQ(micros.m_calibNames.at(0), "MC-7 response");
-  std::vector<double> levels(CGraphical::kCorrectionSize);
-  ASSERT_TRUE(micros.ReadCalibrationCurve(micros.m_calibPaths[0].c_str(), 20.0, 20000.0, levels.data()));
+  ASSERT_EQ(micros.Name(0), "MC-7 response");
+  std::vector<double> levels(ResponseCurve::kCorrectionSize);
+  ASSERT_TRUE(micros.ReadCalibrationCurve(micros.Path(0).c_str(), 20.0, 20000.0, levels.data()));
 
   // Entry i of the correction lies at 20 x 1000^(i / 999) Hz, as column i does.
   int checked = 0;

@@ -25,7 +25,7 @@ double AsRecorded(double liveDb) {
   return MeasurementCore::BlockLevelDb(static_cast<int32_t>(peak / 65536 * 65535));
 }
 
-std::vector<double> Points(const CGraphical& graph) {
+std::vector<double> Points(const ResponseCurve& graph) {
   std::vector<double> points;
   for (int32_t k = 0; k < graph.PointCount(); ++k)
     points.push_back(graph.RawPoint(k));
@@ -56,7 +56,7 @@ TEST(ReplayRoundTrip, SavedMeasurementReplaysToItsCurve) {
   auto writer = std::make_unique<CWave>();
   std::string message;
   ASSERT_EQ(
-      CRecordingFile::Save(*writer, path.c_str(), live.Graph().m_measurementEnded.load() != 0, live.Session().Recording(),
+      CRecordingFile::Save(*writer, path.c_str(), live.Graph().MeasurementEnded(), live.Session().Recording(),
                            live.Session().SavedLength(), kFMin, kFMax, "Mic 7", message),
       CRecordingFile::ESave::Saved)
       << message;

@@ -1,38 +1,34 @@
 #pragma once
-// The list of microphone calibration files in the calibration directory, the
-// correction curve of one file over a measurement's range, and the decision at
-// a measurement's start whether that correction is applied.
+// The microphones' calibration files in the calibration directory, the
+// correction of one file over a measurement's range, and the decision at a
+// measurement's start whether that correction is applied. Plain C++: the
+// window and the command line both use it, each with its own preferences.
 //
 // It owns the user's choice: the selected microphone and whether its
 // calibration is applied, and keeps the curve's correction switch in step with
-// them (on while applied with a microphone selected). The correction goes to the
-// curve's m_calibCorrection, the file's first 2000 points (sorted by frequency)
-// to m_calibFileLogFreq and m_calibFileLevel.
-#include "common/CUtil.h"
-
+// them (on while applied with a microphone selected). Every file is read by
+// CalibrationFile's rule.
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
-class CGraphical;
-class CPreferences;
+class CCalibrationPoints;
+class CPreferenceStore;
 class CPrompt;
+class ResponseCurve;
 
-class CMicroListProc {
+class MicrophoneCalibrations {
  public:
-  static constexpr int32_t kCorrectionPoints = 1000;  // entries 0..999 sampled, 1000 and 1001 repeat 999
-  static constexpr double kCheckFMin = 20.0;
-  static constexpr double kCheckFMax = 200000.0;
   static constexpr const char* kInvalidCurve = "The response curve of the selected microphone is not valid";
-  // kInvalidCurve with the reason the file gives on a second line, when it has one.
+  // kInvalidCurve with the reason the file is refused on a second line.
   static std::string InvalidCurveText(const std::string& path);
 
-  CMicroListProc() = default;
-  virtual ~CMicroListProc() = default;
+  MicrophoneCalibrations() = default;
+  virtual ~MicrophoneCalibrations() = default;
 
-  // The application's objects this works with; called once at start-up.
-  void Attach(CPreferences* prefs, CGraphical* graph, CPrompt* prompt);
+  // The objects this works with; called once at start-up. Each may be null.
+  void Attach(CPreferenceStore* prefs, ResponseCurve* curve, CPrompt* prompt);
   // The main window's calibration indicator, told of every change of state.
   void SetIndicator(std::function<void(bool on)> indicator) { m_indicator = std::move(indicator); }
 
@@ -46,9 +42,21 @@ class CMicroListProc {
   int ScanCalibrationFiles();
   int FindMicrophone(const char* name);
   bool CheckCalibrationFile(int index);
-  // out holds 1002 entries. False, with out unchanged, for a file that cannot
-  // be read or holds no point (CalibrationFileProblem says which).
+
+  const std::string& Directory() const { return m_directory; }
+  int32_t Count() const { return static_cast<int32_t>(m_names.size()); }
+  const std::string& Name(int32_t index) const { return m_names[static_cast<size_t>(index)]; }
+  const std::string& Path(int32_t index) const { return m_paths[static_cast<size_t>(index)]; }
+
+  // The correction of a file over [fMin, fMax] on the curve's correction grid
+  // (out holds ResponseCurve::kCorrectionSize entries). False, with out
+  // unchanged, for a refused file; Refusal() and Warnings() tell of the last read.
   bool ReadCalibrationCurve(const char* path, double fMin, double fMax, double* out);
+  // The correction of file index over [fMin, fMax] into the attached curve.
+  bool LoadCorrection(int32_t index, double fMin, double fMax);
+  const std::string& Refusal() const { return m_refusal; }
+  const std::vector<std::string>& Warnings() const { return m_warnings; }
+
   void PrepareCalibration(double fMin, double fMax);
 
   int32_t SelectedMicrophone() const { return m_selectedMicrophone; }
@@ -60,22 +68,23 @@ class CMicroListProc {
   // The selected microphone's name while its correction is applied, else empty.
   std::string SelectedNameIfApplied() const;
 
-  char m_calibDir[CUtil::kPathSize] = {};
-  std::vector<std::string> m_calibPaths;
-  std::vector<std::string> m_calibNames;
-  int32_t m_calibCount = 0;
-
  private:
+  // Reads path by the rule into points; records the refusal and the warnings.
+  bool Read(const char* path, CCalibrationPoints& points);
   void SetApplied(bool on);
   void UpdateCorrectionSwitch();
   void StoreSelectedName(const char* name);
   std::string StoredSelectedName();
-
   void FollowStoredDirectory();
 
+  std::string m_directory;
+  std::vector<std::string> m_paths;
+  std::vector<std::string> m_names;
   std::string m_replacedSetting;  // the stored folder start-up replaced by a fallback
-  CPreferences* m_prefs = nullptr;
-  CGraphical* m_graph = nullptr;
+  std::string m_refusal;
+  std::vector<std::string> m_warnings;
+  CPreferenceStore* m_prefs = nullptr;
+  ResponseCurve* m_curve = nullptr;
   int32_t m_selectedMicrophone = -1;
   bool m_calibrationApplied = false;
   CPrompt* m_prompt = nullptr;

@@ -1,4 +1,4 @@
-#include "app/CDisplayRange.h"
+#include "curve/CDisplayRange.h"
 
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+#include "common/CUtil.h"
 #include "tests/calibration/CalibrationFixture.h"
 
 #include <algorithm>
@@ -22,28 +23,28 @@ TEST_F(MicroList, ScanListsReadableCalibrationFiles) {
   Store("MicroSelected", "beta");
 
   EXPECT_EQ(m_micro.ScanCalibrationFiles(), 4);  // everything with a calibration extension
-  ASSERT_EQ(m_micro.m_calibCount, 2);
-  std::vector<std::string> names = m_micro.m_calibNames;
+  ASSERT_EQ(m_micro.Count(), 2);
+  std::vector<std::string> names = Names();
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"Alpha", "Beta"}));
   const int32_t selected = m_micro.SelectedMicrophone();
   ASSERT_GE(selected, 0);
-  EXPECT_EQ(m_micro.m_calibNames[selected], "Beta");
-  EXPECT_EQ(m_micro.m_calibPaths[selected], m_dir / "maker/Beta.FRD");
+  EXPECT_EQ(m_micro.Name(selected), "Beta");
+  EXPECT_EQ(m_micro.Path(selected), m_dir / "maker/Beta.FRD");
 }
 
 TEST_F(MicroList, EmptyOrMissingDirectory) {
   EXPECT_EQ(m_micro.ScanCalibrationFiles(), 0);
-  EXPECT_EQ(m_micro.m_calibCount, 0);
+  EXPECT_EQ(m_micro.Count(), 0);
   m_prefs.SetString((m_dir / "missing").c_str(), "CalibFiles");
   m_dir.Write("x.txt", kPoints);
   EXPECT_EQ(m_micro.ScanCalibrationFiles(), 0);
-  EXPECT_TRUE(m_micro.m_calibNames.empty());
+  EXPECT_TRUE(Names().empty());
   EXPECT_EQ(m_micro.SelectedMicrophone(), -1);
   EXPECT_EQ(m_micro.FindMicrophone("x"), -1);
 
   // No directory configured at all.
-  CMicroListProc unconfigured;
+  MicrophoneCalibrations unconfigured;
   EXPECT_EQ(unconfigured.ScanCalibrationFiles(), -1);
 }
 
@@ -55,18 +56,18 @@ TEST_F(MicroList, StartUpFallbackSurvivesTheScan) {
   m_micro.SetStartDirectory(examples.Path().c_str(), m_dir.Path().c_str());
   for (int scan = 0; scan < 2; ++scan) {
     EXPECT_EQ(m_micro.ScanCalibrationFiles(), 1);
-    ASSERT_EQ(m_micro.m_calibNames, std::vector<std::string>{"Example"});
+    ASSERT_EQ(Names(), std::vector<std::string>{"Example"});
   }
   m_dir.Write("Own.txt", kPoints);
   TempDir chosen;
   chosen.Write("Chosen.txt", kPoints);
   m_prefs.SetString(chosen.Path().c_str(), "CalibFiles");
   EXPECT_EQ(m_micro.ScanCalibrationFiles(), 1);
-  EXPECT_EQ(m_micro.m_calibNames, std::vector<std::string>{"Chosen"});
+  EXPECT_EQ(Names(), std::vector<std::string>{"Chosen"});
   // Once followed, the setting rules even when it names the old folder again.
   m_prefs.SetString(m_dir.Path().c_str(), "CalibFiles");
   EXPECT_EQ(m_micro.ScanCalibrationFiles(), 1);
-  EXPECT_EQ(m_micro.m_calibNames, std::vector<std::string>{"Own"});
+  EXPECT_EQ(Names(), std::vector<std::string>{"Own"});
 }
 
 // A folder the user picks is listed even when it is the one start-up passed over.
@@ -76,7 +77,7 @@ TEST_F(MicroList, ChosenFolderWinsOverTheStartUpFallback) {
   m_micro.SetStartDirectory(examples.Path().c_str(), m_dir.Path().c_str());
   m_micro.ChooseDirectory(m_dir.Path().c_str());
   EXPECT_EQ(m_micro.ScanCalibrationFiles(), 0);
-  EXPECT_EQ(m_micro.m_calibCount, 0);
+  EXPECT_EQ(m_micro.Count(), 0);
   char stored[CUtil::kPathSize];
   m_prefs.GetString(stored, "CalibFiles", "");
   EXPECT_EQ(std::string(stored), m_dir.Path());
@@ -88,7 +89,7 @@ TEST_F(MicroList, SameNameTwice) {
   Store("MicroSelected", "TWIN");
   const int found = m_micro.FindMicrophone("twin");
   ASSERT_GE(found, 0);
-  EXPECT_EQ(m_micro.m_calibCount, 2);
+  EXPECT_EQ(m_micro.Count(), 2);
   EXPECT_EQ(found, 0);                         // the first entry listed
   EXPECT_EQ(m_micro.SelectedMicrophone(), 1);  // the scan keeps the last one
   EXPECT_FALSE(m_micro.CheckCalibrationFile(-1));
@@ -109,13 +110,13 @@ TEST_F(MicroList, StartAsksOnceAndAppliesOnYes) {
   EXPECT_EQ(m_micro.SelectedNameIfApplied(), "Mic");
   EXPECT_EQ(Stored("MicroSelected"), "Mic");
   EXPECT_EQ(m_indicator, std::vector<bool>{true});
-  EXPECT_NEAR(m_graph->m_calibCorrection[0], 5.0, 1e-9);
+  EXPECT_NEAR(m_graph->Correction(0), 5.0, 1e-9);
   EXPECT_TRUE(m_graph->CorrectionActive());
 
   // Already applied: the correction follows the new range without a question.
   m_micro.PrepareCalibration(1000.0, 20000.0);
   EXPECT_EQ(m_prompt.History().size(), 1u);
-  EXPECT_EQ(m_graph->m_calibCorrection[0], 10.0);
+  EXPECT_EQ(m_graph->Correction(0), 10.0);
   EXPECT_TRUE(m_micro.CalibrationApplied());
 }
 
@@ -176,12 +177,12 @@ TEST_F(MicroList, CurveCorrectionFollowsAppliedAndSelection) {
     EXPECT_EQ(m_graph->CorrectionActive(), c.active) << c.applied << " " << c.selected << " (applied last)";
   }
   // A curve attached later takes the choice already made.
-  CGraphical later;
+  ResponseCurve later;
   m_micro.Attach(&m_prefs, &later, &m_prompt);
   EXPECT_FALSE(later.CorrectionActive());
   m_micro.SetCalibrationApplied(true);
   m_micro.SetSelected(1);
-  CGraphical another;
+  ResponseCurve another;
   m_micro.Attach(&m_prefs, &another, &m_prompt);
   EXPECT_TRUE(another.CorrectionActive());
 }
