@@ -28,9 +28,11 @@ struct CEdge {
 
 // Inlined, as the vector clones must not call out; vectors by reference,
 // as passing them by value would depend on the instruction set.
+constexpr double kEdgeA1 = 2.6131259297527530, kEdgeA2 = 3.4142135623730950;
+
 template <typename T>
 [[gnu::always_inline]] inline void Edge(const T& f, double fMin, CEdge<T>& e) {
-  constexpr double a1 = 2.6131259297527530, a2 = 3.4142135623730950;
+  constexpr double a1 = kEdgeA1, a2 = kEdgeA2;
   const T u = f / (fMin / 2);
   const T u2 = u * u;
   e.m_re = u2 * u2 - a2 * u2 + 1.0;
@@ -172,4 +174,13 @@ std::complex<double> CRegularisedDivision::LowEdge(double f, double fMin) {
   Edge(f, fMin, e);
   const double scale = e.m_num / e.m_den;
   return {e.m_re * scale, -e.m_im * scale};
+}
+
+double CRegularisedDivision::LowEdgeDelay(double f, double fMin) {
+  // p^4 / D(p) with p = j u, u = f / (fMin / 2): the delay is -d arg / d omega,
+  // that is d arg D(j u) / du = Re(D'(j u) / D(j u)), over d omega / du.
+  const std::complex<double> p(0.0, f / (fMin / 2));
+  const std::complex<double> d = (((p + kEdgeA1) * p + kEdgeA2) * p + kEdgeA1) * p + 1.0;
+  const std::complex<double> slope = ((4.0 * p + 3.0 * kEdgeA1) * p + 2.0 * kEdgeA2) * p + kEdgeA1;
+  return std::real(slope / d) / (std::numbers::pi * fMin);
 }

@@ -23,4 +23,6 @@ class CRegularisedDivision {
   // The causal high pass every impulse response carries below the sweep, a
   // fourth-order Butterworth at half the start frequency fMin.
   static std::complex<double> LowEdge(double f, double fMin);
+  // The low edge's group delay at f, in seconds.
+  static double LowEdgeDelay(double f, double fMin);
 };
