@@ -16,6 +16,7 @@
 #include "cli/phonometrica/CGraphHelper.h"
 #include "cli/phonometrica/CGraphOutput.h"
 #include "cli/phonometrica/CResponseDrawing.h"
+#include "cli/phonometrica/CResponseViews.h"
 #include "cli/phonometrica/CWaveFiles.h"
 #include "cli/phonometrica/Commands.h"
 #include "common/CUtil.h"
@@ -52,13 +53,25 @@ constexpr COptionSpec kOptions[] = {
     {"--calib", nullptr, true, "subtract a calibration file: a path, or a name in the calibration directory"},
     {"--distortion", nullptr, true, "file for the harmonics: frequency_hz,fundamental_db,h2_dbc..h5_dbc,thd_percent"},
     {"--png", nullptr, true, "picture of level and phase (FILE.png)"},
+    {"--svg", nullptr, true, "picture of level and phase as SVG (FILE.svg)"},
+    {"--group-delay", nullptr, true,
+     "file for the group delay from the peak: frequency_hz,group_delay_ms (a picture for FILE.png or FILE.svg)"},
+    {"--minimum-phase", nullptr, true,
+     "file for the minimum phase from the level, the excess phase and their group delays (CSV, PNG or SVG)"},
+    {"--minimum-phase-band", nullptr, true, "LO:HI, the band in Hz whose level the minimum phase is taken from"},
+    {"--csd", nullptr, true, "file for the cumulative spectral decay (waterfall): CSV, PNG or SVG"},
+    {"--csd-window", nullptr, true, "ms after the peak where every slice ends (the gate, or 20 ungated)"},
+    {"--csd-slices", nullptr, true, "number of slices (30)"},
+    {"--csd-step", nullptr, true, "ms between slices (the slices span the first 60 % of the window)"},
+    {"--spectrogram", nullptr, true, "file for the spectrogram of the impulse response: CSV, PNG or SVG"},
     {"--force", nullptr, false, "skip the length and artist checks (mono 16-bit 48000 Hz still needed)"},
 };
 
 struct CRequest {
   CResponseOptions m_options;
-  std::string m_csv, m_frd, m_ir, m_distortion, m_png, m_calib;
+  std::string m_csv, m_frd, m_ir, m_distortion, m_png, m_svg, m_calib;
   double m_irLengthMs = CResponseBuilder::kIrLengthMs;
+  CResponseViews m_views;
 };
 
 bool Fail(std::string& error, const std::string& message) {
@@ -72,14 +85,13 @@ bool CheckFiles(const char* recording, const CRequest& r, std::string& message) 
   if (recording != nullptr) plan.Input(recording, "the recording");
   if (!r.m_calib.empty() && CGraphOutput::IsCalibrationPath(r.m_calib)) plan.Input(r.m_calib, "--calib");
   const std::tuple<const std::string*, const char*, CFileReplace::EDash> outputs[] = {
-      {&r.m_csv, "--csv", kText},
-      {&r.m_frd, "--frd", kText},
-      {&r.m_ir, "--ir", kFile},
-      {&r.m_distortion, "--distortion", kText},
-      {&r.m_png, "--png", kFile}};
+      {&r.m_csv, "--csv", kText}, {&r.m_frd, "--frd", kText},
+      {&r.m_ir, "--ir", kFile},   {&r.m_distortion, "--distortion", kText},
+      {&r.m_png, "--png", kFile}, {&r.m_svg, "--svg", kFile}};
   for (const auto& [path, option, dash] : outputs) {
     if (!path->empty()) plan.Output(*path, option, dash);
   }
+  r.m_views.Plan(plan);
   return plan.Check(message);
 }
 
@@ -123,14 +135,18 @@ bool ReadRequest(COptionParser& parser, CRequest& r, std::string& error) {
   r.m_ir = parser.Text("--ir", "");
   r.m_distortion = parser.Text("--distortion", "");
   r.m_png = parser.Text("--png", "");
+  r.m_svg = parser.Text("--svg", "");
   r.m_calib = parser.Text("--calib", "");
   r.m_options.m_distortion = !r.m_distortion.empty();
   if (!r.m_ir.empty() && !CWaveFiles::IsWavName(r.m_ir.c_str())) return Fail(error, "--ir needs a .wav file name");
-  const size_t pngLength = r.m_png.size();
-  if (!r.m_png.empty() && (pngLength < 4 || CUtil::CompareNoCase(r.m_png.c_str() + pngLength - 4, ".png") != 0)) {
-    return Fail(error, "--png needs a .png file name");
+  for (const auto& [path, ending] : {std::pair{&r.m_png, "png"}, std::pair{&r.m_svg, "svg"}}) {
+    const size_t length = path->size();
+    if (!path->empty() &&
+        (length < 4 || CUtil::CompareNoCase(path->c_str() + length - 3, ending) != 0 || (*path)[length - 4] != '.')) {
+      return Fail(error, std::string("--") + ending + " needs a ." + ending + " file name");
+    }
   }
-  return true;
+  return r.m_views.Read(parser, gate, error);
 }
 
 // The files asked for; false after a message naming the one that failed.
@@ -141,8 +157,8 @@ bool WriteOutputs(const char* command, const CRequest& r, const CDeconvolution& 
     CCommandLine::Report(command, error.empty() ? "cannot write " + path : error, 1);
     return false;
   };
-  const bool anyFile =
-      !r.m_csv.empty() || !r.m_frd.empty() || !r.m_ir.empty() || !r.m_distortion.empty() || !r.m_png.empty();
+  const bool anyFile = !r.m_csv.empty() || !r.m_frd.empty() || !r.m_ir.empty() || !r.m_distortion.empty() ||
+                       !r.m_png.empty() || !r.m_svg.empty() || r.m_views.Any();
   if (!anyFile && !CResponseText::WriteCsv(stdout, response)) return failed("the response");
   if (!r.m_csv.empty() && !CFileReplace::Write(
                               r.m_csv, kText, [&](FILE* f) { return CResponseText::WriteCsv(f, response); }, error)) {
@@ -164,7 +180,14 @@ bool WriteOutputs(const char* command, const CRequest& r, const CDeconvolution& 
       return failed(r.m_ir);
     }
   }
-  if (!r.m_png.empty() && !drawing->m_plot(response, title, r.m_png, error)) {
+  for (const std::string* picture : {&r.m_png, &r.m_svg}) {
+    if (!picture->empty() && !drawing->m_plot(response, title, *picture, error)) {
+      CCommandLine::Report(command, error, 1);
+      return false;
+    }
+  }
+  if (r.m_views.Any() &&
+      !r.m_views.Write(d, response, r.m_options.m_gateMs, r.m_options.m_calibration, title, drawing, error)) {
     CCommandLine::Report(command, error, 1);
     return false;
   }
@@ -211,12 +234,11 @@ int Respond(const char* command, const int16_t* samples, int32_t count, double f
 int RunResponse(int argc, char** argv, const CResponseDrawing* drawing) {
   constexpr const char* kCommand = "response";
   COptionParser parser(kOptions, std::size(kOptions));
-  const int parsed = CCommandLine::Parse(
-      parser, kCommand,
+  const std::string synopsis =
       "FILE.wav [--csv FILE|-] [--frd FILE|-] [--ir FILE.wav [--ir-length MS]] [--gate MS] [--smooth 1/N] "
-      "[--points N | --ppo N] [--calib NAME_OR_PATH] [--distortion FILE.csv|-] [--png FILE] [--force]   "
-      "(-- ends the options)",
-      argc, argv, 1);
+      "[--points N | --ppo N] [--calib NAME_OR_PATH] [--distortion FILE.csv|-] [--png FILE] [--svg FILE] " +
+      std::string(CResponseViews::kUsage) + " [--force]   (-- ends the options)";
+  const int parsed = CCommandLine::Parse(parser, kCommand, synopsis.c_str(), argc, argv, 1);
   if (parsed != 0) return parsed == CCommandLine::kHandled ? 0 : parsed;
   if (parser.Operands().empty()) return CCommandLine::Report(kCommand, "no file given", CCommandLine::kUsageError);
   const char* path = parser.Operands()[0].c_str();
@@ -225,8 +247,8 @@ int RunResponse(int argc, char** argv, const CResponseDrawing* drawing) {
   if (!ReadRequest(parser, request, error)) return CCommandLine::Report(kCommand, error, CCommandLine::kUsageError);
   // A picture, or a microphone looked up by name, needs the drawing helper: the
   // whole command runs there, so this process never loads Qt.
-  const bool needsDrawing =
-      !request.m_png.empty() || (!request.m_calib.empty() && !CGraphOutput::IsCalibrationPath(request.m_calib));
+  const bool needsDrawing = !request.m_png.empty() || !request.m_svg.empty() || request.m_views.NeedsDrawing() ||
+                            (!request.m_calib.empty() && !CGraphOutput::IsCalibrationPath(request.m_calib));
   if (drawing == nullptr && needsDrawing) {
     const int status = CGraphHelper::RunCommand(kCommand, argc, argv, error);
     return status >= 0 ? status : CCommandLine::Report(kCommand, error, 1);
