@@ -5,19 +5,13 @@
 #include "audio/CAudio.h"
 #include "audio/CTestSignal.h"
 
-namespace {
-
-constexpr double kChordSteps[3] = {391.995, 659.255, 1046.5025};
-
-}  // namespace
-
 void CAudio::BuildChord() {
   double phases[3] = {0.0, 0.0, 0.0};
   for (int32_t n = 0; n < kChordLength; ++n) {
     double sum = 0.0;
     for (int k = 0; k < 3; ++k) {
       sum += CTestSignal::TableValue(m_sineTable, phases[k]);
-      phases[k] = CTestSignal::Advance(phases[k], kChordSteps[k]);
+      phases[k] = CTestSignal::Advance(phases[k], CTestSignal::kChordSteps[k]);
     }
     m_chord[n] = static_cast<int16_t>(sum * CTestSignal::kAmplitude / 3.0);
   }

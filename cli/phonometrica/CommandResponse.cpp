@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "analysis/CCalibrationCurve.h"
+#include "analysis/CClockDrift.h"
 #include "analysis/CFftPlans.h"
 #include "analysis/CResponseBuilder.h"
 #include "analysis/CResponseText.h"
@@ -64,6 +65,7 @@ constexpr COptionSpec kOptions[] = {
     {"--csd-slices", nullptr, true, "number of slices (30)"},
     {"--csd-step", nullptr, true, "ms between slices (the slices span the first 60 % of the window)"},
     {"--spectrogram", nullptr, true, "file for the spectrogram of the impulse response: CSV, PNG or SVG"},
+    {"--correct-drift", nullptr, false, "resample the recording onto the playback clock before the analysis"},
     {"--force", nullptr, false, "skip the length and artist checks (mono 16-bit 48000 Hz still needed)"},
 };
 
@@ -72,6 +74,7 @@ struct CRequest {
   std::string m_csv, m_frd, m_ir, m_distortion, m_png, m_svg, m_calib;
   double m_irLengthMs = CResponseBuilder::kIrLengthMs;
   CResponseViews m_views;
+  bool m_correctDrift = false;
 };
 
 bool Fail(std::string& error, const std::string& message) {
@@ -136,6 +139,7 @@ bool ReadRequest(COptionParser& parser, CRequest& r, std::string& error) {
   r.m_distortion = parser.Text("--distortion", "");
   r.m_png = parser.Text("--png", "");
   r.m_svg = parser.Text("--svg", "");
+  r.m_correctDrift = parser.Has("--correct-drift");
   r.m_calib = parser.Text("--calib", "");
   r.m_options.m_distortion = !r.m_distortion.empty();
   if (!r.m_ir.empty() && !CWaveFiles::IsWavName(r.m_ir.c_str())) return Fail(error, "--ir needs a .wav file name");
@@ -211,11 +215,19 @@ int Respond(const char* command, const int16_t* samples, int32_t count, double f
   }
   CFftPlans::AdviseHugePages();  // a one-shot process
   CDeconvolution d;
-  const EAnalysisError result = CSweepDeconvolver::Run(samples, count, fMin, fMax, d);
-  if (result != EAnalysisError::None) {
+  const auto deconvolve = [&](const int16_t* from, int32_t length) {
+    const EAnalysisError result = CSweepDeconvolver::Run(from, length, fMin, fMax, d);
+    if (result == EAnalysisError::None) return true;
     std::fprintf(stderr, "phonometrica-cli %s: %s: %s\n", command, title.c_str(),
                  CAnalysisError::Describe(result, d.m_clippedSamples).c_str());
-    return kRefused;
+    return false;
+  };
+  if (!deconvolve(samples, count)) return kRefused;
+  const double driftPpm = CClockDrift::EstimatePpm(samples, count, d.m_delay);
+  const bool correct = r.m_correctDrift && std::isfinite(driftPpm);
+  if (correct) {
+    const std::vector<int16_t> corrected = CClockDrift::Correct(samples, count, driftPpm);
+    if (!deconvolve(corrected.data(), static_cast<int32_t>(corrected.size()))) return kRefused;
   }
   CResponse response;
   CResponseBuilder::Build(d, r.m_options, response);
@@ -225,7 +237,17 @@ int Respond(const char* command, const int16_t* samples, int32_t count, double f
                static_cast<long long>(d.m_delay), d.m_delay * 1000.0 / CDeconvolution::kRate, d.m_peakToNoiseDb);
   if (r.m_options.m_gateMs > 0.0) std::fprintf(stderr, ", gated: reliable above %g Hz", response.m_reliableFromHz);
   if (d.m_clippedSamples > 0) std::fprintf(stderr, ", %d samples at full scale", d.m_clippedSamples);
+  const double shownPpm = std::round(driftPpm * 10.0) / 10.0 + 0.0;  // no "-0.0"
+  if (std::isfinite(driftPpm))
+    std::fprintf(stderr, ", clock drift %+.1f ppm%s", shownPpm, correct ? " (corrected)" : "");
   std::fprintf(stderr, "\n");
+  if (!correct && std::abs(driftPpm) > CClockDrift::kWarnPpm) {
+    std::fprintf(stderr,
+                 "phonometrica-cli %s: %s: the capture clock runs %+.1f ppm apart from the playback clock: the "
+                 "phase and group delay drift across the sweep (--correct-drift resamples the recording first)\n",
+                 command, title.c_str(), shownPpm);
+    return CCommandLine::kSuspectResult;
+  }
   return 0;
 }
 
@@ -237,7 +259,7 @@ int RunResponse(int argc, char** argv, const CResponseDrawing* drawing) {
   const std::string synopsis =
       "FILE.wav [--csv FILE|-] [--frd FILE|-] [--ir FILE.wav [--ir-length MS]] [--gate MS] [--smooth 1/N] "
       "[--points N | --ppo N] [--calib NAME_OR_PATH] [--distortion FILE.csv|-] [--png FILE] [--svg FILE] " +
-      std::string(CResponseViews::kUsage) + " [--force]   (-- ends the options)";
+      std::string(CResponseViews::kUsage) + " [--correct-drift] [--force]   (-- ends the options)";
   const int parsed = CCommandLine::Parse(parser, kCommand, synopsis.c_str(), argc, argv, 1);
   if (parsed != 0) return parsed == CCommandLine::kHandled ? 0 : parsed;
   if (parser.Operands().empty()) return CCommandLine::Report(kCommand, "no file given", CCommandLine::kUsageError);
@@ -284,5 +306,8 @@ int WriteSweepResponse(const int16_t* samples, int32_t count, double fMin, doubl
   request.m_csv = csv;
   request.m_options.m_gateMs = gateMs;
   if (!CheckSweepResponseFile(csv)) return CCommandLine::kUsageError;
-  return Respond("measure", samples, count, fMin, fMax, request, "Phonometrica", nullptr);
+  // A drift is reported on stderr; the measurement's own summary still follows,
+  // and its exit status stays the measurement's health.
+  const int status = Respond("measure", samples, count, fMin, fMax, request, "Phonometrica", nullptr);
+  return status == CCommandLine::kSuspectResult ? 0 : status;
 }

@@ -180,6 +180,26 @@ TEST_F(ResponseCliTest, WritesTheViewsOfTheImpulseResponse) {
   }
 }
 
+// A drifting capture clock makes a usable but suspect response (status 4);
+// --correct-drift resamples the recording and the response is clean again.
+TEST_F(ResponseCliTest, ClockDriftWarnsOrIsCorrected) {
+  std::vector<double> x = Scaled(Played(20, 20000), kGain);
+  for (const CBiquad& b : Loudspeaker())
+    b.Run(x);
+  const std::string steady = Save("steady.wav", Record(x, 20));
+  const std::string drifting = Save("drifting.wav", Record(Drifted(x, 200), 20));
+  const CRun plain = RunCli("response " + steady + " --csv " + Path("steady.csv"));
+  EXPECT_EQ(plain.m_status, 0) << plain.m_output;
+  EXPECT_NE(plain.m_output.find("clock drift +0.0 ppm"), std::string::npos) << plain.m_output;
+  const CRun warned = RunCli("response " + drifting + " --csv " + Path("warned.csv"));
+  EXPECT_EQ(warned.m_status, 4) << warned.m_output;
+  EXPECT_NE(warned.m_output.find("+200.0 ppm apart"), std::string::npos) << warned.m_output;
+  EXPECT_EQ(Lines(Path("warned.csv")).size(), Lines(Path("steady.csv")).size());  // written all the same
+  const CRun corrected = RunCli("response " + drifting + " --correct-drift --csv " + Path("corrected.csv"));
+  EXPECT_EQ(corrected.m_status, 0) << corrected.m_output;
+  EXPECT_NE(corrected.m_output.find("clock drift +200.0 ppm (corrected)"), std::string::npos) << corrected.m_output;
+}
+
 TEST_F(ResponseCliTest, BadRecordingsAreRefusedWithoutAResponse) {
   const std::vector<double> played = Scaled(Played(20, 20000), kGain);
   std::mt19937 random(3);
