@@ -25,11 +25,6 @@ bool Fail(std::string& error, const std::string& message) {
   return false;
 }
 
-bool EndsWith(const std::string& path, const char* ending) {
-  const std::size_t size = std::char_traits<char>::length(ending);
-  return path.size() > size && CUtil::CompareNoCase(path.c_str() + path.size() - size, ending) == 0;
-}
-
 CFileReplace::EDash DashOf(const std::string& path) {
   return CResponseViews::IsPicture(path) ? CFileReplace::EDash::File : CFileReplace::EDash::StandardOutput;
 }
@@ -52,7 +47,12 @@ bool WriteText(const std::string& path, const std::function<bool(FILE*)>& writer
 
 }  // namespace
 
-bool CResponseViews::IsPicture(const std::string& path) { return EndsWith(path, ".png") || EndsWith(path, ".svg"); }
+bool CResponseViews::HasEnding(const std::string& path, const char* ending) {
+  const std::size_t size = std::char_traits<char>::length(ending);
+  return path.size() > size && CUtil::CompareNoCase(path.c_str() + path.size() - size, ending) == 0;
+}
+
+bool CResponseViews::IsPicture(const std::string& path) { return HasEnding(path, ".png") || HasEnding(path, ".svg"); }
 
 bool CResponseViews::Read(COptionParser& parser, double gateMs, std::string& error) {
   m_groupDelay = parser.Text("--group-delay", "");

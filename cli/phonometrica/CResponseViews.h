@@ -36,6 +36,8 @@ class CResponseViews {
 
   // A picture, not a text file: a name ending in .png or .svg.
   static bool IsPicture(const std::string& path);
+  // path ends in `ending` (".png"), any case, after at least one character.
+  static bool HasEnding(const std::string& path, const char* ending);
 
  private:
   std::string m_groupDelay, m_minimumPhase, m_csd, m_spectrogram;

@@ -144,11 +144,8 @@ bool ReadRequest(COptionParser& parser, CRequest& r, std::string& error) {
   r.m_options.m_distortion = !r.m_distortion.empty();
   if (!r.m_ir.empty() && !CWaveFiles::IsWavName(r.m_ir.c_str())) return Fail(error, "--ir needs a .wav file name");
   for (const auto& [path, ending] : {std::pair{&r.m_png, "png"}, std::pair{&r.m_svg, "svg"}}) {
-    const size_t length = path->size();
-    if (!path->empty() &&
-        (length < 4 || CUtil::CompareNoCase(path->c_str() + length - 3, ending) != 0 || (*path)[length - 4] != '.')) {
+    if (!path->empty() && !CResponseViews::HasEnding(*path, (std::string(".") + ending).c_str()))
       return Fail(error, std::string("--") + ending + " needs a ." + ending + " file name");
-    }
   }
   return r.m_views.Read(parser, gate, error);
 }
