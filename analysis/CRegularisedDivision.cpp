@@ -10,6 +10,13 @@
 namespace {
 
 constexpr double kRegularisation = 1e-10;  // of the reference's peak power, inside the band
+// The band's weight is 1 down to the start frequency over this. The weight
+// (and the regularisation that follows it) is zero-phase: its impulse response
+// rings as much before the peak as after, and the 20 ms kept before the peak
+// cut that ringing, which showed as +0.14 dB and -1.2 degrees near the start
+// frequency. Three octaves down the causal low edge has fallen 48 dB, so what
+// the weight still adds is far below 0.001 dB.
+constexpr double kFloorDivisor = 8.0;
 
 // The causal low edge as parts: (m_re - j m_im) m_num / m_den. With p = j u
 // it is p^4 / (p^4 + a1 p^3 + a2 p^2 + a1 p + 1), written out in reals.
@@ -21,9 +28,11 @@ struct CEdge {
 
 // Inlined, as the vector clones must not call out; vectors by reference,
 // as passing them by value would depend on the instruction set.
+constexpr double kEdgeA1 = 2.6131259297527530, kEdgeA2 = 3.4142135623730950;
+
 template <typename T>
 [[gnu::always_inline]] inline void Edge(const T& f, double fMin, CEdge<T>& e) {
-  constexpr double a1 = 2.6131259297527530, a2 = 3.4142135623730950;
+  constexpr double a1 = kEdgeA1, a2 = kEdgeA2;
   const T u = f / (fMin / 2);
   const T u2 = u * u;
   e.m_re = u2 * u2 - a2 * u2 + 1.0;
@@ -32,11 +41,11 @@ template <typename T>
   e.m_den = e.m_re * e.m_re + e.m_im * e.m_im;
 }
 
-// The weight of the band: 1 from lo / 2 up to hi; below, a raised cosine over
-// one octave (in log frequency); above hi a raised cosine up to min(top, 1.26 hi).
-// The low side is shaped mostly by the causal low edge.
+// The weight of the band: 1 from lo / kFloorDivisor up to hi; below, a raised
+// cosine over one octave (in log frequency); above hi a raised cosine up to
+// min(top, 1.26 hi). The low side is shaped by the causal low edge alone.
 double BandWeight(double f, double lo, double hi, double top) {
-  const double floor = lo / 2;
+  const double floor = lo / kFloorDivisor;
   if (f >= floor && f <= hi) return 1.0;
   if (f < floor) {
     if (f <= floor / 2) return 0.0;
@@ -149,7 +158,7 @@ void CRegularisedDivision::Divide(std::size_t n, double* ys, const double* xs, d
   std::complex<double>* y = CFftPlans::Bins(ys);
   const std::complex<double>* x = CFftPlans::Bins(xs);
   // The bins of weight 1 (BandWeight's first test), most of them, take the vector path.
-  const std::size_t bandFrom = FirstBinFrom(lo / 2, true, band.m_binHz, n / 2);
+  const std::size_t bandFrom = FirstBinFrom(lo / kFloorDivisor, true, band.m_binHz, n / 2);
   const std::size_t bandTo = std::max(bandFrom, FirstBinFrom(hi, false, band.m_binHz, n / 2));
   CFftPlans::Inverse(n, ys, values, [&](std::size_t position, std::size_t count, std::size_t first, std::size_t step) {
     const std::size_t a = RunBinsBelow(bandFrom, first, step, count);
@@ -165,4 +174,13 @@ std::complex<double> CRegularisedDivision::LowEdge(double f, double fMin) {
   Edge(f, fMin, e);
   const double scale = e.m_num / e.m_den;
   return {e.m_re * scale, -e.m_im * scale};
+}
+
+double CRegularisedDivision::LowEdgeDelay(double f, double fMin) {
+  // p^4 / D(p) with p = j u, u = f / (fMin / 2): the delay is -d arg / d omega,
+  // that is d arg D(j u) / du = Re(D'(j u) / D(j u)), over d omega / du.
+  const std::complex<double> p(0.0, f / (fMin / 2));
+  const std::complex<double> d = (((p + kEdgeA1) * p + kEdgeA2) * p + kEdgeA1) * p + 1.0;
+  const std::complex<double> slope = ((4.0 * p + 3.0 * kEdgeA1) * p + 2.0 * kEdgeA2) * p + kEdgeA1;
+  return std::real(slope / d) / (std::numbers::pi * fMin);
 }

@@ -14,7 +14,7 @@ class CRegularisedDivision {
 
   // y's spectrum (ys, spent) becomes W B Y conj(X) / (|X|^2 + eps) / n and
   // its inverse transform goes to `values`, each bin divided as the inverse
-  // transform reaches it. W: 1 from lo / 2 up to hi, falling to 0 outside; B:
+  // transform reaches it. W: 1 from lo / 8 up to hi, falling to 0 outside; B:
   // LowEdge; eps: a part of `peak`, x's PeakPower. xs and ys are transforms
   // of size n alike (CFftPlans::Forward), at `rate` samples a second.
   static void Divide(std::size_t n, double* ys, const double* xs, double peak, double* values, double rate, double lo,
@@ -23,4 +23,6 @@ class CRegularisedDivision {
   // The causal high pass every impulse response carries below the sweep, a
   // fourth-order Butterworth at half the start frequency fMin.
   static std::complex<double> LowEdge(double f, double fMin);
+  // The low edge's group delay at f, in seconds.
+  static double LowEdgeDelay(double f, double fMin);
 };

@@ -16,15 +16,10 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kSamplesPerMs = CDeconvolution::kRate / 1000.0;
 
-struct CWindowed {
-  std::vector<double> m_samples;
-  int32_t m_lead = 0;
-};
-
 // A segment through a Tukey-like window: opens over the first half of `lead`
 // before the peak, stays flat, closes over the last quarter of `after`.
-CWindowed Window(const CImpulseSegment& s, int32_t lead, int32_t after) {
-  CWindowed w;
+CWindowedImpulse Window(const CImpulseSegment& s, int32_t lead, int32_t after) {
+  CWindowedImpulse w;
   lead = std::min(lead, s.m_lead);
   after = std::min<int32_t>(after, static_cast<int32_t>(s.m_samples.size()) - s.m_lead);
   w.m_lead = lead;
@@ -71,7 +66,9 @@ PHONO_WIDE_VECTORS void Goertzel(const double* g, size_t length, const double* c
   }
 }
 
-CWindowed GateLinear(const CDeconvolution& d, double gateMs) {
+}  // namespace
+
+CWindowedImpulse CResponseBuilder::Gated(const CDeconvolution& d, double gateMs) {
   if (gateMs <= 0.0) {
     return Window(d.m_linear, d.m_linear.m_lead, static_cast<int32_t>(CResponseBuilder::kUngatedMs * kSamplesPerMs));
   }
@@ -79,6 +76,8 @@ CWindowed GateLinear(const CDeconvolution& d, double gateMs) {
   return Window(d.m_linear, static_cast<int32_t>(std::lround(leadMs * kSamplesPerMs)),
                 static_cast<int32_t>(std::lround(gateMs * kSamplesPerMs)));
 }
+
+namespace {
 
 double Correction(const CCalibrationPoints* calibration, double f) {
   return calibration != nullptr ? calibration->LevelAtFrequency(f) : 0.0;
@@ -95,7 +94,7 @@ void AddDistortion(const CDeconvolution& d, const CResponseOptions& options,
   std::array<std::vector<std::complex<double>>, CDeconvolution::kHarmonics + 1> value;
   for (int32_t k = 2; k <= CDeconvolution::kHarmonics; ++k) {
     const CImpulseSegment& s = d.m_harmonic[static_cast<size_t>(k)];
-    const CWindowed w = Window(s, s.m_lead, static_cast<int32_t>(s.m_samples.size()) - s.m_lead);
+    const CWindowedImpulse w = Window(s, s.m_lead, static_cast<int32_t>(s.m_samples.size()) - s.m_lead);
     std::vector<double> fk;
     for (size_t i = 0; i < points && k * out.m_frequency[i] <= d.m_fTop; ++i)
       fk.push_back(k * out.m_frequency[i]);
@@ -165,6 +164,20 @@ void CResponseBuilder::Transform(const std::vector<double>& g, int32_t lead, con
   });
 }
 
+std::vector<double> CResponseBuilder::Levels(const std::vector<double>& g, int32_t lead,
+                                             const std::vector<double>& frequency, double fMin,
+                                             const CCalibrationCurve* calibration) {
+  std::vector<std::complex<double>> values(frequency.size());
+  Transform(g, lead, frequency.data(), frequency.size(), values.data());
+  std::vector<double> out(values.size());
+  for (size_t i = 0; i < values.size(); ++i) {
+    const double f = frequency[i];
+    out[i] =
+        20.0 * std::log10(std::abs(values[i] / CRegularisedDivision::LowEdge(f, fMin))) - Correction(calibration, f);
+  }
+  return out;
+}
+
 std::vector<double> CResponseBuilder::Smooth(const std::vector<double>& frequency, const std::vector<double>& power,
                                              int32_t fraction) {
   if (fraction <= 0) return power;
@@ -185,7 +198,7 @@ std::vector<double> CResponseBuilder::Smooth(const std::vector<double>& frequenc
 }
 
 std::vector<double> CResponseBuilder::Impulse(const CDeconvolution& d, double gateMs, int32_t lead, int32_t length) {
-  const CWindowed w = GateLinear(d, gateMs);
+  const CWindowedImpulse w = Gated(d, gateMs);
   std::vector<double> out(static_cast<size_t>(std::max(0, length)), 0.0);
   for (int32_t i = 0; i < length; ++i) {
     const int32_t at = i - lead + w.m_lead;
@@ -206,7 +219,7 @@ void CResponseBuilder::Build(const CDeconvolution& d, const CResponseOptions& op
   const double gateMs = options.m_gateMs > 0.0 ? options.m_gateMs : kUngatedMs;
   out.m_reliableFromHz = std::max(d.m_fMin, 1000.0 / gateMs);
   out.m_frequency = Grid(d.m_fMin, d.m_fTop, options);
-  const CWindowed w = GateLinear(d, options.m_gateMs);
+  const CWindowedImpulse w = Gated(d, options.m_gateMs);
   std::vector<std::complex<double>> values(out.m_frequency.size());
   std::vector<double> power(values.size());
   Transform(w.m_samples, w.m_lead, out.m_frequency.data(), values.size(), values.data());

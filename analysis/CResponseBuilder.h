@@ -38,6 +38,12 @@ struct CResponse {
   std::vector<CDistortionPoint> m_distortion;
 };
 
+// An impulse response through a window: m_lead samples before its peak.
+struct CWindowedImpulse {
+  std::vector<double> m_samples;
+  int32_t m_lead = 0;
+};
+
 class CResponseBuilder {
  public:
   static constexpr double kUngatedMs = 500.0;
@@ -57,6 +63,8 @@ class CResponseBuilder {
   // The linear impulse response through the gate (0: ungated), from `lead`
   // samples before the peak, `length` samples; zero outside what is stored.
   static std::vector<double> Impulse(const CDeconvolution& d, double gateMs, int32_t lead, int32_t length);
+  // The linear impulse response through the gate (0: ungated) the response is computed from.
+  static CWindowedImpulse Gated(const CDeconvolution& d, double gateMs);
   // The gated impulse response as the impulse response file holds it.
   static std::vector<double> ImpulseFile(const CDeconvolution& d, double gateMs, double lengthMs = kIrLengthMs);
   // The transfer function of a windowed segment at each of `count`
@@ -64,6 +72,10 @@ class CResponseBuilder {
   // (CRegularisedDivision::LowEdge).
   static void Transform(const std::vector<double>& g, int32_t lead, const double* f, size_t count,
                         std::complex<double>* out);
+  // The levels in dB of a windowed segment at each frequency, the low edge
+  // taken off and the calibration (when given) subtracted.
+  static std::vector<double> Levels(const std::vector<double>& g, int32_t lead, const std::vector<double>& frequency,
+                                    double fMin, const CCalibrationCurve* calibration);
   // Fractional-octave power smoothing of levels on a log grid.
   static std::vector<double> Smooth(const std::vector<double>& frequency, const std::vector<double>& power,
                                     int32_t fraction);

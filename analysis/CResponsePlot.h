@@ -1,6 +1,6 @@
 #pragma once
 // A picture of a response: level and phase over a log frequency axis, saved
-// as PNG or BMP by the picture writer. Drawn with Qt (off-screen); a build
+// as PNG or SVG (CPlotFile). Drawn with Qt (off-screen); a build
 // without Qt refuses.
 
 #include <string>
@@ -9,9 +9,6 @@ struct CResponse;
 
 class CResponsePlot {
  public:
-  static constexpr int kWidth = 1000;
-  static constexpr int kHeight = 600;
-
   // False, with error set, when the picture cannot be drawn or written.
   static bool Save(const CResponse& response, const std::string& title, const std::string& path, std::string& error);
 };

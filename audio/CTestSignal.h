@@ -11,6 +11,8 @@ class CTestSignal {
   static constexpr int32_t kSineTableSize = 12000;  // entries of a period
   static constexpr double kAmplitude = 32767.0;     // full scale
   static constexpr int32_t kRate = 48000;           // samples a second, the engine's
+  // The chord before the sweep: three tones' phase steps a sample.
+  static constexpr double kChordSteps[3] = {391.995, 659.255, 1046.5025};
 
   // False for a range the signal builder makes no signal for.
   static bool MakesSignal(double fMin, double fMax) { return fMin > 0.0 && !(fMax < 0.0) && !(fMin >= fMax); }

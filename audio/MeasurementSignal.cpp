@@ -5,12 +5,6 @@
 
 #include "common/CBulkMemory.h"
 
-namespace {
-
-constexpr double kChordSteps[3] = {391.995, 659.255, 1046.5025};
-
-}  // namespace
-
 void* MeasurementSignal::operator new(std::size_t size) {
   void* memory = CBulkMemory::Allocate(size);
   if (memory == nullptr) {
@@ -27,7 +21,7 @@ void MeasurementSignal::BuildChord() {
     double sum = 0.0;
     for (int k = 0; k < 3; ++k) {
       sum += CTestSignal::TableValue(m_sineTable, phases[k]);
-      phases[k] = CTestSignal::Advance(phases[k], kChordSteps[k]);
+      phases[k] = CTestSignal::Advance(phases[k], CTestSignal::kChordSteps[k]);
     }
     m_chord[n] = static_cast<int16_t>(sum * CTestSignal::kAmplitude / 3.0);
   }

@@ -1,14 +1,22 @@
 // The FFT work of the sweep analysis alone: the transforms of one 20-20000 Hz
-// recording's size, the whole deconvolution, and the cheap re-gating a window
-// reruns while a gate is dragged.
+// recording's size, the whole deconvolution, the cheap re-gating a window
+// reruns while a gate is dragged, and the views derived from the impulse
+// response (to set against one deconvolution: run with
+// --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true and
+// take the medians).
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
+#include "analysis/CClockDrift.h"
 #include "analysis/CFftPlans.h"
+#include "analysis/CGroupDelay.h"
+#include "analysis/CMinimumPhase.h"
 #include "analysis/CResponseBuilder.h"
+#include "analysis/CSpectrogram.h"
 #include "analysis/CSweepDeconvolver.h"
 #include "analysis/CSweepReference.h"
+#include "analysis/CWaterfall.h"
 
 namespace {
 
@@ -75,5 +83,62 @@ void BM_Regate(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Regate)->Arg(0)->Arg(5)->Unit(benchmark::kMillisecond);
+
+// One deconvolution and its ungated response on the default grid, made once.
+struct CAnalysed {
+  CDeconvolution m_d;
+  CResponse m_response;
+};
+
+const CAnalysed& Analysed() {
+  static const CAnalysed analysed = [] {
+    CAnalysed a;
+    const std::vector<int16_t>& y = Recording();
+    CSweepDeconvolver::Run(y.data(), static_cast<int32_t>(y.size()), Reference(), a.m_d);
+    CResponseBuilder::Build(a.m_d, CResponseOptions{}, a.m_response);
+    return a;
+  }();
+  return analysed;
+}
+
+// The waterfall with its defaults (30 slices, 20 ms), and through a 5 ms gate.
+void BM_Waterfall(benchmark::State& state) {
+  const CAnalysed& a = Analysed();
+  CWaterfallOptions options;
+  options.m_windowMs = static_cast<double>(state.range(0));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(CWaterfall::Compute(a.m_d, a.m_response.m_frequency, options).LevelDb().data());
+}
+BENCHMARK(BM_Waterfall)->Arg(20)->Arg(5)->Unit(benchmark::kMillisecond);
+
+void BM_GroupDelayAndMinimumPhase(benchmark::State& state) {
+  const CAnalysed& a = Analysed();
+  for (auto _ : state) {
+    const CGroupDelay delay(a.m_d, a.m_response.m_frequency, 0.0);
+    const CMinimumPhase phase(a.m_d, a.m_response, delay, CMinimumPhaseOptions{});
+    benchmark::DoNotOptimize(phase.ExcessDelayMs().data());
+  }
+}
+BENCHMARK(BM_GroupDelayAndMinimumPhase)->Unit(benchmark::kMillisecond);
+
+void BM_Spectrogram(benchmark::State& state) {
+  const CAnalysed& a = Analysed();
+  for (auto _ : state)
+    benchmark::DoNotOptimize(CSpectrogram::Compute(a.m_d, a.m_response.m_frequency, 0.0, nullptr).LevelDb().data());
+}
+BENCHMARK(BM_Spectrogram)->Unit(benchmark::kMillisecond);
+
+// The drift's estimate (every response runs it) and the correction (asked for).
+void BM_ClockDrift(benchmark::State& state) {
+  const std::vector<int16_t>& y = Recording();
+  const CAnalysed& a = Analysed();
+  for (auto _ : state) {
+    if (state.range(0) == 0)
+      benchmark::DoNotOptimize(CClockDrift::EstimatePpm(y.data(), static_cast<int32_t>(y.size()), a.m_d.m_delay));
+    else
+      benchmark::DoNotOptimize(CClockDrift::Correct(y.data(), static_cast<int32_t>(y.size()), 50.0).data());
+  }
+}
+BENCHMARK(BM_ClockDrift)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

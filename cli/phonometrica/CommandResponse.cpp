@@ -7,6 +7,7 @@
 #include <string>
 #include <tuple>
 
+#include "analysis/CClockDrift.h"
 #include "analysis/CFftPlans.h"
 #include "analysis/CResponseBuilder.h"
 #include "analysis/CResponseText.h"
@@ -16,6 +17,7 @@
 #include "cli/phonometrica/CGraphHelper.h"
 #include "cli/phonometrica/CGraphOutput.h"
 #include "cli/phonometrica/CResponseDrawing.h"
+#include "cli/phonometrica/CResponseViews.h"
 #include "cli/phonometrica/CWaveFiles.h"
 #include "cli/phonometrica/Commands.h"
 #include "common/CUtil.h"
@@ -51,13 +53,27 @@ constexpr COptionSpec kOptions[] = {
     {"--calib", nullptr, true, "subtract a calibration file: a path, or a name in the calibration directory"},
     {"--distortion", nullptr, true, "file for the harmonics: frequency_hz,fundamental_db,h2_dbc..h5_dbc,thd_percent"},
     {"--png", nullptr, true, "picture of level and phase (FILE.png)"},
+    {"--svg", nullptr, true, "picture of level and phase as SVG (FILE.svg)"},
+    {"--group-delay", nullptr, true,
+     "file for the group delay from the peak: frequency_hz,group_delay_ms (a picture for FILE.png or FILE.svg)"},
+    {"--minimum-phase", nullptr, true,
+     "file for the minimum phase from the level, the excess phase and their group delays (CSV, PNG or SVG)"},
+    {"--minimum-phase-band", nullptr, true, "LO:HI, the band in Hz whose level the minimum phase is taken from"},
+    {"--csd", nullptr, true, "file for the cumulative spectral decay (waterfall): CSV, PNG or SVG"},
+    {"--csd-window", nullptr, true, "ms after the peak where every slice ends (the gate, or 20 ungated)"},
+    {"--csd-slices", nullptr, true, "number of slices (30)"},
+    {"--csd-step", nullptr, true, "ms between slices (the slices span the first 60 % of the window)"},
+    {"--spectrogram", nullptr, true, "file for the spectrogram of the impulse response: CSV, PNG or SVG"},
+    {"--correct-drift", nullptr, false, "resample the recording onto the playback clock before the analysis"},
     {"--force", nullptr, false, "skip the length and artist checks (mono 16-bit 48000 Hz still needed)"},
 };
 
 struct CRequest {
   CResponseOptions m_options;
-  std::string m_csv, m_frd, m_ir, m_distortion, m_png, m_calib;
+  std::string m_csv, m_frd, m_ir, m_distortion, m_png, m_svg, m_calib;
   double m_irLengthMs = CResponseBuilder::kIrLengthMs;
+  CResponseViews m_views;
+  bool m_correctDrift = false;
 };
 
 bool Fail(std::string& error, const std::string& message) {
@@ -71,14 +87,13 @@ bool CheckFiles(const char* recording, const CRequest& r, std::string& message) 
   if (recording != nullptr) plan.Input(recording, "the recording");
   if (!r.m_calib.empty() && CGraphOutput::IsCalibrationPath(r.m_calib)) plan.Input(r.m_calib, "--calib");
   const std::tuple<const std::string*, const char*, CFileReplace::EDash> outputs[] = {
-      {&r.m_csv, "--csv", kText},
-      {&r.m_frd, "--frd", kText},
-      {&r.m_ir, "--ir", kFile},
-      {&r.m_distortion, "--distortion", kText},
-      {&r.m_png, "--png", kFile}};
+      {&r.m_csv, "--csv", kText}, {&r.m_frd, "--frd", kText},
+      {&r.m_ir, "--ir", kFile},   {&r.m_distortion, "--distortion", kText},
+      {&r.m_png, "--png", kFile}, {&r.m_svg, "--svg", kFile}};
   for (const auto& [path, option, dash] : outputs) {
     if (!path->empty()) plan.Output(*path, option, dash);
   }
+  r.m_views.Plan(plan);
   return plan.Check(message);
 }
 
@@ -122,14 +137,16 @@ bool ReadRequest(COptionParser& parser, CRequest& r, std::string& error) {
   r.m_ir = parser.Text("--ir", "");
   r.m_distortion = parser.Text("--distortion", "");
   r.m_png = parser.Text("--png", "");
+  r.m_svg = parser.Text("--svg", "");
+  r.m_correctDrift = parser.Has("--correct-drift");
   r.m_calib = parser.Text("--calib", "");
   r.m_options.m_distortion = !r.m_distortion.empty();
   if (!r.m_ir.empty() && !CWaveFiles::IsWavName(r.m_ir.c_str())) return Fail(error, "--ir needs a .wav file name");
-  const size_t pngLength = r.m_png.size();
-  if (!r.m_png.empty() && (pngLength < 4 || CUtil::CompareNoCase(r.m_png.c_str() + pngLength - 4, ".png") != 0)) {
-    return Fail(error, "--png needs a .png file name");
+  for (const auto& [path, ending] : {std::pair{&r.m_png, "png"}, std::pair{&r.m_svg, "svg"}}) {
+    if (!path->empty() && !CResponseViews::HasEnding(*path, (std::string(".") + ending).c_str()))
+      return Fail(error, std::string("--") + ending + " needs a ." + ending + " file name");
   }
-  return true;
+  return r.m_views.Read(parser, gate, error);
 }
 
 // The files asked for; false after a message naming the one that failed.
@@ -140,8 +157,8 @@ bool WriteOutputs(const char* command, const CRequest& r, const CDeconvolution& 
     CCommandLine::Report(command, error.empty() ? "cannot write " + path : error, 1);
     return false;
   };
-  const bool anyFile =
-      !r.m_csv.empty() || !r.m_frd.empty() || !r.m_ir.empty() || !r.m_distortion.empty() || !r.m_png.empty();
+  const bool anyFile = !r.m_csv.empty() || !r.m_frd.empty() || !r.m_ir.empty() || !r.m_distortion.empty() ||
+                       !r.m_png.empty() || !r.m_svg.empty() || r.m_views.Any();
   if (!anyFile && !CResponseText::WriteCsv(stdout, response)) return failed("the response");
   if (!r.m_csv.empty() && !CFileReplace::Write(
                               r.m_csv, kText, [&](FILE* f) { return CResponseText::WriteCsv(f, response); }, error)) {
@@ -163,7 +180,14 @@ bool WriteOutputs(const char* command, const CRequest& r, const CDeconvolution& 
       return failed(r.m_ir);
     }
   }
-  if (!r.m_png.empty() && !drawing->m_plot(response, title, r.m_png, error)) {
+  for (const std::string* picture : {&r.m_png, &r.m_svg}) {
+    if (!picture->empty() && !drawing->m_plot(response, title, *picture, error)) {
+      CCommandLine::Report(command, error, 1);
+      return false;
+    }
+  }
+  if (r.m_views.Any() &&
+      !r.m_views.Write(d, response, r.m_options.m_gateMs, r.m_options.m_calibration, title, drawing, error)) {
     CCommandLine::Report(command, error, 1);
     return false;
   }
@@ -175,11 +199,19 @@ int Respond(const char* command, const int16_t* samples, int32_t count, double f
             const std::string& title, const CResponseDrawing* drawing) {
   CFftPlans::AdviseHugePages();  // a one-shot process
   CDeconvolution d;
-  const EAnalysisError result = CSweepDeconvolver::Run(samples, count, fMin, fMax, d);
-  if (result != EAnalysisError::None) {
+  const auto deconvolve = [&](const int16_t* from, int32_t length) {
+    const EAnalysisError result = CSweepDeconvolver::Run(from, length, fMin, fMax, d);
+    if (result == EAnalysisError::None) return true;
     std::fprintf(stderr, "phonometrica-cli %s: %s: %s\n", command, title.c_str(),
                  CAnalysisError::Describe(result, d.m_clippedSamples).c_str());
-    return kRefused;
+    return false;
+  };
+  if (!deconvolve(samples, count)) return kRefused;
+  const double driftPpm = CClockDrift::EstimatePpm(samples, count, d.m_delay);
+  const bool correct = r.m_correctDrift && std::isfinite(driftPpm);
+  if (correct) {
+    const std::vector<int16_t> corrected = CClockDrift::Correct(samples, count, driftPpm);
+    if (!deconvolve(corrected.data(), static_cast<int32_t>(corrected.size()))) return kRefused;
   }
   CResponse response;
   CResponseBuilder::Build(d, r.m_options, response);
@@ -189,7 +221,17 @@ int Respond(const char* command, const int16_t* samples, int32_t count, double f
                static_cast<long long>(d.m_delay), d.m_delay * 1000.0 / CDeconvolution::kRate, d.m_peakToNoiseDb);
   if (r.m_options.m_gateMs > 0.0) std::fprintf(stderr, ", gated: reliable above %g Hz", response.m_reliableFromHz);
   if (d.m_clippedSamples > 0) std::fprintf(stderr, ", %d samples at full scale", d.m_clippedSamples);
+  const double shownPpm = std::round(driftPpm * 10.0) / 10.0 + 0.0;  // no "-0.0"
+  if (std::isfinite(driftPpm))
+    std::fprintf(stderr, ", clock drift %+.1f ppm%s", shownPpm, correct ? " (corrected)" : "");
   std::fprintf(stderr, "\n");
+  if (!correct && std::abs(driftPpm) > CClockDrift::kWarnPpm) {
+    std::fprintf(stderr,
+                 "phonometrica-cli %s: %s: the capture clock runs %+.1f ppm apart from the playback clock: the "
+                 "phase and group delay drift across the sweep (--correct-drift resamples the recording first)\n",
+                 command, title.c_str(), shownPpm);
+    return CCommandLine::kSuspectResult;
+  }
   return 0;
 }
 
@@ -198,12 +240,11 @@ int Respond(const char* command, const int16_t* samples, int32_t count, double f
 int RunResponse(int argc, char** argv, const CResponseDrawing* drawing) {
   constexpr const char* kCommand = "response";
   COptionParser parser(kOptions, std::size(kOptions));
-  const int parsed = CCommandLine::Parse(
-      parser, kCommand,
+  const std::string synopsis =
       "FILE.wav [--csv FILE|-] [--frd FILE|-] [--ir FILE.wav [--ir-length MS]] [--gate MS] [--smooth 1/N] "
-      "[--points N | --ppo N] [--calib NAME_OR_PATH] [--distortion FILE.csv|-] [--png FILE] [--force]   "
-      "(-- ends the options)",
-      argc, argv, 1);
+      "[--points N | --ppo N] [--calib NAME_OR_PATH] [--distortion FILE.csv|-] [--png FILE] [--svg FILE] " +
+      std::string(CResponseViews::kUsage) + " [--correct-drift] [--force]   (-- ends the options)";
+  const int parsed = CCommandLine::Parse(parser, kCommand, synopsis.c_str(), argc, argv, 1);
   if (parsed != 0) return parsed == CCommandLine::kHandled ? 0 : parsed;
   if (parser.Operands().empty()) return CCommandLine::Report(kCommand, "no file given", CCommandLine::kUsageError);
   const char* path = parser.Operands()[0].c_str();
@@ -212,7 +253,8 @@ int RunResponse(int argc, char** argv, const CResponseDrawing* drawing) {
   if (!ReadRequest(parser, request, error)) return CCommandLine::Report(kCommand, error, CCommandLine::kUsageError);
   // A picture needs the drawing helper: the whole command runs there, so this
   // process never loads Qt.
-  if (drawing == nullptr && !request.m_png.empty()) {
+  const bool needsDrawing = !request.m_png.empty() || !request.m_svg.empty() || request.m_views.NeedsDrawing();
+  if (drawing == nullptr && needsDrawing) {
     const int status = CGraphHelper::RunCommand(kCommand, argc, argv, error);
     return status >= 0 ? status : CCommandLine::Report(kCommand, error, 1);
   }
@@ -258,5 +300,8 @@ int WriteSweepResponse(const int16_t* samples, int32_t count, double fMin, doubl
   request.m_options.m_gateMs = gateMs;
   request.m_options.m_calibration = calibration;
   if (!CheckSweepResponseFile(csv)) return CCommandLine::kUsageError;
-  return Respond("measure", samples, count, fMin, fMax, request, "Phonometrica", nullptr);
+  // A drift is reported on stderr; the measurement's own summary still follows,
+  // and its exit status stays the measurement's health.
+  const int status = Respond("measure", samples, count, fMin, fMax, request, "Phonometrica", nullptr);
+  return status == CCommandLine::kSuspectResult ? 0 : status;
 }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -130,6 +131,75 @@ TEST_F(ResponseCliTest, WritesTheResponseItsImpulseAndDistortion) {
   EXPECT_EQ(distortion[0], "frequency_hz,fundamental_db,h2_dbc,h3_dbc,h4_dbc,h5_dbc,thd_percent");
 }
 
+// The views of the impulse response as CSV, and as pictures by the name's ending.
+TEST_F(ResponseCliTest, WritesTheViewsOfTheImpulseResponse) {
+  std::vector<double> x = Scaled(Played(20, 20000), kGain);
+  for (const CBiquad& b : Loudspeaker())
+    b.Run(x);
+  const std::string wav = Save("speaker.wav", Record(x, 20));
+  const CRun run = RunCli("response " + wav + " --ppo 12 --gate 10 --group-delay " + Path("gd.csv") +
+                          " --minimum-phase " + Path("mp.csv") + " --minimum-phase-band 30:15000 --csd " +
+                          Path("csd.csv") + " --csd-slices 12 --spectrogram " + Path("sg.csv"));
+  ASSERT_EQ(run.m_status, 0) << run.m_output;
+  struct CFile {
+    const char* m_name;
+    const char* m_header;  // the start of the row after the comment line
+    size_t m_columns;
+  };
+  const CFile files[] = {
+      {"gd.csv", "frequency_hz,group_delay_ms", 2},
+      {"mp.csv", "frequency_hz,phase_deg,minimum_phase_deg,excess_phase_deg,group_delay_ms", 7},
+      {"csd.csv", "frequency_hz,0.000_ms,0.500_ms,1.000_ms", 13},  // 12 slices over 60 % of the 10 ms gate
+      {"sg.csv", "frequency_hz,-5.000_ms,-4.500_ms", 32},          // -5 to +10 ms every 0.5 ms
+  };
+  for (const CFile& file : files) {
+    const std::vector<std::string> rows = Lines(Path(file.m_name));
+    ASSERT_GT(rows.size(), 100u) << file.m_name;
+    EXPECT_EQ(rows[0][0], '#') << file.m_name;
+    EXPECT_EQ(rows[1].rfind(file.m_header, 0), 0u) << file.m_name << ": " << rows[1];
+    for (size_t i = 1; i < rows.size(); ++i)
+      ASSERT_EQ(static_cast<size_t>(std::count(rows[i].begin(), rows[i].end(), ',')) + 1, file.m_columns)
+          << file.m_name << " row " << i;
+  }
+  EXPECT_NE(Lines(Path("mp.csv"))[0].find("from 30 to 15000 Hz"), std::string::npos) << Lines(Path("mp.csv"))[0];
+
+  const CRun pictures =
+      RunCli("response " + wav + " --svg " + Path("r.svg") + " --group-delay " + Path("gd.png") + " --minimum-phase " +
+             Path("mp.svg") + " --csd " + Path("csd.png") + " --spectrogram " + Path("sg.svg"));
+  ASSERT_EQ(pictures.m_status, 0) << pictures.m_output;
+  for (const char* name : {"gd.png", "csd.png"}) {
+    std::ifstream in(Path(name), std::ios::binary);
+    char magic[4] = {};
+    in.read(magic, 4);
+    EXPECT_EQ(std::string(magic + 1, 3), "PNG") << name;
+  }
+  for (const char* name : {"r.svg", "mp.svg", "sg.svg"}) {
+    std::ifstream in(Path(name));
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("<svg"), std::string::npos) << name;
+  }
+}
+
+// A drifting capture clock makes a usable but suspect response (status 4);
+// --correct-drift resamples the recording and the response is clean again.
+TEST_F(ResponseCliTest, ClockDriftWarnsOrIsCorrected) {
+  std::vector<double> x = Scaled(Played(20, 20000), kGain);
+  for (const CBiquad& b : Loudspeaker())
+    b.Run(x);
+  const std::string steady = Save("steady.wav", Record(x, 20));
+  const std::string drifting = Save("drifting.wav", Record(Drifted(x, 200), 20));
+  const CRun plain = RunCli("response " + steady + " --csv " + Path("steady.csv"));
+  EXPECT_EQ(plain.m_status, 0) << plain.m_output;
+  EXPECT_NE(plain.m_output.find("clock drift +0.0 ppm"), std::string::npos) << plain.m_output;
+  const CRun warned = RunCli("response " + drifting + " --csv " + Path("warned.csv"));
+  EXPECT_EQ(warned.m_status, 4) << warned.m_output;
+  EXPECT_NE(warned.m_output.find("+200.0 ppm apart"), std::string::npos) << warned.m_output;
+  EXPECT_EQ(Lines(Path("warned.csv")).size(), Lines(Path("steady.csv")).size());  // written all the same
+  const CRun corrected = RunCli("response " + drifting + " --correct-drift --csv " + Path("corrected.csv"));
+  EXPECT_EQ(corrected.m_status, 0) << corrected.m_output;
+  EXPECT_NE(corrected.m_output.find("clock drift +200.0 ppm (corrected)"), std::string::npos) << corrected.m_output;
+}
+
 TEST_F(ResponseCliTest, BadRecordingsAreRefusedWithoutAResponse) {
   const std::vector<double> played = Scaled(Played(20, 20000), kGain);
   std::mt19937 random(3);
@@ -165,13 +235,31 @@ TEST_F(ResponseCliTest, BadOptionsAreRefusedBeforeTheWork) {
   const std::string wav = Save("speaker.wav", Record(Scaled(Played(20, 20000), kGain), 20));
   fs::create_directory(Path("dir"));
   mkfifo(Path("fifo").c_str(), 0600);
-  const char* bad[] = {"--smooth 1/5",     "--gate -1",     "--gate 0",    "--points 100 --ppo 12",
-                       "--points 1",       "--ir-length 0", "--ir ir.raw", "--png picture.bmp",
-                       "--csv " /* dir */, "--frd " /* fifo */};
+  const char* bad[] = {"--smooth 1/5",
+                       "--gate -1",
+                       "--gate 0",
+                       "--points 100 --ppo 12",
+                       "--points 1",
+                       "--ir-length 0",
+                       "--ir ir.raw",
+                       "--png picture.bmp",
+                       "--svg picture.png",
+                       "--minimum-phase-band 100",
+                       "--minimum-phase-band 5000:100",
+                       "--minimum-phase-band 20:30000",
+                       "--csd-window 0",
+                       "--csd-slices 0",
+                       "--csd-slices 2.5",
+                       "--csd-step -1",
+                       "--csd-slices 40 --csd-step 1",  // past the window's fade-out
+                       "--csv " /* dir */,
+                       "--frd " /* fifo */,
+                       "--group-delay " /* dir */};
   for (size_t i = 0; i < std::size(bad); ++i) {
     std::string options = bad[i];
     if (options == "--csv ") options += Path("dir");
     if (options == "--frd ") options += Path("fifo");
+    if (options == "--group-delay ") options += Path("dir");
     const CRun run = RunCli("response " + wav + " " + options);
     EXPECT_EQ(run.m_status, 2) << options << ": " << run.m_output;
     EXPECT_EQ(run.m_output.find("delay"), std::string::npos) << options;  // refused before analysing

@@ -249,4 +249,47 @@ TEST(SweepAnalysis, SmoothingAndCalibration) {
   }
 }
 
+// The measurement signal itself as the recording (an electrical loopback) and
+// the same through filters that are flat at the band's low edge: the response
+// must be exact from the range's start to where the recorded sweep ends.
+TEST(SweepAnalysis, LoopbackIsFlatToTheBandEdges) {
+  struct CCase {
+    const char* m_name;
+    std::vector<CBiquad> m_filters;
+    double m_fMin, m_fMax;
+  };
+  const CCase cases[] = {
+      {"loopback 20 Hz", {}, 20, 20000},
+      {"loopback 100 Hz", {}, 100, 10000},
+      {"peak 1 kHz", {CBiquad::Peaking(1000, 2, 6)}, 20, 20000},
+      {"low pass 8 kHz", {CBiquad::LowPass(8000, std::sqrt(0.5))}, 20, 20000},
+  };
+  for (const CCase& c : cases) {
+    std::vector<double> x = Scaled(Played(c.m_fMin, c.m_fMax), kGain);
+    for (const CBiquad& b : c.m_filters)
+      b.Run(x);
+    const std::vector<int16_t> rec = Record(x, c.m_fMin);
+    CDeconvolution d;
+    ASSERT_EQ(CSweepDeconvolver::Run(rec.data(), static_cast<int32_t>(rec.size()), c.m_fMin, c.m_fMax, d),
+              EAnalysisError::None)
+        << c.m_name;
+    CResponse r;
+    CResponseBuilder::Build(d, CResponseOptions{}, r);
+    const int64_t extra = r.m_delay - (kPlacement + kSweepPart);
+    double worstDb = 0.0, worstDeg = 0.0;
+    for (size_t i = 0; i < r.m_frequency.size(); ++i) {
+      const double f = r.m_frequency[i];
+      const std::complex<double> h = kGain * ResponseOf(c.m_filters, f);
+      const double db = r.m_levelDb[i] - 20 * std::log10(std::abs(h));
+      const double deg = WrapDegrees(r.m_phaseDeg[i] - (std::arg(h) + 2 * kPi * f / kRate * extra) * 180 / kPi);
+      worstDb = std::max(worstDb, std::abs(db));
+      worstDeg = std::max(worstDeg, std::abs(deg));
+    }
+    std::printf("%s: %g..%g Hz, worst %.4f dB, %.4f deg\n", c.m_name, r.m_frequency.front(), r.m_frequency.back(),
+                worstDb, worstDeg);
+    EXPECT_LT(worstDb, 0.01) << c.m_name;
+    EXPECT_LT(worstDeg, 0.1) << c.m_name;
+  }
+}
+
 }  // namespace

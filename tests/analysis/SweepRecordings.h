@@ -89,6 +89,32 @@ inline std::vector<int16_t> Record(const std::vector<double>& processed, double 
   return out;
 }
 
+// x as a capture clock running ppm parts per million fast would take it:
+// sample n from x's time n / (1 + ppm 1e-6), by a Hann-windowed sinc of
+// 48 samples each side (independent of the program's own resampler).
+inline std::vector<double> Drifted(const std::vector<double>& x, double ppm) {
+  constexpr int kWidth = 48;
+  const double step = 1.0 / (1.0 + ppm * 1e-6);
+  const size_t length = static_cast<size_t>(static_cast<double>(x.size() - 1) / step);
+  std::vector<double> y(length);
+  for (size_t n = 0; n < length; ++n) {
+    const double t = static_cast<double>(n) * step;
+    const double base = std::floor(t), fraction = t - base;
+    const double s = std::sin(kPi * fraction);  // sin(pi (t - i)) = (-1)^(i - base) s
+    double sum = 0.0;
+    for (int k = -kWidth + 1; k <= kWidth; ++k) {
+      const double i = base + k;
+      if (i < 0 || i >= static_cast<double>(x.size())) continue;
+      const double d = t - i;
+      const double sinc = std::abs(d) < 1e-12 ? 1.0 : (k % 2 == 0 ? s : -s) / (kPi * d);
+      const double w = std::cos(kPi * d / (2 * kWidth));
+      sum += x[static_cast<size_t>(i)] * sinc * w * w;
+    }
+    y[n] = sum;
+  }
+  return y;
+}
+
 inline std::vector<double> Scaled(std::vector<double> x, double gain) {
   for (double& v : x)
     v *= gain;
