@@ -1,3 +1,4 @@
+#include "cli/curvitrace/AnyChartArguments.h"
 #include "cli/curvitrace/CStderrPrompt.h"
 #include "cli/curvitrace/CTracerArguments.h"
 #include "cli/curvitrace/CTracerFiles.h"
@@ -34,6 +35,7 @@ CTraceBitmap Capture(const QImage& picture, const CTracerArguments& arguments) {
 }  // namespace
 
 int RunExtract(int argc, char** argv) {
+  if (AnyChartArguments::Applies(argc, argv)) return RunExtractAnyChart(argc, argv);
   CTracerArguments arguments;
   std::string error;
   if (!arguments.Parse(argc, argv, error) || arguments.m_output.empty()) {
