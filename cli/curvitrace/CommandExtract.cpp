@@ -51,6 +51,8 @@ int RunExtract(int argc, char** argv) {
   auto chart = std::make_unique<CTraceChart>();
   if (!chart->ExtractCurve(Capture(picture, arguments))) return Fail(kCannotExtract);
   chart->m_curvePresent = true;
+  const std::string note = chart->HiddenColumnsNote();
+  if (!note.empty()) std::fprintf(stderr, "%s\n", note.c_str());
 
   CStderrPrompt prompt(arguments.m_overwrite ? CPrompt::Answer::Yes : CPrompt::Answer::No);
   if (chart->WriteCalibrationFile(arguments.m_output.c_str(), prompt) == 0) return Fail(kCannotSaveCalibration);

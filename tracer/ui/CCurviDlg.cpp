@@ -40,6 +40,8 @@ constexpr ButtonInfo kButtons[] = {
     {CCurviDlg::kQuit, "Quit", 631},
 };
 
+constexpr const char* kMenuHint = "Click right to access the pop-up menu";
+
 using CurviMenu::AddItem;
 }  // namespace
 
@@ -103,12 +105,12 @@ void CCurviDlg::BuildLayout() {
     if (id == kQuit) button->setDefault(true);
   }
 
-  auto* hint = new QLabel("Click right to access the pop-up menu", this);
-  hint->setObjectName("1008");
-  hint->setTextFormat(Qt::PlainText);
-  hint->setFont(CTraceChartStyle::HintFont());
-  hint->setGeometry(CurviLayout::Rect(200, 211, 288, 13));
-  hint->show();
+  m_hint = new QLabel(kMenuHint, this);
+  m_hint->setObjectName("1008");
+  m_hint->setTextFormat(Qt::PlainText);
+  m_hint->setFont(CTraceChartStyle::HintFont());
+  m_hint->setGeometry(CurviLayout::Rect(200, 211, 288, 13));
+  m_hint->show();
 }
 
 void CCurviDlg::UpdatePlotRect() {
@@ -238,6 +240,10 @@ long CCurviDlg::OnExtractionRequest(int request) {
   if (!extracted)
     m_services.SystemMessage("Sorry, could not extract the curve... Try to enhance the original graphic image.");
   SetCurvePresent(extracted);
+  // Columns filled from their neighbours are said beside the chart, without a box to close.
+  const std::string note = extracted ? m_services.m_chart->HiddenColumnsNote() : std::string();
+  m_hint->setText(note.empty() ? QString(kMenuHint) : QString::fromStdString(note));
+  m_hint->adjustSize();
   Repaint();
   m_overlay->RaiseOverlay();
   return 0;

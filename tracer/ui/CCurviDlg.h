@@ -8,6 +8,7 @@
 
 #include "tracer/ui/CCurviServices.h"
 
+class QLabel;
 class QMenu;
 class QPushButton;
 class CChartControl;
@@ -98,5 +99,6 @@ class CCurviDlg : public QDialog {
   QString m_startFile;  // named on the command line, opened at the first paint
   QRect m_plotRect;
   CChartControl* m_chartControl = nullptr;
+  QLabel* m_hint = nullptr;
   CTransPaWin* m_overlay = nullptr;
 };
