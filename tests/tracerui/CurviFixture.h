@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 // A chart picture: white, with a light grid, the axes box outlined and a dark
@@ -65,6 +66,9 @@ class CurviFixture : public ::testing::Test {
     m_services.m_files = &m_files;
     m_services.m_chart = &m_chart;
     m_services.m_setDialogOwner = [this](QWidget* owner) { m_dialogOwner = owner; };
+    m_services.m_askUnsaved = [this](QWidget*) {
+      return m_unsavedAnswer ? m_unsavedAnswer() : CCurviServices::UnsavedChoice::Cancel;
+    };
     m_dialog = std::make_unique<CCurviDlg>(m_state, m_services);
     m_dialog->move(100, 100);
     m_dialog->show();
@@ -148,4 +152,6 @@ class CurviFixture : public ::testing::Test {
   CCurviServices m_services;
   std::unique_ptr<CCurviDlg> m_dialog;
   QWidget* m_dialogOwner = nullptr;  // where the desktop's dialogs would hang
+  // The answer to "save the unsaved curve?"; Cancel when not set.
+  std::function<CCurviServices::UnsavedChoice()> m_unsavedAnswer;
 };

@@ -255,3 +255,67 @@ TEST_F(OverlayTest, RefusedPicturesAndMissingCapturesAreReported) {
 }
 
 }  // namespace
+
+TEST_F(OverlayTest, EscNeverQuitsAndQuittingWithAnUnsavedCurveAsksToSaveDiscardOrGoBack) {
+  using Choice = CCurviServices::UnsavedChoice;
+  struct Case {
+    const char* name;
+    Choice choice;
+    std::string savedAs;  // the save dialog's answer; empty cancels it
+    bool quits;
+  };
+  const std::string saved = m_state.m_calibDir + "/traced.txt";
+  const Case cases[] = {
+      {"cancel goes back to the curve", Choice::Cancel, "", false},
+      {"save, then the save dialog is cancelled", Choice::Save, "", false},
+      {"save", Choice::Save, saved, true},
+      {"discard", Choice::Discard, "", true},
+  };
+  for (const Case& test : cases) {
+    m_dialog->show();
+    OpenChart();
+    AlignBox();
+    Overlay().OnCommand(CTransPaWin::kOkDone);
+    Settle();
+    ASSERT_TRUE(m_dialog->HasUnsavedCurve()) << test.name;
+    // Esc on the main window closes nothing.
+    QTest::keyClick(m_dialog.get(), Qt::Key_Escape);
+    Settle();
+    ASSERT_TRUE(m_dialog->isVisible()) << test.name;
+
+    int asked = 0;
+    m_unsavedAnswer = [&] {
+      ++asked;
+      return test.choice;
+    };
+    if (test.choice == Choice::Save) m_files.QueuePath(test.savedAs);
+    m_dialog->OnCommand(CCurviDlg::kQuit);
+    Settle();
+    EXPECT_EQ(asked, 1) << test.name;
+    EXPECT_EQ(!m_dialog->isVisible(), test.quits) << test.name;
+    EXPECT_EQ(QFile::exists(QString::fromStdString(saved)), !test.savedAs.empty()) << test.name;
+    if (!test.quits) {
+      m_dialog->close();  // the window manager's close asks the same
+      EXPECT_EQ(asked, 2) << test.name;
+      EXPECT_TRUE(m_dialog->isVisible()) << test.name;
+    }
+    QFile::remove(QString::fromStdString(saved));
+    m_unsavedAnswer = nullptr;
+  }
+  // A loaded (or saved) curve quits without a question.
+  m_dialog->show();
+  m_unsavedAnswer = [] {
+    ADD_FAILURE() << "asked without unsaved work";
+    return Choice::Cancel;
+  };
+  const std::string flat = m_state.m_calibDir + "/flat.txt";
+  QFile file(QString::fromStdString(flat));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("20 0\n20000 0\n");
+  file.close();
+  m_files.QueuePath(flat);
+  m_dialog->OnCommand(CCurviDlg::kMenuLoadCalibration);
+  ASSERT_TRUE(m_dialog->CurvePresent());
+  m_dialog->OnCommand(CCurviDlg::kQuit);
+  EXPECT_FALSE(m_dialog->isVisible());
+}

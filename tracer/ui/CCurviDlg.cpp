@@ -15,6 +15,7 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
@@ -123,7 +124,13 @@ void CCurviDlg::UpdatePlotRect() {
 
 bool CCurviDlg::CurvePresent() const { return m_chartControl->CurvePresent(); }
 
-void CCurviDlg::SetCurvePresent(bool present) { m_chartControl->SetCurvePresent(present); }
+// A curve shown anew (loaded, cleared) holds no unsaved extraction.
+void CCurviDlg::SetCurvePresent(bool present) {
+  m_unsavedCurve = false;
+  m_hint->setText(kMenuHint);
+  m_hint->setToolTip(QString());
+  m_chartControl->SetCurvePresent(present);
+}
 
 void CCurviDlg::SetChartName(const std::string& name) {
   m_chartName = name;
@@ -204,15 +211,45 @@ void CCurviDlg::OnCommand(int id) {
       ShowAbout();
       break;
     case kQuit:
-      reject();
+      if (ConfirmQuit()) done(QDialog::Rejected);
       break;
     default:
       break;
   }
 }
 
+bool CCurviDlg::HasUnsavedCurve() const { return m_unsavedCurve && CurvePresent(); }
+
+bool CCurviDlg::ConfirmQuit() {
+  if (!HasUnsavedCurve()) return true;
+  switch (m_services.AskUnsaved(this)) {
+    case CCurviServices::UnsavedChoice::Save:
+      SaveCalibration();
+      return !HasUnsavedCurve();  // a cancelled or failed save keeps the window
+    case CCurviServices::UnsavedChoice::Discard:
+      return true;
+    case CCurviServices::UnsavedChoice::Cancel:
+      break;
+  }
+  return false;
+}
+
+void CCurviDlg::reject() {}
+
+void CCurviDlg::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
 // Closing the window ends the program as accepted; Quit ends it as cancelled.
 void CCurviDlg::closeEvent(QCloseEvent* event) {
+  if (!ConfirmQuit()) {
+    event->ignore();
+    return;
+  }
   accept();
   event->accept();
 }
@@ -240,10 +277,13 @@ long CCurviDlg::OnExtractionRequest(int request) {
   if (!extracted)
     m_services.SystemMessage("Sorry, could not extract the curve... Try to enhance the original graphic image.");
   SetCurvePresent(extracted);
-  // Columns filled from their neighbours are said beside the chart, without a box to close.
+  m_unsavedCurve = extracted;
+  // Columns filled from their neighbours are said beside the chart, without a
+  // box to close: briefly in the line under it, whole in its tooltip.
   const std::string note = extracted ? m_services.m_chart->HiddenColumnsNote() : std::string();
-  m_hint->setText(note.empty() ? QString(kMenuHint) : QString::fromStdString(note));
-  m_hint->adjustSize();
+  const QString brief = QString::number(m_services.m_chart->HiddenColumns()) + " hidden columns filled from neighbours";
+  m_hint->setText(note.empty() ? QString(kMenuHint) : brief);
+  m_hint->setToolTip(QString::fromStdString(note));
   Repaint();
   m_overlay->RaiseOverlay();
   return 0;

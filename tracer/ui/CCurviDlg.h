@@ -45,6 +45,16 @@ class CCurviDlg : public QDialog {
   void UpdatePlotRect();
   QRect PlotRect() const { return m_plotRect; }
   bool CurvePresent() const;
+  // An extracted curve not saved as a calibration file yet.
+  bool HasUnsavedCurve() const;
+  // Quitting asks first when HasUnsavedCurve; false when the user went back.
+  bool ConfirmQuit();
+
+ public slots:
+  // Esc and anything else that would reject the window leave it open.
+  void reject() override;
+
+ public:
   void SetCurvePresent(bool present);
   const std::string& ChartName() const { return m_chartName; }
   void SetChartName(const std::string& name);
@@ -70,6 +80,8 @@ class CCurviDlg : public QDialog {
 
  protected:
   void contextMenuEvent(QContextMenuEvent* event) override;
+  // Esc closes dialogs, never the main window.
+  void keyPressEvent(QKeyEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -96,7 +108,9 @@ class CCurviDlg : public QDialog {
   CCurviState& m_state;
   CCurviServices m_services;
   std::string m_chartName;
-  QString m_startFile;  // named on the command line, opened at the first paint
+  bool m_unsavedCurve = false;
+  bool m_quitting = false;  // the user said to quit: the window may end
+  QString m_startFile;      // named on the command line, opened at the first paint
   QRect m_plotRect;
   CChartControl* m_chartControl = nullptr;
   QLabel* m_hint = nullptr;

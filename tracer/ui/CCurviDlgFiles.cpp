@@ -74,9 +74,10 @@ void CCurviDlg::SaveCalibration() {
   if (m_services.m_files != nullptr &&
       m_services.m_files->SaveFile("txt", offered.c_str(), ExistingOrEmpty(start), path)) {
     m_chartName = CurviPaths::ChartNameOf(path);
-    if (m_chartControl->WriteCalibration(path))
+    if (m_chartControl->WriteCalibration(path)) {
+      m_unsavedCurve = false;
       OfferCalibrationFolder(CurviPaths::FolderOf(path));
-    else
+    } else
       m_services.Message("Cannot save the file to the disk...");
   }
   Repaint();

@@ -11,6 +11,9 @@ class CFileChooser;
 class CTraceChart;
 
 struct CCurviServices {
+  // What to do with an extracted curve that was not saved, when quitting.
+  enum class UnsavedChoice { Save, Discard, Cancel };
+
   CPreferences* m_prefs = nullptr;
   CPrompt* m_prompt = nullptr;
   CFileChooser* m_files = nullptr;
@@ -20,9 +23,14 @@ struct CCurviServices {
   // else), the main window otherwise. Empty where the dialogs are scripted.
   std::function<void(QWidget*)> m_setDialogOwner;
 
+  // Asks whether to save the unsaved curve before quitting; empty where the
+  // answer is scripted or nobody can be asked (the work is then kept: Cancel).
+  std::function<UnsavedChoice(QWidget* owner)> m_askUnsaved;
+
   void SetDialogOwner(QWidget* owner) const {
     if (m_setDialogOwner) m_setDialogOwner(owner);
   }
+  UnsavedChoice AskUnsaved(QWidget* owner) const { return m_askUnsaved ? m_askUnsaved(owner) : UnsavedChoice::Cancel; }
 
   // A message box with an OK button; title nullptr is the program's default.
   void Message(const char* text, const char* title = nullptr) const;

@@ -2,6 +2,7 @@
 
 #include "common/CDataDirectories.h"
 #include "tracer/ui/CCurviDlg.h"
+#include "tracer/ui/UnsavedCurveQuestion.h"
 
 #include <QFileInfo>
 #include <QThread>
@@ -15,6 +16,7 @@ CCurvitrace::CCurvitrace() : m_prompt(std::make_unique<CQtPrompt>()), m_files(st
   m_services.m_prompt = m_prompt.get();
   m_services.m_files = m_files.get();
   m_services.m_chart = &m_chart;
+  m_services.m_askUnsaved = &UnsavedCurveQuestion::Ask;
   m_services.m_setDialogOwner = [this](QWidget* owner) {
     m_prompt->SetOwner(owner);
     m_files->SetOwner(owner);
