@@ -217,11 +217,12 @@ std::vector<std::vector<ColourCurveTracer::Column>> ColourCurveTracer::CollectRu
       const long centre = d0 > 0 ? kLow + n : kHigh - n;
       const double t = (static_cast<double>(centre) + 0.5 - p0) / d0;
       const std::uint32_t pixel = PixelAt(base.m_x + t * ux, base.m_y + t * uy);
-      // The pixel goes to the curve it blends towards most cleanly.
+      // The pixel goes to the curve it blends towards most cleanly; the
+      // background, most of any chart, belongs to none.
       std::size_t owner = colours.size();
       double bestOff = std::numeric_limits<double>::max();
       double coverage = 0.0;
-      for (std::size_t k = 0; k < matches.size(); ++k) {
+      for (std::size_t k = 0; k < matches.size() && pixel != m_background; ++k) {
         const ColourMatch::Share share = matches[k].Measure(pixel);
         if (share.m_coverage > 0.0 && share.m_offLine < bestOff) {
           owner = k;
