@@ -4,7 +4,7 @@
 // lists the file and reads the maker's curve from it.
 #include "calibration/CMicroListProc.h"
 #include "curve/CGraphical.h"
-#include "tests/tracerui/CurviFixture.h"
+#include "tests/tracerui/TracerFixture.h"
 #include "tracer/CTraceFrame.h"
 
 #include <QClipboard>
@@ -26,7 +26,7 @@ struct MakerChart {
   std::vector<std::pair<double, double>> truth;  // frequency, level
 };
 
-class EndToEndTest : public CurviFixture {
+class EndToEndTest : public TracerFixture {
  protected:
   MakerChart DrawChart() {
     MakerChart chart;
@@ -135,10 +135,10 @@ TEST_F(EndToEndTest, DarkLinesAcrossTheCurveAtTheEndsNeverPullItToTheBottom) {
     LineUp(chart, pictureSize, placement.shortBy, placement.offset);
     const std::vector<double> expected = ExpectedLevels(chart, pictureSize, Overlay().ClientRect(), Plot());
 
-    Overlay().OnCommand(CTransPaWin::kCopy);
+    Overlay().Action(ChartOverlay::Command::Copy)->trigger();
     const QString capture = m_data.filePath("capture.png");
     ASSERT_TRUE(QGuiApplication::clipboard()->image().save(capture));
-    Overlay().OnCommand(CTransPaWin::kExtract);
+    Overlay().Action(ChartOverlay::Command::Extract)->trigger();
     ASSERT_TRUE(m_dialog->CurvePresent()) << name << testing::PrintToString(Messages());
     for (int c = 0; c < kTraceColumns; ++c)
       ASSERT_NEAR(CTraceFrame::RowToDb(m_chart.m_rows[c]), expected[std::size_t(c)], kHalfDecibel)
@@ -160,7 +160,7 @@ TEST_F(EndToEndTest, DarkLinesAcrossTheCurveAtTheEndsNeverPullItToTheBottom) {
       ++c;
     }
     EXPECT_EQ(c, kTraceColumns);
-    Overlay().OnCommand(CTransPaWin::kDiscard);
+    Overlay().Action(ChartOverlay::Command::Discard)->trigger();
     Settle();
   }
 }
@@ -174,15 +174,15 @@ TEST_F(EndToEndTest, MakerChartBecomesACalibrationFileThatPhonometricaReads) {
   ASSERT_TRUE(Overlay().isVisible());
   ASSERT_EQ(Overlay().ClientRect().size(), pictureSize) << "opens at 1:1";
   LineUp(chart, pictureSize);
-  Overlay().OnCommand(CTransPaWin::kExtract);
+  Overlay().Action(ChartOverlay::Command::Extract)->trigger();
   ASSERT_TRUE(m_dialog->CurvePresent()) << testing::PrintToString(Messages());
-  Overlay().OnCommand(CTransPaWin::kOkDone);
+  Overlay().Action(ChartOverlay::Command::OkDone)->trigger();
   Settle();
   ASSERT_TRUE(m_dialog->CurvePresent());
 
   Store("CalibFiles", QString::fromStdString(m_state.m_calibDir));
   m_files.QueuePath(m_state.m_calibDir + "/MC-7 response.txt");
-  m_dialog->OnCommand(CCurviDlg::kMenuSaveCalibration);
+  m_dialog->Action(TracerWindow::Command::SaveCalibration)->trigger();
   ASSERT_EQ(m_files.Calls().back().pattern, "MC-7 response.txt");
   ASSERT_TRUE(Messages().empty()) << testing::PrintToString(Messages());
 

@@ -3,7 +3,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-CCurviServices::UnsavedChoice UnsavedCurveQuestion::Ask(QWidget* owner) {
+TracerServices::UnsavedChoice UnsavedCurveQuestion::Ask(QWidget* owner) {
   QMessageBox box(QMessageBox::Question, "Curvitrace", kText, QMessageBox::NoButton, owner);
   box.setTextFormat(Qt::PlainText);
   QPushButton* save = box.addButton("&Save...", QMessageBox::AcceptRole);
@@ -12,7 +12,7 @@ CCurviServices::UnsavedChoice UnsavedCurveQuestion::Ask(QWidget* owner) {
   box.setDefaultButton(save);
   box.setEscapeButton(cancel);
   box.exec();
-  if (box.clickedButton() == save) return CCurviServices::UnsavedChoice::Save;
-  if (box.clickedButton() == discard) return CCurviServices::UnsavedChoice::Discard;
-  return CCurviServices::UnsavedChoice::Cancel;
+  if (box.clickedButton() == save) return TracerServices::UnsavedChoice::Save;
+  if (box.clickedButton() == discard) return TracerServices::UnsavedChoice::Discard;
+  return TracerServices::UnsavedChoice::Cancel;
 }

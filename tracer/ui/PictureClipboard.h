@@ -2,7 +2,7 @@
 // The desktop clipboard as Curvitrace uses it: pictures in, pictures out.
 #include <QImage>
 
-namespace CurviClipboard {
+namespace PictureClipboard {
 
 bool HasImage();
 // Our own 32-bit copy of the clipboard's picture, transparent parts on white;
@@ -10,4 +10,4 @@ bool HasImage();
 QImage TakeImage();
 void PutImage(const QImage& image);
 
-}  // namespace CurviClipboard
+}  // namespace PictureClipboard

@@ -5,10 +5,10 @@
 #include "common/CScriptedPrompt.h"
 #include "tests/tracerui/CScriptedFileChooser.h"
 #include "tracer/chart/CTraceChart.h"
-#include "tracer/ui/CChartControl.h"
-#include "tracer/ui/CCurviDlg.h"
-#include "tracer/ui/CCurviState.h"
-#include "tracer/ui/CTransPaWin.h"
+#include "tracer/ui/ChartOverlay.h"
+#include "tracer/ui/ChartView.h"
+#include "tracer/ui/TracerState.h"
+#include "tracer/ui/TracerWindow.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -50,7 +50,7 @@ QImage ChartPicture(QSize size, QRect box, RowFn rowAt) {
 
 inline int WavyRow(int column) { return 125 + static_cast<int>(std::lround(60 * std::sin(column / 150.0))); }
 
-class CurviFixture : public ::testing::Test {
+class TracerFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(m_config.isValid() && m_data.isValid());
@@ -67,9 +67,9 @@ class CurviFixture : public ::testing::Test {
     m_services.m_chart = &m_chart;
     m_services.m_setDialogOwner = [this](QWidget* owner) { m_dialogOwner = owner; };
     m_services.m_askUnsaved = [this](QWidget*) {
-      return m_unsavedAnswer ? m_unsavedAnswer() : CCurviServices::UnsavedChoice::Cancel;
+      return m_unsavedAnswer ? m_unsavedAnswer() : TracerServices::UnsavedChoice::Cancel;
     };
-    m_dialog = std::make_unique<CCurviDlg>(m_state, m_services);
+    m_dialog = std::make_unique<TracerWindow>(m_state, m_services);
     m_dialog->move(100, 100);
     m_dialog->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dialog.get()));
@@ -82,7 +82,7 @@ class CurviFixture : public ::testing::Test {
     QGuiApplication::clipboard()->clear();
   }
 
-  CTransPaWin& Overlay() { return m_dialog->Overlay(); }
+  ChartOverlay& Overlay() { return m_dialog->Overlay(); }
   QRect Plot() {
     m_dialog->UpdatePlotRect();
     return m_dialog->PlotRect();
@@ -148,10 +148,10 @@ class CurviFixture : public ::testing::Test {
   CScriptedPrompt m_prompt;
   CScriptedFileChooser m_files;
   CTraceChart m_chart;
-  CCurviState m_state;
-  CCurviServices m_services;
-  std::unique_ptr<CCurviDlg> m_dialog;
+  TracerState m_state;
+  TracerServices m_services;
+  std::unique_ptr<TracerWindow> m_dialog;
   QWidget* m_dialogOwner = nullptr;  // where the desktop's dialogs would hang
   // The answer to "save the unsaved curve?"; Cancel when not set.
-  std::function<CCurviServices::UnsavedChoice()> m_unsavedAnswer;
+  std::function<TracerServices::UnsavedChoice()> m_unsavedAnswer;
 };

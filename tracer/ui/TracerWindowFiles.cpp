@@ -5,10 +5,10 @@
 #include "common/picture/CPictureWriter.h"
 #include "common/ui/CFileChooser.h"
 #include "common/ui/CHelpWindow.h"
-#include "tracer/ui/CChartControl.h"
-#include "tracer/ui/CCurviDlg.h"
-#include "tracer/ui/CCurviPaths.h"
-#include "tracer/ui/CCurviState.h"
+#include "tracer/ui/ChartView.h"
+#include "tracer/ui/TracerPaths.h"
+#include "tracer/ui/TracerState.h"
+#include "tracer/ui/TracerWindow.h"
 
 #include <QFileInfo>
 
@@ -20,7 +20,7 @@ constexpr const char* kCalibrationFilter = "Calibration files (*.txt *.frd);;TXT
 // Start of a save dialog: the folder of the stored directory, else the
 // executable's directory.
 std::string SaveStart(const std::string& stored, const std::string& exeDir) {
-  return stored.empty() ? exeDir : CurviPaths::FolderOf(stored);
+  return stored.empty() ? exeDir : TracerPaths::FolderOf(stored);
 }
 
 std::string LastComponent(std::string folder) {
@@ -30,25 +30,27 @@ std::string LastComponent(std::string folder) {
 }
 
 // The folder is handed to the dialog only when it exists.
-const char* ExistingOrEmpty(const std::string& folder) { return CurviPaths::IsDirectory(folder) ? folder.c_str() : ""; }
+const char* ExistingOrEmpty(const std::string& folder) {
+  return TracerPaths::IsDirectory(folder) ? folder.c_str() : "";
+}
 }  // namespace
 
-void CCurviDlg::LoadCalibration() {
+void TracerWindow::LoadCalibration() {
   const std::string stored = m_services.ReadDirectory("CalibFiles", m_state.m_calibDir);
   m_state.m_calibDir = stored;
   std::string start;
   if (!stored.empty()) {
-    const std::string candidate = CurviPaths::FolderOf(stored);
-    if (CurviPaths::IsDirectory(candidate)) start = candidate;
+    const std::string candidate = TracerPaths::FolderOf(stored);
+    if (TracerPaths::IsDirectory(candidate)) start = candidate;
   }
   if (start.empty()) {
-    start = CurviPaths::StandardFolder(m_state.m_exeDir);
+    start = TracerPaths::StandardFolder(m_state.m_exeDir);
     m_state.m_calibDir = start;
   }
   std::string path;
   if (m_services.m_files != nullptr && m_services.m_files->OpenFile("txt", kCalibrationFilter, start.c_str(), path)) {
     if (m_chartControl->ReadCalibration(path)) {
-      m_chartName = CurviPaths::ChartNameOf(path);
+      m_chartName = TracerPaths::ChartNameOf(path);
       SetCurvePresent(true);
     } else {
       m_services.Message(NotAChartText(path).c_str());
@@ -58,7 +60,7 @@ void CCurviDlg::LoadCalibration() {
   Repaint();
 }
 
-void CCurviDlg::SaveCalibration() {
+void TracerWindow::SaveCalibration() {
   if (!CurvePresent()) {
     m_services.Message("No Calibration Curve on screen");
     return;
@@ -73,10 +75,10 @@ void CCurviDlg::SaveCalibration() {
   std::string path;
   if (m_services.m_files != nullptr &&
       m_services.m_files->SaveFile("txt", offered.c_str(), ExistingOrEmpty(start), path)) {
-    m_chartName = CurviPaths::ChartNameOf(path);
+    m_chartName = TracerPaths::ChartNameOf(path);
     if (m_chartControl->WriteCalibration(path)) {
       m_unsavedCurve = false;
-      OfferCalibrationFolder(CurviPaths::FolderOf(path));
+      OfferCalibrationFolder(TracerPaths::FolderOf(path));
     } else
       m_services.Message("Cannot save the file to the disk...");
   }
@@ -85,10 +87,10 @@ void CCurviDlg::SaveCalibration() {
 
 // The calibration folder is shared with Phonometrica, which lists the
 // microphones in it: a file saved elsewhere moves it only when the user says so.
-void CCurviDlg::OfferCalibrationFolder(const std::string& folder) {
+void TracerWindow::OfferCalibrationFolder(const std::string& folder) {
   const std::string listed = m_services.ReadDirectory("CalibFiles", m_state.m_calibDir);
   if (CFileKind::SameFile(listed, folder)) return;
-  if (CurviPaths::IsDirectory(listed)) {
+  if (TracerPaths::IsDirectory(listed)) {
     const std::string question = "Phonometrica lists the microphones of the calibration folder\n" + listed +
                                  "\n\nMake\n" + folder + "\nthe calibration folder instead?";
     if (m_services.m_prompt == nullptr ||
@@ -99,7 +101,7 @@ void CCurviDlg::OfferCalibrationFolder(const std::string& folder) {
   m_services.WriteDirectory("CalibFiles", m_state.m_calibDir);
 }
 
-void CCurviDlg::SaveGraphic() {
+void TracerWindow::SaveGraphic() {
   if (!CurvePresent()) {
     m_services.Message("No Chart on screen");
     return;
@@ -114,12 +116,12 @@ void CCurviDlg::SaveGraphic() {
     return;
   }
   // The picture carries the new name as its title.
-  m_chartName = CurviPaths::ChartNameOf(path);
+  m_chartName = TracerPaths::ChartNameOf(path);
   m_chartControl->Render();
   const QImage chart = m_chartControl->CopyChartBitmap();
   const bool saved = !chart.isNull() && CPictureWriter::SaveByExtension(chart, path) == CPictureWriter::Result::Saved;
   if (saved) {
-    m_state.m_graphicsDir = CurviPaths::FolderOf(path);
+    m_state.m_graphicsDir = TracerPaths::FolderOf(path);
     m_services.WriteDirectory("Graphics", m_state.m_graphicsDir);
   } else {
     m_services.Message("Cannot save the file to disk...");
@@ -127,7 +129,7 @@ void CCurviDlg::SaveGraphic() {
   Repaint();
 }
 
-void CCurviDlg::Help() {
+void TracerWindow::Help() {
   if (m_state.m_helpPath.empty()) return;
   CHelpWindow::Show(this, QString::fromStdString(m_state.m_helpPath));
 }

@@ -5,42 +5,42 @@
 #include <QDialog>
 #include <QRect>
 #include <string>
+#include <vector>
 
-#include "tracer/ui/CCurviServices.h"
+#include "tracer/ui/TracerServices.h"
 
+class QAction;
 class QLabel;
 class QMenu;
 class QPushButton;
-class CChartControl;
-class CTransPaWin;
-struct CCurviState;
+class ChartView;
+class ChartOverlay;
+struct TracerState;
 
-class CCurviDlg : public QDialog {
+class TracerWindow : public QDialog {
   Q_OBJECT
  public:
-  // Commands of the pop-up menu and the buttons.
-  enum Command {
-    kQuit = 2,
-    kAbout = 16,
-    kPaste = 200,
-    kCopy = 201,
-    kMenuLoadCalibration = 204,
-    kMenuSaveCalibration = 205,
-    kCloseMenu = 212,
-    kLoadGraphic = 1003,
-    kSaveGraphic = 1004,
-    kLoadCalibration = 1005,
-    kSaveCalibration = 1006,
-    kHelp = 1007,
+  // Commands of the pop-up menu and the buttons, each a QAction of the window.
+  enum class Command {
+    Paste,
+    Copy,
+    LoadPicture,
+    SavePicture,
+    LoadCalibration,
+    SaveCalibration,
+    About,
+    CloseMenu,
+    Help,
+    Quit,
+    Count
   };
-  static constexpr int kExtractRequest = 1;  // the overlay's request to extract its capture
-  static const char* const kNotAChart;       // a calibration file that cannot be read
+  static const char* const kNotAChart;  // a calibration file that cannot be read
   // kNotAChart with the reason the file gave on a second line.
   static std::string NotAChartText(const std::string& path);
   static const char* const kNotSupported;  // a file type the program does not open
 
-  CCurviDlg(CCurviState& state, const CCurviServices& services, QWidget* parent = nullptr);
-  ~CCurviDlg() override;
+  TracerWindow(TracerState& state, const TracerServices& services, QWidget* parent = nullptr);
+  ~TracerWindow() override;
 
   void UpdatePlotRect();
   QRect PlotRect() const { return m_plotRect; }
@@ -59,13 +59,13 @@ class CCurviDlg : public QDialog {
   const std::string& ChartName() const { return m_chartName; }
   void SetChartName(const std::string& name);
 
-  // The overlay hands its capture over; always returns 0.
-  long OnExtractionRequest(int request);
+  // Extracts the curve from the capture the overlay has just taken.
+  void ExtractCapture();
   // Brings the window back from the task bar; -1 before initialisation.
   int RestoreWindow();
   void SetCommandButtonsEnabled(bool enabled);
 
-  void OnCommand(int id);
+  QAction* Action(Command command) const { return m_actions[static_cast<int>(command)]; }
   // The pop-up menu with its enabled states; the caller owns it.
   QMenu* BuildPopupMenu();
   // Handles dropped files as the window's drop target does.
@@ -75,8 +75,8 @@ class CCurviDlg : public QDialog {
   // with a message where a drop would stay silent.
   void OpenAtStart(const QString& path);
 
-  CTransPaWin& Overlay() { return *m_overlay; }
-  CChartControl& Chart() { return *m_chartControl; }
+  ChartOverlay& Overlay() { return *m_overlay; }
+  ChartView& Chart() { return *m_chartControl; }
 
  protected:
   void contextMenuEvent(QContextMenuEvent* event) override;
@@ -88,7 +88,9 @@ class CCurviDlg : public QDialog {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  void MakeActions();
   void BuildLayout();
+  void Quit();
   void RunOverlay();
   void OverlayEnded(int result);
   void Paste();
@@ -105,14 +107,16 @@ class CCurviDlg : public QDialog {
   void ShowAbout();
   void Repaint();
 
-  CCurviState& m_state;
-  CCurviServices m_services;
+  TracerState& m_state;
+  TracerServices m_services;
   std::string m_chartName;
   bool m_unsavedCurve = false;
   bool m_quitting = false;  // the user said to quit: the window may end
   QString m_startFile;      // named on the command line, opened at the first paint
   QRect m_plotRect;
-  CChartControl* m_chartControl = nullptr;
+  ChartView* m_chartControl = nullptr;
   QLabel* m_hint = nullptr;
-  CTransPaWin* m_overlay = nullptr;
+  std::vector<QPushButton*> m_buttons;
+  QAction* m_actions[static_cast<int>(Command::Count)] = {};
+  ChartOverlay* m_overlay = nullptr;
 };

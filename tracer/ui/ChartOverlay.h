@@ -9,33 +9,23 @@
 #include <QRect>
 #include <string>
 
-#include "tracer/ui/CCurviServices.h"
+#include "tracer/ui/TracerServices.h"
 
+class QAction;
 class QMenu;
-struct CCurviState;
+struct TracerState;
 
-class CTransPaWin : public QDialog {
+class ChartOverlay : public QDialog {
   Q_OBJECT
  public:
-  // Commands of the overlay's pop-up menu.
-  enum Command {
-    kPaste = 200,
-    kCopy = 201,
-    kLoadAnother = 202,
-    kExtract = 203,
-    kOpacity70 = 208,
-    kOpacity50 = 209,
-    kOpacity30 = 210,
-    kOkDone = 211,
-    kDiscard = 212,
-    kCancel = 2,
-  };
+  // Commands of the overlay's pop-up menu, each a QAction of the window.
+  enum class Command { Paste, Copy, LoadAnother, Extract, Opacity70, Opacity50, Opacity30, Discard, OkDone, Count };
   static constexpr int kBorder = 4;  // width of the sizing edge round the client area
   static constexpr int kPaintIntervalMs = 15;
   static constexpr int kSizingIntervalMs = 25;
   static constexpr int kDefaultAlphaPercent = 50;
 
-  CTransPaWin(CCurviState& state, const CCurviServices& services, QWidget* owner);
+  ChartOverlay(TracerState& state, const TracerServices& services, QWidget* owner);
 
   // Initialisation of one run: places the window over the plot rectangle,
   // takes the pending picture (or asks for one) and shows the window.
@@ -48,7 +38,7 @@ class CTransPaWin : public QDialog {
   void ReleaseImages();
   void RaiseOverlay();
 
-  void OnCommand(int id);
+  QAction* Action(Command command) const { return m_actions[static_cast<int>(command)]; }
   // Builds the pop-up menu with its enabled and checked states; the caller owns it.
   QMenu* BuildPopupMenu();
 
@@ -82,6 +72,9 @@ class CTransPaWin : public QDialog {
   // The pending path or bitmap, else a picture file asked for; false without one.
   bool TakeInitialPicture();
   void FreePicture();
+  void MakeActions();
+  void ChooseAnother();
+  void Discard();
   void OkDone();
   void Extract();
   void Paste();
@@ -95,8 +88,9 @@ class CTransPaWin : public QDialog {
   void SizeStep(const QPoint& globalPos);
   void EndSizeOrMove();
 
-  CCurviState& m_state;
-  CCurviServices m_services;
+  TracerState& m_state;
+  TracerServices m_services;
+  QAction* m_actions[static_cast<int>(Command::Count)] = {};
   QImage m_image;
   bool m_imageValid = false;
   int m_alphaPercent = kDefaultAlphaPercent;

@@ -5,9 +5,9 @@
 #include <QtGlobal>
 #include <string>
 
-class CCurviDlg;
+class TracerWindow;
 
-struct CCurviState {
+struct TracerState {
   // Filled at start-up; the two data directories follow the file commands.
   std::string m_exeDir;
   std::string m_helpPath;
@@ -16,17 +16,17 @@ struct CCurviState {
   std::string m_graphicsDir;
 
   // Hand-over from the main window to the overlay when it opens.
-  std::string g_pendingImagePath;  // picture file to load; empty when none
-  QImage g_pendingBitmap;          // pasted picture; null when none
+  std::string m_pendingImagePath;  // picture file to load; empty when none
+  QImage m_pendingBitmap;          // pasted picture; null when none
 
   // Hand-over from the overlay back to the main window.
-  QImage g_scaledImage;  // the picture stretched to the overlay's client area
-  QImage g_capture;      // the part of g_scaledImage under the plot rectangle
-  bool g_extracted = false;
-  bool g_forcePaint = false;
+  QImage m_scaledImage;  // the picture stretched to the overlay's client area
+  QImage m_capture;      // the part of m_scaledImage under the plot rectangle
+  bool m_extracted = false;
+  bool m_forcePaint = false;
   qint64 m_lastPaintMs = -1;
 
   // Set once the main window has initialised; painting waits for it.
-  CCurviDlg* m_mainWindow = nullptr;
+  TracerWindow* m_mainWindow = nullptr;
   bool m_ready = false;
 };

@@ -4,7 +4,7 @@
 #include <QRect>
 #include <cmath>
 
-namespace CurviLayout {
+namespace DialogUnits {
 
 // One horizontal dialog unit is 1.5 pixels, one vertical unit 1.625 pixels.
 inline int X(int units) { return static_cast<int>(std::lround(units * 1.5)); }
@@ -15,4 +15,4 @@ inline QRect Rect(int x, int y, int w, int h) { return QRect(QPoint(X(x), Y(y)),
 // Icon 128 of the program.
 QIcon ProgramIcon();
 
-}  // namespace CurviLayout
+}  // namespace DialogUnits

@@ -1,8 +1,8 @@
 // Painting, mouse, keys and drops of the overlay.
-#include "tracer/ui/CCurviMenu.h"
-#include "tracer/ui/CCurviPaths.h"
-#include "tracer/ui/CCurviState.h"
-#include "tracer/ui/CTransPaWin.h"
+#include "tracer/ui/ChartOverlay.h"
+#include "tracer/ui/PopupMenu.h"
+#include "tracer/ui/TracerPaths.h"
+#include "tracer/ui/TracerState.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -17,24 +17,24 @@ constexpr int kHintLineStep = 16;
 constexpr int kMinClient = 8;
 }  // namespace
 
-void CTransPaWin::ScalePicture() {
+void ChartOverlay::ScalePicture() {
   const QSize size = ClientRect().size();
   if (m_image.isNull() || size.isEmpty()) {
-    m_state.g_scaledImage = QImage();
+    m_state.m_scaledImage = QImage();
     return;
   }
   // Smooth scaling averages the source pixels that fall on each target pixel.
-  m_state.g_scaledImage =
+  m_state.m_scaledImage =
       m_image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
 }
 
 // A frame asked for within 15 ms of the last one shows the last frame again and
 // comes back later, so that dragging does not stretch the picture at every step.
-bool CTransPaWin::PaintDropped() {
+bool ChartOverlay::PaintDropped() {
   const qint64 now = m_clock.elapsed();
   const qint64 last = m_state.m_lastPaintMs;
-  if (m_state.g_forcePaint || last < 0 || now - last >= kPaintIntervalMs || now < last) {
-    m_state.g_forcePaint = false;
+  if (m_state.m_forcePaint || last < 0 || now - last >= kPaintIntervalMs || now < last) {
+    m_state.m_forcePaint = false;
     m_state.m_lastPaintMs = now;
     return false;
   }
@@ -48,22 +48,22 @@ bool CTransPaWin::PaintDropped() {
   return true;
 }
 
-void CTransPaWin::paintEvent(QPaintEvent*) {
+void ChartOverlay::paintEvent(QPaintEvent*) {
   if (!m_state.m_ready) return;
   QPainter painter(this);
   const bool dropped = PaintDropped();
   if (!dropped && !m_image.isNull()) ScalePicture();
-  if (m_image.isNull()) m_state.g_scaledImage = QImage();
+  if (m_image.isNull()) m_state.m_scaledImage = QImage();
   painter.fillRect(rect(), kEdgeColour);
   const QRect client(QPoint(kBorder, kBorder), ClientRect().size());
-  if (m_state.g_scaledImage.isNull())
+  if (m_state.m_scaledImage.isNull())
     painter.fillRect(client, palette().window());
   else
-    painter.drawImage(client.topLeft(), m_state.g_scaledImage);
+    painter.drawImage(client.topLeft(), m_state.m_scaledImage);
   if (!m_hintsHidden) DrawHints(painter);
 }
 
-void CTransPaWin::DrawHints(QPainter& painter) const {
+void ChartOverlay::DrawHints(QPainter& painter) const {
   static const char* const kHints[] = {"Click Right to access the Menu", "Click Left to move or resize the Window",
                                        "Press 'Esc' to Exit"};
   painter.setFont(font());
@@ -79,7 +79,7 @@ void CTransPaWin::DrawHints(QPainter& painter) const {
   }
 }
 
-Qt::Edges CTransPaWin::EdgesAt(const QPoint& point) const {
+Qt::Edges ChartOverlay::EdgesAt(const QPoint& point) const {
   Qt::Edges edges;
   if (point.x() < kBorder) edges |= Qt::LeftEdge;
   if (point.x() >= width() - kBorder) edges |= Qt::RightEdge;
@@ -88,7 +88,7 @@ Qt::Edges CTransPaWin::EdgesAt(const QPoint& point) const {
   return edges;
 }
 
-void CTransPaWin::keyPressEvent(QKeyEvent* event) {
+void ChartOverlay::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
     QMetaObject::invokeMethod(
         this, [this] { OkDone(); }, Qt::QueuedConnection);
@@ -101,7 +101,7 @@ void CTransPaWin::keyPressEvent(QKeyEvent* event) {
   QDialog::keyPressEvent(event);
 }
 
-void CTransPaWin::mousePressEvent(QMouseEvent* event) {
+void ChartOverlay::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return QDialog::mousePressEvent(event);
   const QPoint point = event->position().toPoint();
   m_sizingEdges = EdgesAt(point);
@@ -114,7 +114,7 @@ void CTransPaWin::mousePressEvent(QMouseEvent* event) {
   m_dragAnchor = point - QPoint(kBorder, kBorder);
 }
 
-void CTransPaWin::mouseMoveEvent(QMouseEvent* event) {
+void ChartOverlay::mouseMoveEvent(QMouseEvent* event) {
   const QPoint global = event->globalPosition().toPoint();
   if (m_sizingEdges) {
     SizeStep(global);
@@ -142,7 +142,7 @@ void CTransPaWin::mouseMoveEvent(QMouseEvent* event) {
   QDialog::mouseMoveEvent(event);
 }
 
-void CTransPaWin::mouseReleaseEvent(QMouseEvent* event) {
+void ChartOverlay::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && (m_sizingEdges || m_dragAnchor != QPoint(-1, -1))) {
     m_sizingEdges = {};
     EndSizeOrMove();
@@ -153,7 +153,7 @@ void CTransPaWin::mouseReleaseEvent(QMouseEvent* event) {
 
 // One step of an edge drag. Steps closer than 25 ms to the last handled one are
 // only remembered; the last of them is applied when the drag ends.
-void CTransPaWin::SizeStep(const QPoint& globalPos) {
+void ChartOverlay::SizeStep(const QPoint& globalPos) {
   const QPoint delta = globalPos - m_sizingPress;
   QRect proposed = m_sizingStart;
   const int minimum = kMinClient + 2 * kBorder;
@@ -175,35 +175,34 @@ void CTransPaWin::SizeStep(const QPoint& globalPos) {
   update();
 }
 
-void CTransPaWin::EndSizeOrMove() {
+void ChartOverlay::EndSizeOrMove() {
   if (m_sizingPending.isValid()) {
     setGeometry(m_sizingPending);
     m_sizingPending = QRect();
   }
-  m_state.g_forcePaint = true;
+  m_state.m_forcePaint = true;
   update();
 }
 
-void CTransPaWin::contextMenuEvent(QContextMenuEvent* event) {
-  const int id = CurviMenu::Run(BuildPopupMenu(), event, this, QPoint(kBorder, kBorder));
-  if (id != 0) OnCommand(id);
+void ChartOverlay::contextMenuEvent(QContextMenuEvent* event) {
+  PopupMenu::Run(BuildPopupMenu(), event, this, QPoint(kBorder, kBorder));
   update();
 }
 
-void CTransPaWin::dragEnterEvent(QDragEnterEvent* event) {
+void ChartOverlay::dragEnterEvent(QDragEnterEvent* event) {
   if (event->mimeData()->hasUrls()) event->acceptProposedAction();
 }
 
-void CTransPaWin::dropEvent(QDropEvent* event) {
+void ChartOverlay::dropEvent(QDropEvent* event) {
   const QList<QUrl> urls = event->mimeData()->urls();
   if (urls.isEmpty()) return;
   event->acceptProposedAction();
   std::string path = urls.first().toLocalFile().toStdString();
-  if (path.size() > CurviPaths::kDroppedNameMax) path.resize(CurviPaths::kDroppedNameMax);
+  if (path.size() > TracerPaths::kDroppedNameMax) path.resize(TracerPaths::kDroppedNameMax);
   DropFile(path);
 }
 
-void CTransPaWin::DropFile(const std::string& path) {
+void ChartOverlay::DropFile(const std::string& path) {
   m_imageValid = LoadPicture(path) != 0 && !m_image.isNull();
   if (m_imageValid) {
     FitToPicture();

@@ -1,11 +1,11 @@
-#include "tracer/ui/CCurviClipboard.h"
+#include "tracer/ui/PictureClipboard.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QPainter>
 
-namespace CurviClipboard {
+namespace PictureClipboard {
 
 bool HasImage() {
   const QMimeData* data = QGuiApplication::clipboard()->mimeData();
@@ -26,4 +26,4 @@ QImage TakeImage() {
 
 void PutImage(const QImage& image) { QGuiApplication::clipboard()->setImage(image); }
 
-}  // namespace CurviClipboard
+}  // namespace PictureClipboard

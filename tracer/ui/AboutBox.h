@@ -2,8 +2,8 @@
 // The About box of Curvitrace.
 #include <QDialog>
 
-class CCurviAbout : public QDialog {
+class AboutBox : public QDialog {
   Q_OBJECT
  public:
-  explicit CCurviAbout(QWidget* parent = nullptr);
+  explicit AboutBox(QWidget* parent = nullptr);
 };

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-namespace CurviPaths {
+namespace TracerPaths {
 
 // Longest dropped file name taken, in bytes.
 inline constexpr std::size_t kDroppedNameMax = 518;
@@ -28,4 +28,4 @@ std::string StandardFolder(const std::string& fallback);
 // the extensions, else its parent when that does, else StandardFolder.
 std::string FolderWithFiles(const std::string& exeDir, const std::vector<std::string>& extensions);
 
-}  // namespace CurviPaths
+}  // namespace TracerPaths

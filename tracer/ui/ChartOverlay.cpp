@@ -1,10 +1,10 @@
-#include "tracer/ui/CTransPaWin.h"
+#include "tracer/ui/ChartOverlay.h"
 
 #include "common/ui/CFileChooser.h"
 #include "tracer/chart/DecodePictureFile.h"
-#include "tracer/ui/CCurviDlg.h"
-#include "tracer/ui/CCurviPaths.h"
-#include "tracer/ui/CCurviState.h"
+#include "tracer/ui/TracerPaths.h"
+#include "tracer/ui/TracerState.h"
+#include "tracer/ui/TracerWindow.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -20,11 +20,11 @@ constexpr int kDesktopMarginY = 50;
 constexpr const char* kPictureFilter = "PNG (*.png);;BMP (*.bmp);;JPG (*.jpg)";
 }  // namespace
 
-CTransPaWin::CTransPaWin(CCurviState& state, const CCurviServices& services, QWidget* owner)
+ChartOverlay::ChartOverlay(TracerState& state, const TracerServices& services, QWidget* owner)
     : QDialog(owner, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       m_state(state),
       m_services(services) {
-  setObjectName("129");
+  setObjectName("chartOverlay");
   setWindowTitle("Semi-transparent window");
   // The main window runs modally itself; an overlay that were not modal on top of
   // it would be blocked from all input. Modal, it takes the input and the main
@@ -34,16 +34,17 @@ CTransPaWin::CTransPaWin(CCurviState& state, const CCurviServices& services, QWi
   setMouseTracking(true);
   setAttribute(Qt::WA_OpaquePaintEvent);
   resize(kInitialWidth, kInitialHeight);
+  MakeActions();
   m_clock.start();
 }
 
-QRect CTransPaWin::ClientRect() const { return geometry().adjusted(kBorder, kBorder, -kBorder, -kBorder); }
+QRect ChartOverlay::ClientRect() const { return geometry().adjusted(kBorder, kBorder, -kBorder, -kBorder); }
 
-QRect CTransPaWin::WindowForClient(const QRect& client) const {
+QRect ChartOverlay::WindowForClient(const QRect& client) const {
   return client.adjusted(-kBorder, -kBorder, kBorder, kBorder);
 }
 
-void CTransPaWin::Open() {
+void ChartOverlay::Open() {
   m_hintsHidden = false;
   ReleaseImages();
   DisableMainWindow();
@@ -54,7 +55,7 @@ void CTransPaWin::Open() {
   PlaceOverPlot();
   m_lastSizing = 0;
   FreePicture();
-  m_state.g_extracted = false;
+  m_state.m_extracted = false;
   // The picture is taken before the window shows: an empty overlay, on top of
   // everything, would hide the file dialog and the messages behind it.
   if (!TakeInitialPicture()) {
@@ -66,15 +67,15 @@ void CTransPaWin::Open() {
   m_services.SetDialogOwner(this);
   RaiseOverlay();
 }
-void CTransPaWin::DisableMainWindow() {
-  CCurviDlg* main = m_state.m_mainWindow;
+void ChartOverlay::DisableMainWindow() {
+  TracerWindow* main = m_state.m_mainWindow;
   if (main == nullptr) return;
   main->raise();
   main->SetCommandButtonsEnabled(false);
   main->setEnabled(false);
 }
 
-void CTransPaWin::ApplyStoredOpacity() {
+void ChartOverlay::ApplyStoredOpacity() {
   int percent = kDefaultAlphaPercent;
   if (!m_services.ReadAlpha(percent)) {
     percent = kDefaultAlphaPercent;
@@ -84,7 +85,7 @@ void CTransPaWin::ApplyStoredOpacity() {
   setWindowOpacity((m_alphaPercent * 255 / 100) / 255.0);
 }
 
-void CTransPaWin::SetOpacity(int percent) {
+void ChartOverlay::SetOpacity(int percent) {
   m_alphaPercent = percent;
   m_services.WriteAlpha(percent);
   setWindowOpacity((m_alphaPercent * 255 / 100) / 255.0);
@@ -92,8 +93,8 @@ void CTransPaWin::SetOpacity(int percent) {
 }
 
 // The client area covers the main window's plot rectangle exactly.
-void CTransPaWin::PlaceOverPlot() {
-  CCurviDlg* main = m_state.m_mainWindow;
+void ChartOverlay::PlaceOverPlot() {
+  TracerWindow* main = m_state.m_mainWindow;
   if (main == nullptr || !m_state.m_ready) return;
   main->UpdatePlotRect();
   const QRect plot = main->PlotRect();
@@ -102,11 +103,11 @@ void CTransPaWin::PlaceOverPlot() {
   setGeometry(WindowForClient(plot));
 }
 
-bool CTransPaWin::TakeInitialPicture() {
-  if (!m_state.g_pendingImagePath.empty()) return LoadPicture(m_state.g_pendingImagePath) != 0;
-  if (!m_state.g_pendingBitmap.isNull()) {
-    m_image = std::move(m_state.g_pendingBitmap);
-    m_state.g_pendingBitmap = QImage();
+bool ChartOverlay::TakeInitialPicture() {
+  if (!m_state.m_pendingImagePath.empty()) return LoadPicture(m_state.m_pendingImagePath) != 0;
+  if (!m_state.m_pendingBitmap.isNull()) {
+    m_image = std::move(m_state.m_pendingBitmap);
+    m_state.m_pendingBitmap = QImage();
     m_imageValid = true;
     return true;
   }
@@ -115,26 +116,26 @@ bool CTransPaWin::TakeInitialPicture() {
 
 // Ends the run as cancelled once the current event is done; also when the
 // window never showed, so that the main window always comes back.
-void CTransPaWin::PostClose() { QMetaObject::invokeMethod(this, &CTransPaWin::reject, Qt::QueuedConnection); }
+void ChartOverlay::PostClose() { QMetaObject::invokeMethod(this, &ChartOverlay::reject, Qt::QueuedConnection); }
 
-void CTransPaWin::FreePicture() {
+void ChartOverlay::FreePicture() {
   m_image = QImage();
   m_imageValid = false;
 }
 
-void CTransPaWin::ReleaseImages() {
+void ChartOverlay::ReleaseImages() {
   FreePicture();
-  m_state.g_capture = QImage();
-  m_state.g_scaledImage = QImage();
+  m_state.m_capture = QImage();
+  m_state.m_scaledImage = QImage();
   m_plotRect = QRect();
 }
 
-int CTransPaWin::FitToPicture() {
+int ChartOverlay::FitToPicture() {
   if (!HasPicture()) return 0;
   const int w = m_image.width();
   const int h = m_image.height();
   if (w > m_desktopRect.width() - kDesktopMarginX || h > m_desktopRect.height() - kDesktopMarginY) return 0;
-  CCurviDlg* main = m_state.m_mainWindow;
+  TracerWindow* main = m_state.m_mainWindow;
   if (main != nullptr) {
     main->UpdatePlotRect();
     m_plotRect = main->PlotRect();
@@ -145,74 +146,74 @@ int CTransPaWin::FitToPicture() {
   const int top = std::max(0, cy - h / 2 - kBorder);
   // The client area shows the picture 1:1, centred on the plot rectangle.
   setGeometry(QRect(left, top, w + 2 * kBorder, h + 2 * kBorder));
-  m_state.g_forcePaint = true;
+  m_state.m_forcePaint = true;
   RaiseOverlay();
   return 1;
 }
 
-int CTransPaWin::LoadPicture(const std::string& path) {
-  const std::string ext = CurviPaths::LowerExtension(path);
+int ChartOverlay::LoadPicture(const std::string& path) {
+  const std::string ext = TracerPaths::LowerExtension(path);
   if (ext == "txt") {
     m_services.SystemMessage("To load a text file, close the Semi-transparent window");
     return 0;
   }
   if (ext != "bmp" && ext != "jpg" && ext != "png") {
-    m_services.SystemMessage(CCurviDlg::kNotSupported);
+    m_services.SystemMessage(TracerWindow::kNotSupported);
     return 0;
   }
-  m_state.g_extracted = false;
+  m_state.m_extracted = false;
   FreePicture();
   m_image = DecodePictureFile(QString::fromStdString(path));
   int result = 0;
   if (!m_image.isNull()) {
-    CCurviDlg* main = m_state.m_mainWindow;
+    TracerWindow* main = m_state.m_mainWindow;
     if (main != nullptr) main->SetCurvePresent(false);
-    m_state.m_graphicsDir = CurviPaths::FolderOf(path);
+    m_state.m_graphicsDir = TracerPaths::FolderOf(path);
     m_services.WriteDirectory("Graphics", m_state.m_graphicsDir);
     m_imageValid = true;
-    if (main != nullptr) main->SetChartName(CurviPaths::ChartNameOf(path));
+    if (main != nullptr) main->SetChartName(TracerPaths::ChartNameOf(path));
     FitToPicture();  // a picture too large for the desktop is shown stretched
     result = 1;
   } else {
     m_imageValid = false;
     m_services.SystemMessage("Sorry, could not load the image...");
   }
-  m_state.g_forcePaint = true;
+  m_state.m_forcePaint = true;
   update();
   return result;
 }
 
-int CTransPaWin::ChoosePicture() {
+int ChartOverlay::ChoosePicture() {
   const std::string start = m_services.ReadDirectory("Graphics", m_state.m_graphicsDir);
   std::string folder;
   if (!start.empty()) {
-    const std::string candidate = CurviPaths::FolderOf(start);
-    if (CurviPaths::IsDirectory(candidate)) folder = candidate;
+    const std::string candidate = TracerPaths::FolderOf(start);
+    if (TracerPaths::IsDirectory(candidate)) folder = candidate;
   }
-  if (folder.empty()) folder = CurviPaths::FolderWithFiles(m_state.m_exeDir, {".png", ".jpg", ".bmp"});
+  if (folder.empty()) folder = TracerPaths::FolderWithFiles(m_state.m_exeDir, {".png", ".jpg", ".bmp"});
   m_state.m_graphicsDir = folder;
   std::string path;
   if (m_services.m_files == nullptr ||
-      !m_services.m_files->OpenFile("png", kPictureFilter, CurviPaths::FolderOf(folder).c_str(), path))
+      !m_services.m_files->OpenFile("png", kPictureFilter, TracerPaths::FolderOf(folder).c_str(), path))
     return 0;
   const int result = LoadPicture(path);
   m_imageValid = result != 0 && !m_image.isNull();
   if (result) {
-    m_state.m_graphicsDir = CurviPaths::FolderOf(path);
+    m_state.m_graphicsDir = TracerPaths::FolderOf(path);
     m_services.WriteDirectory("Graphics", m_state.m_graphicsDir);
   }
   return result;
 }
 
-void CTransPaWin::RaiseOverlay() {
-  CCurviDlg* main = m_state.m_mainWindow;
+void ChartOverlay::RaiseOverlay() {
+  TracerWindow* main = m_state.m_mainWindow;
   if (main != nullptr) main->raise();
   raise();
   activateWindow();
   setFocus();
 }
 
-void CTransPaWin::reject() {
+void ChartOverlay::reject() {
   ReleaseImages();
   QDialog::reject();
 }

@@ -5,11 +5,11 @@
 #include <QWidget>
 #include <string>
 
-#include "tracer/ui/CCurviServices.h"
+#include "tracer/ui/TracerServices.h"
 
-struct CCurviState;
+struct TracerState;
 
-class CChartControl : public QWidget {
+class ChartView : public QWidget {
   Q_OBJECT
  public:
   // The 1000 x 250 plot area inside the control: left edge and height above
@@ -17,7 +17,7 @@ class CChartControl : public QWidget {
   static constexpr int kPlotWidth = 1000;
   static constexpr int kPlotHeight = 250;
 
-  CChartControl(CCurviState& state, const CCurviServices& services, QWidget* parent);
+  ChartView(TracerState& state, const TracerServices& services, QWidget* parent);
 
   bool CurvePresent() const;
   void SetCurvePresent(bool present);
@@ -35,6 +35,6 @@ class CChartControl : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  CCurviState& m_state;
-  CCurviServices m_services;
+  TracerState& m_state;
+  TracerServices m_services;
 };

@@ -10,7 +10,7 @@ class CPrompt;
 class CFileChooser;
 class CTraceChart;
 
-struct CCurviServices {
+struct TracerServices {
   // What to do with an extracted curve that was not saved, when quitting.
   enum class UnsavedChoice { Save, Discard, Cancel };
 

@@ -9,15 +9,15 @@
 #include "common/ui/CQtFileChooser.h"
 #include "common/ui/CQtPrompt.h"
 #include "tracer/chart/CTraceChart.h"
-#include "tracer/ui/CCurviServices.h"
-#include "tracer/ui/CCurviState.h"
+#include "tracer/ui/TracerServices.h"
+#include "tracer/ui/TracerState.h"
 
-class CCurviDlg;
+class TracerWindow;
 
-class CCurvitrace {
+class CurvitraceApp {
  public:
-  CCurvitrace();
-  ~CCurvitrace();
+  CurvitraceApp();
+  ~CurvitraceApp();
 
   // Directories, preferences and help; false after the fatal message when the
   // preferences cannot be written.
@@ -26,8 +26,8 @@ class CCurvitrace {
   // it; returns the window's result once it closes.
   int Run(const QStringList& files = {});
 
-  CCurviState& State() { return m_state; }
-  CCurviDlg* MainWindow() { return m_dialog.get(); }
+  TracerState& State() { return m_state; }
+  TracerWindow* MainWindow() { return m_dialog.get(); }
   CPrompt& Prompt() { return *m_prompt; }
 
  private:
@@ -39,7 +39,7 @@ class CCurvitrace {
   CTraceChart m_chart;
   std::unique_ptr<CQtPrompt> m_prompt;
   std::unique_ptr<CQtFileChooser> m_files;
-  CCurviState m_state;
-  CCurviServices m_services;
-  std::unique_ptr<CCurviDlg> m_dialog;
+  TracerState m_state;
+  TracerServices m_services;
+  std::unique_ptr<TracerWindow> m_dialog;
 };

@@ -1,4 +1,4 @@
-#include "tracer/ui/CCurviPaths.h"
+#include "tracer/ui/TracerPaths.h"
 
 #include "common/CUtil.h"
 
@@ -7,7 +7,7 @@
 #include <QStandardPaths>
 #include <cctype>
 
-namespace CurviPaths {
+namespace TracerPaths {
 
 std::string LowerExtension(const std::string& path) {
   const std::size_t dot = path.rfind('.');
@@ -62,4 +62,4 @@ std::string FolderWithFiles(const std::string& exeDir, const std::vector<std::st
   return StandardFolder(exeDir);
 }
 
-}  // namespace CurviPaths
+}  // namespace TracerPaths

@@ -1,4 +1,4 @@
-#include "tracer/ui/CCurviServices.h"
+#include "tracer/ui/TracerServices.h"
 
 #include "common/CPreferences.h"
 #include "common/CPrompt.h"
@@ -10,31 +10,31 @@ constexpr const char* kDefaultTitle = "Curvitrace";
 constexpr const char* kAlphaName = "alpha";
 }  // namespace
 
-void CCurviServices::Message(const char* text, const char* title) const {
+void TracerServices::Message(const char* text, const char* title) const {
   if (m_prompt != nullptr) m_prompt->Message(text, title != nullptr ? title : kDefaultTitle, CPrompt::kPlain);
 }
 
 // The desktop offers no system-wide modality; an application-modal box stands in.
-void CCurviServices::SystemMessage(const char* text) const { Message(text, nullptr); }
+void TracerServices::SystemMessage(const char* text) const { Message(text, nullptr); }
 
-std::string CCurviServices::ReadDirectory(const char* name, const std::string& current) const {
+std::string TracerServices::ReadDirectory(const char* name, const std::string& current) const {
   if (m_prefs == nullptr) return current;
   char value[CUtil::kPathSize] = {};
   m_prefs->GetString(value, name, current.c_str());
   return value;
 }
 
-void CCurviServices::WriteDirectory(const char* name, const std::string& value) const {
+void TracerServices::WriteDirectory(const char* name, const std::string& value) const {
   if (m_prefs != nullptr) m_prefs->SetString(value.c_str(), name);
 }
 
-bool CCurviServices::ReadAlpha(int& percent) const {
+bool TracerServices::ReadAlpha(int& percent) const {
   int32_t value = 0;
   if (m_prefs == nullptr || !m_prefs->GetInt32(kAlphaName, value)) return false;
   percent = value;
   return true;
 }
 
-void CCurviServices::WriteAlpha(int percent) const {
+void TracerServices::WriteAlpha(int percent) const {
   if (m_prefs != nullptr) m_prefs->SetInt32(percent, kAlphaName);
 }
