@@ -4,6 +4,7 @@
 #include "tracer/chart/CTraceChart.h"
 #include "tracer/chart/CTraceChartStyle.h"
 #include "tracer/ui/AboutBox.h"
+#include "tracer/ui/AnyChartWindow.h"
 #include "tracer/ui/ChartOverlay.h"
 #include "tracer/ui/ChartView.h"
 #include "tracer/ui/DialogUnits.h"
@@ -21,6 +22,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QUrl>
 
 namespace {
@@ -126,12 +128,35 @@ void TracerWindow::BuildLayout() {
     m_buttons.push_back(button);
   }
 
+  // The mode switch: this window traces microphone charts on its fixed frame;
+  // charts of any layout are traced in a window of their own.
+  m_microphoneMode = new QRadioButton("&Microphone chart", this);
+  m_microphoneMode->setObjectName("microphoneMode");
+  m_microphoneMode->setGeometry(DialogUnits::Rect(11, kButtonY + 2, 85, kButtonH - 4));
+  m_microphoneMode->setChecked(true);
+  m_anyChartMode = new QRadioButton("A&ny chart", this);
+  m_anyChartMode->setObjectName("anyChartMode");
+  m_anyChartMode->setGeometry(DialogUnits::Rect(100, kButtonY + 2, 70, kButtonH - 4));
+  connect(m_anyChartMode, &QRadioButton::toggled, this, [this](bool on) {
+    if (on)
+      QMetaObject::invokeMethod(
+          this, [this] { RunAnyChart(); }, Qt::QueuedConnection);
+  });
+
   m_hint = new QLabel(kMenuHint, this);
   m_hint->setObjectName("menuHint");
   m_hint->setTextFormat(Qt::PlainText);
   m_hint->setFont(CTraceChartStyle::HintFont());
   m_hint->setGeometry(DialogUnits::Rect(200, 211, 288, 13));
   m_hint->show();
+}
+
+void TracerWindow::RunAnyChart() {
+  AnyChartWindow window(m_services, this);
+  m_services.SetDialogOwner(&window);
+  window.exec();
+  m_services.SetDialogOwner(this);
+  m_microphoneMode->setChecked(true);
 }
 
 void TracerWindow::UpdatePlotRect() {

@@ -11,6 +11,7 @@
 
 class QAction;
 class QLabel;
+class QRadioButton;
 class QMenu;
 class QPushButton;
 class ChartView;
@@ -91,6 +92,8 @@ class TracerWindow : public QDialog {
   void MakeActions();
   void BuildLayout();
   void Quit();
+  // The "any chart" mode: its window, until the user closes it.
+  void RunAnyChart();
   void RunOverlay();
   void OverlayEnded(int result);
   void Paste();
@@ -116,6 +119,8 @@ class TracerWindow : public QDialog {
   QRect m_plotRect;
   ChartView* m_chartControl = nullptr;
   QLabel* m_hint = nullptr;
+  QRadioButton* m_microphoneMode = nullptr;
+  QRadioButton* m_anyChartMode = nullptr;
   std::vector<QPushButton*> m_buttons;
   QAction* m_actions[static_cast<int>(Command::Count)] = {};
   ChartOverlay* m_overlay = nullptr;
