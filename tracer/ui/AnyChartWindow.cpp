@@ -16,14 +16,15 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -170,18 +171,27 @@ void AnyChartWindow::BuildLayout() {
   m_minimumPhase = new QCheckBox("&Minimum phase from the level", output);
   outputForm->addRow(m_minimumPhase);
 
-  auto* side = new QVBoxLayout;
+  // The settings scroll too, so that the window fits a small screen or a
+  // large scale factor.
+  auto* sidePanel = new QWidget(this);
+  auto* side = new QVBoxLayout(sidePanel);
   side->addWidget(axes);
   side->addWidget(curves, 1);
   side->addWidget(output);
-  auto* close = new QPushButton("Close", this);
+  auto* close = new QPushButton("Close", sidePanel);
   close->setAutoDefault(false);
   connect(close, &QPushButton::clicked, this, &QDialog::accept);
   side->addWidget(close);
+  auto* sideScroll = new QScrollArea(this);
+  sideScroll->setWidget(sidePanel);
+  sideScroll->setWidgetResizable(true);
+  sideScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  sideScroll->setMinimumWidth(sidePanel->sizeHint().width() + sideScroll->verticalScrollBar()->sizeHint().width());
+  sideScroll->setFrameShape(QFrame::NoFrame);
 
   auto* middle = new QHBoxLayout;
   middle->addWidget(m_scroll, 1);
-  middle->addLayout(side);
+  middle->addWidget(sideScroll);
 
   m_status = new QLabel(this);
   m_status->setObjectName("status");

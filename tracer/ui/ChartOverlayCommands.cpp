@@ -38,18 +38,13 @@ void ChartOverlay::MakeActions() {
       {Command::Discard, "&Discard", "discard", &ChartOverlay::Discard},
       {Command::OkDone, "&Ok, done", "okDone", &ChartOverlay::OkDone},
   };
-  for (const Item& item : items) {
-    auto* action = new QAction(QString::fromLatin1(item.text), this);
-    action->setObjectName(item.name);
-    connect(action, &QAction::triggered, this, item.run);
-    m_actions[static_cast<int>(item.command)] = action;
-  }
+  for (const Item& item : items)
+    m_actions[static_cast<int>(item.command)] = PopupMenu::NewAction(this, item.text, item.name, item.run);
   for (const OpacityItem& item : kOpacityItems) {
-    auto* action = new QAction(QString::fromLatin1(item.text), this);
-    action->setObjectName(QString("opacity%1").arg(item.percent));
-    action->setCheckable(true);
     const int percent = item.percent;
-    connect(action, &QAction::triggered, this, [this, percent] { SetOpacity(percent); });
+    QAction* action = PopupMenu::NewAction(this, item.text, QString("opacity%1").arg(percent),
+                                           [this, percent] { SetOpacity(percent); });
+    action->setCheckable(true);
     m_actions[static_cast<int>(item.command)] = action;
   }
 }

@@ -92,12 +92,8 @@ void TracerWindow::MakeActions() {
       {Command::Help, "&Help", "help", &TracerWindow::Help},
       {Command::Quit, "&Quit", "quit", &TracerWindow::Quit},
   };
-  for (const Item& item : items) {
-    auto* action = new QAction(QString::fromLatin1(item.text), this);
-    action->setObjectName(item.name);
-    connect(action, &QAction::triggered, this, item.run);
-    m_actions[static_cast<int>(item.command)] = action;
-  }
+  for (const Item& item : items)
+    m_actions[static_cast<int>(item.command)] = PopupMenu::NewAction(this, item.text, item.name, item.run);
 }
 
 void TracerWindow::BuildLayout() {
