@@ -58,10 +58,25 @@ bool CCurveExtractor::ExtractCurve(const CTraceBitmap& capture, RowArray& rows) 
   if (groups > kKeptLineGroups) ClearHorizontalLines();
   if (!CheckColumnClear()) return false;
   TraceColumns(rows);
+  m_hiddenColumns = 0;
+  for (int c = 0; c < kTraceColumns; ++c) {
+    m_found[c] = rows[c] > kMinTraceRow;
+    m_hiddenColumns += m_found[c] ? 0 : 1;
+  }
   std::fill(std::begin(m_work), std::end(m_work), 0);
   for (int c = 0; c < kTraceColumns; ++c)
     m_work[kWorkMargin + c] = rows[c];
-  if (!RepairInBothDirections()) return false;
+  // The repair bridges hidden columns itself; where it leaves one off the curve
+  // (at the bottom, on a ramp from it), the hidden columns are filled from
+  // their neighbours first and the repair is done again.
+  int traced[kWorkSize];
+  std::copy(std::begin(m_work), std::end(m_work), std::begin(traced));
+  const bool repaired = RepairInBothDirections();
+  if (!repaired || !HiddenColumnsFollowTheCurve(traced)) {
+    std::copy(std::begin(traced), std::end(traced), std::begin(m_work));
+    FillHiddenColumns();
+    if (!RepairInBothDirections()) return false;
+  }
   BuildSmoothingKernel();
   SmoothInto(rows);
   return true;
@@ -267,6 +282,64 @@ void CCurveExtractor::BridgeGaps(WorkArray& w, int start) const {
     for (int l = 1; l <= k; ++l)
       w[e - 1 + l] = CTraceFrame::ClampRow(base + l * s);
     return;
+  }
+}
+
+bool CCurveExtractor::HiddenColumnsFollowTheCurve(const WorkArray& traced) const {
+  int previous = -1;
+  for (int c = 0; c < kTraceColumns; ++c) {
+    if (m_found[c]) {
+      previous = c;
+      continue;
+    }
+    int next = c + 1;
+    while (next < kTraceColumns && !m_found[next])
+      ++next;
+    // The rows the curve may take here: between its found neighbours, or near
+    // the nearest one beyond the first or last found column.
+    int low = kTraceRows;
+    int high = -1;
+    int reach = kJumpRows;
+    for (int neighbour : {previous, next}) {
+      if (neighbour < 0 || neighbour >= kTraceColumns) continue;
+      low = std::min(low, traced[kWorkMargin + neighbour]);
+      high = std::max(high, traced[kWorkMargin + neighbour]);
+    }
+    if (high < 0) return false;
+    if (previous < 0 || next >= kTraceColumns) reach += std::abs(c - (previous < 0 ? next : previous));
+    const int row = m_work[kWorkMargin + c];
+    if (row < low - reach || row > high + reach) return false;
+  }
+  return true;
+}
+
+void CCurveExtractor::FillHiddenColumns() {
+  int first = -1;
+  int last = -1;
+  for (int c = 0; c < kTraceColumns; ++c)
+    if (m_found[c]) {
+      if (first < 0) first = c;
+      last = c;
+    }
+  if (first < 0) return;
+  auto at = [this](int c) -> int& { return m_work[kWorkMargin + c]; };
+  // A column without curve takes the line between the found columns around
+  // it; beyond the first and last found column the nearest found row holds.
+  int previous = first;
+  for (int c = 0; c < kTraceColumns; ++c) {
+    if (m_found[c]) {
+      previous = c;
+      continue;
+    }
+    if (c < first || c > last) {
+      at(c) = at(c < first ? first : last);
+      continue;
+    }
+    int next = c + 1;
+    while (!m_found[next])
+      ++next;
+    at(c) = CTraceFrame::ClampRow(at(previous) +
+                                  (at(next) - at(previous)) * (c - previous) / static_cast<double>(next - previous));
   }
 }
 

@@ -27,6 +27,12 @@ class CCurveExtractor {
   bool FillTraceGaps(WorkArray& work);
   void BuildSmoothingKernel();
 
+  // Columns of the last extraction where no curve was seen (under the frame,
+  // a dark grid line, a label) and which were filled from their neighbours.
+  int HiddenColumns() const { return m_hiddenColumns; }
+  // More hidden columns than this are worth telling the user.
+  static constexpr int kFewHiddenColumns = 10;
+
   const double* Kernel() const { return m_kernel; }
   const int* LineRows() const { return m_lineRows; }
   int* LineRows() { return m_lineRows; }
@@ -41,6 +47,12 @@ class CCurveExtractor {
   void TraceColumns(RowArray& rows) const;
   bool RepairInBothDirections();
   void SmoothInto(RowArray& rows) const;
+  // Whether the repair left every hidden column near the found columns around
+  // it; `traced` is the work array before the repair.
+  bool HiddenColumnsFollowTheCurve(const WorkArray& traced) const;
+  // Columns without curve are filled from the found columns around them
+  // before the repair, so that none of them can become the chart's bottom.
+  void FillHiddenColumns();
   bool IsInk(int row, int column) const { return m_inkPlane[row][column] > 128; }
 
   // Bridging of the work array from the settled start a; see FillTraceGaps.
@@ -51,5 +63,7 @@ class CCurveExtractor {
   std::uint8_t m_inkPlane[kTraceRows][kTraceColumns] = {};
   int m_lineRows[kTraceRows] = {};
   int m_work[kWorkSize] = {};
+  bool m_found[kTraceColumns] = {};
+  int m_hiddenColumns = 0;
   double m_kernel[kKernelTaps] = {};
 };

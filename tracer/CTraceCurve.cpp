@@ -4,6 +4,13 @@
 
 bool CTraceCurve::ExtractCurve(const CTraceBitmap& capture) { return m_extractor.ExtractCurve(capture, m_rows); }
 
+std::string CTraceCurve::HiddenColumnsNote() const {
+  const int hidden = HiddenColumns();
+  if (hidden <= CCurveExtractor::kFewHiddenColumns) return {};
+  return std::to_string(hidden) + " of " + std::to_string(kTraceColumns) +
+         " columns showed no curve (under the frame, grid lines or labels) and were filled from their neighbours";
+}
+
 int CTraceCurve::WriteCalibrationFile(const char* path, CPrompt& prompt) {
   return m_writer.WriteCalibrationFile(path, m_rows, prompt);
 }

@@ -6,6 +6,8 @@
 #include "tracer/CTraceBitmap.h"
 #include "tracer/CTraceFrame.h"
 
+#include <string>
+
 class CPrompt;
 
 // The tracer's curve on its fixed frame, one row per column, with the
@@ -21,6 +23,10 @@ class CTraceCurve : public CTraceFrame {
 
   // On success m_rows holds the new curve; the caller sets m_curvePresent.
   bool ExtractCurve(const CTraceBitmap& capture);
+  // Columns of the last extraction where the curve was not seen and was filled
+  // from its neighbours; HiddenColumnsNote says so when they are more than a few.
+  int HiddenColumns() const { return m_extractor.HiddenColumns(); }
+  std::string HiddenColumnsNote() const;
   // 1 when written or when the user kept a foreign file, 0 on failure.
   int WriteCalibrationFile(const char* path, CPrompt& prompt);
   // On success m_rows holds the file's curve.

@@ -1,3 +1,4 @@
+#include "cli/curvitrace/AnyChartArguments.h"
 #include "cli/curvitrace/CStderrPrompt.h"
 #include "cli/curvitrace/CTracerArguments.h"
 #include "cli/curvitrace/CTracerFiles.h"
@@ -34,6 +35,7 @@ CTraceBitmap Capture(const QImage& picture, const CTracerArguments& arguments) {
 }  // namespace
 
 int RunExtract(int argc, char** argv) {
+  if (AnyChartArguments::Applies(argc, argv)) return RunExtractAnyChart(argc, argv);
   CTracerArguments arguments;
   std::string error;
   if (!arguments.Parse(argc, argv, error) || arguments.m_output.empty()) {
@@ -49,6 +51,8 @@ int RunExtract(int argc, char** argv) {
   auto chart = std::make_unique<CTraceChart>();
   if (!chart->ExtractCurve(Capture(picture, arguments))) return Fail(kCannotExtract);
   chart->m_curvePresent = true;
+  const std::string note = chart->HiddenColumnsNote();
+  if (!note.empty()) std::fprintf(stderr, "%s\n", note.c_str());
 
   CStderrPrompt prompt(arguments.m_overwrite ? CPrompt::Answer::Yes : CPrompt::Answer::No);
   if (chart->WriteCalibrationFile(arguments.m_output.c_str(), prompt) == 0) return Fail(kCannotSaveCalibration);

@@ -26,6 +26,18 @@ constexpr Command kCommands[] = {
      "    of the plot area. An existing calibration file not written by Curvitrace is kept unless\n"
      "    --overwrite is given. The box must lie within the picture. Files are checked before any\n"
      "    work: the picture must be a readable file, no output may be the picture or another output."},
+    {"extract", RunExtract,
+     "extract PICTURE --x-axis PX1,PY1,F1,PX2,PY2,F2 --y-axis PX1,PY1,V1,PX2,PY2,V2 [--log-x] [--log-y]\n"
+     "        --colour '#RRGGBB' [--name NAME] [--tolerance N] [--format txt|frd|zma|csv]\n"
+     "        [--ppo 48 | --points N | --grid FILE] [--min-phase] [--save-axes CAL.json] -o FILE\n"
+     "extract PICTURE --axes-file CAL.json --colour '#RRGGBB' ... -o FILE\n"
+     "    traces the curves of a chart of any layout by their colour. Each axis is set by two points:\n"
+     "    their picture coordinates in pixels (x right, y down, fractions allowed) and their values;\n"
+     "    a rotated or skewed scan is handled by the points. --colour may be repeated (with --name)\n"
+     "    for several curves, one column each in --format csv. The output holds the curve at 48 points\n"
+     "    an octave (--ppo), at N points (--points) or at the frequencies of another file (--grid),\n"
+     "    within the traced range. --min-phase gives FRD and ZMA the minimum phase of the traced level\n"
+     "    (the band where it holds is written in the file). --save-axes keeps the axes for other charts."},
     {"render", RunRender,
      "render FILE.txt -o CHART.png [--rows FILE.csv|-]\n"
      "    draws a calibration file on the tracer's chart."},

@@ -92,3 +92,19 @@ TEST(ChartAccuracy, PhonometricaReadsTheWrittenFileToTheTracedLevels) {
   for (int c = 0; c < kTraceColumns; ++c)
     EXPECT_NEAR(correction[c], CTraceFrame::RowToDb(static_cast<int>(traced.m_rows[c])), 0.2) << c;
 }
+
+TEST(ChartAccuracy, DarkLinesAcrossTheCurveAtBothEndsKeepItWithinHalfADecibelEverywhere) {
+  // The frame on 20 Hz and 20 kHz and dark lines at 21, 25, 31.5 Hz, 16 and
+  // 19 kHz hide the curve in their columns: those are filled from the columns
+  // around them, never from the chart's bottom, and the filling is said.
+  TempDir dir;
+  const Traced traced = Trace(dir, "frame_and_lines_at_ends");
+  ASSERT_EQ(traced.m_run.m_status, 0) << traced.m_run.m_stderr;
+  ASSERT_EQ(traced.m_rows.size(), static_cast<std::size_t>(kTraceColumns));
+  for (int c = 0; c < kTraceColumns; ++c)
+    EXPECT_NEAR(CTraceFrame::RowToDb(static_cast<int>(traced.m_rows[c])), traced.m_truth[c], 0.5) << "column " << c;
+  EXPECT_NE(traced.m_run.m_stderr.find("columns showed no curve (under the frame, grid lines or labels) and were "
+                                       "filled from their neighbours\n"),
+            std::string::npos)
+      << traced.m_run.m_stderr;
+}

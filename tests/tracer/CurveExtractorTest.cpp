@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 int Flat100(int) { return 100; }
@@ -182,4 +184,29 @@ TEST(CurveExtractor, KernelIsNormalisedAndSymmetric) {
   }
   EXPECT_NEAR(sum, 1.0, 1e-12);
   EXPECT_NEAR(kernel[7], 0.117846, 1e-6);
+}
+
+TEST(CurveExtractor, ColumnsHiddenByLinesNearTheEndsAreFilledFromTheirNeighboursNeverFromTheBottom) {
+  // The frame on the first and last columns and dark lines just inside it
+  // leave no curve in their columns; the last jump before the curve settles
+  // then leads into such a column. Every column stays on the curve.
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, int>> lines;  // first column, width
+    int hidden;
+  };
+  const Case cases[] = {
+      {"frame and lines at the low end", {{0, 1}, {2, 2}, {16, 2}, {27, 1}, {38, 1}}, 7},
+      {"frame and lines at both ends", {{0, 2}, {5, 3}, {17, 2}, {980, 2}, {992, 3}, {998, 2}}, 14},
+  };
+  for (const Case& test : cases) {
+    SyntheticCapture capture;
+    capture.Curve(0, kTraceColumns - 1, Wave);
+    for (const auto& [column, width] : test.lines)
+      capture.Fill(column, column + width - 1, 0, kTopRow, SyntheticCapture::kBlack);
+    Extraction extraction;
+    ASSERT_TRUE(extraction.Run(capture)) << test.name;
+    extraction.ExpectWave();
+    EXPECT_EQ(extraction.m_extractor->HiddenColumns(), test.hidden) << test.name;
+  }
 }

@@ -39,6 +39,13 @@ def nearly_flat(f):
     return 0.6 * math.sin(2.0 * lg)
 
 
+def rolled_off(f):
+    """Bass roll-off to -3.3 dB at 20 Hz, presence peak, treble fall."""
+    lg = math.log10(f)
+    return 1.5 - 6.0 / (1.0 + (f / 40.0) ** 2) + 5.0 * math.exp(-(((lg - math.log10(9000.0)) / 0.18) ** 2)) - \
+        8.0 / (1.0 + (16000.0 / f) ** 4)
+
+
 LIGHT_GRID = {"major": ("#b0b0b0", 1.0), "minor": ("#e0e0e0", 0.8)}
 DARK_GRID = {"major": ("#000000", 1.0), "minor": ("#808080", 0.8)}
 
@@ -49,8 +56,14 @@ CASES = {
     "light_3px": (dipped, 3.0, "#c01010", LIGHT_GRID, 130, (9.0, 4.0), (20, 20000), (-30, 20)),
     "light_2px_small": (capsule, 2.0, "#000000", LIGHT_GRID, 80, (10.0, 4.0), (15, 25000), (-35, 25)),
     "dark_3px": (dipped, 3.0, "#0030d0", DARK_GRID, 110, (10.5, 4.2), (10, 40000), (-40, 30)),
+    "frame_and_lines_at_ends": (rolled_off, 2.5, "#102060", LIGHT_GRID, 100, (9.0, 4.2), (20, 20000), (-30, 20)),
     "dark_1_5px_on_grid": (nearly_flat, 1.5, "#0030d0", DARK_GRID, 100, (10.0, 4.0), (20, 20000), (-30, 20)),
 }
+
+
+# Dark vertical lines drawn across the curve near the chart's ends, besides
+# the frame that lies on 20 Hz and 20 kHz when the limits are those.
+DARK_LINES = {"frame_and_lines_at_ends": (21.0, 25.0, 31.5, 16000.0, 19000.0)}
 
 
 def column_frequency(column):
@@ -70,6 +83,8 @@ def draw(case, outdir):
     ax.grid(True, which="major", color=grid["major"][0], linewidth=grid["major"][1] * 72.0 / dpi)
     ax.grid(True, which="minor", color=grid["minor"][0], linewidth=grid["minor"][1] * 72.0 / dpi)
     ax.set_axisbelow(True)
+    for f in DARK_LINES.get(case, ()):
+        ax.axvline(f, color="#000000", linewidth=1.5 * 72.0 / dpi, zorder=3)
     ax.set_xlabel("Frequency (Hz)")
     ax.set_ylabel("Sensitivity (dB)")
     ax.set_title("Free-field response, capsule %s" % case)

@@ -2,10 +2,10 @@
 // calibration and picture files, and its refusal messages.
 #include "common/ui/CHelpWindow.h"
 #include "common/ui/CQtFileChooser.h"
-#include "tests/tracerui/CurviFixture.h"
+#include "tests/tracerui/TracerFixture.h"
 #include "tracer/chart/CTraceChartStyle.h"
-#include "tracer/ui/CCurviAbout.h"
-#include "tracer/ui/CCurvitrace.h"
+#include "tracer/ui/AboutBox.h"
+#include "tracer/ui/CurvitraceApp.h"
 
 #include <QFileDialog>
 #include <QGroupBox>
@@ -17,13 +17,13 @@
 
 namespace {
 
-class MainWindowTest : public CurviFixture {
+class MainWindowTest : public TracerFixture {
  protected:
-  bool Enabled(int id) {
+  bool Enabled(TracerWindow::Command command) {
     std::unique_ptr<QMenu> menu(m_dialog->BuildPopupMenu());
-    for (QAction* action : menu->actions())
-      if (action->data().toInt() == id) return action->isEnabled();
-    ADD_FAILURE() << "no item " << id;
+    QAction* action = m_dialog->Action(command);
+    if (menu->actions().contains(action)) return action->isEnabled();
+    ADD_FAILURE() << "no item " << action->text().toStdString();
     return false;
   }
   std::string WriteText(const QString& name, const QByteArray& text) {
@@ -41,7 +41,7 @@ class MainWindowTest : public CurviFixture {
   // A curve on the chart, read from a small calibration file.
   void LoadCurve(const char* name = "mic 4.txt") { Drop({QString::fromLatin1(name)}); }
   void SetUp() override {
-    CurviFixture::SetUp();
+    TracerFixture::SetUp();
     WriteText("mic 4.txt", "20 -3.0\r\n1000 0.0\r\n20000 5.5\r\n");
   }
 };
@@ -49,15 +49,14 @@ class MainWindowTest : public CurviFixture {
 TEST_F(MainWindowTest, LayoutFollowsTheDialogTemplateAndThePlotSitsInTheChartControl) {
   EXPECT_EQ(m_dialog->size(), QSize(1095, 369));
   EXPECT_EQ(m_dialog->windowTitle(), "Microphone Calibration");
-  auto* chart = m_dialog->findChild<QWidget*>("1002");
+  auto* chart = m_dialog->findChild<QWidget*>("chart");
   ASSERT_NE(chart, nullptr);
   EXPECT_EQ(chart->geometry(), QRect(14, 20, 1065, 306));
-  EXPECT_EQ(m_dialog->findChild<QGroupBox*>("1001")->title(), "Microphone Frequency Response");
-  for (const char* hidden : {"1003", "1004", "1005", "1006"})
-    EXPECT_TRUE(m_dialog->findChild<QPushButton*>(hidden)->isHidden()) << hidden;
-  EXPECT_EQ(m_dialog->findChild<QPushButton*>("1007")->text(), "Help");
-  EXPECT_TRUE(m_dialog->findChild<QPushButton*>("2")->isDefault());
-  auto* hint = m_dialog->findChild<QLabel*>("1008");
+  EXPECT_EQ(m_dialog->findChild<QGroupBox*>("chartGroup")->title(), "Microphone Frequency Response");
+  EXPECT_EQ(m_dialog->findChildren<QPushButton*>().size(), 2) << "the file commands are in the pop-up menu";
+  EXPECT_EQ(m_dialog->findChild<QPushButton*>("helpButton")->text(), "&Help");
+  EXPECT_TRUE(m_dialog->findChild<QPushButton*>("quitButton")->isDefault());
+  auto* hint = m_dialog->findChild<QLabel*>("menuHint");
   EXPECT_EQ(hint->text(), "Click right to access the pop-up menu");
   EXPECT_TRUE(hint->isVisible());
   EXPECT_EQ(hint->font(), CTraceChartStyle::HintFont());
@@ -68,36 +67,37 @@ TEST_F(MainWindowTest, LayoutFollowsTheDialogTemplateAndThePlotSitsInTheChartCon
 }
 
 TEST_F(MainWindowTest, MenuOffersSaveAndCopyOnlyWithACurveAndPasteOnlyWithAPicture) {
-  EXPECT_FALSE(Enabled(200));
-  for (int id : {201, 1004, 205})
-    EXPECT_FALSE(Enabled(id)) << id;
-  for (int id : {1003, 204, 212})
-    EXPECT_TRUE(Enabled(id)) << id;
+  using Command = TracerWindow::Command;
+  EXPECT_FALSE(Enabled(Command::Paste));
+  for (Command command : {Command::Copy, Command::SavePicture, Command::SaveCalibration})
+    EXPECT_FALSE(Enabled(command));
+  for (Command command : {Command::LoadPicture, Command::LoadCalibration, Command::CloseMenu})
+    EXPECT_TRUE(Enabled(command));
 
   QGuiApplication::clipboard()->setImage(QImage(QSize(20, 10), QImage::Format_RGB32));
   LoadCurve();
   ASSERT_TRUE(m_dialog->CurvePresent());
-  for (int id : {200, 201, 1004, 205})
-    EXPECT_TRUE(Enabled(id)) << id;
+  for (Command command : {Command::Paste, Command::Copy, Command::SavePicture, Command::SaveCalibration})
+    EXPECT_TRUE(Enabled(command));
   std::unique_ptr<QMenu> menu(m_dialog->BuildPopupMenu());
-  EXPECT_EQ(menu->actions().last()->text(), "Close Menu");
+  EXPECT_EQ(menu->actions().last()->text(), "Close &Menu");
 }
 
 TEST_F(MainWindowTest, PasteOpensTheOverlayOnTheClipboardPictureAndCopyPutsTheChartThere) {
   QImage picture(QSize(640, 300), QImage::Format_ARGB32);
   picture.fill(Qt::transparent);
   QGuiApplication::clipboard()->setImage(picture);
-  m_dialog->OnCommand(CCurviDlg::kPaste);
+  m_dialog->Action(TracerWindow::Command::Paste)->trigger();
   ASSERT_TRUE(Overlay().isVisible());
   EXPECT_TRUE(Overlay().HasPicture());
   EXPECT_EQ(Overlay().ClientRect().size(), QSize(640, 300));
   Overlay().grab();  // paints a frame
-  EXPECT_EQ(m_state.g_scaledImage.pixel(5, 5), qRgb(255, 255, 255)) << "transparency on white";
+  EXPECT_EQ(m_state.m_scaledImage.pixel(5, 5), qRgb(255, 255, 255)) << "transparency on white";
   Overlay().reject();
   Settle();
 
   LoadCurve();
-  m_dialog->OnCommand(CCurviDlg::kCopy);
+  m_dialog->Action(TracerWindow::Command::Copy)->trigger();
   const QImage chart = QGuiApplication::clipboard()->image();
   EXPECT_EQ(chart.size(), QSize(1065, 306));
   EXPECT_EQ(chart.pixel(500, 150), qRgb(255, 245, 220)) << "chart background";
@@ -138,7 +138,7 @@ TEST_F(MainWindowTest, SavingOffersTheChartNameUnlessItRepeatsTheFolderName) {
   ASSERT_EQ(m_dialog->ChartName(), "calibfiles");
   Store("CalibFiles", QString::fromStdString(m_state.m_calibDir));
   m_files.QueuePath("");
-  m_dialog->OnCommand(CCurviDlg::kMenuSaveCalibration);
+  m_dialog->Action(TracerWindow::Command::SaveCalibration)->trigger();
   ASSERT_EQ(m_files.Calls().size(), 1u);
   EXPECT_EQ(m_files.Calls()[0].pattern, "*.txt");
   EXPECT_EQ(m_files.Calls()[0].initialDir, m_state.m_calibDir);
@@ -147,7 +147,7 @@ TEST_F(MainWindowTest, SavingOffersTheChartNameUnlessItRepeatsTheFolderName) {
   LoadCurve();
   const std::string target = m_state.m_calibDir + "/traced.frd";
   m_files.QueuePath(target);
-  m_dialog->OnCommand(CCurviDlg::kMenuSaveCalibration);
+  m_dialog->Action(TracerWindow::Command::SaveCalibration)->trigger();
   EXPECT_EQ(m_files.Calls()[1].pattern, "mic 4.txt");
   EXPECT_EQ(m_files.Calls()[1].defaultExt, "txt");
   EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(m_state.m_calibDir + "/traced.txt")));
@@ -170,7 +170,7 @@ TEST_F(MainWindowTest, SavingElsewhereMovesTheFolderPhonometricaListsOnlyWhenThe
     m_prompt.ClearHistory();
     m_prompt.QueueAnswer(step.answer);
     m_files.QueuePath((other + "/traced.txt").toStdString());
-    m_dialog->OnCommand(CCurviDlg::kMenuSaveCalibration);
+    m_dialog->Action(TracerWindow::Command::SaveCalibration)->trigger();
     EXPECT_TRUE(QFileInfo::exists(other + "/traced.txt"));
     ASSERT_EQ(m_prompt.History().size(), 1u);
     EXPECT_TRUE(m_prompt.History()[0].question);
@@ -180,16 +180,16 @@ TEST_F(MainWindowTest, SavingElsewhereMovesTheFolderPhonometricaListsOnlyWhenThe
   // Saved into the folder already listed, or with no folder listed any more: no question.
   m_prompt.ClearHistory();
   m_files.QueuePath((other + "/again.txt").toStdString());
-  m_dialog->OnCommand(CCurviDlg::kMenuSaveCalibration);
+  m_dialog->Action(TracerWindow::Command::SaveCalibration)->trigger();
   Store("CalibFiles", m_data.filePath("gone"));
   m_files.QueuePath(m_state.m_calibDir + "/back.txt");
-  m_dialog->OnCommand(CCurviDlg::kMenuSaveCalibration);
+  m_dialog->Action(TracerWindow::Command::SaveCalibration)->trigger();
   EXPECT_TRUE(m_prompt.History().empty()) << testing::PrintToString(Messages());
   EXPECT_EQ(Stored("CalibFiles").toStdString(), m_state.m_calibDir);
 
   // A failed write leaves the setting alone and asks nothing.
   m_files.QueuePath(m_data.filePath("no such folder/x.txt").toStdString());
-  m_dialog->OnCommand(CCurviDlg::kMenuSaveCalibration);
+  m_dialog->Action(TracerWindow::Command::SaveCalibration)->trigger();
   EXPECT_EQ(Stored("CalibFiles").toStdString(), m_state.m_calibDir);
   for (const auto& shown : m_prompt.History())
     EXPECT_FALSE(shown.question);
@@ -236,7 +236,7 @@ TEST_F(MainWindowTest, AFileNamedOnTheCommandLineOpensOnceTheWindowShowsAndSaysW
   EXPECT_FALSE(Overlay().isVisible()) << "opened once only";
 
   m_files.QueuePath("");
-  m_dialog->OnCommand(CCurviDlg::kMenuLoadCalibration);
+  m_dialog->Action(TracerWindow::Command::LoadCalibration)->trigger();
   EXPECT_EQ(m_files.Calls().back().pattern.rfind("Calibration files (*.txt *.frd);;", 0), 0u)
       << "the first filter shows .txt and .frd files together";
 }
@@ -246,7 +246,7 @@ TEST_F(MainWindowTest, SaveTheGraphicWritesPngAndRefusesOtherExtensions) {
   const std::string graphics = m_state.m_graphicsDir;
   Store("Graphics", QString::fromStdString(graphics));
   m_files.QueuePath(graphics + "/chart.jpg");
-  m_dialog->OnCommand(CCurviDlg::kSaveGraphic);
+  m_dialog->Action(TracerWindow::Command::SavePicture)->trigger();
   EXPECT_EQ(m_files.Calls()[0].pattern, "mic 4.png");
   EXPECT_EQ(Messages(), std::vector<std::string>{"Cannot save the file to disk..."});
   EXPECT_EQ(m_dialog->ChartName(), "chart") << "the title changes before the save";
@@ -255,7 +255,7 @@ TEST_F(MainWindowTest, SaveTheGraphicWritesPngAndRefusesOtherExtensions) {
   const QString other = m_data.filePath("elsewhere");
   QDir().mkpath(other);
   m_files.QueuePath((other + "/Chart.PNG").toStdString());
-  m_dialog->OnCommand(CCurviDlg::kSaveGraphic);
+  m_dialog->Action(TracerWindow::Command::SavePicture)->trigger();
   QImage saved(other + "/Chart.PNG");
   ASSERT_EQ(saved.size(), QSize(1065, 306));
   EXPECT_EQ(Stored("Graphics"), other);
@@ -266,9 +266,10 @@ TEST_F(MainWindowTest, CommandsWithoutACurveOrFileAreRefused) {
   WriteText("empty.txt", "");
   m_files.QueuePath(m_data.filePath("empty.txt").toStdString());
   m_files.QueuePath("");
-  for (int id : {CCurviDlg::kCopy, CCurviDlg::kSaveGraphic, CCurviDlg::kSaveCalibration, CCurviDlg::kLoadCalibration,
-                 CCurviDlg::kMenuLoadCalibration})
-    m_dialog->OnCommand(id);
+  using Command = TracerWindow::Command;
+  for (Command command : {Command::Copy, Command::SavePicture, Command::SaveCalibration, Command::LoadCalibration,
+                          Command::LoadCalibration})
+    m_dialog->Action(command)->trigger();
   EXPECT_EQ(Messages(),
             (std::vector<std::string>{"No Chart on screen", "No Chart on screen", "No Calibration Curve on screen",
                                       "Sorry, This file does not hold a valid chart...\n"
@@ -282,23 +283,23 @@ TEST_F(MainWindowTest, OverlayClosedWithoutOkClearsACurveShownBefore) {
   LoadCurve();
   ASSERT_TRUE(m_dialog->CurvePresent());
   QGuiApplication::clipboard()->setImage(QImage(QSize(300, 200), QImage::Format_RGB32));
-  m_dialog->OnCommand(CCurviDlg::kPaste);
+  m_dialog->Action(TracerWindow::Command::Paste)->trigger();
   ASSERT_TRUE(Overlay().isVisible());
   EXPECT_TRUE(m_dialog->CurvePresent()) << "a pasted picture does not touch the curve";
-  Overlay().OnCommand(CTransPaWin::kDiscard);
+  Overlay().Action(ChartOverlay::Command::Discard)->trigger();
   Settle();
   EXPECT_FALSE(m_dialog->CurvePresent());
   EXPECT_EQ(m_dialog->ChartName(), "");
   EXPECT_TRUE(m_dialog->isEnabled());
-  EXPECT_TRUE(m_dialog->findChild<QPushButton*>("1007")->isEnabled());
+  EXPECT_TRUE(m_dialog->findChild<QPushButton*>("helpButton")->isEnabled());
 }
 
 TEST_F(MainWindowTest, HelpShowsTheUserGuideAndTheAboutBoxItsVersion) {
-  m_dialog->OnCommand(CCurviDlg::kHelp);
+  m_dialog->Action(TracerWindow::Command::Help)->trigger();
   EXPECT_EQ(m_dialog->findChild<CHelpWindow*>(), nullptr) << "no help file, no window";
 
   m_state.m_helpPath = std::string(qgetenv("PHONO_SOURCE_DIR").constData()) + "/docs/Curvitrace.html";
-  m_dialog->OnCommand(CCurviDlg::kHelp);
+  m_dialog->Action(TracerWindow::Command::Help)->trigger();
   CHelpWindow* help = nullptr;
   for (QWidget* window : QApplication::topLevelWidgets())
     if (auto* candidate = qobject_cast<CHelpWindow*>(window); candidate && candidate->isVisible()) help = candidate;
@@ -307,7 +308,7 @@ TEST_F(MainWindowTest, HelpShowsTheUserGuideAndTheAboutBoxItsVersion) {
   EXPECT_TRUE(help->toPlainText().contains("Extract Curve"));
   CHelpWindow::CloseAll();
 
-  CCurviAbout about(m_dialog.get());
+  AboutBox about(m_dialog.get());
   EXPECT_EQ(about.windowTitle(), "About Curvitrace");
   EXPECT_EQ(about.size(), QSize(255, 101));
   bool version = false;
@@ -335,7 +336,7 @@ TEST_F(MainWindowTest, DesktopSaveDialogOffersTheChartNameInItsFolder) {
 TEST_F(MainWindowTest, LoadAGraphicAsksForAFileAndEndsWhenCancelled) {
   LoadCurve();
   m_files.QueuePath("");
-  m_dialog->OnCommand(CCurviDlg::kLoadGraphic);
+  m_dialog->Action(TracerWindow::Command::LoadPicture)->trigger();
   Settle();
   EXPECT_FALSE(Overlay().isVisible());
   EXPECT_FALSE(m_dialog->CurvePresent());
@@ -355,9 +356,9 @@ TEST(CurvitraceStartUp, ResolvesTheCalibrationAndPictureDirectoriesAndStoresThem
     QSettings settings("QZ", "Phonometrica");
     settings.setValue("Preferences/InstallDataDir", install.path());
   }
-  CCurvitrace program;
+  CurvitraceApp program;
   ASSERT_TRUE(program.InitInstance());
-  const CCurviState& state = program.State();
+  const TracerState& state = program.State();
   EXPECT_EQ(state.m_installDataDir, install.path().toStdString());
   EXPECT_EQ(state.m_calibDir, install.filePath("CalibFiles").toStdString());
   EXPECT_EQ(state.m_graphicsDir, install.filePath("Graphics").toStdString());

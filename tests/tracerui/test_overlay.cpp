@@ -1,6 +1,6 @@
 // The semi-transparent overlay: placement, opacity, dragging and sizing, the
 // capture, extraction with Ok/Enter/Esc, its menu and its refusals.
-#include "tests/tracerui/CurviFixture.h"
+#include "tests/tracerui/TracerFixture.h"
 
 #include <QMenu>
 #include <QMimeData>
@@ -11,13 +11,13 @@ constexpr QSize kPictureSize(1100, 330);
 const QRect kBox(60, 40, 1000, 250);  // the chart's axes inside the picture
 constexpr int kRowTolerance = 5;      // 1 dB
 
-QAction* Item(QMenu* menu, int id) {
-  for (QAction* action : menu->actions())
-    if (action->data().toInt() == id) return action;
-  return nullptr;
+// The overlay's action for a command when the menu shows it, else null.
+QAction* Item(QMenu* menu, ChartOverlay& overlay, ChartOverlay::Command command) {
+  QAction* action = overlay.Action(command);
+  return menu->actions().contains(action) ? action : nullptr;
 }
 
-class OverlayTest : public CurviFixture {
+class OverlayTest : public TracerFixture {
  protected:
   // Opens the overlay on a chart picture dropped on the main window.
   void OpenChart(QImage picture = ChartPicture(kPictureSize, kBox, WavyRow)) {
@@ -65,10 +65,10 @@ TEST_F(OverlayTest, RunsModalWithTheDialogsHungOnItAndAsksForAPictureBeforeItSho
   bool overlayShownDuringTheDialog = true;
   m_files.m_whileOpen = [&] { overlayShownDuringTheDialog = Overlay().isVisible(); };
   m_files.QueuePath(Save(ChartPicture(kPictureSize, kBox, WavyRow), "other.png"));
-  Overlay().OnCommand(CTransPaWin::kOkDone);
+  Overlay().Action(ChartOverlay::Command::OkDone)->trigger();
   Settle();
   EXPECT_EQ(m_dialogOwner, m_dialog.get()) << "the main window has the dialogs back";
-  m_dialog->OnCommand(CCurviDlg::kLoadGraphic);
+  m_dialog->Action(TracerWindow::Command::LoadPicture)->trigger();
   EXPECT_FALSE(overlayShownDuringTheDialog) << "no empty overlay over the file dialog";
   EXPECT_TRUE(Overlay().isVisible());
   EXPECT_EQ(Overlay().ClientRect().size(), kPictureSize);
@@ -80,18 +80,22 @@ TEST_F(OverlayTest, StoredOpacityIsAppliedAndTheMenuChecksAndChangesIt) {
   OpenChart();
   EXPECT_NEAR(Overlay().windowOpacity(), 178 / 255.0, 1e-3);
   std::unique_ptr<QMenu> menu(Overlay().BuildPopupMenu());
+  using Command = ChartOverlay::Command;
   const struct {
-    int id;
+    Command command;
     const char* text;
     bool checked;
-  } items[] = {{208, "Opacity 70 %", true}, {209, "Opacity 50 %", false}, {210, "Opacity 30 %", false}};
+  } items[] = {{Command::Opacity70, "Opacity &70 %", true},
+               {Command::Opacity50, "Opacity &50 %", false},
+               {Command::Opacity30, "Opacity &30 %", false}};
   for (const auto& item : items) {
-    ASSERT_NE(Item(menu.get(), item.id), nullptr) << item.id;
-    EXPECT_EQ(Item(menu.get(), item.id)->text(), item.text);
-    EXPECT_EQ(Item(menu.get(), item.id)->isChecked(), item.checked) << item.id;
+    QAction* action = Item(menu.get(), Overlay(), item.command);
+    ASSERT_NE(action, nullptr) << item.text;
+    EXPECT_EQ(action->text(), item.text);
+    EXPECT_EQ(action->isChecked(), item.checked) << item.text;
   }
-  EXPECT_EQ(menu->actions().last()->text(), "Ok, done");
-  Overlay().OnCommand(210);
+  EXPECT_EQ(menu->actions().last()->text(), "&Ok, done");
+  Overlay().Action(Command::Opacity30)->trigger();
   EXPECT_NEAR(Overlay().windowOpacity(), 76 / 255.0, 1e-3);
   EXPECT_EQ(Stored("alpha").toInt(), 30);
 }
@@ -106,14 +110,14 @@ TEST_F(OverlayTest, PictureTooLargeForTheDesktopLeavesTheOverlayOpenEmptyOverThe
 TEST_F(OverlayTest, ExtractSetsTheCurveAndOkDoneKeepsItWithoutExtractingAgain) {
   OpenChart();
   AlignBox();
-  Overlay().OnCommand(CTransPaWin::kExtract);
+  Overlay().Action(ChartOverlay::Command::Extract)->trigger();
   ASSERT_TRUE(m_dialog->CurvePresent()) << testing::PrintToString(Messages());
   for (int c = 20; c < 980; c += 7)
     ASSERT_NEAR(Row(c), WavyRow(c), kRowTolerance) << "column " << c;
-  ASSERT_EQ(m_state.g_capture.size(), QSize(1000, 250));
+  ASSERT_EQ(m_state.m_capture.size(), QSize(1000, 250));
 
   m_chart.m_rows[500] = 0;  // a second extraction would restore it
-  Overlay().OnCommand(CTransPaWin::kOkDone);
+  Overlay().Action(ChartOverlay::Command::OkDone)->trigger();
   Settle();
   EXPECT_FALSE(Overlay().isVisible());
   EXPECT_EQ(Overlay().result(), QDialog::Accepted);
@@ -126,7 +130,7 @@ TEST_F(OverlayTest, ExtractSetsTheCurveAndOkDoneKeepsItWithoutExtractingAgain) {
 TEST_F(OverlayTest, EscDiscardsTheCurveAndTheChartName) {
   OpenChart();
   AlignBox();
-  Overlay().OnCommand(CTransPaWin::kExtract);
+  Overlay().Action(ChartOverlay::Command::Extract)->trigger();
   ASSERT_TRUE(m_dialog->CurvePresent());
   QTest::keyClick(&Overlay(), Qt::Key_Escape);
   Settle();
@@ -134,7 +138,7 @@ TEST_F(OverlayTest, EscDiscardsTheCurveAndTheChartName) {
   EXPECT_EQ(Overlay().result(), QDialog::Rejected);
   EXPECT_FALSE(m_dialog->CurvePresent());
   EXPECT_EQ(m_dialog->ChartName(), "");
-  EXPECT_TRUE(m_state.g_scaledImage.isNull());
+  EXPECT_TRUE(m_state.m_scaledImage.isNull());
 }
 
 TEST_F(OverlayTest, EnterBeforeAnyExtractionExtractsAndCloses) {
@@ -167,7 +171,7 @@ TEST_F(OverlayTest, DraggingMovesTheWindowAndHidesTheHintsForGood) {
   Drag(QPoint(200, 100), QPoint(-37, 21));
   EXPECT_EQ(Overlay().geometry(), before.translated(-37, 21));
   EXPECT_TRUE(Overlay().HintsHidden());
-  Overlay().OnCommand(CTransPaWin::kExtract);
+  Overlay().Action(ChartOverlay::Command::Extract)->trigger();
   EXPECT_TRUE(Overlay().HintsHidden());
 }
 
@@ -179,7 +183,7 @@ TEST_F(OverlayTest, DraggingAnEdgeResizesAndThePictureIsStretchedToTheClientArea
   EXPECT_EQ(Overlay().geometry(), QRect(before.topLeft(), before.size() + QSize(-100, 50)));
   EXPECT_TRUE(Overlay().HintsHidden());
   Overlay().grab();  // paints a frame
-  EXPECT_EQ(m_state.g_scaledImage.size(), Overlay().ClientRect().size());
+  EXPECT_EQ(m_state.m_scaledImage.size(), Overlay().ClientRect().size());
 }
 
 TEST_F(OverlayTest, CaptureOfAnOverlayCoveringTheLeftHalfKeepsTheChartBackgroundOnTheRight) {
@@ -191,7 +195,7 @@ TEST_F(OverlayTest, CaptureOfAnOverlayCoveringTheLeftHalfKeepsTheChartBackground
   Drag(QPoint(100, 100), target - Overlay().ClientRect().topLeft());
   ASSERT_EQ(Overlay().ClientRect(), QRect(plot.topLeft(), QSize(500, 250)));
   ASSERT_EQ(Overlay().CapturePlotArea(), 1);
-  const QImage& capture = m_state.g_capture;
+  const QImage& capture = m_state.m_capture;
   ASSERT_EQ(capture.size(), QSize(1000, 250));
   EXPECT_EQ(capture.pixel(250, 125), qRgb(0, 0, 0));
   EXPECT_EQ(capture.pixel(499, 10), qRgb(0, 0, 0));
@@ -203,7 +207,7 @@ TEST_F(OverlayTest, CaptureOfAnOverlayCoveringTheLeftHalfKeepsTheChartBackground
 TEST_F(OverlayTest, PasteAndCopyGoThroughTheClipboard) {
   OpenChart();
   AlignBox();
-  Overlay().OnCommand(CTransPaWin::kCopy);
+  Overlay().Action(ChartOverlay::Command::Copy)->trigger();
   const QImage copied = QGuiApplication::clipboard()->image();
   ASSERT_EQ(copied.size(), QSize(1000, 250));
   EXPECT_EQ(copied.pixel(0, 0), qRgb(0, 0, 0)) << "the box's corner lies on the plot's corner";
@@ -211,7 +215,7 @@ TEST_F(OverlayTest, PasteAndCopyGoThroughTheClipboard) {
   QImage pasted(QSize(400, 200), QImage::Format_RGB32);
   pasted.fill(qRgb(10, 20, 30));
   QGuiApplication::clipboard()->setImage(pasted);
-  Overlay().OnCommand(CTransPaWin::kPaste);
+  Overlay().Action(ChartOverlay::Command::Paste)->trigger();
   EXPECT_EQ(Overlay().ClientRect().size(), QSize(400, 200));
   EXPECT_EQ(Overlay().ClientRect().center(), Plot().center());
 }
@@ -237,13 +241,13 @@ TEST_F(OverlayTest, RefusedPicturesAndMissingCapturesAreReported) {
   broken.close();
   // A refused extension from the dialog leaves the picture shown but unusable.
   m_files.QueuePath(m_data.filePath("chart.gif").toStdString());
-  Overlay().OnCommand(CTransPaWin::kLoadAnother);
+  Overlay().Action(ChartOverlay::Command::LoadAnother)->trigger();
   EXPECT_FALSE(Overlay().HasPicture());
   std::unique_ptr<QMenu> menu(Overlay().BuildPopupMenu());
-  EXPECT_TRUE(Item(menu.get(), CTransPaWin::kExtract)->isEnabled());
-  EXPECT_FALSE(Item(menu.get(), CTransPaWin::kPaste)->isEnabled()) << "empty clipboard";
-  Overlay().OnCommand(CTransPaWin::kExtract);
-  Overlay().OnCommand(CTransPaWin::kCopy);
+  EXPECT_TRUE(Item(menu.get(), Overlay(), ChartOverlay::Command::Extract)->isEnabled());
+  EXPECT_FALSE(Item(menu.get(), Overlay(), ChartOverlay::Command::Paste)->isEnabled()) << "empty clipboard";
+  Overlay().Action(ChartOverlay::Command::Extract)->trigger();
+  Overlay().Action(ChartOverlay::Command::Copy)->trigger();
   EXPECT_EQ(Overlay().LoadPicture(broken.fileName().toStdString()), 0);
   EXPECT_EQ(Messages(), (std::vector<std::string>{"Not a supported format",
                                                   "No image to extract, you must first open an image file !",
@@ -255,3 +259,67 @@ TEST_F(OverlayTest, RefusedPicturesAndMissingCapturesAreReported) {
 }
 
 }  // namespace
+
+TEST_F(OverlayTest, EscNeverQuitsAndQuittingWithAnUnsavedCurveAsksToSaveDiscardOrGoBack) {
+  using Choice = TracerServices::UnsavedChoice;
+  struct Case {
+    const char* name;
+    Choice choice;
+    std::string savedAs;  // the save dialog's answer; empty cancels it
+    bool quits;
+  };
+  const std::string saved = m_state.m_calibDir + "/traced.txt";
+  const Case cases[] = {
+      {"cancel goes back to the curve", Choice::Cancel, "", false},
+      {"save, then the save dialog is cancelled", Choice::Save, "", false},
+      {"save", Choice::Save, saved, true},
+      {"discard", Choice::Discard, "", true},
+  };
+  for (const Case& test : cases) {
+    m_dialog->show();
+    OpenChart();
+    AlignBox();
+    Overlay().Action(ChartOverlay::Command::OkDone)->trigger();
+    Settle();
+    ASSERT_TRUE(m_dialog->HasUnsavedCurve()) << test.name;
+    // Esc on the main window closes nothing.
+    QTest::keyClick(m_dialog.get(), Qt::Key_Escape);
+    Settle();
+    ASSERT_TRUE(m_dialog->isVisible()) << test.name;
+
+    int asked = 0;
+    m_unsavedAnswer = [&] {
+      ++asked;
+      return test.choice;
+    };
+    if (test.choice == Choice::Save) m_files.QueuePath(test.savedAs);
+    m_dialog->Action(TracerWindow::Command::Quit)->trigger();
+    Settle();
+    EXPECT_EQ(asked, 1) << test.name;
+    EXPECT_EQ(!m_dialog->isVisible(), test.quits) << test.name;
+    EXPECT_EQ(QFile::exists(QString::fromStdString(saved)), !test.savedAs.empty()) << test.name;
+    if (!test.quits) {
+      m_dialog->close();  // the window manager's close asks the same
+      EXPECT_EQ(asked, 2) << test.name;
+      EXPECT_TRUE(m_dialog->isVisible()) << test.name;
+    }
+    QFile::remove(QString::fromStdString(saved));
+    m_unsavedAnswer = nullptr;
+  }
+  // A loaded (or saved) curve quits without a question.
+  m_dialog->show();
+  m_unsavedAnswer = [] {
+    ADD_FAILURE() << "asked without unsaved work";
+    return Choice::Cancel;
+  };
+  const std::string flat = m_state.m_calibDir + "/flat.txt";
+  QFile file(QString::fromStdString(flat));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("20 0\n20000 0\n");
+  file.close();
+  m_files.QueuePath(flat);
+  m_dialog->Action(TracerWindow::Command::LoadCalibration)->trigger();
+  ASSERT_TRUE(m_dialog->CurvePresent());
+  m_dialog->Action(TracerWindow::Command::Quit)->trigger();
+  EXPECT_FALSE(m_dialog->isVisible());
+}

@@ -1,7 +1,7 @@
 // One real window test: Curvitrace's main window with the overlay over it on
 // a virtual X screen, photographed with ImageMagick's import. The screenshot
 // stays in the build tree.
-#include "tests/tracerui/CurviFixture.h"
+#include "tests/tracerui/TracerFixture.h"
 
 #include <QProcess>
 
@@ -9,7 +9,7 @@ namespace {
 
 const QColor kBackground(255, 245, 220);  // the chart's background
 
-TEST_F(CurviFixture, MainWindowAndOverlayOnARealScreen) {
+TEST_F(TracerFixture, MainWindowAndOverlayOnARealScreen) {
   ASSERT_EQ(QGuiApplication::platformName(), "xcb");
   const QRect box(20, 20, 600, 250);
   const std::string picture = Save(ChartPicture(QSize(640, 290), box, WavyRow), "chart.png");

@@ -1,0 +1,91 @@
+#include "tracer/ui/AnyChartView.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace {
+constexpr int kMarkerReach = 7;
+const QColor kMarkerColour(230, 0, 120);
+
+// White or black, whichever stands out more from the curve's own colour.
+QColor Contrasting(const QColor& colour) { return colour.lightness() > 110 ? Qt::black : QColor(255, 240, 0); }
+}  // namespace
+
+AnyChartView::AnyChartView(QWidget* parent) : QWidget(parent) {
+  setCursor(Qt::CrossCursor);
+  setFocusPolicy(Qt::NoFocus);
+}
+
+void AnyChartView::SetPicture(const QImage& picture) {
+  m_picture = picture;
+  m_markers.clear();
+  m_lines.clear();
+  setFixedSize(m_picture.isNull() ? QSize(0, 0) : m_picture.size());
+  update();
+}
+
+void AnyChartView::SetMarkers(const std::vector<Marker>& markers) {
+  m_markers = markers;
+  update();
+}
+
+void AnyChartView::SetCurves(const std::vector<TracedCurve>& curves, const std::vector<QColor>& colours,
+                             const AxisCalibration& calibration) {
+  m_lines.clear();
+  m_lineColours.clear();
+  m_lineFilled.clear();
+  if (!AxisMapping::Problem(calibration).empty()) return update();
+  const AxisMapping mapping(calibration);
+  for (std::size_t k = 0; k < curves.size() && k < colours.size(); ++k) {
+    const TracedCurve& curve = curves[k];
+    // One polyline a stretch of found or of filled samples.
+    for (std::size_t i = 0; i < curve.m_xPosition.size();) {
+      const bool filled = curve.m_filled[i];
+      QPolygonF line;
+      std::size_t j = i;
+      for (; j < curve.m_xPosition.size() && curve.m_filled[j] == filled; ++j) {
+        const AxisMapping::Point p = mapping.PictureAt(curve.m_xPosition[j], curve.m_yPosition[j]);
+        line << QPointF(p.m_x, p.m_y);
+      }
+      if (j < curve.m_xPosition.size()) {
+        const AxisMapping::Point p = mapping.PictureAt(curve.m_xPosition[j], curve.m_yPosition[j]);
+        line << QPointF(p.m_x, p.m_y);
+      }
+      m_lines.push_back(line);
+      m_lineColours.push_back(Contrasting(colours[k]));
+      m_lineFilled.push_back(filled);
+      i = j;
+    }
+  }
+  update();
+}
+
+QSize AnyChartView::sizeHint() const { return m_picture.isNull() ? QSize(400, 300) : m_picture.size(); }
+
+void AnyChartView::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  if (m_picture.isNull()) {
+    painter.drawText(rect(), Qt::AlignCenter, "Open, paste or drop a chart picture");
+    return;
+  }
+  painter.drawImage(0, 0, m_picture);
+  painter.setRenderHint(QPainter::Antialiasing);
+  for (std::size_t k = 0; k < m_lines.size(); ++k) {
+    QPen pen(m_lineColours[k], 1.0, m_lineFilled[k] ? Qt::DashLine : Qt::SolidLine);
+    painter.setPen(pen);
+    painter.drawPolyline(m_lines[k]);
+  }
+  painter.setPen(QPen(kMarkerColour, 1.5));
+  for (const Marker& marker : m_markers) {
+    const QPointF at(marker.m_point.m_x, marker.m_point.m_y);
+    painter.drawLine(at - QPointF(kMarkerReach, 0), at + QPointF(kMarkerReach, 0));
+    painter.drawLine(at - QPointF(0, kMarkerReach), at + QPointF(0, kMarkerReach));
+    painter.drawText(at + QPointF(kMarkerReach, -kMarkerReach), marker.m_label);
+  }
+}
+
+void AnyChartView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && !m_picture.isNull())
+    emit Clicked(event->position() + QPointF(0.5, 0.5));  // the centre of the pixel clicked
+  QWidget::mousePressEvent(event);
+}

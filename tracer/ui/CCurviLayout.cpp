@@ -1,7 +1,0 @@
-#include "tracer/ui/CCurviLayout.h"
-
-namespace CurviLayout {
-
-QIcon ProgramIcon() { return QIcon(":/curvitrace/curvitrace.png"); }
-
-}  // namespace CurviLayout

@@ -1,0 +1,7 @@
+#include "tracer/ui/DialogUnits.h"
+
+namespace DialogUnits {
+
+QIcon ProgramIcon() { return QIcon(":/curvitrace/curvitrace.png"); }
+
+}  // namespace DialogUnits
