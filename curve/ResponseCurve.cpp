@@ -1,6 +1,7 @@
 #include "curve/ResponseCurve.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -57,25 +58,31 @@ void ResponseCurve::ResetCurve() {
   m_pointCount.store(0, std::memory_order_release);
 }
 
-double ResponseCurve::Level(int32_t index) const {
-  const double measured = RawPoint(index);
-  return CorrectionActive() && index < PointCount() ? measured - m_correction[index] : measured;
+double ResponseCurve::Level(int32_t index) const { return Shown(index, PointCount(), CorrectionActive()); }
+
+void ResponseCurve::ShownLevels(double (&out)[kCurveSize]) const {
+  const int32_t count = PointCount();
+  const bool corrected = CorrectionActive();
+  for (int32_t i = 0; i < kCurveSize; ++i) {
+    out[i] = Shown(i, count, corrected);
+  }
 }
 
 bool ResponseCurve::HasData() const {
-  for (int32_t i = 0; i < kCurveSize; ++i) {
-    if (Level(i) > kBottomDb) return true;
-  }
-  return false;
+  double shown[kCurveSize];
+  ShownLevels(shown);
+  return std::any_of(std::begin(shown), std::end(shown), [](double level) { return level > kBottomDb; });
 }
 
 void ResponseCurve::Smooth() {
-  // The curve is extended beyond each end by repeating its end value.
+  // The levels as shown, read once each; the curve is extended beyond each end
+  // by repeating its end value.
+  double shown[kCurveSize];
+  ShownLevels(shown);
   for (int32_t n = 0; n <= kLastPoint; ++n) {
     double value = 0.0;
     for (int32_t k = 0; k < kKernelSize; ++k) {
-      const int32_t i = std::clamp(n + k - kKernelHalf, 0, kLastPoint);
-      value += m_kernel[k] * Level(i);
+      value += m_kernel[k] * shown[std::clamp(n + k - kKernelHalf, 0, kLastPoint)];
     }
     m_smoothed[n] = value;
   }

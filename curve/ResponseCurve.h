@@ -80,6 +80,8 @@ class ResponseCurve {
   // A point as shown: the measured level less the correction while it is on.
   // The one place where the correction is applied.
   double Level(int32_t index) const;
+  // Every entry as Level gives it, read in one pass (one count, one switch).
+  void ShownLevels(double (&out)[kCurveSize]) const;
   // The smoothed level of a point, from the last Smooth().
   double SmoothedLevel(int32_t index) const { return m_smoothed[index]; }
   double KernelWeight(int32_t tap) const { return m_kernel[tap]; }
@@ -102,4 +104,9 @@ class ResponseCurve {
   void* m_notifyContext = nullptr;
   Notify m_pointAdded = nullptr;
   Notify m_curveFull = nullptr;
+
+  double Shown(int32_t index, int32_t count, bool corrected) const {
+    const double measured = RawPoint(index);
+    return corrected && index < count ? measured - m_correction[index] : measured;
+  }
 };

@@ -242,8 +242,10 @@ void CGraphPainter::DrawCurve(CGraphCanvas& canvas, const CGraphView& view) {
   if (!m_graph.HasData()) return;
   // One consistent copy: the producer may append points while this paints.
   std::array<double, ResponseCurve::kCurveSize> src;
+  double shown[ResponseCurve::kCurveSize];
+  m_graph.ShownLevels(shown);
   for (int i = 0; i < ResponseCurve::kCurveSize; ++i)
-    src[static_cast<std::size_t>(i)] = view.m_showSmoothed ? m_graph.SmoothedLevel(i) : m_graph.Level(i);
+    src[static_cast<std::size_t>(i)] = view.m_showSmoothed ? m_graph.SmoothedLevel(i) : shown[i];
 
   const bool readOut = DrawCursorLines(canvas, view, src.data());
   const bool stored = view.m_fMin == view.m_measuredFMin && view.m_fMax == view.m_measuredFMax;

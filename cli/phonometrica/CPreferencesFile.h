@@ -20,6 +20,7 @@ class CPreferencesFile : public CPreferenceStore {
 
   static std::string StorePath();
 
+  using CPreferenceStore::GetString;
   void GetString(char* destination, int32_t capacity, const char* name, const char* defaultText) override;
   // The command line changes no preference: nothing is stored.
   void SetString(const char*, const char*) override {}

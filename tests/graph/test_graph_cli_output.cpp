@@ -3,11 +3,13 @@
 // display range.
 
 #include "cli/phonometrica/CGraphOutput.h"
+#include "cli/phonometrica/CPreferencesFile.h"
 #include "graph/CGraphPainter.h"
 #include "tests/graph/GraphTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -179,3 +181,40 @@ TEST_F(GraphCliOutput, PdfPageAndWriteFailures) {
 }
 
 }  // namespace
+
+// The command line reads the window's preferences without Qt: every text the
+// window's store writes (quoted, escaped, UTF-8) reads back the same, and what
+// is not one text reads as absent.
+TEST(PreferencesFile, ReadsTextsAsTheWindowsStoreWritesThem) {
+  QTemporaryDir dir;
+  const std::string file = (fs::path(dir.path().toStdString()) / "store.conf").string();
+  const std::vector<std::string> texts = {
+      "/home/me/Calib Files",
+      "/data/a,b;c=d",
+      " leading and trailing ",
+      "/home/me/\"quoted\"\\back",
+      "/home/é/Électret \u00b5",
+      "@at the start",
+      "tab\there",
+      "100,5",
+  };
+  {
+    QSettings store(QString::fromStdString(file), QSettings::IniFormat);
+    for (size_t i = 0; i < texts.size(); ++i)
+      store.setValue(QString("Preferences/Text%1").arg(i), QString::fromStdString(texts[i]));
+    store.setValue("Preferences/List", QStringList{"a", "b"});
+    store.setValue("Other/Text0", "another group");
+  }
+  std::ifstream in(file);
+  CPreferencesFile reader(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+  for (size_t i = 0; i < texts.size(); ++i) {
+    char read[CPreferenceStore::kReadCapacity] = {};
+    reader.GetString(read, ("Text" + std::to_string(i)).c_str(), "absent");
+    EXPECT_EQ(std::string(read), texts[i]) << i;
+  }
+  char read[CPreferenceStore::kReadCapacity] = {};
+  reader.GetString(read, "List", "absent");
+  EXPECT_EQ(std::string(read), "absent");
+  reader.GetString(read, "Missing", "absent");
+  EXPECT_EQ(std::string(read), "absent");
+}
