@@ -6,8 +6,8 @@
 #include <limits>
 #include <numbers>
 
-#include "audio/MeasurementSignal.h"
 #include "audio/CTestSignal.h"
+#include "audio/MeasurementSignal.h"
 
 namespace {
 

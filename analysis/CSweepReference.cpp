@@ -5,9 +5,9 @@
 #include <cmath>
 #include <vector>
 
-#include "audio/MeasurementSignal.h"
 #include "audio/CSweepWriter.h"
 #include "audio/CTestSignal.h"
+#include "audio/MeasurementSignal.h"
 #include "common/CBeside.h"
 
 namespace {
@@ -86,7 +86,8 @@ std::size_t CSweepReference::MaxSize(double fMin) {
   // One period at the start frequency, the sweep and the tail, within the signal.
   const double leadIn = fMin > 0.0 ? CTestSignal::LeadIn(fMin) : 0.0;
   const double most = leadIn + MeasurementSignal::kSweepSamples + 1 + MeasurementSignal::kTailLength;
-  return static_cast<std::size_t>(std::min(most, static_cast<double>(MeasurementSignal::kSignalSize - MeasurementSignal::kSweepPartStart)));
+  return static_cast<std::size_t>(
+      std::min(most, static_cast<double>(MeasurementSignal::kSignalSize - MeasurementSignal::kSweepPartStart)));
 }
 
 double CSweepReference::FrequencyAt(double index) const {

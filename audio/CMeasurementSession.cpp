@@ -14,7 +14,8 @@ constexpr int32_t kPlaybackEndDelayMs = 20;
 
 }  // namespace
 
-CMeasurementSession::CMeasurementSession(MeasurementEngine& engine, ResponseCurve& graph, IMeasurementListener* listener)
+CMeasurementSession::CMeasurementSession(MeasurementEngine& engine, ResponseCurve& graph,
+                                         IMeasurementListener* listener)
     : m_engine(engine), m_graph(graph), m_listener(listener) {
   m_engine.Core().SetCurve(&m_graph);
   m_graph.SetNotifications(this, PointAdded, CurveFull);

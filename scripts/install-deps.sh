@@ -12,7 +12,7 @@ PACKAGES=(
   qt6-svg-dev
   libpulse-dev libfftw3-dev
   # fuzzing and sanitizer runtimes
-  clang libclang-rt-14-dev
+  clang clang-format clang-tidy libclang-rt-14-dev
   # runtime
   fonts-liberation2 qt6-qpa-plugins
   # tests: real sound server, virtual loudspeaker filters

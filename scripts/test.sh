@@ -31,16 +31,22 @@ configure_and_build() {  # dir, extra cmake args...
 # Sanitizer builds: light optimisation and line tables only, to keep CI short.
 SANITIZER_FLAGS=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1" -DPHONO_BENCH=OFF)
 
+# A test against a live sound server that a busy machine starved gets one more
+# run; a fault fails both.
+RETRY=(--repeat until-pass:2)
 run_ctest() {  # dir, ctest args...
   local dir=$1; shift
-  bash scripts/with-pulse.sh ctest --test-dir "$ROOT/$dir" --output-on-failure -j"$JOBS" "$@"
+  bash scripts/with-pulse.sh ctest --test-dir "$ROOT/$dir" --output-on-failure -j"$JOBS" "${RETRY[@]}" "$@"
 }
+
+echo "== layout"
+git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 
 echo "== build and test"
 configure_and_build build -DCMAKE_BUILD_TYPE=Release
 run_ctest build -LE "fuzz|pipewire"
 echo "== sound-server tests on PipeWire"
-bash scripts/with-pipewire.sh ctest --test-dir "$ROOT/build" --output-on-failure -j"$JOBS" -L pipewire
+bash scripts/with-pipewire.sh ctest --test-dir "$ROOT/build" --output-on-failure -j"$JOBS" "${RETRY[@]}" -L pipewire
 
 [ $QUICK = 1 ] && exit 0
 

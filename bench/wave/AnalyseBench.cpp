@@ -28,8 +28,8 @@ const std::string& Recording() {
     auto wave = std::make_unique<CWave>();
     std::string message;
     if (!live.Run() ||
-        CRecordingFile::Save(*wave, file.c_str(), true, live.Session().Recording(), live.Session().SavedLength(),
-                             20.0, 20000.0, "", message) != CRecordingFile::ESave::Saved)
+        CRecordingFile::Save(*wave, file.c_str(), true, live.Session().Recording(), live.Session().SavedLength(), 20.0,
+                             20000.0, "", message) != CRecordingFile::ESave::Saved)
       std::fprintf(stderr, "could not prepare the recording: %s %s\n", live.Error().c_str(), message.c_str());
     return file;
   }();

@@ -12,8 +12,8 @@ class COptionParser;
 class CWaveFiles {
  public:
   // The recording of a finished measurement with its tags; prints the message on failure.
-  static bool SaveMeasurement(const char* path, const CMeasurementSession& audio, const ResponseCurve& graph, double fMin,
-                              double fMax);
+  static bool SaveMeasurement(const char* path, const CMeasurementSession& audio, const ResponseCurve& graph,
+                              double fMin, double fMax);
   // True when path names a ".wav" file (any letter case).
   static bool IsWavName(const char* path);
   static bool WritePlain(const char* path, const int16_t* samples, int32_t count);

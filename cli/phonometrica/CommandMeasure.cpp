@@ -220,8 +220,8 @@ int RunMeasureCommand(int argc, char** argv) {
   const char* response = parser.Text("--response");
   if (response != nullptr) {
     const CCalibrationPoints* calibration = output.Calibrated() ? &curve.CalibrationPoints() : nullptr;
-    const int status = WriteSweepResponse(session.Session().Recording(), session.Session().SavedLength(), settings.m_fMin,
-                                          settings.m_fMax, response, responseGateMs, calibration);
+    const int status = WriteSweepResponse(session.Session().Recording(), session.Session().SavedLength(),
+                                          settings.m_fMin, settings.m_fMax, response, responseGateMs, calibration);
     if (status != 0) {
       return status;
     }

@@ -24,7 +24,8 @@ int main(int argc, char** argv) {
   // A whole command handed over: --command COMMAND PROGRAM_DIR ARGS...
   if (argc >= 4 && std::strcmp(argv[1], CGraphHelper::kCommandMode) == 0 && std::strcmp(argv[2], "response") == 0) {
     CRuntimeDirectory::Provide();
-    const CResponseDrawing drawing{&CResponsePlot::Save, argv[3], &CViewPlot::SaveCurves, &CViewPlot::SaveTimeFrequency};
+    const CResponseDrawing drawing{&CResponsePlot::Save, argv[3], &CViewPlot::SaveCurves,
+                                   &CViewPlot::SaveTimeFrequency};
     return RunResponse(argc - 4, argv + 4, &drawing);
   }
   constexpr int kFixedArguments = CGraphHelper::kFixedArguments;

@@ -55,10 +55,9 @@ TEST(ReplayRoundTrip, SavedMeasurementReplaysToItsCurve) {
   const std::string path = (wavfix::ScratchDir() / "Living room.wav").string();
   auto writer = std::make_unique<CWave>();
   std::string message;
-  ASSERT_EQ(
-      CRecordingFile::Save(*writer, path.c_str(), live.Graph().MeasurementEnded(), live.Session().Recording(),
-                           live.Session().SavedLength(), kFMin, kFMax, "Mic 7", message),
-      CRecordingFile::ESave::Saved)
+  ASSERT_EQ(CRecordingFile::Save(*writer, path.c_str(), live.Graph().MeasurementEnded(), live.Session().Recording(),
+                                 live.Session().SavedLength(), kFMin, kFMax, "Mic 7", message),
+            CRecordingFile::ESave::Saved)
       << message;
 
   CWave wave;
