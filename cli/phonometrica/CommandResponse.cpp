@@ -28,7 +28,6 @@
 namespace {
 
 constexpr int kRefused = 2;
-constexpr double kMaxGateMs = CResponseBuilder::kUngatedMs;
 constexpr int32_t kSmoothings[] = {1, 3, 6, 12, 24, 48};
 constexpr int32_t kMaxPoints = 100000;
 constexpr int32_t kMaxPerOctave = 960;
@@ -52,7 +51,7 @@ constexpr COptionSpec kOptions[] = {
     {"--calib", nullptr, true, "subtract a calibration file: a path, or a name in the calibration directory"},
     {"--distortion", nullptr, true, "file for the harmonics: frequency_hz,fundamental_db,h2_dbc..h5_dbc,thd_percent"},
     {"--png", nullptr, true, "picture of level and phase (FILE.png)"},
-    {"--force", nullptr, false, "skip the length and artist checks (mono 16-bit 48000 Hz still needed)"},
+    {"--force", nullptr, false, "skip the length and artist checks (mono 16-bit 48000 Hz still needed); replace outputs that are read-only to you"},
 };
 
 struct CRequest {
@@ -101,9 +100,7 @@ bool ReadRequest(COptionParser& parser, CRequest& r, std::string& error) {
       !parser.Number("--ir-length", CResponseBuilder::kIrLengthMs, r.m_irLengthMs)) {
     return Fail(error, parser.Error());
   }
-  if (parser.Has("--gate") && !(gate > 0.0 && gate <= kMaxGateMs)) {
-    return Fail(error, "--gate wants a window from above 0 to 500 ms");
-  }
+  if (parser.Has("--gate") && !CCommandLine::CheckGate("--gate", gate, false, error)) return false;
   if (parser.Has("--points") && parser.Has("--ppo")) return Fail(error, "--points and --ppo exclude each other");
   if (parser.Has("--points") && !(points >= 2 && points <= kMaxPoints && points == std::floor(points))) {
     return Fail(error, "--points wants a whole number from 2 to 100000");

@@ -2,6 +2,7 @@
 // calibration), kept apart so that only the runs that ask for them load Qt. The
 // job comes as CGraphHelper describes it.
 #include "analysis/CResponsePlot.h"
+#include "cli/phonometrica/CCommandLine.h"
 #include "cli/phonometrica/CGraphHelper.h"
 #include "cli/phonometrica/CGraphOutput.h"
 #include "cli/phonometrica/CResponseDrawing.h"
@@ -25,7 +26,7 @@ int main(int argc, char** argv) {
   if (argc >= 4 && std::strcmp(argv[1], CGraphHelper::kCommandMode) == 0 && std::strcmp(argv[2], "response") == 0) {
     CRuntimeDirectory::Provide();
     const CResponseDrawing drawing{&CResponsePlot::Save, &CGraphOutput::FindCalibration, argv[3]};
-    return RunResponse(argc - 4, argv + 4, &drawing);
+    return CCommandLine::FinishStandardOutput("response", RunResponse(argc - 4, argv + 4, &drawing));
   }
   constexpr int kFixedArguments = 7;
   if (argc < kFixedArguments) {

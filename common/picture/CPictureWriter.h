@@ -16,7 +16,7 @@ class CPictureWriter {
     WriteFailed,  // encoding or writing failed; an older file is untouched
   };
 
-  static constexpr std::size_t kMaxPathLength = 259;
+  static constexpr std::size_t kMaxPathLength = 4095;  // PATH_MAX less its NUL
   // Qt's PNG quality 0 is zlib's strongest compression: same pixels, fewest bytes.
   static constexpr int kPngQuality = 0;
 
