@@ -22,6 +22,8 @@ class CPictureWriter {
 
   // The extension of path ("png" or "bmp", any case) chooses the format.
   static Result SaveByExtension(const QImage& image, const std::string& path);
+  // Whether SaveByExtension takes that name, known before any picture is made.
+  static bool CanSave(const std::string& path);
 
   // Saves under base + "." + ext; a base that already ends with "." + ext loses that
   // ending (curve.png.png is saved as curve.png); an empty ext means "bmp".
