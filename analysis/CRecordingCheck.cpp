@@ -109,12 +109,11 @@ std::vector<std::string> CRecordingCheck::ReplayWarnings(const CRecordingFinding
   }
   if (moved > 0) {
     const double at = CGraphical::PointFrequency(fMin, fMax, worstPoint);
-    warnings.push_back(
-        Format("the recording has a DC offset of %.0f (%.2f%% of full scale): ", findings.m_dcOffset,
-               100.0 * dc / kFullScale) +
-        std::to_string(moved) + " points read more than " + Format("%.1f dB high, ", kDcToleranceDb) +
-        (std::isfinite(worst) ? Format("%.1f dB at %.0f Hz", worst, at)
-                              : Format("the offset outweighs the sweep at %.0f Hz", at)));
+    warnings.push_back(Format("the recording has a DC offset of %.0f (%.2f%% of full scale): ", findings.m_dcOffset,
+                              100.0 * dc / kFullScale) +
+                       std::to_string(moved) + " points read more than " + Format("%.1f dB high, ", kDcToleranceDb) +
+                       (std::isfinite(worst) ? Format("%.1f dB at %.0f Hz", worst, at)
+                                             : Format("the offset outweighs the sweep at %.0f Hz", at)));
   }
   if (count > 0 && count < CGraphical::kMaxPoints) {
     warnings.push_back(Format("the recording ends before the sweep does: %.0f of %.0f points, up to %.0f Hz", count,

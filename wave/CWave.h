@@ -69,9 +69,9 @@ class CWave {
   uint16_t m_blockAlign;
   uint16_t m_bitsPerSample;
   uint32_t m_factSamples;
-  uint32_t m_dataSize;    // as the last data chunk's header states it
-  uint64_t m_dataHeld;    // bytes of data the file really holds, every data chunk counted
-  uint16_t m_subFormat;   // the extensible format's sub-format tag; else the format tag
+  uint32_t m_dataSize;   // as the last data chunk's header states it
+  uint64_t m_dataHeld;   // bytes of data the file really holds, every data chunk counted
+  uint16_t m_subFormat;  // the extensible format's sub-format tag; else the format tag
 
   // Writer state.
   uint32_t m_dataBytes;

@@ -55,8 +55,9 @@ bool CCommandLine::CheckRange(double fMin, double fMax, std::string& message) {
 bool CCommandLine::CheckGate(const char* option, double gateMs, bool zeroUngated, std::string& message) {
   if ((zeroUngated && gateMs == 0.0) || (gateMs >= kMinGateMs && gateMs <= kMaxGateMs)) return true;
   char text[256];
-  std::snprintf(text, sizeof text, "%s wants %sa window from %g to %g ms, not %g ms (a shorter one holds too few samples)",
-                option, zeroUngated ? "0 (ungated) or " : "", kMinGateMs, kMaxGateMs, gateMs);
+  std::snprintf(text, sizeof text,
+                "%s wants %sa window from %g to %g ms, not %g ms (a shorter one holds too few samples)", option,
+                zeroUngated ? "0 (ungated) or " : "", kMinGateMs, kMaxGateMs, gateMs);
   message = text;
   return false;
 }

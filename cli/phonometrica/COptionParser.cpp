@@ -44,8 +44,8 @@ bool COptionParser::Parse(int argc, char** argv) {
       value = argv[++i];
       // "--csv --force": the value forgotten, the next option taken for a file name.
       if (value.compare(0, 2, "--") == 0) {
-        m_error = std::string("missing value after ") + argv[i - 1] + " (" + value +
-                  " is an option; write ./" + value + " for a file of that name)";
+        m_error = std::string("missing value after ") + argv[i - 1] + " (" + value + " is an option; write ./" + value +
+                  " for a file of that name)";
         return false;
       }
     }

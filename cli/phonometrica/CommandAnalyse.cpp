@@ -24,7 +24,9 @@ constexpr COptionSpec kOwnOptions[] = {
     {"--fmin", nullptr, true, "start frequency in Hz (from the recording's title)"},
     {"--fmax", nullptr, true, "end frequency in Hz (from the recording's title)"},
     {"--csv", nullptr, true, "file for the response points (standard output when not given or -)"},
-    {"--force", nullptr, false, "skip the length and artist checks (mono 16-bit 48000 Hz still needed); replace outputs that are read-only to you"},
+    {"--force", nullptr, false,
+     "skip the length and artist checks (mono 16-bit 48000 Hz still needed); replace outputs that are read-only to "
+     "you"},
 };
 constexpr auto kOptions = CGraphOutput::WithOptions(kOwnOptions);
 

@@ -51,7 +51,9 @@ constexpr COptionSpec kOptions[] = {
     {"--calib", nullptr, true, "subtract a calibration file: a path, or a name in the calibration directory"},
     {"--distortion", nullptr, true, "file for the harmonics: frequency_hz,fundamental_db,h2_dbc..h5_dbc,thd_percent"},
     {"--png", nullptr, true, "picture of level and phase (FILE.png)"},
-    {"--force", nullptr, false, "skip the length and artist checks (mono 16-bit 48000 Hz still needed); replace outputs that are read-only to you"},
+    {"--force", nullptr, false,
+     "skip the length and artist checks (mono 16-bit 48000 Hz still needed); replace outputs that are read-only to "
+     "you"},
 };
 
 struct CRequest {

@@ -154,8 +154,8 @@ TEST_F(CliAnswers, RefusalsNameTheFormatFoundAndTheOneNeeded) {
   };
   std::vector<CCase> cases;
   for (const auto& f : files) {
-    const std::string says = "Sorry this file is not convenient for 'Phonometrica': it holds " + f.found + " samples" +
-                             needed;
+    const std::string says =
+        "Sorry this file is not convenient for 'Phonometrica': it holds " + f.found + " samples" + needed;
     cases.push_back({{"analyse", f.path}, 2, says});
     cases.push_back({{"analyse", f.path, "--force"}, 2, says});
     cases.push_back({{"response", f.path, "--force"}, 2, says});

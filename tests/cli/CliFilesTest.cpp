@@ -375,7 +375,6 @@ TEST_F(CliFiles, ProgressOnATerminal) {
   EXPECT_NE(run.m_stdout.find("1001 points from 20 Hz to 20000 Hz"), std::string::npos);
 }
 
-
 // Names and writes: long names, "-" and forgotten values, full or closed
 // standard output, the reason of a failed write, names other systems refuse,
 // a file the user may not write.
@@ -400,9 +399,13 @@ TEST_F(CliFiles, NamesAndWritesGiveTheirReason) {
       {{kPhono, "analyse", "take.wav", "--csv", "--force"},
        2,
        "missing value after --csv (--force is an option; write ./--force for a file of that name)"},
-      {{sh, "-c", kPhono + " info take.wav > /dev/full"}, 1, "info: cannot write standard output: No space left on device"},
+      {{sh, "-c", kPhono + " info take.wav > /dev/full"},
+       1,
+       "info: cannot write standard output: No space left on device"},
       {{sh, "-c", kPhono + " info take.wav >&-"}, 1, "info: cannot write standard output: it is closed"},
-      {{sh, "-c", kPhono + " devices > /dev/full"}, 1, "devices: cannot write standard output: No space left on device"},
+      {{sh, "-c", kPhono + " devices > /dev/full"},
+       1,
+       "devices: cannot write standard output: No space left on device"},
       {{sh, "-c", kPhono + " analyse take.wav --force > /dev/full"},
        1,
        "cannot write standard output: No space left on device"},

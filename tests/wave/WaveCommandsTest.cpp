@@ -136,9 +136,9 @@ TEST(WaveCommands, InfoTellsWhatTheFileHolds) {
        {"title: 200.00-2000.00 Hz\n", "range_fmin_hz: 200\n"}},
       {"info " + write("escapes.wav", Wave({Fmt(), Chunk("data", samples), Id3Chunk({Frame("TIT2", escapes)})})),
        {"title: A\\x1b[31mB\\x07\n"}},
-      {"info --json " + write("invalid.wav", Wave({Fmt(), Chunk("data", samples),
-                                                   InfoList({InfoEntry("INAM", std::string(invalid.begin(),
-                                                                                            invalid.end()))})})),
+      {"info --json " +
+           write("invalid.wav", Wave({Fmt(), Chunk("data", samples),
+                                      InfoList({InfoEntry("INAM", std::string(invalid.begin(), invalid.end()))})})),
        {"\"title\": \"Mic \xEF\xBF\xBD", "\"invalid_utf8_replaced\": true"}},
   };
   for (const auto& c : cases) {
@@ -150,8 +150,9 @@ TEST(WaveCommands, InfoTellsWhatTheFileHolds) {
   }
   // Every answer of --json parses, whatever bytes the tags hold.
   for (const char* name : {"header.wav", "huge.wav", "escapes.wav", "invalid.wav", "long.wav"}) {
-    const Outcome parsed = Cli("info --json " + Q(dir / name) +
-                               " | python3 -c 'import json,sys; json.loads(sys.stdin.buffer.read().decode(\"utf-8\"))'");
+    const Outcome parsed =
+        Cli("info --json " + Q(dir / name) +
+            " | python3 -c 'import json,sys; json.loads(sys.stdin.buffer.read().decode(\"utf-8\"))'");
     EXPECT_EQ(parsed.status, 0) << name << ": " << parsed.output;
   }
 }
