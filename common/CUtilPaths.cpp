@@ -174,7 +174,7 @@ int32_t CUtil::CleanFileName(char* destination, int32_t capacity, const char* so
 }
 
 FILE* CUtil::OpenChecked(const char* path, const char* mode) {
-  char cleaned[kCleanNameSize];
-  if (mode == nullptr || CleanFileName(cleaned, path) != 0) return nullptr;
+  // Any byte but '/' and NUL is valid in a Linux file name ("mic?.txt", "mic:A.txt").
+  if (path == nullptr || mode == nullptr) return nullptr;
   return fopen(path, mode);
 }

@@ -15,6 +15,8 @@ PACKAGES=(
   clang clang-format clang-tidy libclang-rt-14-dev
   # runtime
   fonts-liberation2 qt6-qpa-plugins
+  # Curvitrace reads TIFF and WebP charts through these
+  qt6-image-formats-plugins
   # tests: real sound server, virtual loudspeaker filters
   pulseaudio pulseaudio-utils swh-plugins
   # tests: the same on PipeWire (its PulseAudio server, a private session bus)

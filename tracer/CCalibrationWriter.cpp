@@ -91,8 +91,7 @@ int CCalibrationWriter::WriteCalibrationFile(const char* path, const RowArray& r
     if (prompt.Question(question, kTitle) != CPrompt::Answer::Yes) return 1;
   }
 
-  char cleaned[CUtil::kCleanNameSize];
-  if (CUtil::CleanFileName(cleaned, name.c_str()) == 0) {
+  {
     const int count = PrepareLines(rows);
     std::string content;
     content.reserve(static_cast<std::size_t>(count) * 16);

@@ -37,14 +37,25 @@ class CRecordingFile {
     double fMax = kDefaultFMax;
     std::string microphone;  // the calibration microphone the recording names, or empty
     std::string name;        // what the caption calls the recording
+    // The refusal in full: the message and what the file holds that a recording
+    // does not ("it holds 44100 Hz stereo 24-bit integer samples; ...").
+    std::string reason;
+    // Set when the title holds a range that is not one (a frequency "inf"): the
+    // range above is then the default, a guess.
+    std::string rangeProblem;
   };
 
   // Checks path as Load does; force skips the file-length window, the sample-count
   // minimum and the artist test, but still wants mono 16-bit PCM at 48000 Hz.
   static CLoaded Load(const char* path, CWave& wave, bool force = false);
 
-  // Range of a recording from its title "%lf-%lf", corrected into what a sweep can cover.
-  static void RangeFromTitle(const char* title, double& fMin, double& fMax);
+  // Range of a recording from its title "%lf-%lf", corrected into what a sweep can
+  // cover. False, with the default range, when the title's numbers are not finite.
+  static bool RangeFromTitle(const char* title, double& fMin, double& fMax);
+
+  // A sample format in words: "44100 Hz stereo 24-bit integer". encoding: the
+  // format tag (an extensible format's sub-format).
+  static std::string DescribeFormat(uint16_t encoding, uint32_t channels, uint32_t rate, uint32_t bits);
 
   // Writes a finished measurement with its tags; message is set on failure.
   static ESave Save(CWave& wave, const char* path, bool measurementEnded, const int16_t* samples, int32_t count,

@@ -15,6 +15,7 @@ constexpr size_t kRiffHeaderSize = 12;
 constexpr size_t kFormatHeadSize = 24;  // "fmt ", its size and the 16-byte format
 constexpr uint64_t kFormatStart = 12;
 constexpr size_t kChunkHeaderSize = 8;
+constexpr size_t kSubFormatOffset = 8;  // into the extension: after its size, valid bits and channel mask
 
 // Reads a whole chunk body into memory; never more than the file still holds.
 int32_t ReadChunkBody(CWaveReadFile& file, uint64_t size, std::vector<uint8_t>& body) {
@@ -47,6 +48,8 @@ void CWave::ClearReadInfo() {
   m_fileSize = 0;
   m_formatTag = m_channels = m_blockAlign = m_bitsPerSample = 0;
   m_sampleRate = m_factSamples = m_dataSize = 0;
+  m_dataHeld = 0;
+  m_subFormat = 0;
 }
 
 int32_t CWave::CountTags() const {
@@ -90,9 +93,16 @@ int32_t CWave::ReadFormatChunk(CWaveReadFile& file) {
   m_sampleRate = ReadLe32(format + 12);
   m_blockAlign = ReadLe16(format + 20);
   m_bitsPerSample = ReadLe16(format + 22);
+  m_subFormat = m_formatTag;
 
-  // The extension of a longer format chunk is not needed, but must be present.
+  // The extension of a longer format chunk must be present; of it only the
+  // sub-format is read, to name what a refused file holds.
   if (length > kPlainFormatSize && length - kPlainFormatSize > file.Remaining()) return kShortRead;
+  if (m_formatTag == kFormatExtensible && length >= kExtensibleFormatSize) {
+    uint8_t extension[kExtensibleFormatSize - kPlainFormatSize];
+    if (!file.ReadExact(extension, sizeof extension)) return kShortRead;
+    m_subFormat = ReadLe16(extension + kSubFormatOffset);
+  }
   // The walk starts right after the format chunk, whatever its stated length.
   return file.SkipChunk(kFormatStart + kChunkHeaderSize, length) ? kReadOk : kShortRead;
 }
@@ -104,10 +114,15 @@ int32_t CWave::WalkChunks(CWaveReadFile& file, bool readTags) {
   while (file.ReadExact(header, sizeof header)) {
     if (++visited > kMaxChunks) return kTooManyChunks;
     const uint32_t statedSize = ReadLe32(header + 4);
-    if (statedSize > m_riffSize) break;
     const uint64_t start = file.Position();
     // A chunk that claims more than the rest of the file is cut at its end.
     const uint64_t size = statedSize < file.Remaining() ? statedSize : file.Remaining();
+    // The samples are read as far as the file holds them, whatever the sizes say.
+    if (SameIdNoCase(header, "data")) {
+      m_dataSize = statedSize;
+      m_dataHeld += size;
+    }
+    if (statedSize > m_riffSize) break;
     if (SameIdNoCase(header, "fact")) {
       uint8_t count[4];
       if (size >= 4) {
@@ -123,8 +138,6 @@ int32_t CWave::WalkChunks(CWaveReadFile& file, bool readTags) {
       const int32_t result = ReadChunkBody(file, size, body);
       if (result != kReadOk) return result;
       if (readTags && size >= 3 && SameIdNoCase(body.data(), "ID3", 3)) ParseId3Tag(body.data(), size);
-    } else if (SameIdNoCase(header, "data")) {
-      m_dataSize = statedSize;
     }
     if (!file.SkipChunk(start, size)) break;
   }

@@ -37,6 +37,8 @@ class CWave {
   bool BuildInfoList(std::vector<uint8_t>& list) const;
   bool BuildId3Tag(std::vector<uint8_t>& tag) const;
   bool IsWriting() const { return m_writing; }
+  // Why the last CloseWave failed: "cannot write PATH: reason".
+  const std::string& WriteError() const { return m_writeError; }
 
   // Metadata record, in declared order.
   char m_title[kFieldSize];
@@ -67,7 +69,9 @@ class CWave {
   uint16_t m_blockAlign;
   uint16_t m_bitsPerSample;
   uint32_t m_factSamples;
-  uint32_t m_dataSize;
+  uint32_t m_dataSize;   // as the last data chunk's header states it
+  uint64_t m_dataHeld;   // bytes of data the file really holds, every data chunk counted
+  uint16_t m_subFormat;  // the extensible format's sub-format tag; else the format tag
 
   // Writer state.
   uint32_t m_dataBytes;
@@ -90,4 +94,5 @@ class CWave {
   bool m_writing;
   std::string m_path;            // the file the finished recording replaces
   std::vector<uint8_t> m_bytes;  // the whole file, written in one go by CloseWave
+  std::string m_writeError;
 };

@@ -3,6 +3,7 @@
 
 #include "common/CUtil.h"
 #include "wave/CWave.h"
+#include "wave/Id3Frames.h"
 #include "wave/TagText.h"
 #include "wave/WaveBytes.h"
 
@@ -16,6 +17,10 @@ constexpr uint32_t kMaxInfoNumber = 16;
 constexpr size_t kTitleFromComment = 520;
 constexpr uint64_t kId3HeaderSize = 10;
 constexpr uint64_t kFrameHeaderSize = 10;
+constexpr uint8_t kId3v23 = 3;
+constexpr uint8_t kId3v24 = 4;
+constexpr uint8_t kTagUnsynchronised = 0x80;
+constexpr uint8_t kTagExtendedHeader = 0x40;
 constexpr uint32_t kMaxNumberDigits = 9;
 constexpr int kYearDigits = 4;
 constexpr int kTrackDigits = 4;
@@ -108,18 +113,39 @@ void CWave::ParseInfoList(const uint8_t* contents, uint64_t n) {
 
 void CWave::ParseId3Tag(const uint8_t* tag, uint64_t c) {
   if (c < kId3HeaderSize) return;
+  const uint8_t version = tag[3];
+  // Version 2.2 has three-letter frames of another layout; later ones are unknown.
+  if (version != kId3v23 && version != kId3v24) return;
+  const uint8_t flags = tag[5];
   const uint64_t size = ReadSyncSafe32(tag + 6);
   if (size > c) return;
   // Frames end with the tag, and never beyond the chunk that holds it.
   const uint64_t end = kId3HeaderSize + size < c ? kId3HeaderSize + size : c;
+  // Version 2.3 unsynchronises the whole tag, frame headers included: undone
+  // before the frames are walked. Version 2.4 does it frame by frame.
+  std::vector<uint8_t> restored;
+  if (version == kId3v23 && (flags & kTagUnsynchronised) != 0) {
+    restored.assign(tag, tag + kId3HeaderSize);
+    const std::vector<uint8_t> body = Id3Frames::Resynchronise(tag + kId3HeaderSize, end - kId3HeaderSize);
+    restored.insert(restored.end(), body.begin(), body.end());
+    tag = restored.data();
+  }
+  const uint64_t last = restored.empty() ? end : restored.size();
   uint64_t pos = kId3HeaderSize;
-  while (pos + kFrameHeaderSize <= end) {
+  if ((flags & kTagExtendedHeader) != 0 && pos + 4 <= last) {
+    // 2.3 counts the extended header without its size field, 2.4 with it.
+    pos += version == kId3v23 ? 4 + uint64_t(ReadBe32(tag + pos)) : uint64_t(ReadSyncSafe32(tag + pos));
+  }
+  const bool allUnsynchronised = version == kId3v24 && (flags & kTagUnsynchronised) != 0;
+  while (pos + kFrameHeaderSize <= last && tag[pos] != 0) {
     const uint8_t* frame = tag + pos;
-    const uint32_t frameSize = ReadBe32(frame + 4);
-    if (frameSize > end - pos - kFrameHeaderSize) break;
-    if (frameSize > 0) {
+    const uint32_t frameSize = Id3Frames::FrameSize(version, frame + 4);
+    if (frameSize > last - pos - kFrameHeaderSize) break;
+    const Id3Frames::CBody body =
+        Id3Frames::Contents(version, frame[9], allUnsynchronised, frame + kFrameHeaderSize, frameSize);
+    if (body.m_size > 0) {
       char id[5] = {char(frame[0]), char(frame[1]), char(frame[2]), char(frame[3]), 0};
-      ParseId3Frame(id, frame + kFrameHeaderSize, frameSize);
+      ParseId3Frame(id, body.Data(), body.m_size);
     }
     pos += kFrameHeaderSize + frameSize;
   }

@@ -59,8 +59,7 @@ bool CWave::CreateWave(const char* path) {
   m_newChannels = kChannels;
   m_newBits = kBits;
   AbortWave();
-  char cleaned[CUtil::kCleanNameSize];
-  if (path == nullptr || *path == 0 || CUtil::CleanFileName(cleaned, path) != 0) return false;
+  if (path == nullptr || *path == 0) return false;
   if (!CanReplace(path)) return false;
   try {
     m_bytes.reserve(kTypicalFileSize);
@@ -106,7 +105,8 @@ bool CWave::CloseWave(bool writeTags) {
   const uint64_t length = m_bytes.size();
   PutLe32(m_bytes.data() + kDataSizeAt, m_dataBytes);
   PutLe32(m_bytes.data() + kRiffSizeAt, uint32_t(length - 8));
-  const bool written = CFileReplace::Write(m_path, m_bytes.data(), m_bytes.size());
+  m_writeError.clear();
+  const bool written = CFileReplace::Write(m_path, m_bytes.data(), m_bytes.size(), m_writeError);
   AbortWave();
   return written;
 }

@@ -9,6 +9,7 @@ namespace TagText {
 namespace {
 
 constexpr uint8_t kLatin1Encoding = 0;
+constexpr uint8_t kUtf16BigEndianEncoding = 2;
 constexpr uint8_t kUtf8Encoding = 3;
 constexpr uint32_t kReplacement = 0xFFFD;
 
@@ -80,6 +81,14 @@ std::string DecodeId3(uint8_t encoding, const uint8_t* bytes, size_t count) {
   if (encoding == kLatin1Encoding) return Latin1ToUtf8(bytes, count);
   // UTF-8 frames end their text with a NUL, which must not pass it off as UTF-16.
   if (encoding == kUtf8Encoding) return DecodeUtf8(bytes, count);
+  // Big-endian UTF-16 without a byte-order mark: given the mark the decoder
+  // reads it by (a text that carries its own mark keeps it).
+  const bool marked = count >= 2 && ((bytes[0] == 0xFE && bytes[1] == 0xFF) || (bytes[0] == 0xFF && bytes[1] == 0xFE));
+  if (encoding == kUtf16BigEndianEncoding && !marked && count > 0) {
+    std::vector<uint8_t> withMark = {0xFE, 0xFF};
+    withMark.insert(withMark.end(), bytes, bytes + count);
+    return DecodeTagText(withMark.data(), withMark.size());
+  }
   return DecodeTagText(bytes, count);
 }
 

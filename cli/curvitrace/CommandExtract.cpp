@@ -44,8 +44,9 @@ int RunExtract(int argc, char** argv) {
   }
   std::string message;
   if (!CTracerFiles::CheckFiles(arguments, true, message)) return Fail(message.c_str());
-  const QImage picture = DecodePictureFile(QString::fromStdString(arguments.m_input));
-  if (picture.isNull()) return Fail(kCannotLoad);
+  std::string why;
+  const QImage picture = DecodePictureFile(arguments.m_input, why);
+  if (picture.isNull()) return Fail((std::string(kCannotLoad) + " " + why).c_str());
   if (!CTracerFiles::CheckBox(arguments, picture.size(), message)) return Fail(message.c_str());
 
   auto chart = std::make_unique<CTraceChart>();

@@ -3,6 +3,7 @@
 #include "cli/curvitrace/CTracerOutputs.h"
 #include "cli/curvitrace/Commands.h"
 #include "common/CalibrationText.h"
+#include "common/picture/CPictureWriter.h"
 #include "tracer/chart/CTraceChart.h"
 
 #include <cstdio>
@@ -24,6 +25,10 @@ int RunRender(int argc, char** argv) {
   if (!CTracerFiles::CheckFiles(arguments, false, message)) {
     std::fprintf(stderr, "%s\n", message.c_str());
     return kExitFailure;
+  }
+  if (!CPictureWriter::CanSave(arguments.m_output)) {
+    std::fprintf(stderr, "render: -o needs a picture name ending in .png or .bmp: %s\n", arguments.m_output.c_str());
+    return kExitUsage;
   }
   auto chart = std::make_unique<CTraceChart>();
   if (!chart->ReadCalibrationIntoChart(arguments.m_input.c_str())) {

@@ -1,7 +1,17 @@
 #include "cli/phonometrica/CCommandLine.h"
 
+#include "common/picture/CFileKind.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+namespace {
+constexpr const char* kForce = "--force";
+}  // namespace
 
 int CCommandLine::Parse(COptionParser& parser, const char* command, const char* synopsis, int argc, char** argv,
                         size_t operands) {
@@ -14,6 +24,8 @@ int CCommandLine::Parse(COptionParser& parser, const char* command, const char* 
   if (!parser.Parse(argc, argv) || !parser.TakeOperands(operands)) {
     return Fail(command, parser);
   }
+  // As cp: a file the user may not write is replaced only when asked for.
+  CFileKind::ReplaceReadOnly(parser.Has(kForce), parser.Declares(kForce) ? kForce : nullptr);
   return 0;
 }
 
@@ -43,4 +55,39 @@ bool CCommandLine::CheckRange(double fMin, double fMax, std::string& message) {
                 fMin, fMax, kMinFrequency, kMaxFrequency);
   message = text;
   return false;
+}
+
+bool CCommandLine::CheckGate(const char* option, double gateMs, bool zeroUngated, std::string& message) {
+  if ((zeroUngated && gateMs == 0.0) || (gateMs >= kMinGateMs && gateMs <= kMaxGateMs)) return true;
+  char text[256];
+  std::snprintf(text, sizeof text,
+                "%s wants %sa window from %g to %g ms, not %g ms (a shorter one holds too few samples)", option,
+                zeroUngated ? "0 (ungated) or " : "", kMinGateMs, kMaxGateMs, gateMs);
+  message = text;
+  return false;
+}
+
+namespace {
+bool g_standardOutputClosed = false;
+}  // namespace
+
+void CCommandLine::HoldStandardStreams() {
+  for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    if (fd == STDOUT_FILENO) g_standardOutputClosed = true;
+    const int held = ::open("/dev/null", O_RDONLY);
+    if (held >= 0 && held != fd) {
+      ::dup2(held, fd);
+      ::close(held);
+    }
+  }
+}
+
+int CCommandLine::FinishStandardOutput(const char* command, int status) {
+  errno = 0;
+  const bool flushed = std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
+  const int error = errno;
+  if (flushed || (status != 0 && status != kSuspectResult)) return status;
+  const std::string why = g_standardOutputClosed ? "it is closed" : error != 0 ? std::strerror(error) : "write error";
+  return Report(command, "cannot write standard output: " + why, 1);
 }

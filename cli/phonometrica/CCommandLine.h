@@ -2,6 +2,7 @@
 // What every command does with its options: parse them, answer --help, and
 // report a bad command line (exit status 2).
 
+#include "analysis/CResponseBuilder.h"
 #include "cli/phonometrica/COptionParser.h"
 
 #include <string>
@@ -30,4 +31,21 @@ class CCommandLine {
   static constexpr double kMaxFrequency = 24000.0;  // half the engine's rate
   // False, with the range message, for a range outside those limits.
   static bool CheckRange(double fMin, double fMax, std::string& message);
+
+  // A gate on the impulse response must hold a few samples: a shorter one
+  // leaves nothing to transform.
+  static constexpr double kMinGateMs = 0.1;  // 4.8 samples at 48000 Hz
+  static constexpr double kMaxGateMs = CResponseBuilder::kUngatedMs;
+  // False, with a message naming `option`, for a gate outside those limits
+  // (0 is "ungated" where `zeroUngated`).
+  static bool CheckGate(const char* option, double gateMs, bool zeroUngated, std::string& message);
+
+  // Before any command: a standard stream the caller closed is held open on
+  // /dev/null for reading, so that no file opened later takes its number (and
+  // writes to standard output fail instead of landing in that file).
+  static void HoldStandardStreams();
+  // After a command: standard output flushed and checked. A command that ended
+  // well (0, or kSuspectResult) but could not write its standard output ends
+  // with status 1 after a message; other statuses are kept.
+  static int FinishStandardOutput(const char* command, int status);
 };

@@ -42,6 +42,12 @@ bool COptionParser::Parse(int argc, char** argv) {
         return false;
       }
       value = argv[++i];
+      // "--csv --force": the value forgotten, the next option taken for a file name.
+      if (value.compare(0, 2, "--") == 0) {
+        m_error = std::string("missing value after ") + argv[i - 1] + " (" + value + " is an option; write ./" + value +
+                  " for a file of that name)";
+        return false;
+      }
     }
     m_given.emplace_back(optionSpec->m_name, value);
   }

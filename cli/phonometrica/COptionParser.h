@@ -21,13 +21,16 @@ class COptionParser {
   static constexpr const char* kEndOfOptions = "--";
 
   // argv[0] is the first argument after the command's name. False, with
-  // Error() set, on an unknown option or a missing value. Arguments that are
+  // Error() set, on an unknown option or a missing value (a value that starts
+  // with "--" is taken for a forgotten one). Arguments that are
   // not options (file names; everything after "--") are kept as operands.
   bool Parse(int argc, char** argv);
   const std::vector<std::string>& Operands() const { return m_operands; }
   // False, with Error() set, when more than `most` operands were given.
   bool TakeOperands(size_t most);
   bool Has(const char* name) const;
+  // Whether the command accepts the option at all.
+  bool Declares(const char* name) const { return Find(name) != nullptr; }
   // The option's text, or `fallback` when it was not given.
   const char* Text(const char* name, const char* fallback = nullptr) const;
   // The option as a number (`fallback` when not given); false, with Error()

@@ -4,9 +4,10 @@
 
 #include "common/picture/CFileReplace.h"
 
-bool CRawSamples::WriteFile(const char* path, const int16_t* samples, int32_t count, std::string& error) {
+bool CRawSamples::WriteFile(const char* path, const int16_t* samples, int32_t count, std::string& error,
+                            CFileReplace::EDash dash) {
   return CFileReplace::Write(
-      path, CFileReplace::EDash::File,
+      path, dash,
       [&](FILE* stream) {
         bool ok = true;
         for (int32_t n = 0; ok && n < count; ++n) {

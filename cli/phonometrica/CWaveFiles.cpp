@@ -27,9 +27,11 @@ bool CWaveFiles::IsWavName(const char* path) {
   return length >= 4 && CUtil::CompareNoCase(path + length - 4, ".wav") == 0;
 }
 
-bool CWaveFiles::WritePlain(const char* path, const int16_t* samples, int32_t count) {
+bool CWaveFiles::WritePlain(const char* path, const int16_t* samples, int32_t count, std::string& error) {
   auto wave = std::make_unique<CWave>();
-  return CRecordingFile::WritePlain(*wave, path, samples, count);
+  if (CRecordingFile::WritePlain(*wave, path, samples, count)) return true;
+  error = wave->WriteError().empty() ? std::string("cannot write ") + path : wave->WriteError();
+  return false;
 }
 
 int CWaveFiles::LoadForAnalysis(const char* command, COptionParser& parser, const char* path, CWave& wave,
@@ -37,13 +39,16 @@ int CWaveFiles::LoadForAnalysis(const char* command, COptionParser& parser, cons
   constexpr int kRefused = 2;
   loaded = CRecordingFile::Load(path, wave, parser.Has("--force"));
   if (loaded.result != CRecordingFile::ELoad::Accepted) {
-    std::fprintf(stderr, "%s\n", loaded.message.c_str());
+    std::fprintf(stderr, "%s\n", loaded.reason.c_str());
     return kRefused;
   }
   fMin = loaded.fMin;
   fMax = loaded.fMax;
   if (!parser.Number("--fmin", fMin, fMin) || !parser.Number("--fmax", fMax, fMax))
     return CCommandLine::Fail(command, parser);
+  // The default range would be a guess.
+  if (!loaded.rangeProblem.empty() && !(parser.Has("--fmin") && parser.Has("--fmax")))
+    return CCommandLine::Report(command, loaded.rangeProblem + ": give --fmin and --fmax", kRefused);
   std::string message;
   if (!CCommandLine::CheckRange(fMin, fMax, message)) return CCommandLine::Report(command, message, kRefused);
   return 0;

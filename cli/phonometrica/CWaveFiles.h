@@ -2,6 +2,7 @@
 // WAV files written by the commands: a measurement saved as Save Audio File does,
 // and the plain measurement signal.
 #include <cstdint>
+#include <string>
 
 #include "wave/CRecordingFile.h"
 
@@ -16,7 +17,8 @@ class CWaveFiles {
                               double fMin, double fMax);
   // True when path names a ".wav" file (any letter case).
   static bool IsWavName(const char* path);
-  static bool WritePlain(const char* path, const int16_t* samples, int32_t count);
+  // False with `error` ("cannot write PATH: reason") when it could not be written.
+  static bool WritePlain(const char* path, const int16_t* samples, int32_t count, std::string& error);
 
   // A recording for analysis: checked as Load Audio File does (--force skips the
   // length and artist checks), its range from the title unless --fmin/--fmax say

@@ -1,7 +1,10 @@
 // phonometrica-cli analyse: a saved recording checked as Load does and replayed
 // through the analysis as a replay does; writes its response points.
 #include <cstdio>
+#include <string>
+#include <vector>
 
+#include "analysis/CRecordingCheck.h"
 #include "audio/CReplaySession.h"
 #include "cli/phonometrica/CCommandLine.h"
 #include "cli/phonometrica/CCurveOutputs.h"
@@ -20,7 +23,9 @@ constexpr COptionSpec kOwnOptions[] = {
     {"--fmin", nullptr, true, "start frequency in Hz (from the recording's title)"},
     {"--fmax", nullptr, true, "end frequency in Hz (from the recording's title)"},
     {"--csv", nullptr, true, "file for the response points (standard output when not given or -)"},
-    {"--force", nullptr, false, "skip the length and artist checks (mono 16-bit 48000 Hz still needed)"},
+    {"--force", nullptr, false,
+     "skip the length and artist checks (mono 16-bit 48000 Hz still needed); replace outputs that are read-only to "
+     "you"},
 };
 constexpr auto kOptions = CGraphOutput::WithOptions(kOwnOptions);
 
@@ -31,6 +36,36 @@ bool CheckFiles(const char* path, const char* csv, const CGraphOutput& output, s
   CFileChecks::AddGraphFiles(plan, output);
   if (csv != nullptr) plan.Output(csv, "--csv", CFileReplace::EDash::StandardOutput);
   return plan.Check(message);
+}
+
+// What the recording holds that the replay cannot measure: 0 to go on, or the
+// exit status after the reason. The title's range is named where a sweep of
+// another range would be the cause.
+int CheckRecording(const char* command, const CWavSamples& samples, double fMin, double fMax,
+                   CRecordingFindings& findings) {
+  findings = CRecordingCheck::Examine(samples.samples.get(), samples.count, fMin, fMax);
+  std::string refusal = CRecordingCheck::ReplayRefusal(findings);
+  if (refusal.empty()) return 0;
+  if (findings.m_error == EAnalysisError::NoSweep) {
+    char range[128];
+    std::snprintf(range, sizeof range, " (analysed as %g Hz to %g Hz: --fmin and --fmax give the range)", fMin, fMax);
+    refusal += range;
+  }
+  return CCommandLine::Report(command, refusal, kRefused);
+}
+
+// The curve is written; what makes it suspect is said, with exit status 4.
+int ReportSuspects(const char* command, const CRecordingFindings& findings, const CReplaySession& session, double fMin,
+                   double fMax) {
+  static double levels[ResponseCurve::kMaxPoints];
+  const int32_t count = session.PointCount();
+  for (int32_t k = 0; k < count; ++k)
+    levels[k] = session.Graph().RawPoint(k);
+  if (count == 0) return CCommandLine::Report(command, "the replay gave no point of the curve", 1);
+  const std::vector<std::string> warnings = CRecordingCheck::ReplayWarnings(findings, levels, count, fMin, fMax);
+  for (const std::string& warning : warnings)
+    CCommandLine::Report(command, warning, CCommandLine::kSuspectResult);
+  return warnings.empty() ? 0 : CCommandLine::kSuspectResult;
 }
 
 }  // namespace
@@ -60,6 +95,9 @@ int RunAnalyseCommand(int argc, char** argv) {
     return CCommandLine::Report(kCommand, output.Error(), 1);
   CCommandLine::Warn(kCommand, output.Warnings());
 
+  CRecordingFindings findings;
+  if (const int refused = CheckRecording(kCommand, loaded.samples, fMin, fMax, findings)) return refused;
+
   CReplaySession session;
   if (!session.Run(std::move(loaded.samples.samples), loaded.samples.count))
     return CCommandLine::Report(kCommand, session.Error(), 1);
@@ -68,7 +106,6 @@ int RunAnalyseCommand(int argc, char** argv) {
   const std::string name = wave.m_album[0] != '\0' ? std::string(wave.m_album) : title;
   CCurveOutputs::Take(session.Graph(), curve);
   if (!CCurveOutputs::Write(kCommand, output, curve, fMin, fMax, name, title, csv != nullptr ? csv : "-")) return 1;
-  const int32_t points = session.PointCount();
-  std::fprintf(stderr, "%d points from %g Hz to %g Hz\n", points, fMin, fMax);
-  return points == ResponseCurve::kMaxPoints ? 0 : 1;
+  std::fprintf(stderr, "%d points from %g Hz to %g Hz\n", session.PointCount(), fMin, fMax);
+  return ReportSuspects(kCommand, findings, session, fMin, fMax);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/phonometrica/CCommandLine.h"
+#include "cli/phonometrica/CDisplayText.h"
 #include "cli/phonometrica/Commands.h"
 #include "common/picture/CFileKind.h"
 #include "wave/CRecordingFile.h"
@@ -15,6 +16,7 @@ namespace {
 
 constexpr const char* kCommand = "info";
 constexpr int kRefused = 2;
+constexpr uint64_t kRiffHeadBytes = 8;  // "RIFF" and the size, which the size leaves out
 
 constexpr COptionSpec kOptions[] = {
     {"--no-id3", nullptr, false, "leave the ID3 tag unread"},
@@ -33,40 +35,50 @@ std::string Number(double value, const char* format = "%.17g") {
   return text;
 }
 
-std::string JsonText(const std::string& text) {
-  std::string out = "\"";
-  for (const unsigned char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-      out += escaped;
-    } else {
-      out += static_cast<char>(c);
-    }
+// Where the header's sizes disagree with the file, in words; empty when they agree.
+std::string Disagreements(const CWave& wave, uint64_t frameBytes) {
+  std::string notes;
+  const auto note = [&notes](const std::string& text) { notes += (notes.empty() ? "" : "; ") + text; };
+  if (wave.m_dataSize != wave.m_dataHeld) {
+    note("the header states " + std::to_string(wave.m_dataSize) + " data bytes" +
+         (frameBytes != 0 ? " (" + std::to_string(wave.m_dataSize / frameBytes) + " samples)" : std::string()) +
+         ", the file holds " + std::to_string(wave.m_dataHeld));
   }
-  return out + "\"";
+  if (frameBytes != 0 && wave.m_blockAlign != frameBytes) {
+    note("the header's block align is " + std::to_string(wave.m_blockAlign) + ", a frame of these samples is " +
+         std::to_string(frameBytes) + " bytes");
+  }
+  if (uint64_t(wave.m_riffSize) + kRiffHeadBytes != wave.m_fileSize) {
+    note("the header states a file of " + std::to_string(uint64_t(wave.m_riffSize) + kRiffHeadBytes) +
+         " bytes, it is " + std::to_string(wave.m_fileSize));
+  }
+  return notes;
 }
 
 std::vector<CField> Describe(const CWave& wave, const CRecordingFile::CLoaded& loaded) {
   std::vector<CField> fields;
-  const uint32_t frameBytes = wave.m_blockAlign != 0 ? wave.m_blockAlign : 1;
-  const uint32_t samples = wave.m_dataSize / frameBytes;
+  // What the samples take, from the format; the header's block align may be wrong.
+  const uint64_t frameBytes = uint64_t(wave.m_channels) * ((wave.m_bitsPerSample + 7u) / 8u);
   fields.push_back({"format_tag", Number(wave.m_formatTag, "%.0f"), true});
   fields.push_back({"channels", Number(wave.m_channels, "%.0f"), true});
   fields.push_back({"sample_rate_hz", Number(wave.m_sampleRate, "%.0f"), true});
   fields.push_back({"bits_per_sample", Number(wave.m_bitsPerSample, "%.0f"), true});
-  fields.push_back({"samples", Number(samples, "%.0f"), true});
-  if (wave.m_sampleRate != 0)
-    fields.push_back({"duration_s", Number(static_cast<double>(samples) / wave.m_sampleRate, "%.3f"), true});
+  fields.push_back({"data_bytes", std::to_string(wave.m_dataHeld), true});
+  if (frameBytes != 0) {
+    const uint64_t samples = wave.m_dataHeld / frameBytes;
+    fields.push_back({"samples", std::to_string(samples), true});
+    if (wave.m_sampleRate != 0)
+      fields.push_back({"duration_s", Number(static_cast<double>(samples) / wave.m_sampleRate, "%.3f"), true});
+  }
+  const std::string disagreements = Disagreements(wave, frameBytes);
+  if (!disagreements.empty()) fields.push_back({"header_disagrees", disagreements, false});
   if (wave.m_title[0] != '\0') {
     double fMin = 0.0;
     double fMax = 0.0;
-    CRecordingFile::RangeFromTitle(wave.m_title, fMin, fMax);
-    fields.push_back({"range_fmin_hz", Number(fMin, "%g"), true});
-    fields.push_back({"range_fmax_hz", Number(fMax, "%g"), true});
+    if (CRecordingFile::RangeFromTitle(wave.m_title, fMin, fMax)) {
+      fields.push_back({"range_fmin_hz", Number(fMin, "%g"), true});
+      fields.push_back({"range_fmax_hz", Number(fMax, "%g"), true});
+    }
   }
   const struct {
     const char* name;
@@ -94,21 +106,27 @@ std::vector<CField> Describe(const CWave& wave, const CRecordingFile::CLoaded& l
   fields.push_back({"tags", std::to_string(wave.m_tagCount), true});
   const bool accepted = loaded.result == CRecordingFile::ELoad::Accepted;
   fields.push_back({"accepted", accepted ? "true" : "false", true});
-  if (!accepted) fields.push_back({"refusal", loaded.message, false});
+  if (!accepted) fields.push_back({"refusal", loaded.reason, false});
   return fields;
 }
 
-void Print(const std::vector<CField>& fields, bool json) {
+// Tag texts come as the file holds them: made valid UTF-8 (with a field that
+// says so when bytes were replaced) and, on a terminal's lines, escaped.
+void Print(std::vector<CField> fields, bool json) {
+  bool replaced = false;
+  for (CField& field : fields)
+    if (!field.m_number) field.m_value = CDisplayText::ValidUtf8(field.m_value, replaced);
+  if (replaced) fields.push_back({"invalid_utf8_replaced", "true", true});
   if (!json) {
     for (const CField& field : fields)
-      std::printf("%s: %s\n", field.m_name.c_str(), field.m_value.c_str());
+      std::printf("%s: %s\n", field.m_name.c_str(), CDisplayText::Escaped(field.m_value).c_str());
     return;
   }
   std::printf("{");
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const CField& field = fields[i];
-    std::printf("%s%s: %s", i == 0 ? "" : ", ", JsonText(field.m_name).c_str(),
-                field.m_number ? field.m_value.c_str() : JsonText(field.m_value).c_str());
+    std::printf("%s%s: %s", i == 0 ? "" : ", ", CDisplayText::Json(field.m_name).c_str(),
+                field.m_number ? field.m_value.c_str() : CDisplayText::Json(field.m_value).c_str());
   }
   std::printf("}\n");
 }

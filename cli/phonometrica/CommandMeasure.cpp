@@ -36,6 +36,7 @@ constexpr COptionSpec kOwnOptions[] = {
     {"--wav", nullptr, true, "file for the recording as WAV with its tags, as Save Audio File writes it"},
     {"--response", nullptr, true, "file for the deconvolved response: frequency_hz,level_db,phase_deg"},
     {"--response-gate", nullptr, true, "gate of --response in ms after the impulse response's peak"},
+    {"--force", nullptr, false, "replace outputs that are read-only to you"},
 };
 constexpr auto kOptions = CGraphOutput::WithOptions(kOwnOptions);
 
@@ -178,8 +179,8 @@ int RunMeasureCommand(int argc, char** argv) {
   if (!parser.Number("--response-gate", 0.0, responseGateMs)) {
     return CCommandLine::Fail(kCommand, parser);
   }
-  if (responseGateMs < 0.0 || responseGateMs > 500.0) {
-    return CCommandLine::Report(kCommand, "--response-gate wants 0 (ungated) to 500 ms", CCommandLine::kUsageError);
+  if (!CCommandLine::CheckGate("--response-gate", responseGateMs, true, message)) {
+    return CCommandLine::Report(kCommand, message, CCommandLine::kUsageError);
   }
   CGraphOutput output;
   if (!output.Read(parser)) {

@@ -29,7 +29,6 @@
 namespace {
 
 constexpr int kRefused = 2;
-constexpr double kMaxGateMs = CResponseBuilder::kUngatedMs;
 constexpr int32_t kSmoothings[] = {1, 3, 6, 12, 24, 48};
 constexpr int32_t kMaxPoints = 100000;
 constexpr int32_t kMaxPerOctave = 960;
@@ -65,7 +64,9 @@ constexpr COptionSpec kOptions[] = {
     {"--csd-step", nullptr, true, "ms between slices (the slices span the first 60 % of the window)"},
     {"--spectrogram", nullptr, true, "file for the spectrogram of the impulse response: CSV, PNG or SVG"},
     {"--correct-drift", nullptr, false, "resample the recording onto the playback clock before the analysis"},
-    {"--force", nullptr, false, "skip the length and artist checks (mono 16-bit 48000 Hz still needed)"},
+    {"--force", nullptr, false,
+     "skip the length and artist checks (mono 16-bit 48000 Hz still needed); replace outputs that are read-only to "
+     "you"},
 };
 
 struct CRequest {
@@ -115,9 +116,7 @@ bool ReadRequest(COptionParser& parser, CRequest& r, std::string& error) {
       !parser.Number("--ir-length", CResponseBuilder::kIrLengthMs, r.m_irLengthMs)) {
     return Fail(error, parser.Error());
   }
-  if (parser.Has("--gate") && !(gate > 0.0 && gate <= kMaxGateMs)) {
-    return Fail(error, "--gate wants a window from above 0 to 500 ms");
-  }
+  if (parser.Has("--gate") && !CCommandLine::CheckGate("--gate", gate, false, error)) return false;
   if (parser.Has("--points") && parser.Has("--ppo")) return Fail(error, "--points and --ppo exclude each other");
   if (parser.Has("--points") && !(points >= 2 && points <= kMaxPoints && points == std::floor(points))) {
     return Fail(error, "--points wants a whole number from 2 to 100000");

@@ -1,5 +1,6 @@
 // phonometrica-cli signal: the measurement signal as a file.
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "audio/MeasurementSignal.h"
@@ -17,7 +18,9 @@ constexpr double kDefaultFMax = 20000.0;
 constexpr COptionSpec kOptions[] = {
     {"--fmin", nullptr, true, "start frequency in Hz (20)"},
     {"--fmax", nullptr, true, "end frequency in Hz (20000)"},
-    {"--output", "-o", true, "file to write: raw signed 16-bit little-endian samples, or a WAV file for a .wav name"},
+    {"--output", "-o", true,
+     "file to write: raw signed 16-bit little-endian samples (- for standard output), or a WAV file for a .wav name"},
+    {"--force", nullptr, false, "replace an output that is read-only to you"},
 };
 
 }  // namespace
@@ -38,8 +41,11 @@ int RunSignalCommand(int argc, char** argv) {
     std::fprintf(stderr, "phonometrica-cli signal: no output file (-o FILE)\n");
     return CCommandLine::kUsageError;
   }
+  // "-" is standard output, as for every other command's text and sample outputs.
+  constexpr auto kDash = CFileReplace::EDash::StandardOutput;
+  const bool toStandardOutput = std::strcmp(path, CFileReplace::kStandardOutput) == 0;
   CFilePlan plan;
-  plan.Output(path, "-o");
+  plan.Output(path, "-o", kDash);
   std::string message;
   if (!plan.Check(message)) {
     std::fprintf(stderr, "phonometrica-cli signal: %s\n", message.c_str());
@@ -54,13 +60,16 @@ int RunSignalCommand(int argc, char** argv) {
                  fMin, fMax);
     return 1;
   }
-  std::string error = std::string("cannot write ") + path;
-  const bool written = CWaveFiles::IsWavName(path) ? CWaveFiles::WritePlain(path, signal->Samples(), length)
-                                                   : CRawSamples::WriteFile(path, signal->Samples(), length, error);
+  std::string error;
+  const bool written = CWaveFiles::IsWavName(path)
+                           ? CWaveFiles::WritePlain(path, signal->Samples(), length, error)
+                           : CRawSamples::WriteFile(path, signal->Samples(), length, error, kDash);
   if (!written) {
     std::fprintf(stderr, "phonometrica-cli signal: %s\n", error.c_str());
     return 1;
   }
-  std::printf("%d samples at %d Hz written to %s\n", length, MeasurementSignal::kRate, path);
+  // With the samples on standard output, the summary goes beside the messages.
+  std::fprintf(toStandardOutput ? stderr : stdout, "%d samples at %d Hz written to %s\n", length, MeasurementSignal::kRate,
+               toStandardOutput ? "standard output" : path);
   return 0;
 }

@@ -2,6 +2,7 @@
 // that only the runs that ask for them load Qt. It draws points it is given; the
 // job comes as CGraphHelper describes it.
 #include "analysis/CResponsePlot.h"
+#include "cli/phonometrica/CCommandLine.h"
 #include "cli/phonometrica/CGraphHelper.h"
 #include "cli/phonometrica/CGraphOutput.h"
 #include "cli/phonometrica/CResponseDrawing.h"
@@ -26,7 +27,7 @@ int main(int argc, char** argv) {
     CRuntimeDirectory::Provide();
     const CResponseDrawing drawing{&CResponsePlot::Save, argv[3], &CViewPlot::SaveCurves,
                                    &CViewPlot::SaveTimeFrequency};
-    return RunResponse(argc - 4, argv + 4, &drawing);
+    return CCommandLine::FinishStandardOutput("response", RunResponse(argc - 4, argv + 4, &drawing));
   }
   constexpr int kFixedArguments = CGraphHelper::kFixedArguments;
   if (argc < kFixedArguments) {

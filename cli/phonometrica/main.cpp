@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "CVersion.h"  // packaging: --version
+#include "cli/phonometrica/CCommandLine.h"
 #include "cli/phonometrica/Commands.h"
 
 namespace {
@@ -27,14 +28,15 @@ void PrintUsage(FILE* stream) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  CCommandLine::HoldStandardStreams();
   if (CVersion::Requested(argc, argv)) return CVersion::Print("phonometrica-cli");  // packaging
   if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
     PrintUsage(argc < 2 ? stderr : stdout);
-    return argc < 2 ? 2 : 0;
+    return argc < 2 ? 2 : CCommandLine::FinishStandardOutput("--help", 0);
   }
   for (const CCommand& command : kCommands) {
     if (std::strcmp(argv[1], command.m_name) == 0) {
-      return command.m_run(argc - 2, argv + 2);
+      return CCommandLine::FinishStandardOutput(command.m_name, command.m_run(argc - 2, argv + 2));
     }
   }
   std::fprintf(stderr, "phonometrica-cli: unknown command '%s'\n", argv[1]);

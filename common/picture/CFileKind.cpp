@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -27,6 +28,10 @@ CHeldPipes& HeldPipes() {
   static CHeldPipes pipes;
   return pipes;
 }
+
+// Set once by a command before its work, read afterwards.
+std::atomic<bool> g_replaceReadOnly{false};
+std::atomic<const char*> g_replaceOption{nullptr};
 
 std::string DirectoryOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -156,7 +161,20 @@ bool CFileKind::CheckOutput(const std::string& path, EOutput& kind, std::string&
     why = std::string("cannot create a file in ") + dir + ": " + std::strerror(errno);
     return false;
   }
+  // The rename would replace it, but the user was not allowed to change it.
+  if (::access(resolved.c_str(), F_OK) == 0 && ::access(resolved.c_str(), W_OK) != 0 && errno == EACCES &&
+      !g_replaceReadOnly.load()) {
+    const char* option = g_replaceOption.load();
+    why = std::string(std::strerror(EACCES)) + ": the file is read-only to you" +
+          (option != nullptr ? std::string(" (") + option + " replaces it)" : std::string());
+    return false;
+  }
   return true;
+}
+
+void CFileKind::ReplaceReadOnly(bool replace, const char* option) {
+  g_replaceReadOnly.store(replace);
+  g_replaceOption.store(option);
 }
 
 int CFileKind::TakeHeldPipe(const std::string& path) {

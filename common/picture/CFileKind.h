@@ -28,7 +28,13 @@ class CFileKind {
   // True when path can be written as an output; `kind` says how, `resolved` is the
   // file written (links followed). Nothing is created or changed; a FIFO's reader
   // is found by opening it for writing, and that descriptor is held for the writer.
+  // An existing file the user may not write is refused, as cp refuses it, unless
+  // ReplaceReadOnly allowed it.
   static bool CheckOutput(const std::string& path, EOutput& kind, std::string& resolved, std::string& why);
+  // For the rest of the process: whether an existing file the user may not write
+  // is replaced all the same (the user asked for it), and the option that asks
+  // for it, named in the refusal (nullptr: none).
+  static void ReplaceReadOnly(bool replace, const char* option);
   // The descriptor CheckOutput holds for the FIFO path names, now the caller's;
   // -1 when none is held.
   static int TakeHeldPipe(const std::string& path);

@@ -1,7 +1,9 @@
 #include "common/picture/CFileReplace.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +19,17 @@ namespace {
 constexpr mode_t kNewFileMode = 0666;  // narrowed by the umask, as for any new file
 constexpr int kNameTries = 100;
 
+// The target's name with `suffix`, its own part cut so that the whole stays
+// within the longest name a directory entry may have (a target of 250 bytes
+// is a valid name; with the suffix it would not be).
+std::string SiblingName(const std::string& target, const char* suffix) {
+  const std::size_t slash = target.rfind('/');
+  const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  const std::size_t room = NAME_MAX - std::strlen(suffix);
+  const std::size_t kept = std::min(target.size() - nameStart, room);
+  return target.substr(0, nameStart + kept) + suffix;
+}
+
 // A new, uniquely named file beside the target, made with the usual mode (the
 // umask applies at creation, so nothing process-wide is changed for it).
 int CreateSibling(const std::string& target, std::string& name) {
@@ -25,7 +38,7 @@ int CreateSibling(const std::string& target, std::string& name) {
   for (int i = 0; i < kNameTries; ++i) {
     char suffix[48];
     std::snprintf(suffix, sizeof suffix, ".%d.%x%x", static_cast<int>(::getpid()), salt, serial.fetch_add(1));
-    name = target + suffix;
+    name = SiblingName(target, suffix);
     const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kNewFileMode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
@@ -68,8 +81,12 @@ CFileReplace::~CFileReplace() {
   if (!m_temporary.empty()) ::unlink(m_temporary.c_str());
 }
 
+std::string CFileReplace::Subject() const {
+  return m_dash == EDash::StandardOutput && m_path == kStandardOutput ? "standard output" : m_path;
+}
+
 bool CFileReplace::Fail(const std::string& why) {
-  m_error = "cannot write " + m_path + ": " + why;
+  m_error = "cannot write " + Subject() + ": " + why;
   return false;
 }
 
@@ -143,7 +160,7 @@ bool CFileReplace::Commit() {
 
 bool CFileReplace::Write(const std::string& path, const void* data, std::size_t size, std::string& error) {
   if (data == nullptr && size != 0) {
-    error = "cannot write " + path;
+    error = "cannot write " + path + ": nothing to write";
     return false;
   }
   return Write(
@@ -153,8 +170,20 @@ bool CFileReplace::Write(const std::string& path, const void* data, std::size_t 
 bool CFileReplace::Write(const std::string& path, EDash dash, const std::function<bool(FILE*)>& writer,
                          std::string& error) {
   CFileReplace file(path, dash);
-  const bool ok = file.Open() && writer(file.Stream()) && file.Commit();
-  if (!ok) error = file.Error().empty() ? "cannot write " + path : file.Error();
+  if (!file.Open()) {
+    error = file.Error();
+    return false;
+  }
+  errno = 0;
+  if (!writer(file.Stream())) {
+    // The reason of the write that failed ("No space left on device"), when it left one.
+    const int saved = errno;
+    file.Fail(saved != 0 ? std::strerror(saved) : "the data could not be written");
+    error = file.Error();
+    return false;
+  }
+  const bool ok = file.Commit();
+  if (!ok) error = file.Error();
   return ok;
 }
 

@@ -33,7 +33,7 @@ class CFileReplace {
   std::string ReleaseToName();
   // Flushes and, for a replaced file, renames; false (nothing replaced) on error.
   bool Commit();
-  // "cannot write PATH: reason".
+  // "cannot write PATH: reason" ("cannot write standard output: reason").
   const std::string& Error() const { return m_error; }
 
   // The whole of data as the file path.
@@ -46,6 +46,8 @@ class CFileReplace {
  private:
   bool Fail(const std::string& why);
   bool FailErrno();
+  // The path, or "standard output" for "-" taken as that.
+  std::string Subject() const;
 
   std::string m_path;
   EDash m_dash;

@@ -50,9 +50,14 @@ std::string CPictureWriter::WithoutExtension(const std::string& path) {
   return dot == std::string::npos ? path : path.substr(0, dot);
 }
 
+bool CPictureWriter::CanSave(const std::string& path) {
+  const std::string ext = Extension(path);
+  return (SameTextNoCase(ext, kPng) || SameTextNoCase(ext, kBmp)) && path.size() <= kMaxPathLength;
+}
+
 CPictureWriter::Result CPictureWriter::SaveByExtension(const QImage& image, const std::string& path) {
   const std::string ext = Extension(path);
-  if (!SameTextNoCase(ext, kPng) && !SameTextNoCase(ext, kBmp)) return Result::Refused;
+  if (!CanSave(path)) return Result::Refused;
   return Save(image, WithoutExtension(path), ext);
 }
 

@@ -16,12 +16,14 @@ class CPictureWriter {
     WriteFailed,  // encoding or writing failed; an older file is untouched
   };
 
-  static constexpr std::size_t kMaxPathLength = 259;
+  static constexpr std::size_t kMaxPathLength = 4095;  // PATH_MAX less its NUL
   // Qt's PNG quality 0 is zlib's strongest compression: same pixels, fewest bytes.
   static constexpr int kPngQuality = 0;
 
   // The extension of path ("png" or "bmp", any case) chooses the format.
   static Result SaveByExtension(const QImage& image, const std::string& path);
+  // Whether SaveByExtension takes that name, known before any picture is made.
+  static bool CanSave(const std::string& path);
 
   // Saves under base + "." + ext; a base that already ends with "." + ext loses that
   // ending (curve.png.png is saved as curve.png); an empty ext means "bmp".

@@ -375,4 +375,184 @@ TEST_F(CliFiles, ProgressOnATerminal) {
   EXPECT_NE(run.m_stdout.find("1001 points from 20 Hz to 20000 Hz"), std::string::npos);
 }
 
+// Names and writes: long names, "-" and forgotten values, full or closed
+// standard output, the reason of a failed write, names other systems refuse,
+// a file the user may not write.
+TEST_F(CliFiles, NamesAndWritesGiveTheirReason) {
+  fs::copy_file(Take(), Path("take.wav"));
+  const std::string sh = "/bin/sh";
+  const std::string name245 = std::string(241, 'n') + ".csv";
+  const std::string name255 = std::string(251, 'n') + ".csv";
+  WriteFileBytes(Path("mic?.txt"), "20\t1.0\r\n20000\t1.0\r\n");
+  for (const char* odd : {"mic:A.txt", "mic \"B\".txt", "mic|<*>.txt", "tab\tmic.txt", "new\nmic.txt"})
+    fs::copy_file(Path("mic?.txt"), Path(odd));
+  WriteFileBytes(Path("big.csv"), kOld);
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string says;
+  };
+  const Case cases[] = {
+      {{kPhono, "analyse", "take.wav", "--force", "--csv", name245}, 0, "1001 points"},
+      {{kPhono, "analyse", "take.wav", "--force", "--csv", name255}, 0, "1001 points"},
+      {{kTracer, "render", "mic?.txt", "-o", std::string(251, 'r') + ".png"}, 0, ""},
+      {{kPhono, "analyse", "take.wav", "--csv", "--force"},
+       2,
+       "missing value after --csv (--force is an option; write ./--force for a file of that name)"},
+      {{sh, "-c", kPhono + " info take.wav > /dev/full"},
+       1,
+       "info: cannot write standard output: No space left on device"},
+      {{sh, "-c", kPhono + " info take.wav >&-"}, 1, "info: cannot write standard output: it is closed"},
+      {{sh, "-c", kPhono + " devices > /dev/full"},
+       1,
+       "devices: cannot write standard output: No space left on device"},
+      {{sh, "-c", kPhono + " analyse take.wav --force > /dev/full"},
+       1,
+       "cannot write standard output: No space left on device"},
+      {{sh, "-c", kPhono + " signal -o - > /dev/full"}, 1, "cannot write standard output: No space left on device"},
+      // A file system that takes no more: the reason, and the earlier file kept.
+      {{sh, "-c", "trap '' XFSZ; ulimit -f 8; exec " + kPhono + " analyse take.wav --force --csv big.csv"},
+       1,
+       "cannot write big.csv: File too large"},
+      {{kPhono, "analyse", "take.wav", "--force", "--calib", "mic?.txt", "--csv", "m1.csv"}, 0, "1001 points"},
+      {{kPhono, "analyse", "take.wav", "--force", "--calib", "mic:A.txt", "--csv", "m2.csv"}, 0, "1001 points"},
+      {{kPhono, "analyse", "take.wav", "--force", "--calib", "mic \"B\".txt", "--csv", "m3.csv"}, 0, "1001 points"},
+      {{kTracer, "render", "mic|<*>.txt", "-o", "chart \"B\" :?.png"}, 0, ""},
+      {{kTracer, "render", "tab\tmic.txt", "-o", "tab\tchart.png"}, 0, ""},
+      {{kTracer, "render", "new\nmic.txt", "-o", "new\nchart.png"}, 0, ""},
+  };
+  for (const Case& c : cases) {
+    const CCliRun run = RunCli(c.args, Env(), m_dir);
+    const std::string line = c.args[1] + " " + c.args[2];
+    EXPECT_EQ(run.m_status, c.status) << line << "\n" << run.m_stderr;
+    EXPECT_NE(run.m_stderr.find(c.says), std::string::npos) << line << "\n" << run.m_stderr;
+  }
+  EXPECT_TRUE(fs::exists(Path(name245)) && fs::exists(Path(name255)));
+  EXPECT_TRUE(fs::exists(Path(std::string(251, 'r') + ".png")));
+  EXPECT_TRUE(fs::exists(Path("chart \"B\" :?.png")) && fs::exists(Path("new\nchart.png")));
+  EXPECT_EQ(ReadFileBytes(Path("big.csv")), kOld);
+  const std::string corrected = ReadFileBytes(Path("m2.csv"));
+  EXPECT_EQ(corrected.rfind("index,frequency_hz,level_db,correction_db\n", 0), 0u) << corrected.substr(0, 80);
+
+  // signal -o - writes the samples to standard output, as every other command takes "-".
+  const CCliRun samples = Phono({"signal", "-o", "-"});
+  EXPECT_EQ(samples.m_status, 0) << samples.m_stderr;
+  EXPECT_EQ(samples.m_stdout.size(), 2088004u);
+  EXPECT_TRUE(Says(samples, "written to standard output"));
+  EXPECT_FALSE(fs::exists(Path("-")));
+
+  // A file the user may not write is kept, as cp keeps it, unless --force is given.
+  // Run as an unprivileged user where the test runs as root (root may write anything).
+  const std::string shared = Path("shared");
+  fs::create_directories(shared);
+  ::chmod(m_dir.c_str(), 0755);
+  ::chmod(shared.c_str(), 0777);
+  fs::copy_file(Take(), shared + "/take.wav");
+  ::chmod((shared + "/take.wav").c_str(), 0644);
+  WriteFileBytes(shared + "/ro.csv", kOld);
+  ::chmod((shared + "/ro.csv").c_str(), 0444);
+  std::vector<std::string> asUser;
+  if (::geteuid() == 0) {
+    if (::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "no setpriv to run as another user";
+    asUser = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  }
+  std::vector<std::string> args = asUser;
+  args.insert(args.end(), {kPhono, "analyse", shared + "/take.wav", "--csv", shared + "/ro.csv"});
+  CCliRun run = RunCli(args, Env(), shared);
+  EXPECT_EQ(run.m_status, 2) << run.m_stderr;
+  EXPECT_TRUE(Says(run, "ro.csv: Permission denied: the file is read-only to you (--force replaces it)"))
+      << run.m_stderr;
+  EXPECT_EQ(ReadFileBytes(shared + "/ro.csv"), kOld);
+  args.push_back("--force");
+  run = RunCli(args, Env(), shared);
+  EXPECT_EQ(run.m_status, 0) << run.m_stderr;
+  EXPECT_EQ(ReadFileBytes(shared + "/ro.csv").rfind("index,frequency_hz,level_db\n", 0), 0u);
+}
+
+// Pictures: a damaged JPEG refused, the EXIF orientation applied, TIFF and WebP
+// read, a picture over the decoder's limit named with the limit, a name that is
+// not UTF-8 loaded, a picture format render cannot write refused before the work.
+TEST_F(CliFiles, PicturesAreReadAsAViewerShowsThem) {
+  const std::string convert = "/usr/local/bin/convert";
+  const std::string magick = ::access(convert.c_str(), X_OK) == 0 ? convert : "/usr/bin/convert";
+  if (::access(magick.c_str(), X_OK) != 0) GTEST_SKIP() << "no ImageMagick to write the pictures";
+  Picture("chart.bmp");
+  Picture("portrait.bmp", 250, 1000);
+  const auto make = [&](const std::vector<std::string>& args) {
+    std::vector<std::string> command = {magick};
+    command.insert(command.end(), args.begin(), args.end());
+    ASSERT_EQ(RunCli(command, {}, m_dir).m_status, 0) << args.back();
+  };
+  make({"chart.bmp", "-quality", "90", "photo.jpg"});
+  make({"portrait.bmp", "portrait.jpg"});
+  make({"chart.bmp", "chart.tiff"});
+  make({"chart.bmp", "chart.webp"});
+  // Garbage in the middle of the compressed data.
+  std::string jpeg = ReadFileBytes(Path("photo.jpg"));
+  for (std::size_t i = jpeg.size() / 2; i < jpeg.size() / 2 + 64; ++i)
+    jpeg[i] = static_cast<char>(i * 37);
+  WriteFileBytes(Path("damaged.jpg"), jpeg);
+  // A portrait photo with the EXIF orientation "turn 90 degrees clockwise to view".
+  const std::string exif(
+      "\xff\xe1\x00\x22"
+      "Exif\x00\x00"
+      "II*\x00\x08\x00\x00\x00"
+      "\x01\x00"
+      "\x12\x01\x03\x00\x01\x00\x00\x00\x06\x00\x00\x00"
+      "\x00\x00\x00\x00",
+      36);
+  const std::string portrait = ReadFileBytes(Path("portrait.jpg"));
+  WriteFileBytes(Path("turned.jpg"), portrait.substr(0, 2) + exif + portrait.substr(2));
+  // The chunks of a PNG of 30000 x 30000 pixels (3.4 GB decoded), checksums right, its data cut short.
+  const auto pngChunk = [](const std::string& typeAndData) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (const char c : typeAndData) {
+      crc ^= static_cast<uint8_t>(c);
+      for (int k = 0; k < 8; ++k)
+        crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    crc = ~crc;
+    const uint32_t length = static_cast<uint32_t>(typeAndData.size() - 4);
+    const auto be = [](uint32_t v) {
+      return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                         static_cast<char>(v)};
+    };
+    return be(length) + typeAndData + be(crc);
+  };
+  WriteFileBytes(Path("huge.png"),
+                 std::string("\x89PNG\r\n\x1a\n", 8) +
+                     pngChunk(std::string("IHDR\x00\x00\x75\x30\x00\x00\x75\x30\x08\x06\x00\x00\x00", 17)) +
+                     pngChunk(std::string("IDAT\x78\x9c", 6)) + pngChunk("IEND"));
+  fs::copy_file(Path("chart.bmp"), Path("\xff\xfe chart.bmp"));
+  const std::string kBox = "0,0,999,249";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string says;
+  };
+  const std::string unextracted = "could not extract the curve";  // a white picture: loaded, no curve in it
+  const Case cases[] = {
+      {{"extract", "damaged.jpg", "-o", "d.txt"}, 3, "damaged.jpg is damaged (Corrupt JPEG data"},
+      {{"extract", "photo.jpg", "-o", "p.txt"}, 3, unextracted},
+      {{"extract", "turned.jpg", "--box", kBox, "-o", "t.txt"}, 3, unextracted},
+      {{"extract", "chart.tiff", "-o", "t.txt"}, 3, unextracted},
+      {{"extract", "chart.webp", "-o", "w.txt"}, 3, unextracted},
+      {{"extract", "\xff\xfe chart.bmp", "-o", "u.txt"}, 3, unextracted},
+      {{"extract", "huge.png", "-o", "h.txt"},
+       3,
+       "huge.png is 30000 x 30000 pixels: decoded it would take 3433 MB, more than the "},
+      {{"extract", "notes.txt", "-o", "n.txt"}, 3, "notes.txt is not a picture in a format read here (BMP, "},
+      {{"render", "mic.txt", "-o", "r.jpg"}, 2, "render: -o needs a picture name ending in .png or .bmp: r.jpg"},
+  };
+  WriteFileBytes(Path("notes.txt"), "not a picture\n");
+  WriteFileBytes(Path("mic.txt"), "20\t1.0\r\n20000\t1.0\r\n");
+  for (const Case& c : cases) {
+    const CCliRun run = Tracer(c.args);
+    EXPECT_EQ(run.m_status, c.status) << c.args[1] << "\n" << run.m_stderr;
+    EXPECT_TRUE(Says(run, c.says)) << c.args[1] << "\n" << run.m_stderr;
+    EXPECT_EQ(std::count(run.m_stderr.begin(), run.m_stderr.end(), '\n'), 1) << run.m_stderr;
+  }
+  EXPECT_FALSE(fs::exists(Path("r.jpg")));
+}
+
 }  // namespace

@@ -102,7 +102,7 @@ TEST(CalibrationText, RefusesFilesOutsideTheLimits) {
   EXPECT_FALSE(ReadCalibrationText(dir.Write("empty.txt", "").c_str(), text));
   EXPECT_FALSE(ReadCalibrationText(dir.Write("big.txt", std::string(128001, '1')).c_str(), text));
   EXPECT_TRUE(ReadCalibrationText(dir.Write("max.txt", std::string(128000, '1')).c_str(), text));
-  EXPECT_FALSE(ReadCalibrationText(dir.Write("a?b.txt", "20 1\n").c_str(), text));
+  EXPECT_TRUE(ReadCalibrationText(dir.Write("a?b.txt", "20 1\n").c_str(), text));  // a valid Linux name
   EXPECT_FALSE(ReadCalibrationText((dir / "missing.txt").c_str(), text));
 }
 

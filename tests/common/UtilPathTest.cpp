@@ -60,8 +60,12 @@ TEST(UtilPath, FileSizeAndOpenChecked) {
   FILE* f = CUtil::OpenChecked(file.c_str(), "r");
   ASSERT_NE(f, nullptr);
   fclose(f);
-  const std::string odd = dir.Write("a?b.txt", "x");
-  EXPECT_EQ(CUtil::OpenChecked(odd.c_str(), "r"), nullptr);
+  // Valid Linux names, though other systems refuse them.
+  for (const char* name : {"a?b.txt", "mic:A.txt", "mic \"B\".txt", "t\tab|<>*.txt", "new\nline.txt"}) {
+    FILE* odd = CUtil::OpenChecked(dir.Write(name, "x").c_str(), "r");
+    EXPECT_NE(odd, nullptr) << name;
+    if (odd != nullptr) fclose(odd);
+  }
   EXPECT_EQ(CUtil::OpenChecked((dir / "missing").c_str(), "r"), nullptr);
 }
 

@@ -99,6 +99,6 @@ TEST(CalibrationFileCheck, JudgesWholeFiles) {
   ASSERT_TRUE(std::filesystem::is_regular_file(example));
   EXPECT_EQ(CCalibrationFileCheck::CheckOwnCalibrationFile(example.c_str()), kForeign);
   EXPECT_EQ(CCalibrationFileCheck::CheckOwnCalibrationFile(dir.Path("missing.txt").c_str()), kForeign);
-  TempDir::WriteFile(dir.Path("bad?.txt"), own);
-  EXPECT_EQ(CCalibrationFileCheck::CheckOwnCalibrationFile(dir.Path("bad?.txt").c_str()), kForeign);
+  TempDir::WriteFile(dir.Path("mic?.txt"), own);  // a valid Linux name, read as any other
+  EXPECT_EQ(CCalibrationFileCheck::CheckOwnCalibrationFile(dir.Path("mic?.txt").c_str()), kOwn);
 }

@@ -166,7 +166,8 @@ TEST(CalibrationWriter, RefusedNamesFailWithTheCreateMessage) {
   TempDir dir;
   Writer writer;
   writer.Fill(150);
-  EXPECT_EQ(writer.Write(dir.Path("bad?name.txt")), 0);
+  TempDir::WriteFile(dir.Path("plain"), "a file, not a directory");
+  EXPECT_EQ(writer.Write(dir.Path("plain/mic.txt")), 0);
   EXPECT_EQ(writer.Write(dir.Path("no-such-dir/mic.txt")), 0);
   EXPECT_EQ(writer.Write(dir.Path(std::string(300, 'n'))), 0);
   ASSERT_EQ(writer.m_prompt.History().size(), 3u);

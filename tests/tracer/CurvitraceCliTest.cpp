@@ -63,7 +63,8 @@ TEST(CurvitraceCli, FailuresReportTheMessageAndStatusThree) {
     std::string message;
   };
   const Case cases[] = {
-      {{"extract", dir.Path("notes.png"), "-o", dir.Path("a.txt")}, "Sorry, could not load the image..."},
+      {{"extract", dir.Path("notes.png"), "-o", dir.Path("a.txt")},
+       "Sorry, could not load the image... " + dir.Path("notes.png") + " is not a picture in a format read here ("},
       {{"extract", dir.Path("wide.png"), "-o", dir.Path("a.txt")},
        "Sorry, could not extract the curve... Try to enhance the original graphic image."},
       // (cli) Files are checked before the work, the reason in words.
@@ -75,7 +76,7 @@ TEST(CurvitraceCli, FailuresReportTheMessageAndStatusThree) {
   for (const Case& test : cases) {
     const auto result = CliRunner::Tracer(test.arguments);
     EXPECT_EQ(result.m_status, 3) << test.message;
-    EXPECT_NE(result.m_stderr.find(test.message + "\n"), std::string::npos) << result.m_stderr;
+    EXPECT_NE(result.m_stderr.find(test.message), std::string::npos) << result.m_stderr;
   }
   EXPECT_FALSE(TempDir::Exists(dir.Path("a.txt")));
   EXPECT_EQ(CliRunner::Tracer({"extract", WriteCapture(dir), "--box", "1,2,3", "-o", dir.Path("a.txt")}).m_status, 2);

@@ -111,7 +111,8 @@ TEST(PictureDecode, FourBitPicturesOfOddWidthKeepTheirLastColumn) {
   ExpectTestPicture(DecodePictureFile(QString::fromStdString(dir.Path("four.bmp"))), 0, "4-bit");
 }
 
-TEST(PictureDecode, TransparentPixelsKeepTheirColour) {
+// As a viewer shows them: a chart on a transparent background reads as one on white.
+TEST(PictureDecode, TransparentPixelsAreLaidOnWhite) {
   TempDir dir;
   QImage image(2, 1, QImage::Format_ARGB32);
   image.setPixel(0, 0, qRgba(10, 20, 30, 0));
@@ -120,8 +121,8 @@ TEST(PictureDecode, TransparentPixelsKeepTheirColour) {
   ASSERT_TRUE(image.save(path));
   const QImage decoded = DecodePictureFile(path);
   ASSERT_EQ(decoded.format(), QImage::Format_RGB32);
-  EXPECT_EQ(decoded.pixel(0, 0), qRgb(10, 20, 30));
-  EXPECT_EQ(decoded.pixel(1, 0), qRgb(200, 100, 50));
+  EXPECT_EQ(decoded.pixel(0, 0), qRgb(255, 255, 255));
+  EXPECT_EQ(decoded.pixel(1, 0), qRgb(227, 177, 152));
 }
 
 TEST(PictureDecode, UnreadableFilesGiveNoPicture) {

@@ -190,7 +190,7 @@ TEST(RecordingSave, RefusesWhatIsNotAFinishedMeasurement) {
   EXPECT_EQ(message, "No new capture performed");
   EXPECT_EQ(CRecordingFile::Save(wave, path.c_str(), true, samples.data(), 47999, 20, 20000, "", message),
             CRecordingFile::ESave::NoCapture);
-  const std::string bad = (ScratchDir() / "a?b.wav").string();
+  const std::string bad = (ScratchDir() / "missing" / "x.wav").string();
   EXPECT_EQ(CRecordingFile::Save(wave, bad.c_str(), true, samples.data(), 48000, 20, 20000, "", message),
             CRecordingFile::ESave::CannotCreate);
   EXPECT_EQ(message, "Could not create File!");

@@ -69,17 +69,92 @@ TEST(WaveCommands, AnalyseRefusesAsLoadDoes) {
                                                      wavfix::InfoList({wavfix::InfoEntry("IART", "Other")})}));
   const Outcome refused = Cli("analyse " + Q(dir / "short.wav"));
   EXPECT_EQ(refused.status, 2);
-  EXPECT_EQ(refused.output, "Sorry this file is too short to be a valid 'Phonometrica' file...\n");
+  EXPECT_EQ(refused.output,
+            "Sorry this file is too short to be a valid 'Phonometrica' file: it holds 1.0 s of sound, a recording at "
+            "least 20.8 s\n");
 
   const Outcome forced = Cli("analyse " + Q(dir / "short.wav") + " --force --csv " + Q(dir / "p.csv"));
-  EXPECT_EQ(forced.status, 1) << forced.output;  // replayed, but a second of sound gives no curve
+  // A second of sound holds no sweep: refused with the reason, nothing replayed.
+  EXPECT_EQ(forced.status, 2) << forced.output;
+  EXPECT_EQ(forced.output, "phonometrica-cli analyse: the recording is too short to hold a sweep\n");
 
   wavfix::WriteFile(dir / "stereo.wav", wavfix::Wave({wavfix::Fmt(2), wavfix::Chunk("data", wavfix::Samples(96000))}));
   const Outcome stereo = Cli("analyse " + Q(dir / "stereo.wav") + " --force");
   EXPECT_EQ(stereo.status, 2);
-  EXPECT_EQ(stereo.output, "Sorry this file is not convenient for 'Phonometrica'...\n");
+  EXPECT_EQ(stereo.output,
+            "Sorry this file is not convenient for 'Phonometrica': it holds 48000 Hz stereo 16-bit integer samples, a "
+            "recording 48000 Hz mono 16-bit integer samples\n");
 
   EXPECT_EQ(Cli("analyse").status, 2);
+}
+
+// An ID3v2.4 tag: synchsafe sizes in the frame headers too.
+wavfix::Bytes Id3v24Chunk(std::initializer_list<std::pair<std::string, wavfix::Bytes>> frames) {
+  using namespace wavfix;
+  const auto synchsafe = [](uint32_t s) -> Bytes {
+    return {uint8_t((s >> 21) & 0x7F), uint8_t((s >> 14) & 0x7F), uint8_t((s >> 7) & 0x7F), uint8_t(s & 0x7F)};
+  };
+  Bytes body;
+  for (const auto& [id, contents] : frames) {
+    const Bytes frame = Cat({Str(id), synchsafe(uint32_t(contents.size())), {0, 0}, contents});
+    body.insert(body.end(), frame.begin(), frame.end());
+  }
+  return Chunk("id3 ", Cat({Str("ID3"), {4, 0, 0}, synchsafe(uint32_t(body.size())), body}));
+}
+
+// info reports what the file holds, says where its header disagrees, and shows
+// tag texts safely: valid JSON always, control characters escaped on a terminal.
+TEST(WaveCommands, InfoTellsWhatTheFileHolds) {
+  using namespace wavfix;
+  const fs::path dir = ScratchDir();
+  const Bytes samples = Samples(48000);
+  const auto write = [&](const char* name, const Bytes& bytes) { return Q(WriteFile(dir / name, bytes)); };
+  Bytes header = Wave({Fmt(), Chunk("data", Samples(1032480))});
+  header.resize(44);
+  Bytes zeroAlign = Fmt();
+  zeroAlign[8 + 12] = 0;  // block align
+  const Bytes beTitle = {2, 0, 'M', 0, 'e', 0, 's', 0, 'u', 0, 'r', 0, 'e'};
+  const Bytes escapes = Cat({{1}, Utf16Text(u"A\x1b[31mB\x07")});
+  const Bytes invalid = Cat({Str("Mic "), {0xED, 0xA0, 0x80, 0xC0, 0xAF, ' ', 0xF8}});
+  const struct {
+    std::string args;
+    std::vector<std::string> says;
+  } cases[] = {
+      {"info " + write("header.wav", header),
+       {"samples: 0\n",
+        "header_disagrees: the header states 2064960 data bytes (1032480 samples), the file holds 0; the header "
+        "states a file of 2065004 bytes, it is 44\n"}},
+      {"info " + write("huge.wav", Wave({Fmt(), Chunk("data", samples, 0xFFFFFFF0)})),
+       {"samples: 48000\n", "duration_s: 1.000\n", "the header states 4294967280 data bytes"}},
+      {"info " + write("align.wav", Wave({zeroAlign, Chunk("data", samples)})),
+       {"samples: 48000\n", "the header's block align is 0, a frame of these samples is 2 bytes"}},
+      {"info " + write("be.wav", Wave({Fmt(), Chunk("data", samples), Id3v24Chunk({{"TIT2", beTitle}})})),
+       {"title: Mesure\n"}},
+      {"info " + write("long.wav", Wave({Fmt(), Chunk("data", samples),
+                                         Id3v24Chunk({{"TXXX", Cat({{0}, Str("NOTE"), {0}, Bytes(294, 'x')})},
+                                                      {"TIT2", Cat({{3}, Str("200.00-2000.00 Hz")})}})})),
+       {"title: 200.00-2000.00 Hz\n", "range_fmin_hz: 200\n"}},
+      {"info " + write("escapes.wav", Wave({Fmt(), Chunk("data", samples), Id3Chunk({Frame("TIT2", escapes)})})),
+       {"title: A\\x1b[31mB\\x07\n"}},
+      {"info --json " +
+           write("invalid.wav", Wave({Fmt(), Chunk("data", samples),
+                                      InfoList({InfoEntry("INAM", std::string(invalid.begin(), invalid.end()))})})),
+       {"\"title\": \"Mic \xEF\xBF\xBD", "\"invalid_utf8_replaced\": true"}},
+  };
+  for (const auto& c : cases) {
+    const Outcome run = Cli(c.args);
+    EXPECT_EQ(run.status, 0) << c.args;
+    for (const std::string& line : c.says)
+      EXPECT_NE(run.output.find(line), std::string::npos) << line << " in\n" << run.output;
+    EXPECT_EQ(run.output.find('\x1b'), std::string::npos) << run.output;
+  }
+  // Every answer of --json parses, whatever bytes the tags hold.
+  for (const char* name : {"header.wav", "huge.wav", "escapes.wav", "invalid.wav", "long.wav"}) {
+    const Outcome parsed =
+        Cli("info --json " + Q(dir / name) +
+            " | python3 -c 'import json,sys; json.loads(sys.stdin.buffer.read().decode(\"utf-8\"))'");
+    EXPECT_EQ(parsed.status, 0) << name << ": " << parsed.output;
+  }
 }
 
 TEST(WaveCommands, SignalWritesAPlainWave) {

@@ -140,14 +140,21 @@ TEST(WaveWriter, TagsComeBackThroughTheReader) {
   EXPECT_EQ(samples.samples[999], 999);
 }
 
-TEST(WaveWriter, RefusesNamesThatNeedCleaningAndUnwritablePlaces) {
+TEST(WaveWriter, RefusesUnwritablePlacesButNotLinuxNames) {
   const fs::path dir = ScratchDir();
   CWave wave;
-  for (const fs::path& bad : {dir / "a?b.wav", dir / "a\"b.wav", dir / "missing" / "x.wav", dir}) {
+  for (const fs::path& bad : {dir / "missing" / "x.wav", dir}) {
     EXPECT_FALSE(wave.CreateWave(bad.c_str())) << bad;
     EXPECT_FALSE(wave.IsWriting());
   }
   EXPECT_TRUE(fs::is_empty(dir));
+  // Names other systems refuse are valid here.
+  for (const char* name : {"a?b.wav", "a\"b.wav", "mic:A|<B>*.wav", "tab\there.wav", "new\nline.wav"}) {
+    ASSERT_TRUE(wave.CreateWave((dir / name).c_str())) << name;
+    ASSERT_TRUE(wave.WriteSample(1));
+    EXPECT_TRUE(wave.CloseWave(false)) << name;
+    EXPECT_EQ(fs::file_size(dir / name), 46u) << name;
+  }
 }
 
 TEST(WaveWriter, AFailedSaveLeavesTheEarlierFileAlone) {
