@@ -10,6 +10,7 @@
 
 #include "audio/sim/CSimLoopback.h"
 
+#ifdef PHONO_PULSE_MODULE_BUILT
 namespace {
 
 // The folder of the running program ("" when unknown).
@@ -25,6 +26,7 @@ std::string ProgramFolder() {
 }
 
 }  // namespace
+#endif
 
 bool CAudioBackend::SimulatorForced() {
   const char* value = std::getenv("PHONOMETRICA_SIMULATOR");

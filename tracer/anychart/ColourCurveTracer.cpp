@@ -262,9 +262,8 @@ void ColourCurveTracer::DropStraightLines(std::vector<Column>& columns) {
     if (near < kStraightLineShare * withRuns) continue;
     int on = 0;
     int accompanied = 0;
-    auto isOn = [&](const Run& run) {
-      return std::fabs(run.m_centre - static_cast<double>(row)) <= kStraightLineReach;
-    };
+    const double lineRow = static_cast<double>(row);  // a lambda may not capture a structured binding here
+    auto isOn = [&](const Run& run) { return std::fabs(run.m_centre - lineRow) <= kStraightLineReach; };
     for (const Column& column : columns) {
       const auto onLine = std::count_if(column.m_runs.begin(), column.m_runs.end(), isOn);
       if (onLine == 0) continue;
