@@ -1,6 +1,6 @@
 #pragma once
 // Levels over time and frequency from an impulse response: the cumulative
-// spectral decay (CWaterfall) and the spectrogram (CSpectrogram) alike. A
+// spectral decay (CWaterfall) and the spectrogram (CSonogram) alike. A
 // row per time (ms from the impulse response's peak), a level in dB per
 // frequency of the response's grid; the window is described in words for
 // the files and pictures.

@@ -13,7 +13,7 @@
 #include "analysis/CGroupDelay.h"
 #include "analysis/CMinimumPhase.h"
 #include "analysis/CResponseBuilder.h"
-#include "analysis/CSpectrogram.h"
+#include "analysis/CSonogram.h"
 #include "analysis/CSweepDeconvolver.h"
 #include "analysis/CSweepReference.h"
 #include "analysis/CWaterfall.h"
@@ -124,7 +124,7 @@ BENCHMARK(BM_GroupDelayAndMinimumPhase)->Unit(benchmark::kMillisecond);
 void BM_Spectrogram(benchmark::State& state) {
   const CAnalysed& a = Analysed();
   for (auto _ : state)
-    benchmark::DoNotOptimize(CSpectrogram::Compute(a.m_d, a.m_response.m_frequency, 0.0, nullptr).LevelDb().data());
+    benchmark::DoNotOptimize(CSonogram::Compute(a.m_d, a.m_response.m_frequency, 0.0, nullptr).LevelDb().data());
 }
 BENCHMARK(BM_Spectrogram)->Unit(benchmark::kMillisecond);
 

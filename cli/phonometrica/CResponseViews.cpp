@@ -8,7 +8,7 @@
 #include "analysis/CCurvePicture.h"
 #include "analysis/CGroupDelay.h"
 #include "analysis/CResponseBuilder.h"
-#include "analysis/CSpectrogram.h"
+#include "analysis/CSonogram.h"
 #include "analysis/CViewText.h"
 #include "cli/phonometrica/COptionParser.h"
 #include "cli/phonometrica/CResponseDrawing.h"
@@ -149,7 +149,7 @@ bool CResponseViews::Write(const CDeconvolution& d, const CResponse& response, d
       return false;
   }
   if (!m_spectrogram.empty() &&
-      !writeMap(m_spectrogram, CSpectrogram::Compute(d, response.m_frequency, gateMs, calibration),
+      !writeMap(m_spectrogram, CSonogram::Compute(d, response.m_frequency, gateMs, calibration),
                 CViewPlot::EStyle::Spectrogram, "spectrogram of the impulse response")) {
     return false;
   }

@@ -8,7 +8,7 @@
 #include "analysis/CGroupDelay.h"
 #include "analysis/CMinimumPhase.h"
 #include "analysis/CResponseBuilder.h"
-#include "analysis/CSpectrogram.h"
+#include "analysis/CSonogram.h"
 #include "analysis/CSweepDeconvolver.h"
 #include "analysis/CWaterfall.h"
 #include "tests/analysis/SweepRecordings.h"
@@ -144,11 +144,11 @@ TEST(ImpulseViews, ResonanceDecaysAtItsRate) {
   EXPECT_LT(waterfall.LevelDb()[a][1], waterfall.LevelDb()[0][1] - 30.0);
   std::printf("decay at 1 kHz %.3f dB/ms (expected %.3f)\n", slope, perMs);
 
-  const CTimeFrequency spectrogram = CSpectrogram::Compute(m.m_d, f, 20.0, nullptr);
-  ASSERT_EQ(spectrogram.TimesMs().front(), -CSpectrogram::kBeforeMs);
+  const CTimeFrequency spectrogram = CSonogram::Compute(m.m_d, f, 20.0, nullptr);
+  ASSERT_EQ(spectrogram.TimesMs().front(), -CSonogram::kBeforeMs);
   const auto at = [&](double ms, size_t column) {
     const auto& t = spectrogram.TimesMs();
-    const size_t row = static_cast<size_t>(std::lround((ms - t.front()) / CSpectrogram::kHopMs));
+    const size_t row = static_cast<size_t>(std::lround((ms - t.front()) / CSonogram::kHopMs));
     return spectrogram.LevelDb()[row][column];
   };
   EXPECT_NEAR(at(4.0, 0) - at(8.0, 0), 4.0 * perMs, 0.15 * 4.0 * perMs);

@@ -1,5 +1,5 @@
 #pragma once
-// The spectrogram of the impulse response: Hann-windowed frames, one every
+// The impulse response's spectrum over time (a sonogram): Hann-windowed frames, one every
 // kHopMs from kBeforeMs before the peak to the window's end after it.
 
 #include <vector>
@@ -9,7 +9,7 @@
 struct CDeconvolution;
 class CCalibrationPoints;
 
-class CSpectrogram {
+class CSonogram {
  public:
   static constexpr double kFrameMs = 5.0;
   static constexpr double kHopMs = 0.5;

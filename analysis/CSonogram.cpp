@@ -1,4 +1,4 @@
-#include "analysis/CSpectrogram.h"
+#include "analysis/CSonogram.h"
 
 #include <cmath>
 #include <cstdio>
@@ -13,7 +13,7 @@ constexpr double kSamplesPerMs = CDeconvolution::kRate / 1000.0;
 
 }  // namespace
 
-CTimeFrequency CSpectrogram::Compute(const CDeconvolution& d, const std::vector<double>& frequency, double endMs,
+CTimeFrequency CSonogram::Compute(const CDeconvolution& d, const std::vector<double>& frequency, double endMs,
                                      const CCalibrationPoints* calibration) {
   const CImpulseSegment& s = d.m_linear;
   const double lastMs = endMs > 0.0 ? endMs : kUngatedEndMs;
