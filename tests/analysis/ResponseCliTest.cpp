@@ -18,6 +18,7 @@
 
 #include "tests/analysis/SweepRecordings.h"
 #include "tests/common/TempDir.h"
+#include "tests/wave/SavedRecording.h"
 #include "wave/CRecordingFile.h"
 
 namespace {
@@ -58,13 +59,8 @@ class ResponseCliTest : public ::testing::Test {
   std::string Path(const char* name) const { return m_dir.Path(name); }
 
   std::string Save(const char* name, const std::vector<int16_t>& samples, double fMin = 20, double fMax = 20000) {
-    auto wave = std::make_unique<CWave>();
-    std::string message;
     const std::string path = Path(name);
-    EXPECT_EQ(CRecordingFile::Save(*wave, path.c_str(), true, samples.data(), static_cast<int32_t>(samples.size()),
-                                   fMin, fMax, "", message),
-              CRecordingFile::ESave::Saved)
-        << message;
+    SaveRecordingFile(path, samples, fMin, fMax);
     return path;
   }
 };

@@ -16,6 +16,7 @@
 #include "tests/analysis/SweepRecordings.h"
 #include "tests/cli/CliProcess.h"
 #include "tests/common/TempDir.h"
+#include "tests/wave/SavedRecording.h"
 #include "tests/wave/WavFixture.h"
 #include "wave/CRecordingFile.h"
 
@@ -54,13 +55,8 @@ class CliAnswers : public ::testing::Test {
   // Saved as a measurement is saved: tags, title with the range.
   std::string Save(const std::string& name, const std::vector<int16_t>& samples, double fMin = 20,
                    double fMax = 20000) const {
-    auto wave = std::make_unique<CWave>();
-    std::string message;
     const std::string path = Path(name);
-    EXPECT_EQ(CRecordingFile::Save(*wave, path.c_str(), true, samples.data(), static_cast<int32_t>(samples.size()),
-                                   fMin, fMax, "", message),
-              CRecordingFile::ESave::Saved)
-        << message;
+    SaveRecordingFile(path, samples, fMin, fMax);
     return path;
   }
 
