@@ -69,7 +69,7 @@ int RunSignalCommand(int argc, char** argv) {
     return 1;
   }
   // With the samples on standard output, the summary goes beside the messages.
-  std::fprintf(toStandardOutput ? stderr : stdout, "%d samples at %d Hz written to %s\n", length, MeasurementSignal::kRate,
-               toStandardOutput ? "standard output" : path);
+  std::fprintf(toStandardOutput ? stderr : stdout, "%d samples at %d Hz written to %s\n", length,
+               MeasurementSignal::kRate, toStandardOutput ? "standard output" : path);
   return 0;
 }
