@@ -115,6 +115,7 @@ class MainWindow : public QWidget, private IMeasurementListener {
   void InitDisplayRange();
   void ConnectControls();
   void StoreRange();
+  void StoreFrequency(const char* name, double f);
   double& RangeEnd(bool upper);
   void ShowRangeEnd(bool upper);
   void SetRangeEnd(bool upper, double f, bool validate);

@@ -249,6 +249,6 @@ void MainWindow::SetSmoothing(bool on) {
 }
 
 void MainWindow::StoreRange() {
-  m_app.m_prefs.SetDouble(m_range.m_fMin, "Fmin");
-  m_app.m_prefs.SetDouble(m_range.m_fMax, "Fmax");
+  StoreFrequency("Fmin", m_range.m_fMin);
+  StoreFrequency("Fmax", m_range.m_fMax);
 }

@@ -19,6 +19,11 @@ double ReadBox(const QLineEdit* box) {
 }
 }  // namespace
 
+// Each write of the preferences goes to the disk at once: an unchanged value is not written again.
+void MainWindow::StoreFrequency(const char* name, double f) {
+  if (m_app.m_prefs.GetDouble(f + 1.0, name) != f) m_app.m_prefs.SetDouble(f, name);
+}
+
 void MainWindow::InitDisplayRange() {
   m_range.m_fMin = m_app.m_prefs.GetDouble(CDisplayRange::kDefaultFMin, "Fmin");
   m_range.m_fMax = m_app.m_prefs.GetDouble(CDisplayRange::kDefaultFMax, "Fmax");
@@ -32,7 +37,7 @@ double& MainWindow::RangeEnd(bool upper) { return upper ? m_range.m_fMax : m_ran
 
 void MainWindow::ShowRangeEnd(bool upper) {
   const double f = RangeEnd(upper);
-  m_app.m_prefs.SetDouble(f, upper ? "Fmax" : "Fmin");
+  StoreFrequency(upper ? "Fmax" : "Fmin", f);
   (upper ? m_app.m_state.m_view.m_fMax : m_app.m_state.m_view.m_fMin) = f;
   (upper ? m_controls.m_fMaxBox : m_controls.m_fMinBox)->setText(QString::fromStdString(CDisplayRange::BoxText(f)));
 }
@@ -40,7 +45,7 @@ void MainWindow::ShowRangeEnd(bool upper) {
 void MainWindow::SetRangeEnd(bool upper, double f, bool validate) {
   RangeEnd(upper) = f;
   if (validate && m_range.ValidateRange() == 0) {
-    m_app.m_prefs.SetDouble(RangeEnd(!upper), upper ? "Fmin" : "Fmax");
+    StoreFrequency(upper ? "Fmin" : "Fmax", RangeEnd(!upper));
     SetRangeEnd(!upper, RangeEnd(!upper), false);
   }
   ShowRangeEnd(upper);
@@ -49,11 +54,11 @@ void MainWindow::SetRangeEnd(bool upper, double f, bool validate) {
 double MainWindow::ReadRangeBox(bool upper) {
   RangeEnd(upper) = ReadBox(upper ? m_controls.m_fMaxBox : m_controls.m_fMinBox);
   if (m_range.ValidateRange() == 0) {
-    m_app.m_prefs.SetDouble(RangeEnd(!upper), upper ? "Fmin" : "Fmax");
+    StoreFrequency(upper ? "Fmin" : "Fmax", RangeEnd(!upper));
     SetFMax(m_range.m_fMax, false);
     SetFMin(m_range.m_fMin, false);
   }
-  m_app.m_prefs.SetDouble(RangeEnd(upper), upper ? "Fmax" : "Fmin");
+  StoreFrequency(upper ? "Fmax" : "Fmin", RangeEnd(upper));
   (upper ? m_app.m_state.m_view.m_fMax : m_app.m_state.m_view.m_fMin) = RangeEnd(upper);
   return RangeEnd(upper);
 }

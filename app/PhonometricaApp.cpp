@@ -20,7 +20,6 @@
 
 namespace {
 constexpr unsigned long kFatalPauseMs = 500;
-constexpr unsigned long kKeysPauseMs = 50;
 const char* const kFatalTitle = "Phonometrica cannot start";
 // Why the preferences cannot be written, in one line naming their file: the
 // system's reason for the file or, when it is not there yet, for the nearest
@@ -55,9 +54,7 @@ bool PhonometricaApp::StartUp(CPrompt& prompt) {
     Fatal(prompt, "Cannot find the folder this program was started from");
     return false;
   }
-  const bool open = m_prefs.Open();
-  QThread::msleep(kKeysPauseMs);
-  if (!open) {
+  if (!m_prefs.Open()) {
     Fatal(prompt, PreferencesProblem().c_str());
     return false;
   }
@@ -78,7 +75,7 @@ void PhonometricaApp::ResolveDirectories() {
   CUtil::CopyText(m_state.m_helpPath, CDataDirectories::FindHelpFile(m_state.m_exeDir, kHelpFile).c_str());
 }
 
-int PhonometricaApp::Main(int argc, char** argv) {
+int PhonometricaApp::Main(int argc, char** argv, const std::function<void(MainWindow&)>& shown) {
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Phonometrica"));
   QApplication::setOrganizationName(QStringLiteral("QZ"));
@@ -94,5 +91,6 @@ int PhonometricaApp::Main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
   QObject::connect(&window, &MainWindow::Closed, &application, &QApplication::quit);
   window.show();
+  if (shown) shown(window);
   return QApplication::exec();
 }

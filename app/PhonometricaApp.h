@@ -11,10 +11,12 @@
 #include "graph/CPrinter.h"
 #include "wave/CWave.h"
 
+#include <functional>
 #include <memory>
 
 class CAudioDevice;
 class CPrompt;
+class MainWindow;
 
 class PhonometricaApp {
  public:
@@ -34,7 +36,8 @@ class PhonometricaApp {
   void ResolveDirectories();
 
   // The whole program: start-up, then the main window until it closes.
-  static int Main(int argc, char** argv);
+  // shown, when given, is called once the window has been shown (benchmarks).
+  static int Main(int argc, char** argv, const std::function<void(MainWindow&)>& shown = nullptr);
 
   // Owned objects, built in this order and destroyed in reverse.
   CUtil m_util;
