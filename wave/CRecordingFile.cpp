@@ -96,7 +96,7 @@ CRecordingFile::CLoaded CRecordingFile::Load(const char* path, CWave& wave, bool
   CLoaded loaded;
   CWaveReadFile probe;
   if (!probe.Open(path)) {
-    loaded.message = std::string("Cannot open ") + (path != nullptr ? path : "") + ": " + probe.OpenProblem();
+    loaded.message = std::string("Could not open File ") + (path != nullptr ? path : "") + ": " + probe.OpenProblem();
     return loaded;
   }
   const uint64_t length = probe.Size();

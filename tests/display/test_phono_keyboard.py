@@ -90,6 +90,8 @@ def test():
         dialog = file_dialog(main)
         d.key("ctrl+a")
         saved = os.path.join(folder, "keyboard sweep.wav")
+        if os.path.exists(saved):
+            os.remove(saved)   # left by an earlier run: the dialog would ask to replace it
         d.type_text(saved)
         d.key("Return")
         d.wait_window_gone(dialog)
