@@ -6,17 +6,17 @@
 #include <limits>
 #include <numbers>
 
-#include "audio/CAudio.h"
 #include "audio/CTestSignal.h"
+#include "audio/MeasurementSignal.h"
 
 namespace {
 
 constexpr double kRate = CTestSignal::kRate;
 constexpr double kPi = std::numbers::pi;
 // The chord starts this long before the sweep part (the silence between them).
-constexpr int64_t kChordToSweep = CAudio::kChordLength + CAudio::kSilenceLength;
+constexpr int64_t kChordToSweep = MeasurementSignal::kChordLength + MeasurementSignal::kSilenceLength;
 constexpr int32_t kChordEdge = 2000;  // left out at each end: onsets and the room's build-up
-constexpr int32_t kHalf = (CAudio::kChordLength - 2 * kChordEdge) / 2;
+constexpr int32_t kHalf = (MeasurementSignal::kChordLength - 2 * kChordEdge) / 2;
 constexpr double kMinToneLevel = 10.0;  // a tone's amplitude in LSB below which the chord is not there
 // The interpolation kernel: a Kaiser-windowed sinc kTaps samples each side,
 // tabled at kPhases fractions of a sample.

@@ -166,7 +166,7 @@ void CResponseBuilder::Transform(const std::vector<double>& g, int32_t lead, con
 
 std::vector<double> CResponseBuilder::Levels(const std::vector<double>& g, int32_t lead,
                                              const std::vector<double>& frequency, double fMin,
-                                             const CCalibrationCurve* calibration) {
+                                             const CCalibrationPoints* calibration) {
   std::vector<std::complex<double>> values(frequency.size());
   Transform(g, lead, frequency.data(), frequency.size(), values.data());
   std::vector<double> out(values.size());

@@ -75,7 +75,7 @@ class CResponseBuilder {
   // The levels in dB of a windowed segment at each frequency, the low edge
   // taken off and the calibration (when given) subtracted.
   static std::vector<double> Levels(const std::vector<double>& g, int32_t lead, const std::vector<double>& frequency,
-                                    double fMin, const CCalibrationCurve* calibration);
+                                    double fMin, const CCalibrationPoints* calibration);
   // Fractional-octave power smoothing of levels on a log grid.
   static std::vector<double> Smooth(const std::vector<double>& frequency, const std::vector<double>& power,
                                     int32_t fraction);

@@ -14,7 +14,7 @@ constexpr double kSamplesPerMs = CDeconvolution::kRate / 1000.0;
 }  // namespace
 
 CTimeFrequency CSpectrogram::Compute(const CDeconvolution& d, const std::vector<double>& frequency, double endMs,
-                                     const CCalibrationCurve* calibration) {
+                                     const CCalibrationPoints* calibration) {
   const CImpulseSegment& s = d.m_linear;
   const double lastMs = endMs > 0.0 ? endMs : kUngatedEndMs;
   const int32_t length = static_cast<int32_t>(std::lround(kFrameMs * kSamplesPerMs));

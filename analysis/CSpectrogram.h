@@ -7,7 +7,7 @@
 #include "analysis/CTimeFrequency.h"
 
 struct CDeconvolution;
-class CCalibrationCurve;
+class CCalibrationPoints;
 
 class CSpectrogram {
  public:
@@ -18,5 +18,5 @@ class CSpectrogram {
 
   // endMs: the last frame's centre after the peak; 0: kUngatedEndMs.
   static CTimeFrequency Compute(const CDeconvolution& d, const std::vector<double>& frequency, double endMs,
-                                const CCalibrationCurve* calibration);
+                                const CCalibrationPoints* calibration);
 };

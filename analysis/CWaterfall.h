@@ -10,7 +10,7 @@
 #include "analysis/CTimeFrequency.h"
 
 struct CDeconvolution;
-class CCalibrationCurve;
+class CCalibrationPoints;
 
 struct CWaterfallOptions {
   static constexpr double kUngatedWindowMs = 20.0;  // the common end when the response is ungated
@@ -18,7 +18,7 @@ struct CWaterfallOptions {
   double m_windowMs = 0.0;  // the common end after the peak; 0: kUngatedWindowMs
   int32_t m_slices = kSlices;
   double m_stepMs = 0.0;  // between slices; 0: the slices span the first 60 % of the window
-  const CCalibrationCurve* m_calibration = nullptr;
+  const CCalibrationPoints* m_calibration = nullptr;
 };
 
 class CWaterfall {

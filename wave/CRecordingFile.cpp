@@ -16,32 +16,59 @@ constexpr int32_t kTitleScanLength = 127;
 constexpr double kMaxStartFrequency = 2000.0;
 constexpr int32_t kBitsPerSample = 16;
 
-std::string LoadText(CRecordingFile::ELoad result) {
+// "mono", "stereo" or "5-channel", as a person names a file's layout.
+std::string Channels(int32_t channels) {
+  if (channels == 1) return "mono";
+  if (channels == 2) return "stereo";
+  return std::to_string(channels) + "-channel";
+}
+
+// What the file is, said about the file by its name, and what a recording is.
+std::string LoadText(CRecordingFile::ELoad result, const std::string& name, uint64_t bytes, const CWavSamples& s,
+                     bool riff) {
   using E = CRecordingFile::ELoad;
   switch (result) {
     case E::TooShort:
-      return "Sorry this file is too short to be a valid 'Phonometrica' file...";
+      if (!riff) return name + " is not a WAV file";
+      return name + " is too short for a recording: " + std::to_string(bytes) + " bytes, a recording takes at least " +
+             std::to_string(CRecordingFile::kMinFileLength);
     case E::TooBig:
-      return "Sorry this file is too big to be a valid 'Phonometrica' file...";
+      if (!riff) return name + " is not a WAV file";
+      return name + " is too long for a recording: " + std::to_string(bytes) + " bytes, a recording takes at most " +
+             std::to_string(CRecordingFile::kMaxFileLength);
     case E::NotConvenient:
-      return "Sorry this file is not convenient...";
+      return name + " is not a WAV file of PCM samples";
     case E::NotForPhonometrica:
-      return "Sorry this file is not convenient for 'Phonometrica'...";
+      if (s.channels == 1 && s.rate == CRecordingFile::kRate && s.bits == kBitsPerSample)
+        return name + " holds " + std::to_string(s.count) + " samples; a recording holds at least " +
+               std::to_string(CRecordingFile::kMinSamples);
+      return name + " is " + Channels(s.channels) +
+             (s.bits != kBitsPerSample ? " " + std::to_string(s.bits) + "-bit" : "") + " " + std::to_string(s.rate) +
+             " Hz; recordings are mono 16-bit 48000 Hz";
     case E::NotGenuine:
-      return "Sorry this file is not a genuine 'Phonometrica' wav file...";
+      return name + " was not recorded by Phonometrica (its tags name another program)";
     case E::TooManyChunks:
-      return "Sorry this file is not convenient: it is cut into more than " + std::to_string(WaveBytes::kMaxChunks) +
-             " chunks, far more than any recording holds...";
+      return name + " is cut into more than " + std::to_string(WaveBytes::kMaxChunks) +
+             " chunks, far more than any recording holds";
     default:
       return "";
   }
 }
 
-CRecordingFile::CLoaded Refuse(CRecordingFile::CLoaded& loaded, CRecordingFile::ELoad result) {
+CRecordingFile::CLoaded Refuse(CRecordingFile::CLoaded& loaded, CRecordingFile::ELoad result, const char* path,
+                               uint64_t bytes = 0, bool riff = true) {
   loaded.result = result;
-  loaded.message = LoadText(result);
+  loaded.message = LoadText(result, CUtil::FileTitle(path), bytes, loaded.samples, riff);
   loaded.samples = CWavSamples{};
   return std::move(loaded);
+}
+
+// Whether the file starts as a WAV file does; the stream is left at its start.
+bool StartsAsWave(CWaveReadFile& file) {
+  char head[12] = {};
+  const bool read = file.ReadExact(head, sizeof head);
+  file.SeekTo(0);
+  return read && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0;
 }
 
 }  // namespace
@@ -73,24 +100,25 @@ CRecordingFile::CLoaded CRecordingFile::Load(const char* path, CWave& wave, bool
     return loaded;
   }
   const uint64_t length = probe.Size();
-  if (!force && length < uint64_t(kMinFileLength)) return Refuse(loaded, ELoad::TooShort);
-  if (!force && length > uint64_t(kMaxFileLength)) return Refuse(loaded, ELoad::TooBig);
+  const bool riff = StartsAsWave(probe);
+  if (!force && length < uint64_t(kMinFileLength)) return Refuse(loaded, ELoad::TooShort, path, length, riff);
+  if (!force && length > uint64_t(kMaxFileLength)) return Refuse(loaded, ELoad::TooBig, path, length, riff);
 
   EWavProblem problem = EWavProblem::None;
   // The checked file is read, not whatever the name names by the time it is reopened.
   if (!LoadWavSamples(probe.Release(), loaded.samples, &problem))
-    return Refuse(loaded, problem == EWavProblem::TooManyChunks ? ELoad::TooManyChunks : ELoad::NotConvenient);
+    return Refuse(loaded, problem == EWavProblem::TooManyChunks ? ELoad::TooManyChunks : ELoad::NotConvenient, path);
   const CWavSamples& s = loaded.samples;
   // The bits are checked too: a 24-bit file of the right length would otherwise be replayed as noise.
   if ((!force && s.count < kMinSamples) || s.channels != 1 || s.rate != kRate || s.bits != kBitsPerSample)
-    return Refuse(loaded, ELoad::NotForPhonometrica);
+    return Refuse(loaded, ELoad::NotForPhonometrica, path, length);
 
   const int32_t info = wave.ReadWaveInfo(path);
   if (info != CWave::kReadOk)
-    return Refuse(loaded, info == CWave::kTooManyChunks ? ELoad::TooManyChunks : ELoad::NotGenuine);
+    return Refuse(loaded, info == CWave::kTooManyChunks ? ELoad::TooManyChunks : ELoad::NotGenuine, path);
   if (wave.m_tagCount != 0) {
     if (!force && (wave.m_artist[0] == 0 || CUtil::FindNoCase(wave.m_artist, kProductName) == nullptr))
-      return Refuse(loaded, ELoad::NotGenuine);
+      return Refuse(loaded, ELoad::NotGenuine, path);
     RangeFromTitle(wave.m_title, loaded.fMin, loaded.fMax);
     loaded.microphone = wave.m_comment;
   }
@@ -106,11 +134,12 @@ CRecordingFile::ESave CRecordingFile::Save(CWave& wave, const char* path, bool m
     message = "No new capture performed";
     return ESave::NoCapture;
   }
+  errno = 0;
   if (!wave.CreateWave(path)) {
-    message = "Could not create File!";
+    message = std::string("Cannot create ") + path + (errno != 0 ? std::string(": ") + std::strerror(errno) : "");
     return ESave::CannotCreate;
   }
-  message = "Could not write to File...";
+  message = std::string("Cannot write ") + path;
   for (int32_t i = 0; i < count; ++i)
     if (!wave.WriteSample(samples[i])) return ESave::CannotWrite;
   CUtil::CopyText(wave.m_newArtist, kProductName);

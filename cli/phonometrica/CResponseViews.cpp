@@ -100,7 +100,7 @@ bool CResponseViews::NeedsDrawing() const {
 }
 
 bool CResponseViews::Write(const CDeconvolution& d, const CResponse& response, double gateMs,
-                           const CCalibrationCurve* calibration, const std::string& title,
+                           const CCalibrationPoints* calibration, const std::string& title,
                            const CResponseDrawing* drawing, std::string& error) const {
   std::optional<CGroupDelay> delay;
   std::optional<CMinimumPhase> phase;

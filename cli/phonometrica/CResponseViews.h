@@ -13,7 +13,7 @@
 
 class COptionParser;
 class CFilePlan;
-class CCalibrationCurve;
+class CCalibrationPoints;
 struct CDeconvolution;
 struct CResponse;
 struct CResponseDrawing;
@@ -31,7 +31,7 @@ class CResponseViews {
   bool Any() const;
   bool NeedsDrawing() const;
   // false, with error set, naming the file that failed.
-  bool Write(const CDeconvolution& d, const CResponse& response, double gateMs, const CCalibrationCurve* calibration,
+  bool Write(const CDeconvolution& d, const CResponse& response, double gateMs, const CCalibrationPoints* calibration,
              const std::string& title, const CResponseDrawing* drawing, std::string& error) const;
 
   // A picture, not a text file: a name ending in .png or .svg.

@@ -69,7 +69,7 @@ TEST(WaveCommands, AnalyseRefusesAsLoadDoes) {
                                                      wavfix::InfoList({wavfix::InfoEntry("IART", "Other")})}));
   const Outcome refused = Cli("analyse " + Q(dir / "short.wav"));
   EXPECT_EQ(refused.status, 2);
-  EXPECT_EQ(refused.output, "Sorry this file is too short to be a valid 'Phonometrica' file...\n");
+  EXPECT_EQ(refused.output.rfind("short.wav is too short for a recording: ", 0), 0u) << refused.output;
 
   const Outcome forced = Cli("analyse " + Q(dir / "short.wav") + " --force --csv " + Q(dir / "p.csv"));
   EXPECT_EQ(forced.status, 1) << forced.output;  // replayed, but a second of sound gives no curve
@@ -77,7 +77,7 @@ TEST(WaveCommands, AnalyseRefusesAsLoadDoes) {
   wavfix::WriteFile(dir / "stereo.wav", wavfix::Wave({wavfix::Fmt(2), wavfix::Chunk("data", wavfix::Samples(96000))}));
   const Outcome stereo = Cli("analyse " + Q(dir / "stereo.wav") + " --force");
   EXPECT_EQ(stereo.status, 2);
-  EXPECT_EQ(stereo.output, "Sorry this file is not convenient for 'Phonometrica'...\n");
+  EXPECT_EQ(stereo.output, "stereo.wav is stereo 48000 Hz; recordings are mono 16-bit 48000 Hz\n");
 
   EXPECT_EQ(Cli("analyse").status, 2);
 }
