@@ -1,7 +1,7 @@
 #include "CVersion.h"  // packaging: --version
-#include "app/CPhonometApp.h"
+#include "app/PhonometricaApp.h"
 
 int main(int argc, char** argv) {
   if (CVersion::Requested(argc, argv)) return CVersion::Print("Phonometrica");  // packaging: no display needed
-  return CPhonometApp::Main(argc, argv);
+  return PhonometricaApp::Main(argc, argv);
 }

@@ -99,11 +99,14 @@ std::string CDataDirectories::Resolve(const Directory& dir) {
   return FullPath(d);
 }
 
-std::string CDataDirectories::FindHelpFile(const char* exeDir, const char* fileName) {
+std::vector<std::string> CDataDirectories::HelpFileCandidates(const char* exeDir, const char* fileName) {
   const std::string dir = exeDir != nullptr ? exeDir : "";
   const std::string name = fileName != nullptr ? fileName : "";
-  for (const std::string& candidate :
-       {dir + "/" + name, dir + kParentDir + kDocDir + name, dir + kInstalledShare + kDocDir + name}) {
+  return {dir + "/" + name, dir + kParentDir + kDocDir + name, dir + kInstalledShare + kDocDir + name};
+}
+
+std::string CDataDirectories::FindHelpFile(const char* exeDir, const char* fileName) {
+  for (const std::string& candidate : HelpFileCandidates(exeDir, fileName)) {
     if (CUtil::FileSizeOf(candidate.c_str()) > 0) return candidate;
   }
   return {};

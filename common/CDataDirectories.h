@@ -39,6 +39,8 @@ class CDataDirectories {
 
   // exeDir/fileName, else exeDir/../Doc/fileName, else the installed
   // share/phonometrica/Doc/fileName; empty when none holds a file.
+  // The places the help file is looked for, in order.
+  static std::vector<std::string> HelpFileCandidates(const char* exeDir, const char* fileName);
   static std::string FindHelpFile(const char* exeDir, const char* fileName);
 
  private:

@@ -21,27 +21,11 @@ constexpr uint16_t kFormatFloat = 3;
 constexpr uint16_t kFormatALaw = 6;
 constexpr uint16_t kFormatMuLaw = 7;
 
-// What a recording holds, for the refusals.
-
-std::string LoadText(CRecordingFile::ELoad result) {
-  using E = CRecordingFile::ELoad;
-  switch (result) {
-    case E::TooShort:
-      return "Sorry this file is too short to be a valid 'Phonometrica' file...";
-    case E::TooBig:
-      return "Sorry this file is too big to be a valid 'Phonometrica' file...";
-    case E::NotConvenient:
-      return "Sorry this file is not convenient...";
-    case E::NotForPhonometrica:
-      return "Sorry this file is not convenient for 'Phonometrica'...";
-    case E::NotGenuine:
-      return "Sorry this file is not a genuine 'Phonometrica' wav file...";
-    case E::TooManyChunks:
-      return "Sorry this file is not convenient: it is cut into more than " + std::to_string(WaveBytes::kMaxChunks) +
-             " chunks, far more than any recording holds...";
-    default:
-      return "";
-  }
+// "mono", "stereo" or "5-channel", as a person names a file's layout.
+std::string Channels(uint32_t channels) {
+  if (channels == 1) return "mono";
+  if (channels == 2) return "stereo";
+  return std::to_string(channels) + "-channel";
 }
 
 bool RightFormat(const CWave& info) {
@@ -55,47 +39,60 @@ std::string Seconds(double seconds) {
   return text;
 }
 
-// What makes the file unfit, in the words of its refusal: the format found and
-// the one needed, the length held and the one needed, the artist found.
-std::string Explain(CRecordingFile::ELoad result, const char* path, uint64_t length) {
+// The one refusal text for the window and the commands: the file by its name,
+// what it holds and what a recording holds. The header is read again here, so
+// the words name what was found even where the samples could not be read.
+std::string LoadText(CRecordingFile::ELoad result, const char* path, uint64_t bytes, bool riff) {
   using E = CRecordingFile::ELoad;
-  const std::string message = LoadText(result);
-  const std::string head = message.substr(0, message.find("..."));
-  if (result == E::TooManyChunks) return message;
+  const std::string name = CUtil::FileTitle(path);
+  if (result == E::TooManyChunks)
+    return name + " is cut into more than " + std::to_string(WaveBytes::kMaxChunks) +
+           " chunks, far more than any recording holds";
   auto info = std::make_unique<CWave>();
   const int32_t read = info->ReadWaveInfo(path);
-  const bool wave = read == CWave::kReadOk && info->m_formatTag != 0;
-  if (!wave) return "Sorry this file is not convenient: it is not a WAV file whose header can be read";
-  if (!RightFormat(*info)) {
-    const std::string found =
-        CRecordingFile::DescribeFormat(info->m_subFormat, info->m_channels, info->m_sampleRate, info->m_bitsPerSample);
-    const std::string needed =
-        CRecordingFile::DescribeFormat(WaveBytes::kFormatPcm, 1, CRecordingFile::kRate, kBitsPerSample);
-    return "Sorry this file is not convenient for 'Phonometrica': it holds " + found + " samples, a recording " +
-           needed + " samples";
-  }
+  if (!riff || read != CWave::kReadOk || info->m_formatTag == 0) return name + " is not a WAV file";
+  if (!RightFormat(*info))
+    return name + " holds " +
+           CRecordingFile::DescribeFormat(info->m_subFormat, info->m_channels, info->m_sampleRate,
+                                          info->m_bitsPerSample) +
+           " samples; recordings are " +
+           CRecordingFile::DescribeFormat(WaveBytes::kFormatPcm, 1, CRecordingFile::kRate, kBitsPerSample) +
+           " samples";
   const double held = double(info->m_dataHeld / 2) / CRecordingFile::kRate;
-  if (result == E::TooShort || result == E::NotForPhonometrica)
-    return "Sorry this file is too short to be a valid 'Phonometrica' file: it holds " + Seconds(held) +
-           " of sound, a recording at least " + Seconds(double(CRecordingFile::kMinSamples) / CRecordingFile::kRate);
-  if (result == E::TooBig)
-    return head + ": it is " + std::to_string(length) + " bytes long, a recording at most " +
-           std::to_string(CRecordingFile::kMaxFileLength) + " bytes";
-  if (result == E::NotConvenient) return head + ": its samples cannot be read (no data chunk after the format chunk)";
-  if (result == E::NotGenuine)
-    return head + ": " +
-           (info->m_artist[0] == 0 ? std::string("it has tags but no artist")
-                                   : "its artist is \"" + std::string(info->m_artist) + "\", not " + kProductName);
-  return message;
+  switch (result) {
+    case E::TooShort:
+    case E::NotForPhonometrica:
+      return name + " is too short for a recording: it holds " + Seconds(held) + " of sound, a recording at least " +
+             Seconds(double(CRecordingFile::kMinSamples) / CRecordingFile::kRate);
+    case E::TooBig:
+      return name + " is too long for a recording: " + std::to_string(bytes) + " bytes, a recording at most " +
+             std::to_string(CRecordingFile::kMaxFileLength);
+    case E::NotConvenient:
+      return name + " is not a WAV file of PCM samples (no data chunk after the format chunk)";
+    case E::NotGenuine:
+      return name + " was not recorded by Phonometrica (" +
+             (info->m_artist[0] == 0 ? std::string("it has tags but no artist")
+                                     : "its artist is \"" + std::string(info->m_artist) + "\"") +
+             ")";
+    default:
+      return "";
+  }
 }
 
 CRecordingFile::CLoaded Refuse(CRecordingFile::CLoaded& loaded, CRecordingFile::ELoad result, const char* path,
-                               uint64_t length) {
+                               uint64_t bytes, bool riff = true) {
   loaded.result = result;
-  loaded.message = LoadText(result);
-  loaded.reason = Explain(result, path, length);
+  loaded.message = LoadText(result, path, bytes, riff);
   loaded.samples = CWavSamples{};
   return std::move(loaded);
+}
+
+// Whether the file starts as a WAV file does; the stream is left at its start.
+bool StartsAsWave(CWaveReadFile& file) {
+  char head[12] = {};
+  const bool read = file.ReadExact(head, sizeof head);
+  file.SeekTo(0);
+  return read && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0;
 }
 
 }  // namespace
@@ -128,23 +125,20 @@ std::string CRecordingFile::DescribeFormat(uint16_t encoding, uint32_t channelCo
                      : encoding == kFormatALaw         ? "A-law"
                      : encoding == kFormatMuLaw        ? "mu-law"
                                                        : "compressed";
-  const std::string channels = channelCount == 1   ? "mono"
-                               : channelCount == 2 ? "stereo"
-                                                   : std::to_string(channelCount) + "-channel";
-  return std::to_string(rate) + " Hz " + channels + " " + std::to_string(bits) + "-bit " + kind;
+  return std::to_string(rate) + " Hz " + Channels(channelCount) + " " + std::to_string(bits) + "-bit " + kind;
 }
 
 CRecordingFile::CLoaded CRecordingFile::Load(const char* path, CWave& wave, bool force) {
   CLoaded loaded;
   CWaveReadFile probe;
   if (!probe.Open(path)) {
-    loaded.message = std::string("Could not open File ") + (path != nullptr ? path : "") + ": " + probe.OpenProblem();
-    loaded.reason = loaded.message;
+    loaded.message = std::string("Cannot open ") + (path != nullptr ? path : "") + ": " + probe.OpenProblem();
     return loaded;
   }
   const uint64_t length = probe.Size();
-  if (!force && length < uint64_t(kMinFileLength)) return Refuse(loaded, ELoad::TooShort, path, length);
-  if (!force && length > uint64_t(kMaxFileLength)) return Refuse(loaded, ELoad::TooBig, path, length);
+  const bool riff = StartsAsWave(probe);
+  if (!force && length < uint64_t(kMinFileLength)) return Refuse(loaded, ELoad::TooShort, path, length, riff);
+  if (!force && length > uint64_t(kMaxFileLength)) return Refuse(loaded, ELoad::TooBig, path, length, riff);
 
   EWavProblem problem = EWavProblem::None;
   // The checked file is read, not whatever the name names by the time it is reopened.
@@ -178,11 +172,12 @@ CRecordingFile::ESave CRecordingFile::Save(CWave& wave, const char* path, bool m
     message = "No new capture performed";
     return ESave::NoCapture;
   }
+  errno = 0;
   if (!wave.CreateWave(path)) {
-    message = "Could not create File!";
+    message = std::string("Cannot create ") + path + (errno != 0 ? std::string(": ") + std::strerror(errno) : "");
     return ESave::CannotCreate;
   }
-  message = "Could not write to File...";
+  message = std::string("Cannot write ") + path;
   for (int32_t i = 0; i < count; ++i)
     if (!wave.WriteSample(samples[i])) return ESave::CannotWrite;
   CUtil::CopyText(wave.m_newArtist, kProductName);

@@ -31,15 +31,12 @@ class CRecordingFile {
 
   struct CLoaded {
     ELoad result = ELoad::CannotOpen;
-    std::string message;  // the text to show when refused
+    std::string message;  // the refusal: the file, what it holds and what a recording holds
     CWavSamples samples;  // the recording to replay when accepted
     double fMin = kDefaultFMin;
     double fMax = kDefaultFMax;
     std::string microphone;  // the calibration microphone the recording names, or empty
     std::string name;        // what the caption calls the recording
-    // The refusal in full: the message and what the file holds that a recording
-    // does not ("it holds 44100 Hz stereo 24-bit integer samples; ...").
-    std::string reason;
     // Set when the title holds a range that is not one (a frequency "inf"): the
     // range above is then the default, a guess.
     std::string rangeProblem;

@@ -3,8 +3,8 @@
 // stall of the interface thread, once the window is up, while they are analysed (the budget is
 // 100 ms; the counter stall_budget_ratio is the stall over it, below 1 is met).
 // Run with QT_QPA_PLATFORM=offscreen (set by default here).
-#include "app/analysis/CAnalysisPlot.h"
-#include "app/analysis/CAnalysisWindow.h"
+#include "app/analysis/AnalysisPlot.h"
+#include "app/analysis/AnalysisWindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -36,7 +36,7 @@ const QString& Recording() {
 // Notes the first paint of the response plot that holds all the curves.
 class CPaintWatch : public QObject {
  public:
-  CPaintWatch(CAnalysisPlot& plot, size_t series) : m_plot(plot), m_series(series) { plot.installEventFilter(this); }
+  CPaintWatch(AnalysisPlot& plot, size_t series) : m_plot(plot), m_series(series) { plot.installEventFilter(this); }
   bool m_painted = false;  // any paint: the window is up
   bool m_done = false;
 
@@ -49,7 +49,7 @@ class CPaintWatch : public QObject {
   }
 
  private:
-  CAnalysisPlot& m_plot;
+  AnalysisPlot& m_plot;
   size_t m_series;
 };
 
@@ -57,9 +57,9 @@ void OpenWith(benchmark::State& state, int count, double* stallMs) {
   const QString& file = Recording();
   QElapsedTimer clock;
   clock.start();
-  CAnalysisWindow window(nullptr);
+  AnalysisWindow window(nullptr);
   window.resize(1100, 650);
-  CPaintWatch watch(window.Plot(CAnalysisWindow::EView::Response), static_cast<size_t>(2 * count));
+  CPaintWatch watch(window.Plot(AnalysisWindow::EView::Response), static_cast<size_t>(2 * count));
   window.show();
   for (int i = 0; i < count; ++i)
     window.AddRecording(file);
@@ -95,7 +95,7 @@ BENCHMARK(BM_AnalysisFirstPaint)->Arg(1)->Arg(8)->UseManualTime()->Unit(benchmar
 // the time the interface thread is held (the rebuild itself runs off it and
 // is waited for outside the timing).
 void BM_AnalysisRebuildEight(benchmark::State& state) {
-  CAnalysisWindow window(nullptr);
+  AnalysisWindow window(nullptr);
   window.resize(1100, 650);
   window.show();
   for (int i = 0; i < 8; ++i)

@@ -1,9 +1,9 @@
 // Run with QT_QPA_PLATFORM=offscreen (set by default here) and
 // PHONOMETRICA_SIMULATOR=1 for the simulated loopback pair.
-#include "app/CGraphWindow.h"
-#include "app/CPhonometApp.h"
-#include "app/CPhonometDlg.h"
-#include "app/CStateButton.h"
+#include "app/GraphWidget.h"
+#include "app/IndicatorButton.h"
+#include "app/MainWindow.h"
+#include "app/PhonometricaApp.h"
 #include "audio/CAudioBackend.h"
 #include "common/CScriptedPrompt.h"
 #include "common/ui/CFileChooser.h"
@@ -30,13 +30,13 @@ struct CWindowRig {
   CScriptedPrompt prompt;
   CNoFiles files;
   CPdfPrintSetup print{"/dev/null"};
-  std::unique_ptr<CPhonometApp> app;
-  std::unique_ptr<CPhonometDlg> window;
+  std::unique_ptr<PhonometricaApp> app;
+  std::unique_ptr<MainWindow> window;
 
   bool Open(bool fastSimulation) {
-    app = std::make_unique<CPhonometApp>(CAudioBackend::Create(fastSimulation));
+    app = std::make_unique<PhonometricaApp>(CAudioBackend::Create(fastSimulation));
     if (!app->StartUp(prompt)) return false;
-    window = std::make_unique<CPhonometDlg>(*app, CDialogServices{prompt, files, print});
+    window = std::make_unique<MainWindow>(*app, DialogServices{prompt, files, print});
     window->show();
     return true;
   }
@@ -57,7 +57,7 @@ void BM_StartUpToFirstPaint(benchmark::State& state) {
       state.SkipWithError("start-up failed");
       return;
     }
-    while (!rig.window->GraphWindow()->Painted())
+    while (!rig.window->Graph()->Painted())
       QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     state.SetIterationTime(elapsed.count());
@@ -77,7 +77,7 @@ void BM_LiveMeasurementUiShare(benchmark::State& state) {
     const double cpu0 = ThreadCpuSeconds();
     const auto wall0 = std::chrono::steady_clock::now();
     rig.window->Controls().m_startButton->click();
-    while (rig.app->m_state.m_capturing != 0) {
+    while (rig.app->m_state.m_activity.Measuring()) {
       QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);  // sleeps until an event
     }
     const double cpu = ThreadCpuSeconds() - cpu0;

@@ -39,7 +39,7 @@ int CWaveFiles::LoadForAnalysis(const char* command, COptionParser& parser, cons
   constexpr int kRefused = 2;
   loaded = CRecordingFile::Load(path, wave, parser.Has("--force"));
   if (loaded.result != CRecordingFile::ELoad::Accepted) {
-    std::fprintf(stderr, "%s\n", loaded.reason.c_str());
+    std::fprintf(stderr, "%s\n", loaded.message.c_str());
     return kRefused;
   }
   fMin = loaded.fMin;

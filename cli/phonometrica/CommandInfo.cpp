@@ -106,7 +106,7 @@ std::vector<CField> Describe(const CWave& wave, const CRecordingFile::CLoaded& l
   fields.push_back({"tags", std::to_string(wave.m_tagCount), true});
   const bool accepted = loaded.result == CRecordingFile::ELoad::Accepted;
   fields.push_back({"accepted", accepted ? "true" : "false", true});
-  if (!accepted) fields.push_back({"refusal", loaded.reason, false});
+  if (!accepted) fields.push_back({"refusal", loaded.message, false});
   return fields;
 }
 

@@ -1,9 +1,9 @@
 // The Analysis window off-screen, on recordings the simulated devices make:
 // the curves drawn are the CLI's `response --csv` numbers, the list, the gate
 // drag, the exports and the remembered geometry.
-#include "app/analysis/CAnalysisPlot.h"
-#include "app/analysis/CAnalysisWindow.h"
-#include "app/analysis/CMeasurementList.h"
+#include "app/analysis/AnalysisPlot.h"
+#include "app/analysis/AnalysisWindow.h"
+#include "app/analysis/MeasurementList.h"
 #include "common/CPreferences.h"
 #include "tests/app/QtTestMain.h"
 
@@ -74,8 +74,8 @@ class AnalysisWindowTest : public ::testing::Test {
   static QString QPath(const char* name) { return s_dir->filePath(name); }
 
   // Adds the files and waits until the worker has analysed them all.
-  void Load(CAnalysisWindow& window, std::initializer_list<const char*> names) {
-    QSignalSpy done(&window, &CAnalysisWindow::AnalysisDone);
+  void Load(AnalysisWindow& window, std::initializer_list<const char*> names) {
+    QSignalSpy done(&window, &AnalysisWindow::AnalysisDone);
     for (const char* name : names)
       window.AddRecording(QPath(name));
     ASSERT_TRUE(done.wait(60000));
@@ -89,7 +89,7 @@ QTemporaryDir* AnalysisWindowTest::s_dir = nullptr;
 
 // The level and phase drawn, and the CSV exported, are the CLI's for the same options.
 TEST_F(AnalysisWindowTest, DrawsTheNumbersOfTheCliResponse) {
-  CAnalysisWindow window(nullptr);
+  AnalysisWindow window(nullptr);
   Load(window, {"a.wav"});
   struct CCase {
     double gate;
@@ -98,7 +98,7 @@ TEST_F(AnalysisWindowTest, DrawsTheNumbersOfTheCliResponse) {
   // Ungated changes are rebuilt off the interface thread; the others at once.
   for (const CCase c : {CCase{0, 0}, CCase{5, 6}, CCase{20, 48}, CCase{2.5, 1}, CCase{0, 3}, CCase{0, 0}}) {
     SCOPED_TRACE(testing::Message() << "gate " << c.gate << " smooth " << c.smooth);
-    QSignalSpy done(&window, &CAnalysisWindow::AnalysisDone);
+    QSignalSpy done(&window, &AnalysisWindow::AnalysisDone);
     window.SetGateMs(c.gate);
     window.SetSmoothing(c.smooth);
     if (window.Busy()) {
@@ -110,7 +110,7 @@ TEST_F(AnalysisWindowTest, DrawsTheNumbersOfTheCliResponse) {
     ASSERT_EQ(RunCli(args), 0);
     const QByteArray cliText = ReadAll(QPath("cli.csv"));
     const CCsv cli = ParseCsv(cliText);
-    const std::vector<CPlotSeries>& drawn = window.Plot(CAnalysisWindow::EView::Response).Series();
+    const std::vector<PlotSeries>& drawn = window.Plot(AnalysisWindow::EView::Response).Series();
     ASSERT_EQ(drawn.size(), 2u);  // level and phase
     ASSERT_EQ(drawn[0].m_x.size(), cli.f.size());
     ASSERT_GT(cli.f.size(), 100u);
@@ -120,23 +120,23 @@ TEST_F(AnalysisWindowTest, DrawsTheNumbersOfTheCliResponse) {
       ASSERT_NEAR(drawn[1].m_y[i], cli.phase[i], 5e-5);
     }
     QString error;
-    ASSERT_TRUE(window.Export(CAnalysisWindow::EExport::Csv, QPath("window.csv"), error)) << error.toStdString();
+    ASSERT_TRUE(window.Export(AnalysisWindow::EExport::Csv, QPath("window.csv"), error)) << error.toStdString();
     EXPECT_EQ(ReadAll(QPath("window.csv")), cliText);
   }
 }
 
 TEST_F(AnalysisWindowTest, ListOverlaysRenamesHidesAndRemoves) {
-  CAnalysisWindow window(nullptr);
+  AnalysisWindow window(nullptr);
   QFile bad(QPath("bad.wav"));
   ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
   bad.write("not a recording");
   bad.close();
   Load(window, {"a.wav", "b.wav", "bad.wav"});
-  std::vector<CAnalysisMeasurement>& items = window.List().Items();
+  std::vector<AnalysisMeasurement>& items = window.List().Items();
   ASSERT_EQ(items.size(), 3u);
-  EXPECT_EQ(items[2].m_state, CAnalysisMeasurement::EState::Failed);
+  EXPECT_EQ(items[2].m_state, AnalysisMeasurement::EState::Failed);
   EXPECT_FALSE(items[2].m_error.isEmpty());
-  const CAnalysisPlot& plot = window.Plot(CAnalysisWindow::EView::Response);
+  const AnalysisPlot& plot = window.Plot(AnalysisWindow::EView::Response);
   ASSERT_EQ(plot.Series().size(), 4u);
   EXPECT_NE(plot.Series()[0].m_colour, plot.Series()[2].m_colour);
   // 6 dB apart across the band.
@@ -161,16 +161,16 @@ TEST_F(AnalysisWindowTest, ListOverlaysRenamesHidesAndRemoves) {
 }
 
 TEST_F(AnalysisWindowTest, DraggingTheGateRecomputesTheResponse) {
-  CAnalysisWindow window(nullptr);
+  AnalysisWindow window(nullptr);
   window.resize(1100, 650);
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   Load(window, {"a.wav"});
   window.SetGateMs(20.0);
-  window.SetView(CAnalysisWindow::EView::Impulse);
-  CAnalysisPlot& impulse = window.Plot(CAnalysisWindow::EView::Impulse);
+  window.SetView(AnalysisWindow::EView::Impulse);
+  AnalysisPlot& impulse = window.Plot(AnalysisWindow::EView::Impulse);
   QApplication::processEvents();
-  const std::vector<double> before = window.Plot(CAnalysisWindow::EView::Response).Series()[0].m_y;
+  const std::vector<double> before = window.Plot(AnalysisWindow::EView::Response).Series()[0].m_y;
   const QRectF area = impulse.PlotArea(impulse.rect());
   const int y = static_cast<int>(area.center().y());
   const QPoint from(static_cast<int>(std::lround(impulse.ToScreenX(20.0, area))), y);
@@ -181,7 +181,7 @@ TEST_F(AnalysisWindowTest, DraggingTheGateRecomputesTheResponse) {
   QTest::mouseRelease(&impulse, Qt::LeftButton, {}, to);
   const double gate = window.Options().m_gateMs;
   EXPECT_NEAR(gate, 4.0, 0.5);
-  const std::vector<double>& after = window.Plot(CAnalysisWindow::EView::Response).Series()[0].m_y;
+  const std::vector<double>& after = window.Plot(AnalysisWindow::EView::Response).Series()[0].m_y;
   ASSERT_EQ(after.size(), before.size());
   double largest = 0;
   for (size_t i = 0; i < after.size(); ++i)
@@ -190,35 +190,35 @@ TEST_F(AnalysisWindowTest, DraggingTheGateRecomputesTheResponse) {
 }
 
 TEST_F(AnalysisWindowTest, ExportsAreSafeAndReadable) {
-  CAnalysisWindow window(nullptr);
+  AnalysisWindow window(nullptr);
   window.resize(900, 500);
   Load(window, {"a.wav"});
   QString error;
-  ASSERT_TRUE(window.Export(CAnalysisWindow::EExport::Frd, QPath("r.frd"), error));
+  ASSERT_TRUE(window.Export(AnalysisWindow::EExport::Frd, QPath("r.frd"), error));
   EXPECT_TRUE(ReadAll(QPath("r.frd")).startsWith("* "));
-  ASSERT_TRUE(window.Export(CAnalysisWindow::EExport::ImpulseWav, QPath("ir.wav"), error));
+  ASSERT_TRUE(window.Export(AnalysisWindow::EExport::ImpulseWav, QPath("ir.wav"), error));
   const QByteArray wav = ReadAll(QPath("ir.wav"));
   ASSERT_GT(wav.size(), 44);
   EXPECT_TRUE(wav.startsWith("RIFF"));
-  ASSERT_TRUE(window.Export(CAnalysisWindow::EExport::Svg, QPath("v.svg"), error));
+  ASSERT_TRUE(window.Export(AnalysisWindow::EExport::Svg, QPath("v.svg"), error));
   EXPECT_TRUE(ReadAll(QPath("v.svg")).contains("<svg"));
-  ASSERT_TRUE(window.Export(CAnalysisWindow::EExport::Png, QPath("v.png"), error));
+  ASSERT_TRUE(window.Export(AnalysisWindow::EExport::Png, QPath("v.png"), error));
   EXPECT_TRUE(ReadAll(QPath("v.png")).startsWith("\x89PNG"));
-  ASSERT_TRUE(window.Export(CAnalysisWindow::EExport::Distortion, QPath("d.csv"), error));
+  ASSERT_TRUE(window.Export(AnalysisWindow::EExport::Distortion, QPath("d.csv"), error));
   EXPECT_TRUE(ReadAll(QPath("d.csv")).startsWith("frequency_hz,fundamental_db"));
 
   // A directory is refused; a link is written through to its target.
   ASSERT_TRUE(QDir(s_dir->path()).mkpath("folder.csv"));
-  EXPECT_FALSE(window.Export(CAnalysisWindow::EExport::Csv, QPath("folder.csv"), error));
+  EXPECT_FALSE(window.Export(AnalysisWindow::EExport::Csv, QPath("folder.csv"), error));
   EXPECT_TRUE(error.contains("not a regular file"));
-  EXPECT_FALSE(window.Export(CAnalysisWindow::EExport::Csv, QPath("missing/x.csv"), error));
+  EXPECT_FALSE(window.Export(AnalysisWindow::EExport::Csv, QPath("missing/x.csv"), error));
   QFile::remove(QPath("target.csv"));
   QFile target(QPath("target.csv"));
   ASSERT_TRUE(target.open(QIODevice::WriteOnly));
   target.write("old");
   target.close();
   ASSERT_TRUE(QFile::link(QPath("target.csv"), QPath("link.csv")));
-  ASSERT_TRUE(window.Export(CAnalysisWindow::EExport::Csv, QPath("link.csv"), error));
+  ASSERT_TRUE(window.Export(AnalysisWindow::EExport::Csv, QPath("link.csv"), error));
   EXPECT_TRUE(QFileInfo(QPath("link.csv")).isSymLink());
   EXPECT_TRUE(ReadAll(QPath("target.csv")).startsWith("frequency_hz"));
 }
@@ -228,28 +228,28 @@ TEST_F(AnalysisWindowTest, RemembersItsGeometry) {
   CPreferences prefs;
   ASSERT_TRUE(prefs.Open());
   {
-    CAnalysisWindow window(&prefs);
+    AnalysisWindow window(&prefs);
     window.setGeometry(40, 60, 777, 555);
     window.close();
   }
-  CAnalysisWindow again(&prefs);
+  AnalysisWindow again(&prefs);
   EXPECT_EQ(again.size(), QSize(777, 555));
 }
 
 // Wheel zoom, drag pan, double-click reset, and Ctrl+C copying the view.
 TEST_F(AnalysisWindowTest, PlotZoomsPansResetsAndCopies) {
-  CAnalysisWindow window(nullptr);
+  AnalysisWindow window(nullptr);
   window.resize(1000, 600);
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   Load(window, {"a.wav"});
-  CAnalysisPlot& plot = window.Plot(CAnalysisWindow::EView::Response);
+  AnalysisPlot& plot = window.Plot(AnalysisWindow::EView::Response);
   QApplication::processEvents();
-  const CAnalysisPlot::CRange home = plot.ViewX();
+  const AnalysisPlot::AxisRange home = plot.ViewX();
   const QPointF centre = plot.PlotArea(plot.rect()).center();
   QWheelEvent wheel(centre, plot.mapToGlobal(centre), {}, QPoint(0, 240), Qt::NoButton, {}, Qt::NoScrollPhase, false);
   QApplication::sendEvent(&plot, &wheel);
-  const CAnalysisPlot::CRange zoomed = plot.ViewX();
+  const AnalysisPlot::AxisRange zoomed = plot.ViewX();
   EXPECT_GT(zoomed.m_low, home.m_low);
   EXPECT_LT(zoomed.m_high, home.m_high);
   QTest::mousePress(&plot, Qt::LeftButton, {}, centre.toPoint());

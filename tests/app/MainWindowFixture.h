@@ -1,9 +1,9 @@
 #pragma once
 // A Phonometrica main window on the simulated loopback pair (fast), with a
 // temporary configuration, scripted message boxes, file dialogs and printing.
-#include "app/CPhonometApp.h"
-#include "app/CPhonometDlg.h"
-#include "app/CStateButton.h"
+#include "app/IndicatorButton.h"
+#include "app/MainWindow.h"
+#include "app/PhonometricaApp.h"
 #include "audio/CAudioBackend.h"
 #include "audio/sim/CSimLoopback.h"
 #include "common/CScriptedPrompt.h"
@@ -77,13 +77,13 @@ class MainWindowTest : public ::testing::Test {
   }
 
   void Start() {
-    m_app = std::make_unique<CPhonometApp>(CAudioBackend::Create(true));
+    m_app = std::make_unique<PhonometricaApp>(CAudioBackend::Create(true));
     ASSERT_TRUE(m_app->StartUp(m_prompt));
-    m_window = std::make_unique<CPhonometDlg>(*m_app, CDialogServices{m_prompt, m_files, m_print});
+    m_window = std::make_unique<MainWindow>(*m_app, DialogServices{m_prompt, m_files, m_print});
     m_window->show();
   }
 
-  CMainLayout& Controls() { return m_window->Controls(); }
+  MainWindowControls& Controls() { return m_window->Controls(); }
   // A fast replay is over before a click returns; a test that acts during one
   // has the simulated output play in real time meanwhile.
   void PlayInRealTime(bool realTime) {
@@ -108,8 +108,8 @@ class MainWindowTest : public ::testing::Test {
   // A whole measurement from the start button to the measurement-complete notification.
   bool Measure() {
     Controls().m_startButton->click();
-    if (m_app->m_state.m_capturing == 0) return false;
-    return WaitFor([&] { return m_app->m_state.m_capturing == 0; });
+    if (!m_app->m_state.m_activity.Measuring()) return false;
+    return WaitFor([&] { return !m_app->m_state.m_activity.Measuring(); });
   }
 
   std::vector<double> Curve() const {
@@ -131,6 +131,6 @@ class MainWindowTest : public ::testing::Test {
   CScriptedPrompt m_prompt;
   CScriptedFiles m_files;
   CPdfPrintSetup m_print{m_files_dir.filePath("print.pdf").toStdString()};
-  std::unique_ptr<CPhonometApp> m_app;
-  std::unique_ptr<CPhonometDlg> m_window;
+  std::unique_ptr<PhonometricaApp> m_app;
+  std::unique_ptr<MainWindow> m_window;
 };

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Starts Phonometrica on a virtual X screen, takes a screenshot and checks that
 # the main window shows the graph frame, in the graph's background colour, at
-# its place. The screenshot stays in the build tree as an artifact.
+# its own size where the program's map of its controls puts it. The screenshot
+# stays in the build tree as an artifact.
 # Usage: with-xvfb.sh screenshot_test.sh PROGRAM OUTPUT_PNG
 set -uo pipefail
 PROGRAM=$1
 SHOT=$2
-GRAPH_X=14 GRAPH_Y=115 GRAPH_W=1065 GRAPH_H=455   # control 1000 in the client area
-WINDOW_W=1095 WINDOW_H=647
+GRAPH_W=1065 GRAPH_H=455   # the graph's own size, which a 1280x800 screen leaves it
 BACKGROUND="255,245,220"
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/phono-shot.XXXXXX")
@@ -27,7 +27,7 @@ fail() {
 [ -n "${DISPLAY:-}" ] || fail "no X display: run me through scripts/with-xvfb.sh"
 
 mkdir -p "$WORK/config"
-XDG_CONFIG_HOME="$WORK/config" PHONOMETRICA_SIMULATOR=1 \
+XDG_CONFIG_HOME="$WORK/config" PHONOMETRICA_SIMULATOR=1 PHONOMETRICA_WIDGET_MAP="$WORK/widgets.txt" \
   QT_QPA_PLATFORM=xcb "$PROGRAM" > "$WORK/app.log" 2>&1 &
 APP_PID=$!
 
@@ -57,13 +57,18 @@ pixel() {  # x y -> "r,g,b"
 # moment for the first paint: a few screenshots are allowed.
 check() {
   locate || { WHY="the main window is gone"; return 1; }
-  [ "$W" = "$WINDOW_W" ] && [ "$H" = "$WINDOW_H" ] || { WHY="window is ${W}x${H}, not ${WINDOW_W}x${WINDOW_H}"; return 1; }
+  local graph
+  graph=$(awk -F'\t' '$1 == "Phonometrica" && $2 == "graph" {print $3}' "$WORK/widgets.txt" 2>/dev/null)
+  [ -n "$graph" ] || { WHY="the graph is not in the program's map"; return 1; }
+  read -r GX GY GW GH <<< "$graph"
+  [ "$GW" = "$GRAPH_W" ] && [ "$GH" = "$GRAPH_H" ] || { WHY="graph is ${GW}x${GH}, not ${GRAPH_W}x${GRAPH_H}"; return 1; }
+  [ $((X + W)) -le 1280 ] && [ $((Y + H)) -le 800 ] || { WHY="window ${W}x${H} at $X,$Y leaves the screen"; return 1; }
   import -display "$DISPLAY" -window root "$SHOT" || { WHY="no screenshot"; return 1; }
-  DOMINANT=$(convert "$SHOT" -crop "${GRAPH_W}x${GRAPH_H}+$((X + GRAPH_X))+$((Y + GRAPH_Y))" +repage \
+  DOMINANT=$(convert "$SHOT" -crop "${GRAPH_W}x${GRAPH_H}+${GX}+${GY}" +repage \
     -format %c histogram:info:- | sort -rn | head -1 | sed -E 's/.*\(([0-9]+),([0-9]+),([0-9]+).*/\1,\2,\3/')
   [ "$DOMINANT" = "$BACKGROUND" ] || { WHY="graph frame's main colour is $DOMINANT, not $BACKGROUND"; return 1; }
-  INSIDE=$(pixel $((X + GRAPH_X + GRAPH_W - 3)) $((Y + GRAPH_Y + GRAPH_H / 2)))
-  OUTSIDE=$(pixel $((X + GRAPH_X + GRAPH_W + 2)) $((Y + GRAPH_Y + GRAPH_H / 2)))
+  INSIDE=$(pixel $((GX + GRAPH_W - 3)) $((GY + GRAPH_H / 2)))
+  OUTSIDE=$(pixel $((GX + GRAPH_W + 2)) $((GY + GRAPH_H / 2)))
   [ "$INSIDE" = "$BACKGROUND" ] || { WHY="inside the right edge: $INSIDE"; return 1; }
   [ "$OUTSIDE" != "$BACKGROUND" ] || { WHY="the graph spills past its frame"; return 1; }
 }

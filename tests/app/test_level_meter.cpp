@@ -1,4 +1,4 @@
-#include "app/CLevelMeter.h"
+#include "app/LevelMeter.h"
 #include "graph/CGraphPalette.h"
 #include "tests/app/QtTestMain.h"
 
@@ -11,7 +11,7 @@ constexpr int32_t kFullScale = 32767 * 65536;
 class LevelMeterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    meter = new CLevelMeter(palette, &window);
+    meter = new LevelMeter(palette, &window);
     meter->setGeometry(338, 68, 255, 21);  // control 1014 of the main window
     meter->SetupLevelMeter();
   }
@@ -26,7 +26,7 @@ class LevelMeterTest : public ::testing::Test {
   QtApplicationScope app;
   CGraphPalette palette;
   QWidget window;
-  CLevelMeter* meter = nullptr;
+  LevelMeter* meter = nullptr;
 };
 
 TEST_F(LevelMeterTest, GeometryIs32SegmentsOfNinePixelsSharingBorders) {

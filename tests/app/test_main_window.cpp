@@ -1,10 +1,10 @@
 #include "tests/app/MainWindowFixture.h"
 
-#include "app/CAboutBox.h"
-#include "app/CGraphWindow.h"
-#include "app/CLevelMeter.h"
-#include "app/CMicroSelect.h"
-#include "app/CUpDown.h"
+#include "app/AboutDialog.h"
+#include "app/GraphWidget.h"
+#include "app/LevelMeter.h"
+#include "app/MicrophoneDialog.h"
+#include "app/StepArrows.h"
 #include "common/ui/CHelpWindow.h"
 #include "wave/CWave.h"
 
@@ -24,7 +24,7 @@
 
 namespace {
 
-const char* const kStartText = "+ S T A R T +\nC A P T U R E";
+const char* const kStartText = "+ S &T A R T +\nC A P T U R E";
 
 int32_t StoredInt(const char* name) {
   QSettings settings(QSettings::NativeFormat, QSettings::UserScope, "QZ", "Phonometrica");
@@ -34,13 +34,13 @@ int32_t StoredInt(const char* name) {
 TEST_F(MainWindowTest, InitialisationFromStoredPreferences) {
   Store("AudioInGain=30\nVolume=40\nAudioInPeripheral=MICRO\nFmin=100\nFmax=800\n");
   Start();
-  CMainLayout& c = Controls();
+  MainWindowControls& c = Controls();
   EXPECT_EQ(c.m_gainSlider->value(), 24);
   EXPECT_EQ(c.m_volumeSlider->value(), 24);
   EXPECT_NEAR(Audio().InputGain(), std::pow(10.0, 18.0 / 20), 1e-12) << "stored 30 until the first tick";
   EXPECT_STREQ(Audio().InputName(), "Simulated microphone") << "chosen by containment";
   EXPECT_EQ(c.m_inputList->currentText(), QString("Simulated microphone"));
-  EXPECT_EQ(m_app->m_state.m_inputOpen, 0) << "the input is not opened at start";
+  EXPECT_EQ(m_app->m_state.m_activity.InputOpen(), false) << "the input is not opened at start";
   EXPECT_EQ(c.m_fMinBox->text(), QString("80 Hz"));
   EXPECT_EQ(c.m_fMaxBox->text(), QString("800 Hz"));
 
@@ -51,7 +51,7 @@ TEST_F(MainWindowTest, InitialisationFromStoredPreferences) {
 
 TEST_F(MainWindowTest, FrequencySteppersWalkTheTableAndAskBeforeDroppingTheCurve) {
   Start();
-  CMainLayout& c = Controls();
+  MainWindowControls& c = Controls();
   QStringList seen;
   for (int i = 0; i < 7; ++i) {
     c.m_fMinStepper->DownArrow()->click();
@@ -75,7 +75,7 @@ TEST_F(MainWindowTest, FrequencySteppersWalkTheTableAndAskBeforeDroppingTheCurve
   ASSERT_EQ(m_prompt.History().size(), 1u);
   EXPECT_TRUE(m_prompt.History()[0].question);
   EXPECT_EQ(m_prompt.History()[0].text,
-            "The frequency range of this curve goes from 100Hz to 20000Hz\nDo you want to reset the capture ?");
+            "The curve was measured from 100 Hz to 20000 Hz.\nDiscard it to show this range?");
   EXPECT_EQ(c.m_fMinBox->text(), QString("100 Hz")) << "No keeps the curve and its range";
   EXPECT_TRUE(m_app->m_graph.HasData());
 
@@ -92,12 +92,12 @@ TEST_F(MainWindowTest, WholeMeasurementThenSaveAndReplayToTheSameCurve) {
   plot.m_cursorColumn = 500;
   ASSERT_TRUE(Measure()) << Messages();
   EXPECT_EQ(plot.m_cursorColumn, 0) << "a new measurement hides the read-out";
-  CMainLayout& c = Controls();
+  MainWindowControls& c = Controls();
   EXPECT_FALSE(c.m_startButton->isChecked());
   EXPECT_EQ(c.m_startButton->Caption(), QString(kStartText));
-  EXPECT_EQ(m_app->m_state.m_inputOpen, 0);
+  EXPECT_EQ(m_app->m_state.m_activity.InputOpen(), false);
   EXPECT_FALSE(Audio().CaptureThreadExists());
-  EXPECT_EQ(c.m_inputButton->Caption(), QString("Open Input Peripheral"));
+  EXPECT_EQ(c.m_inputButton->Caption(), QString("&Open input"));
   EXPECT_EQ(m_app->m_state.m_view.m_graphCaption, "Phonometrica Capture");
   EXPECT_EQ(m_app->m_graph.PointCount(), ResponseCurve::kMaxPoints);
   EXPECT_GE(Audio().SavedLength(), 48000);
@@ -121,12 +121,13 @@ TEST_F(MainWindowTest, WholeMeasurementThenSaveAndReplayToTheSameCurve) {
   c.m_loadButton->click();
   EXPECT_TRUE(Audio().Replaying()) << Messages();
   PlayInRealTime(false);
-  EXPECT_EQ(m_app->m_state.m_view.m_graphCaption, "Playing File \"sweep\"");
+  EXPECT_EQ(m_app->m_state.m_view.m_graphCaption, "Playing \"sweep\"");
   ASSERT_TRUE(WaitFor([&] {
     return !Audio().Replaying() && c.m_startButton->isEnabled() && !c.m_startButton->isChecked();
   })) << Messages();
   QCoreApplication::processEvents();
-  EXPECT_EQ(m_app->m_state.m_view.m_graphCaption, "Playing File \"sweep\"") << "the caption keeps the file's name";
+  EXPECT_EQ(m_app->m_state.m_view.m_graphCaption, "Recording \"sweep\"")
+      << "the caption keeps the file's name, no longer playing";
   EXPECT_TRUE(m_prompt.History().empty()) << Messages();
   EXPECT_EQ(m_app->m_graph.PointCount(), ResponseCurve::kMaxPoints);
   EXPECT_FALSE(Audio().RecordingLoaded()) << "the end of the replay frees the samples";
@@ -169,6 +170,8 @@ TEST_F(MainWindowTest, RefusedRecordingsShowTheirMessagesAndNothingReplays) {
   };
   const std::string stereo = dir + "/stereo.wav";
   WritePlainWav(stereo, 2, 500000);
+  const std::string shortWave = dir + "/brief.wav";
+  WritePlainWav(shortWave, 1, 48000);
   const std::string foreign = dir + "/foreign.wav";
   {
     CWave wave;
@@ -184,10 +187,12 @@ TEST_F(MainWindowTest, RefusedRecordingsShowTheirMessagesAndNothingReplays) {
     const char* message;
   };
   const Case cases[] = {
-      {sized("short.wav", 1919999), "Sorry this file is too short to be a valid 'Phonometrica' file..."},
-      {sized("long.wav", 2200001), "Sorry this file is too big to be a valid 'Phonometrica' file..."},
-      {stereo, "Sorry this file is not convenient for 'Phonometrica'..."},
-      {foreign, "Sorry this file is not a genuine 'Phonometrica' wav file..."},
+      {sized("short.wav", 1919999), "short.wav is not a WAV file"},
+      {sized("long.wav", 2200001), "long.wav is not a WAV file"},
+      {shortWave, "brief.wav is too short for a recording: it holds 1.0 s of sound, a recording at least 20.8 s"},
+      {stereo,
+       "stereo.wav holds 48000 Hz stereo 16-bit integer samples; recordings are 48000 Hz mono 16-bit integer samples"},
+      {foreign, "foreign.wav was not recorded by Phonometrica (its artist is \"Another Recorder\")"},
   };
   for (const Case& c : cases) {
     m_prompt.ClearHistory();
@@ -204,7 +209,7 @@ TEST_F(MainWindowTest, CalibrationQuestionAtStartAndCalibrationButtonStates) {
   QTemporaryDir calib;
   WriteCalibration(calib, "RefMic", "Example calibration\n20 1.0\n1000 0.0\n20000 -2.0\n", "MicroSelected=RefMic\n");
   Start();
-  CStateButton* button = Controls().m_calibButton;
+  IndicatorButton* button = Controls().m_calibButton;
   EXPECT_FALSE(button->isChecked());
 
   m_prompt.QueueAnswer(CPrompt::Answer::Yes);
@@ -213,28 +218,28 @@ TEST_F(MainWindowTest, CalibrationQuestionAtStartAndCalibrationButtonStates) {
   EXPECT_TRUE(m_prompt.History()[0].question) << Messages();
   EXPECT_NE(m_prompt.History()[0].text.find("RefMic"), std::string::npos) << Messages();
   EXPECT_TRUE(button->isChecked());
-  EXPECT_EQ(button->Caption(), QString("Microphone\nCalibration applied"));
+  EXPECT_EQ(button->Caption(), QString("&Microphone\ncalibration applied"));
   EXPECT_EQ(button->Face(), QColor(255, 180, 180));
   Controls().m_startButton->click();  // stop
-  ASSERT_TRUE(WaitFor([&] { return m_app->m_state.m_capturing == 0; }));
+  ASSERT_TRUE(WaitFor([&] { return !m_app->m_state.m_activity.Measuring(); }));
   EXPECT_EQ(m_app->m_state.m_view.m_graphCaption, "Phonometrica Capture with microphone \"RefMic\"");
 
   button->click();
   EXPECT_FALSE(button->isChecked()) << "an applied calibration is switched off without asking";
-  EXPECT_EQ(button->Caption(), QString("Select Microphone\nCalibration"));
+  EXPECT_EQ(button->Caption(), QString("Select &microphone\ncalibration"));
 
   // The dialog opens on the stored microphone; OK applies it, Cancel forgets it.
   struct Case {
     const char* buttonId;
     bool on;
   };
-  for (const Case& c : {Case{"1", true}, Case{"2", false}}) {
+  for (const Case& c : {Case{"okButton", true}, Case{"cancelButton", false}}) {
     if (button->isChecked()) button->click();
     QString shownName;
     QTimer::singleShot(0, [&] {
-      auto* dialog = qobject_cast<CMicroSelect*>(QApplication::activeModalWidget());
+      auto* dialog = qobject_cast<MicrophoneDialog*>(QApplication::activeModalWidget());
       ASSERT_NE(dialog, nullptr);
-      shownName = dialog->findChild<QLabel*>("1007")->text();
+      shownName = dialog->findChild<QLabel*>("microphoneName")->text();
       dialog->findChild<QPushButton*>(c.buttonId)->click();
     });
     button->click();
@@ -247,19 +252,19 @@ TEST_F(MainWindowTest, CalibrationQuestionAtStartAndCalibrationButtonStates) {
 
 TEST_F(MainWindowTest, InputButtonOpensAndClosesTheCaptureAndTheMeterFollows) {
   Start();
-  CMainLayout& c = Controls();
+  MainWindowControls& c = Controls();
   c.m_inputButton->click();
   EXPECT_TRUE(c.m_inputButton->isChecked());
-  EXPECT_EQ(c.m_inputButton->Caption(), QString("Close Input Peripheral"));
-  EXPECT_EQ(m_app->m_state.m_inputOpen, 1);
+  EXPECT_EQ(c.m_inputButton->Caption(), QString("Cl&ose input"));
+  EXPECT_EQ(m_app->m_state.m_activity.InputOpen(), true);
   EXPECT_TRUE(Audio().CaptureThreadExists());
   // Noise only: the upper segments stay unlit, in the open input's blue.
   ASSERT_TRUE(WaitFor([&] { return c.m_meter->SegmentShown(31) == 2; }, 2000));
 
   c.m_inputButton->click();
   EXPECT_FALSE(c.m_inputButton->isChecked());
-  EXPECT_EQ(c.m_inputButton->Caption(), QString("Open Input Peripheral"));
-  EXPECT_EQ(m_app->m_state.m_inputOpen, 0);
+  EXPECT_EQ(c.m_inputButton->Caption(), QString("&Open input"));
+  EXPECT_EQ(m_app->m_state.m_activity.InputOpen(), false);
   EXPECT_FALSE(Audio().CaptureThreadExists());
   ASSERT_TRUE(WaitFor([&] { return c.m_meter->SegmentShown(31) == 7; }, 2000));
   EXPECT_TRUE(m_prompt.History().empty()) << Messages();
@@ -267,14 +272,14 @@ TEST_F(MainWindowTest, InputButtonOpensAndClosesTheCaptureAndTheMeterFollows) {
 
 TEST_F(MainWindowTest, CurvePictureHelpAndPrintCommands) {
   Start();
-  CMainLayout& c = Controls();
+  MainWindowControls& c = Controls();
   c.m_curveButton->click();
   c.m_saveButton->click();
-  EXPECT_EQ(Messages(), "No Response Curve on screen|No new capture performed|");
+  EXPECT_EQ(Messages(), "No response curve on screen|No new capture performed|");
   EXPECT_EQ(m_files.m_asked, 0) << "no dialog before the refusal";
 
   m_prompt.ClearHistory();
-  ASSERT_TRUE(WaitFor([&] { return m_window->GraphWindow()->Painted(); }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return m_window->Graph()->Painted(); }, 5000));
   for (int i = 0; i < 500; ++i)
     m_app->m_graph.AddPoint(-30.0 + i * 0.01);
   const std::string png = m_files_dir.filePath("curve.png").toStdString();
@@ -304,8 +309,11 @@ void SendMouse(QWidget* target, QEvent::Type type, QPoint pos, Qt::MouseButtons 
 
 TEST_F(MainWindowTest, CursorReadOutFollowsTheMouseOverThePlot) {
   Start();
+  m_window->resize(m_window->sizeHint());
+  QCoreApplication::processEvents();
+  ASSERT_EQ(m_window->Graph()->size(), QSize(1065, 455)) << "the graph at its own size";
   const CGraphPlot& plot = m_app->m_painter.Plot();
-  const QPoint origin = m_window->GraphWindow()->geometry().topLeft() + QPoint(33, 433);
+  const QPoint origin = m_window->Graph()->mapTo(m_window.get(), QPoint(33, 433));
   auto at = [&](int x, int y) { return origin + QPoint(x, -y); };
 
   SendMouse(m_window.get(), QEvent::MouseButtonPress, at(500, 200), Qt::LeftButton);
@@ -326,6 +334,28 @@ TEST_F(MainWindowTest, CursorReadOutFollowsTheMouseOverThePlot) {
     SendMouse(m_window.get(), QEvent::MouseButtonPress, at(c.x, c.y), Qt::LeftButton);
     EXPECT_EQ(plot.m_cursorColumn, c.column) << c.x << "," << c.y;
     SendMouse(m_window.get(), QEvent::MouseButtonRelease, at(c.x, c.y), Qt::NoButton);
+  }
+}
+
+// In a smaller window the graph is shown scaled; a click still reads the
+// column of the base picture under the mouse.
+TEST_F(MainWindowTest, CursorReadOutMapsThroughTheScaledGraph) {
+  Start();
+  m_window->resize(800, 470);
+  QCoreApplication::processEvents();
+  const GraphWidget* graph = m_window->Graph();
+  const QRect shown = graph->ImageRect();
+  ASSERT_LT(shown.width(), 1065);
+  const double scale = shown.width() / 1065.0;
+  EXPECT_NEAR(shown.height() / 455.0, scale, 0.01) << "the aspect is kept";
+  const CGraphPlot& plot = m_app->m_painter.Plot();
+  for (const int column : {0, 250, 640, 1000}) {
+    const QPointF inImage(33 + column + 0.5, 433 - 200 + 0.5);
+    const QPoint at = graph->mapTo(m_window.get(), shown.topLeft() + (inImage * scale).toPoint());
+    SendMouse(m_window.get(), QEvent::MouseButtonPress, at, Qt::LeftButton);
+    EXPECT_NEAR(plot.m_cursorColumn, column, 2) << column;
+    EXPECT_NEAR(plot.m_cursorY, 200, 2) << column;
+    SendMouse(m_window.get(), QEvent::MouseButtonRelease, at, Qt::NoButton);
   }
 }
 
@@ -353,7 +383,6 @@ TEST_F(MainWindowTest, QuitDuringReplayStopsThePlaybackBeforeFreeingTheSamples) 
   EXPECT_FALSE(Audio().Replaying());
   EXPECT_FALSE(Audio().RecordingLoaded());
   EXPECT_FALSE(Audio().CaptureThreadExists());
-  EXPECT_EQ(m_window->result(), QDialog::Rejected);
   EXPECT_FALSE(m_window->isVisible());
 }
 
@@ -372,15 +401,15 @@ TEST_F(MainWindowTest, StartButtonStopsAReplayAndSaveDialogsOfferANameAndFolder)
   Controls().m_loadButton->click();
   ASSERT_TRUE(Audio().Replaying()) << Messages();
   ASSERT_TRUE(WaitFor([&] { return m_app->m_graph.PointCount() > 20; })) << "part of the curve replayed";
-  CStateButton* start = Controls().m_startButton;
+  IndicatorButton* start = Controls().m_startButton;
   EXPECT_TRUE(start->isEnabled());
   EXPECT_TRUE(start->isChecked()) << "the start button offers to stop the replay";
   start->click();
   EXPECT_FALSE(Audio().Replaying());
   EXPECT_FALSE(Audio().PlaybackThreadExists());
   EXPECT_FALSE(start->isChecked());
-  EXPECT_EQ(m_app->m_state.m_capturing, 0) << "stopping a replay starts no measurement";
-  EXPECT_EQ(m_app->m_state.m_view.m_graphCaption, "Playing File \"stop\"");
+  EXPECT_EQ(m_app->m_state.m_activity.Measuring(), false) << "stopping a replay starts no measurement";
+  EXPECT_EQ(m_app->m_state.m_view.m_graphCaption, "Recording \"stop\"") << "stopped: no longer playing";
   PlayInRealTime(false);
 
   m_files.Queue("");
@@ -392,12 +421,16 @@ TEST_F(MainWindowTest, StartButtonStopsAReplayAndSaveDialogsOfferANameAndFolder)
 // its whole text ("-12dB" once showed as "12dE").
 TEST_F(MainWindowTest, LabelsShowTheirWholeText) {
   Start();
-  CMicroSelect micro(*m_app, m_prompt, m_files, *m_window, m_window.get());
-  CAboutBox about(m_window.get());
+  MicrophoneDialog micro(*m_app, m_prompt, m_files, *m_window, m_window.get());
+  AboutDialog about(m_window.get());
   for (QWidget* window : std::initializer_list<QWidget*>{m_window.get(), &micro, &about}) {
+    window->show();
+    QCoreApplication::processEvents();
     for (QLabel* label : window->findChildren<QLabel*>()) {
       if (label->text().isEmpty() || label->text().contains('\n')) continue;
-      EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text())) << label->text().toStdString();
+      // A label's '&' marks its Alt+letter and is not drawn.
+      const QString shown = label->buddy() != nullptr ? QString(label->text()).remove('&') : label->text();
+      EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(shown)) << label->text().toStdString();
     }
   }
 }
@@ -419,14 +452,14 @@ TEST_F(MainWindowTest, CalibrationChangeRedrawsTheCurveOnScreen) {
   Start();
   ASSERT_TRUE(Measure()) << Messages();
   const std::vector<double> measured = Curve();
-  CStateButton* button = Controls().m_calibButton;
+  IndicatorButton* button = Controls().m_calibButton;
   QTimer::singleShot(0, [&] {
     auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
     ASSERT_NE(dialog, nullptr);
-    auto* list = dialog->findChild<QListWidget*>("1005");
+    auto* list = dialog->findChild<QListWidget*>("microphoneList");
     ASSERT_NE(list, nullptr);
     list->setCurrentRow(0);
-    dialog->findChild<QPushButton*>("1")->click();
+    dialog->findChild<QPushButton*>("okButton")->click();
   });
   button->click();
   ASSERT_TRUE(button->isChecked()) << Messages();

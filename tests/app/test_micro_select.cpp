@@ -1,8 +1,8 @@
 #include "tests/app/MainWindowFixture.h"
 
-#include "app/CMicroPreview.h"
-#include "app/CMicroSelect.h"
-#include "app/CRadioListBox.h"
+#include "app/MicrophoneDialog.h"
+#include "app/MicrophonePreview.h"
+#include "app/RadioList.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -16,10 +16,10 @@ class MicroSelectTest : public MainWindowTest {
   void WriteCalibration(const QTemporaryDir& dir, const char* name, const char* lines) {
     std::ofstream(dir.filePath(name).toStdString()) << "Example calibration file\n" << lines;
   }
-  std::unique_ptr<CMicroSelect> Open() {
-    return std::make_unique<CMicroSelect>(*m_app, m_prompt, m_files, *m_window, m_window.get());
+  std::unique_ptr<MicrophoneDialog> Open() {
+    return std::make_unique<MicrophoneDialog>(*m_app, m_prompt, m_files, *m_window, m_window.get());
   }
-  QString Shown(CMicroSelect& dialog, const char* id) {
+  QString Shown(MicrophoneDialog& dialog, const char* id) {
     if (auto* label = dialog.findChild<QLabel*>(id)) return label->text();
     return dialog.findChild<QLineEdit*>(id)->text();
   }
@@ -37,7 +37,7 @@ TEST(MicroPreview, LevelToPreviewYClampsAndRounds) {
   };
   for (const Case& c :
        {Case{-40, 0}, Case{-30, 0}, Case{0, 149}, Case{20, 249}, Case{25, 249}, Case{-29.9, 0}, Case{-29.8, 1}}) {
-    EXPECT_EQ(CMicroPreview::LevelToPreviewY(c.level), c.row) << c.level;
+    EXPECT_EQ(MicrophonePreview::LevelToPreviewY(c.level), c.row) << c.level;
   }
 }
 
@@ -51,14 +51,14 @@ TEST_F(MicroSelectTest, StoredMicrophoneIsSelectedWithItsNameAndCurve) {
   const int row = dialog->List()->currentRow();
   ASSERT_GE(row, 0);
   EXPECT_EQ(dialog->List()->item(row)->text(), QString("Flat & Co")) << "the ampersand is shown as it is";
-  EXPECT_EQ(Shown(*dialog, "1007"), QString("Flat & Co"));
-  EXPECT_EQ(Shown(*dialog, "1044"), m_calib.path());
+  EXPECT_EQ(Shown(*dialog, "microphoneName"), QString("Flat & Co"));
+  EXPECT_EQ(Shown(*dialog, "folderBox"), m_calib.path());
   EXPECT_TRUE(dialog->Preview()->CurveValid());
   EXPECT_EQ(dialog->Preview()->Row(0), 149) << "0 dB";
 
   // A curve above the top runs along it and is accepted.
   dialog->List()->setCurrentRow(1 - row);
-  EXPECT_EQ(Shown(*dialog, "1007"), QString("Loud"));
+  EXPECT_EQ(Shown(*dialog, "microphoneName"), QString("Loud"));
   EXPECT_EQ(dialog->Preview()->Row(400), 249);
   EXPECT_EQ(m_app->m_micro.SelectedMicrophone(), 1 - row);
   EXPECT_TRUE(m_prompt.History().empty()) << Messages();
@@ -139,13 +139,13 @@ TEST_F(MicroSelectTest, ChosenDirectoryIsStoredAndListedAlone) {
   EXPECT_EQ(Stored("CalibFiles"), other.path());
   ASSERT_EQ(dialog->List()->count(), 1);
   EXPECT_EQ(dialog->List()->item(0)->text(), QString("Deep"));
-  EXPECT_EQ(Shown(*dialog, "1044"), other.path());
+  EXPECT_EQ(Shown(*dialog, "folderBox"), other.path());
 
   QTemporaryDir empty;
   m_files.Queue(empty.path().toStdString());
   dialog->SelectDirectory();
   EXPECT_EQ(dialog->List()->count(), 0);
-  EXPECT_EQ(Shown(*dialog, "1044"), QString("Select a Directory"));
+  EXPECT_EQ(Shown(*dialog, "folderBox"), QString("Select a Directory"));
 }
 
 }  // namespace

@@ -136,7 +136,7 @@ TEST_F(CliAnswers, RefusalsNameTheFormatFoundAndTheOneNeeded) {
   const auto file = [&](const std::string& name, const Bytes& format, size_t bytesPerFrame) {
     return WriteFile(Path(name), Wave({format, Chunk("data", Bytes(frames * bytesPerFrame, 0))}));
   };
-  const std::string needed = ", a recording 48000 Hz mono 16-bit integer samples";
+  const std::string needed = "; recordings are 48000 Hz mono 16-bit integer samples";
   const struct {
     std::string path;
     std::string found;
@@ -150,20 +150,18 @@ TEST_F(CliAnswers, RefusalsNameTheFormatFoundAndTheOneNeeded) {
   };
   std::vector<CCase> cases;
   for (const auto& f : files) {
-    const std::string says =
-        "Sorry this file is not convenient for 'Phonometrica': it holds " + f.found + " samples" + needed;
+    const std::string says = std::filesystem::path(f.path).filename().string() + " holds " + f.found + " samples" + needed;
     cases.push_back({{"analyse", f.path}, 2, says});
     cases.push_back({{"analyse", f.path, "--force"}, 2, says});
     cases.push_back({{"response", f.path, "--force"}, 2, says});
   }
   cases.push_back({{"analyse", WriteFile(Path("short.wav"), Wave({Fmt(), Chunk("data", Samples(48000))}))},
                    2,
-                   "Sorry this file is too short to be a valid 'Phonometrica' file: it holds 1.0 s of sound, a "
-                   "recording at least 20.8 s"});
+                   "short.wav is too short for a recording: it holds 1.0 s of sound, a recording at least 20.8 s"});
   Expect(cases);
   const CCliRun info = Phono({"info", Path("96k.wav")});
   EXPECT_EQ(info.m_status, 0);
-  EXPECT_NE(info.m_stdout.find("refusal: Sorry this file is not convenient for 'Phonometrica': it holds 96000 Hz"),
+  EXPECT_NE(info.m_stdout.find("refusal: 96k.wav holds 96000 Hz"),
             std::string::npos)
       << info.m_stdout;
 }

@@ -2,7 +2,6 @@
 (the window is laid out in fixed dialog units) and how to start the program
 on the simulated sound card with a configuration of its own.
 """
-import math
 import os
 import shutil
 import tempfile
@@ -17,41 +16,55 @@ IDLE, BUSY = "idle", "busy"
 METER_LIT = [(0, 240, 0), (64, 255, 92), (255, 240, 0), (255, 255, 64), (255, 0, 0), (255, 64, 64)]
 
 
-def _dlu(x, y, w, h):
-    px = lambda v, f: int(math.floor(v * f + 0.5))
-    return px(x, 1.5), px(y, 1.625), px(w, 1.5), px(h, 1.625)
-
-
-# Client-area rectangles of the main window's controls.
+# The main window's controls by the names the program gives them; where they
+# lie comes from the map the program keeps when PHONOMETRICA_WIDGET_MAP is set
+# (the window is laid out by its layouts and may be resized).
 CONTROLS = {
-    "input_list": _dlu(15, 12, 193, 14),
-    "calibration": _dlu(318, 11, 74, 24),
-    "meter": _dlu(225, 42, 170, 13),
-    "output_list": _dlu(414, 12, 193, 14),
-    "start": _dlu(629, 11, 88, 41),
-    "graph": _dlu(9, 71, 710, 280),
-    "fmin_stepper": _dlu(79, 354, 11, 12),
-    "fmin_box": _dlu(33, 354, 45, 12),
-    "fmax_box": _dlu(662, 354, 45, 12),
-    "fmax_stepper": _dlu(708, 354, 11, 12),
-    "load": _dlu(13, 377, 88, 16),
-    "save": _dlu(115, 377, 88, 16),
-    "curve": _dlu(217, 377, 88, 16),
-    "print": _dlu(319, 377, 88, 16),
-    "help": _dlu(523, 377, 88, 16),
-    "quit": _dlu(625, 377, 88, 16),
+    "input_list": "inputList", "calibration": "calibrationButton", "meter": "levelMeter",
+    "output_list": "outputList", "start": "startButton", "graph": "graph",
+    "fmin_stepper": "fMinStepper", "fmin_box": "fMinBox", "fmax_box": "fMaxBox",
+    "fmax_stepper": "fMaxStepper", "load": "loadButton", "save": "saveButton",
+    "curve": "curveButton", "print": "printButton", "smooth": "smoothButton",
+    "help": "helpButton", "quit": "quitButton",
 }
-# The plot inside the graph: 1000 columns from x = 33.
+# The graph's own picture: 1065 x 455, the plot 1000 columns from x = 33.
+GRAPH_W, GRAPH_H = 1065, 455
 PLOT_LEFT, PLOT_COLUMNS, PLOT_TOP, PLOT_ROWS = 33, 1000, 455 - 22 - 405, 405
+
+
+def read_map(path):
+    """{window title: {object name: (x, y, w, h, visible)}} from the program's map."""
+    windows = {}
+    try:
+        with open(path) as f:
+            for line in f:
+                parts = line.rstrip("\n").split("\t")
+                if len(parts) != 4:
+                    continue
+                x, y, w, h = (int(v) for v in parts[2].split())
+                windows.setdefault(parts[0], {})[parts[1]] = (x, y, w, h, parts[3] == "1")
+    except FileNotFoundError:
+        pass
+    return windows
 
 
 class MainWindow:
     """The running program and its main window."""
 
-    def __init__(self, program, window, config):
+    def __init__(self, program, window, config, widget_map):
         self.program = program
         self.window = window
         self.config = config
+        self.widget_map = widget_map
+
+    def controls(self, title=MAIN_TITLE):
+        """Every named control of the window titled title: name -> (x, y, w, h, visible)."""
+        return read_map(self.widget_map).get(title, {})
+
+    def control(self, object_name, title=MAIN_TITLE):
+        found = d.wait_until(lambda: self.controls(title).get(object_name), 10,
+                             f"{object_name} in the map of '{title}'")
+        return found[:4]
 
     def preference(self, name):
         """A stored preference as the program wrote it (it writes them through at once)."""
@@ -65,19 +78,23 @@ class MainWindow:
                     return value
         return None
 
-    def origin(self):
-        x, y, _, _ = d.geometry(self.window)
-        return x, y
-
     def rect(self, name):
         """The control's rectangle on the screen."""
-        ox, oy = self.origin()
-        x, y, w, h = CONTROLS[name]
-        return ox + x, oy + y, w, h
+        return self.control(CONTROLS.get(name, name))
+
+    def graph_image_rect(self):
+        """Where the graph's picture lies: its own size, or scaled into the widget with its aspect kept."""
+        gx, gy, gw, gh = self.rect("graph")
+        if (gw, gh) == (GRAPH_W, GRAPH_H):
+            return gx, gy, gw, gh, 1.0
+        scale = min(gw / GRAPH_W, gh / GRAPH_H)
+        w, h = int(GRAPH_W * scale), int(GRAPH_H * scale)
+        return gx + (gw - w) // 2, gy + (gh - h) // 2, w, h, scale
 
     def plot_rect(self):
-        gx, gy, _, _ = self.rect("graph")
-        return gx + PLOT_LEFT, gy + PLOT_TOP, PLOT_COLUMNS, PLOT_ROWS
+        x, y, _, _, scale = self.graph_image_rect()
+        return (x + int(PLOT_LEFT * scale), y + int(PLOT_TOP * scale), int(PLOT_COLUMNS * scale),
+                int(PLOT_ROWS * scale))
 
     def click(self, name, dx=None, dy=None):
         x, y, w, h = self.rect(name)
@@ -97,7 +114,9 @@ class MainWindow:
 def start(folder, user=None, extra_env=None):
     """Starts Phonometrica on the simulated sound card with fresh settings.
     As another user, its home and XDG folders lie in a home of that user's."""
-    env = {"PHONOMETRICA_SIMULATOR": "1"}
+    widget_map = os.path.join(tempfile.mkdtemp(prefix="phono-map."), "widgets.txt")
+    os.chmod(os.path.dirname(widget_map), 0o777)   # written by a program run as another user too
+    env = {"PHONOMETRICA_SIMULATOR": "1", "PHONOMETRICA_WIDGET_MAP": widget_map}
     home = None
     if user:
         home = d.user_home(user)
@@ -112,7 +131,9 @@ def start(folder, user=None, extra_env=None):
     program = d.Program([os.environ["PHONOMETRICA"]], env=env, user=user, log_dir=folder)
     window = d.wait_window(MAIN_TITLE, timeout=30, program=program)
     d.activate(window)
-    return MainWindow(program, window, config), home
+    main = MainWindow(program, window, config, widget_map)
+    main.control("startButton")
+    return main, home
 
 
 def pick_from_list(main, name, text):

@@ -8,9 +8,6 @@ import displaylib as d
 import phonometrica as p
 
 DIALOG = "Microphone selection"
-# Inside the dialog, in dialog units of 1.5 x 1.625 pixels: the list and the preview.
-LIST = (11, 89, 240, 284)
-PREVIEW = (270, 26, 810, 306)
 
 
 def text_rows(image):
@@ -40,15 +37,15 @@ def test():
         main.click("calibration")
         dialog = d.wait_window(DIALOG, program=main.program)
         d.activate(dialog)
-        ox, oy, _, _ = d.geometry(dialog)
         shot = shots.shot("microphones-listed")
-        listed = text_rows(d.crop(shot, (ox + LIST[0], oy + LIST[1], LIST[2], LIST[3])))
+        lx, ly, lw, lh = main.control("microphoneList", DIALOG)
+        listed = text_rows(d.crop(shot, (lx, ly, lw, lh)))
         if listed < 3:
             d.fail(f"the microphone list shows {listed} entries, not the 3 example files")
-        preview = (ox + PREVIEW[0], oy + PREVIEW[1], PREVIEW[2], PREVIEW[3])
+        preview = main.control("preview", DIALOG)
         if d.pixels_near(d.crop(shot, preview), p.CURVE_RED, 10) > 0:
             d.fail("a curve is previewed before any microphone was chosen")
-        d.click(ox + LIST[0] + 40, oy + LIST[1] + 8)   # the first entry
+        d.click(lx + 40, ly + 8)   # the first entry
         shot = d.wait_until(
             lambda: (lambda s: s if d.pixels_near(d.crop(s, preview), p.CURVE_RED, 10) > 300 else None)(
                 shots.shot("microphone-previewed")), 10, "the chosen microphone's curve")

@@ -151,7 +151,7 @@ TEST_P(RecordingLoad, ChecksTheFile) {
     EXPECT_GT(loaded.samples.count, 0);
   } else {
     EXPECT_EQ(loaded.samples.samples, nullptr);
-    EXPECT_NE(loaded.message.find("Sorry this file is"), std::string::npos) << loaded.message;
+    EXPECT_EQ(loaded.message.rfind("in.wav ", 0), 0u) << "the message names the file: " << loaded.message;
     if (c.result == E::TooManyChunks) {
       EXPECT_NE(loaded.message.find("more than 10000 chunks"), std::string::npos) << loaded.message;
     }
@@ -175,7 +175,7 @@ TEST(RecordingLoadFile, FilesThatCannotBeOpenedNameTheReason) {
     CWave wave;
     const CRecordingFile::CLoaded loaded = CRecordingFile::Load(path.c_str(), wave, true);
     EXPECT_EQ(loaded.result, E::CannotOpen) << path;
-    EXPECT_EQ(loaded.message, "Could not open File " + path + ": " + reason);
+    EXPECT_EQ(loaded.message, "Cannot open " + path + ": " + reason);
     EXPECT_EQ(wave.ReadWaveInfo(path.c_str()), CWave::kReadOk) << path;
   }
 }
@@ -193,7 +193,7 @@ TEST(RecordingSave, RefusesWhatIsNotAFinishedMeasurement) {
   const std::string bad = (ScratchDir() / "missing" / "x.wav").string();
   EXPECT_EQ(CRecordingFile::Save(wave, bad.c_str(), true, samples.data(), 48000, 20, 20000, "", message),
             CRecordingFile::ESave::CannotCreate);
-  EXPECT_EQ(message, "Could not create File!");
+  EXPECT_EQ(message, "Cannot create " + bad);
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 

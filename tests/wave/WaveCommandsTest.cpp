@@ -70,8 +70,8 @@ TEST(WaveCommands, AnalyseRefusesAsLoadDoes) {
   const Outcome refused = Cli("analyse " + Q(dir / "short.wav"));
   EXPECT_EQ(refused.status, 2);
   EXPECT_EQ(refused.output,
-            "Sorry this file is too short to be a valid 'Phonometrica' file: it holds 1.0 s of sound, a recording at "
-            "least 20.8 s\n");
+            "short.wav is too short for a recording: it holds 1.0 s of sound, a recording at least 20.8 s
+");
 
   const Outcome forced = Cli("analyse " + Q(dir / "short.wav") + " --force --csv " + Q(dir / "p.csv"));
   // A second of sound holds no sweep: refused with the reason, nothing replayed.
@@ -82,8 +82,9 @@ TEST(WaveCommands, AnalyseRefusesAsLoadDoes) {
   const Outcome stereo = Cli("analyse " + Q(dir / "stereo.wav") + " --force");
   EXPECT_EQ(stereo.status, 2);
   EXPECT_EQ(stereo.output,
-            "Sorry this file is not convenient for 'Phonometrica': it holds 48000 Hz stereo 16-bit integer samples, a "
-            "recording 48000 Hz mono 16-bit integer samples\n");
+            "stereo.wav holds 48000 Hz stereo 16-bit integer samples; recordings are 48000 Hz mono 16-bit integer "
+            "samples
+");
 
   EXPECT_EQ(Cli("analyse").status, 2);
 }

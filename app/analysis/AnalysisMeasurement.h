@@ -1,0 +1,23 @@
+#pragma once
+// One measurement of the analysis window: its deconvolution (once the worker
+// is done), how it is shown, and its response for the window's options.
+#include "analysis/CDeconvolution.h"
+#include "analysis/CResponseBuilder.h"
+
+#include <QColor>
+#include <QString>
+
+#include <memory>
+
+struct AnalysisMeasurement {
+  enum class EState { Working, Ready, Failed };
+
+  int m_id = 0;
+  QString m_name;
+  QColor m_colour;
+  bool m_visible = true;
+  EState m_state = EState::Working;
+  QString m_error;
+  std::shared_ptr<const CDeconvolution> m_deconvolution;
+  CResponse m_response;
+};

@@ -1,0 +1,91 @@
+#pragma once
+// A small plot for the analysis window: curves over a linear or logarithmic
+// x axis with a left and an optional right y axis, a legend, movable vertical
+// markers (the gate), wheel and drag zoom and pan, double-click reset, a
+// read-out of every curve under the cursor and Ctrl+C copying the view.
+// Painting goes through Render so that PNG, SVG and the clipboard show
+// exactly what the screen does.
+#include "app/analysis/PlotSeries.h"
+
+#include <QImage>
+#include <QWidget>
+
+#include <vector>
+
+class AnalysisPlot : public QWidget {
+  Q_OBJECT
+ public:
+  struct AxisRange {
+    double m_low = 0.0;
+    double m_high = 1.0;
+  };
+
+  explicit AnalysisPlot(QWidget* parent = nullptr);
+
+  void SetLogX(bool log) { m_logX = log; }
+  void SetLabels(const QString& x, const QString& y, const QString& right);
+  void SetTitle(const QString& title);
+  void SetRightAxisShown(bool shown);
+  // The curves; the view keeps its zoom unless it was never set (or reset).
+  void SetSeries(std::vector<PlotSeries> series);
+  const std::vector<PlotSeries>& Series() const { return m_series; }
+  // A fixed home range of x (double-click returns here); an empty range, and
+  // the y axes always, fit the data.
+  void SetHomeX(AxisRange range) { m_homeX = range; }
+  void ResetView();
+  // Vertical markers; those listed as movable can be dragged (MarkerMoved).
+  void SetMarkers(std::vector<double> x, std::vector<bool> movable);
+
+  AxisRange ViewX() const { return m_x; }
+  QRectF PlotArea(const QRectF& bounds) const;
+  double ToScreenX(double x, const QRectF& area) const;
+  double FromScreenX(double px, const QRectF& area) const;
+  // The read-out lines at x: the position then one line per curve in the legend.
+  QStringList Readout(double x) const;
+
+  void Render(QPainter& painter, const QRectF& bounds) const;
+  QImage ToImage() const;
+  QByteArray ToSvg() const;
+  void CopyToClipboard() const;
+
+ signals:
+  void MarkerMoved(int index, double x);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+
+ private:
+  double Map(double v, AxisRange r, bool log, double from, double to) const;
+  double Unmap(double p, AxisRange r, bool log, double from, double to) const;
+  AxisRange DataRange(bool xAxis, bool right) const;
+  void DrawAxes(QPainter& p, const QRectF& area) const;
+  void DrawCurves(QPainter& p, const QRectF& area) const;
+  void DrawMarkers(QPainter& p, const QRectF& area) const;
+  void DrawLegend(QPainter& p, const QRectF& area) const;
+  void DrawReadout(QPainter& p, const QRectF& area) const;
+  int MarkerNear(double px) const;
+
+  std::vector<PlotSeries> m_series;
+  QString m_title, m_xLabel, m_yLabel, m_rightLabel;
+  bool m_logX = false;
+  bool m_rightShown = true;
+  bool m_viewSet = false;
+  bool m_userView = false;  // zoomed or panned: new curves keep the view
+  AxisRange m_homeX{0, 0};
+  AxisRange m_x, m_y, m_right;
+  std::vector<double> m_markers;
+  std::vector<bool> m_movable;
+  int m_draggedMarker = -1;
+  bool m_panning = false;
+  QPointF m_panFrom;
+  AxisRange m_panX, m_panY, m_panRight;
+  bool m_cursorIn = false;
+  double m_cursorX = 0.0;
+};
