@@ -8,6 +8,8 @@ PACKAGES=(
   cmake g++ make ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
+  # Curvitrace asks the X server whether a compositing manager runs
+  libxcb1-dev
   # the Analysis window's SVG export
   qt6-svg-dev
   libpulse-dev libfftw3-dev

@@ -66,6 +66,45 @@ TEST_F(MainWindowTest, LayoutFollowsTheDialogTemplateAndThePlotSitsInTheChartCon
   EXPECT_EQ(Plot(), QRect(origin.x() + 33, origin.y() + 306 - 272, 1000, 250));
 }
 
+// The chart keeps its pixel size (the overlay is lined up with it): a smaller
+// window scrolls it, and the mode switch and the buttons stay in view.
+TEST_F(MainWindowTest, ASmallWindowScrollsTheChartAndKeepsEveryControlInView) {
+  m_dialog->show();
+  m_dialog->resize(640, 300);
+  Settle();
+  ASSERT_EQ(m_dialog->size(), QSize(640, 300)) << "the window can be made smaller";
+  for (const char* name : {"helpButton", "quitButton", "microphoneMode", "anyChartMode"}) {
+    auto* control = m_dialog->findChild<QWidget*>(name);
+    const QRect inWindow(control->mapTo(m_dialog.get(), QPoint(0, 0)), control->size());
+    EXPECT_TRUE(m_dialog->rect().contains(inWindow)) << name;
+  }
+  EXPECT_EQ(m_dialog->findChild<QWidget*>("chart")->size(), QSize(1065, 306));
+}
+
+TEST_F(MainWindowTest, TheUsualKeysRunTheirCommands) {
+  using Command = TracerWindow::Command;
+  struct Case {
+    QKeySequence keys;
+    Command command;
+  };
+  const Case cases[] = {{QKeySequence(Qt::Key_F1), Command::Help},
+                        {QKeySequence(Qt::CTRL | Qt::Key_S), Command::SaveCalibration},
+                        {QKeySequence(Qt::CTRL | Qt::Key_O), Command::LoadPicture},
+                        {QKeySequence(Qt::CTRL | Qt::Key_Q), Command::Quit}};
+  m_dialog->show();
+  m_dialog->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(m_dialog.get()));
+  for (const Case& test : cases) {
+    int triggered = 0;
+    const auto connection = QObject::connect(m_dialog->Action(test.command), &QAction::triggered, [&] { ++triggered; });
+    QTest::keySequence(m_dialog.get(), test.keys);
+    Settle();
+    QObject::disconnect(connection);
+    EXPECT_EQ(triggered, 1) << test.keys.toString().toStdString();
+  }
+  EXPECT_FALSE(m_dialog->isVisible()) << "Ctrl+Q quits when nothing is unsaved";
+}
+
 TEST_F(MainWindowTest, MenuOffersSaveAndCopyOnlyWithACurveAndPasteOnlyWithAPicture) {
   using Command = TracerWindow::Command;
   EXPECT_FALSE(Enabled(Command::Paste));

@@ -2,8 +2,11 @@
 // capture, extraction with Ok/Enter/Esc, its menu and its refusals.
 #include "tests/tracerui/TracerFixture.h"
 
+#include <QGuiApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QScreen>
 
 namespace {
 
@@ -100,11 +103,64 @@ TEST_F(OverlayTest, StoredOpacityIsAppliedAndTheMenuChecksAndChangesIt) {
   EXPECT_EQ(Stored("alpha").toInt(), 30);
 }
 
-TEST_F(OverlayTest, PictureTooLargeForTheDesktopLeavesTheOverlayOpenEmptyOverThePlot) {
-  OpenChart(QImage(QSize(1900, 300), QImage::Format_RGB32));
-  EXPECT_FALSE(Overlay().HasPicture());
-  EXPECT_EQ(Overlay().ClientRect(), Plot());
-  EXPECT_FALSE(Overlay().HintsHidden());
+TEST_F(OverlayTest, PictureTooLargeForTheDesktopIsShownScaledDownAndSaidSo) {
+  const QSize desktop = QGuiApplication::primaryScreen()->geometry().size();
+  OpenChart(ChartPicture(QSize(desktop.width() * 2, 600), QRect(100, 100, 2000, 400), WavyRow));
+  ASSERT_TRUE(Overlay().HasPicture()) << "never an empty overlay";
+  const QRect client = Overlay().ClientRect();
+  EXPECT_LE(client.width(), desktop.width());
+  EXPECT_NEAR(double(client.width()) / client.height(), desktop.width() * 2 / 600.0, 0.05) << "aspect kept";
+  EXPECT_TRUE(Overlay().Notice().contains("larger than the screen")) << Overlay().Notice().toStdString();
+  EXPECT_TRUE(m_dialog->findChild<QLabel*>("menuHint")->text().contains("larger than the screen"));
+}
+
+// Arrows move the window by a pixel, Ctrl by ten; with Shift they size it by
+// its right and bottom edges, so that a chart is lined up without a mouse.
+TEST_F(OverlayTest, ArrowKeysMoveAndShiftArrowsSizeTheWindow) {
+  struct Case {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    QPoint moved;
+    QSize grown;
+  };
+  const Case cases[] = {
+      {Qt::Key_Left, Qt::NoModifier, {-1, 0}, {0, 0}},
+      {Qt::Key_Down, Qt::ControlModifier, {0, 10}, {0, 0}},
+      {Qt::Key_Right, Qt::ShiftModifier, {0, 0}, {1, 0}},
+      {Qt::Key_Up, Qt::ShiftModifier | Qt::ControlModifier, {0, 0}, {0, -10}},
+  };
+  OpenChart();
+  for (const Case& test : cases) {
+    const QRect before = Overlay().geometry();
+    QTest::keyClick(&Overlay(), test.key, test.modifiers);
+    EXPECT_EQ(Overlay().geometry(), QRect(before.topLeft() + test.moved, before.size() + test.grown))
+        << test.key << " " << test.modifiers;
+  }
+  EXPECT_TRUE(Overlay().HintsHidden());
+}
+
+// Without a compositor (the offscreen desktop has none) the window's opacity
+// would do nothing: the picture is blended with the main window under it.
+TEST_F(OverlayTest, WithoutACompositorThePictureIsBlendedWithTheMainWindowUnderIt) {
+  m_dialog->show();
+  Settle();
+  QImage black(kPictureSize, QImage::Format_RGB32);
+  black.fill(Qt::black);
+  OpenChart(black);
+  ASSERT_TRUE(Overlay().BlendsItself());
+  EXPECT_TRUE(m_dialog->findChild<QLabel*>("menuHint")->text().contains("needs a compositor"));
+  const QRect client = Overlay().ClientRect();
+  const QImage shown = Overlay().grab().toImage();
+  const QImage under = m_dialog->grab().toImage();
+
+  // A point of the main window's chart background under the client area, away from the hints.
+  const QPoint probe = Plot().topLeft() + QPoint(120, 60);
+  const QColor seen = shown.pixelColor(probe - Overlay().geometry().topLeft());
+  const QColor below = under.pixelColor(m_dialog->mapFromGlobal(probe));
+  const double alpha = Overlay().AlphaPercent() / 100.0;
+  EXPECT_NEAR(seen.red(), (1.0 - alpha) * below.red(), 3.0) << "black picture over the chart";
+  EXPECT_NEAR(seen.green(), (1.0 - alpha) * below.green(), 3.0);
+  EXPECT_TRUE(client.contains(probe));
 }
 
 TEST_F(OverlayTest, ExtractSetsTheCurveAndOkDoneKeepsItWithoutExtractingAgain) {

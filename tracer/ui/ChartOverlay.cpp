@@ -2,6 +2,7 @@
 
 #include "common/ui/CFileChooser.h"
 #include "tracer/chart/DecodePictureFile.h"
+#include "tracer/ui/DesktopCompositor.h"
 #include "tracer/ui/TracerPaths.h"
 #include "tracer/ui/TracerState.h"
 #include "tracer/ui/TracerWindow.h"
@@ -18,6 +19,8 @@ constexpr int kInitialHeight = 296;
 constexpr int kDesktopMarginX = 30;
 constexpr int kDesktopMarginY = 50;
 constexpr const char* kPictureFilter = "PNG (*.png);;BMP (*.bmp);;JPG (*.jpg)";
+constexpr const char* kNoCompositor =
+    "Live transparency needs a compositor: the overlay blends the picture with the screen as it was when it opened";
 }  // namespace
 
 ChartOverlay::ChartOverlay(TracerState& state, const TracerServices& services, QWidget* owner)
@@ -56,6 +59,9 @@ void ChartOverlay::Open() {
   m_lastSizing = 0;
   FreePicture();
   m_state.m_extracted = false;
+  m_notice.clear();
+  m_composited = DesktopCompositor::Running();
+  if (!m_composited) TakeBackground();
   // The picture is taken before the window shows: an empty overlay, on top of
   // everything, would hide the file dialog and the messages behind it.
   if (!TakeInitialPicture()) {
@@ -63,6 +69,10 @@ void ChartOverlay::Open() {
     return;
   }
   if (!FitToPicture()) FreePicture();
+  // Said after the picture came in: loading it resets the hint line.
+  TracerWindow* main = m_state.m_mainWindow;
+  if (main != nullptr && !m_composited)
+    main->SayHint(m_notice.isEmpty() ? QString(kNoCompositor) : m_notice + ". " + kNoCompositor);
   show();
   m_services.SetDialogOwner(this);
   RaiseOverlay();
@@ -132,9 +142,20 @@ void ChartOverlay::ReleaseImages() {
 
 int ChartOverlay::FitToPicture() {
   if (!HasPicture()) return 0;
+  const QSize room(m_desktopRect.width() - kDesktopMarginX, m_desktopRect.height() - kDesktopMarginY);
+  if (room.isEmpty()) return 0;
+  if (m_image.width() > room.width() || m_image.height() > room.height()) {
+    // Shown whole, scaled down to the screen, rather than not at all.
+    const QSize original = m_image.size();
+    m_image = m_image.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    const int percent = static_cast<int>(100.0 * m_image.width() / original.width());
+    Tell(QString("The picture (%1 x %2) is larger than the screen: shown at %3 %")
+             .arg(original.width())
+             .arg(original.height())
+             .arg(percent));
+  }
   const int w = m_image.width();
   const int h = m_image.height();
-  if (w > m_desktopRect.width() - kDesktopMarginX || h > m_desktopRect.height() - kDesktopMarginY) return 0;
   TracerWindow* main = m_state.m_mainWindow;
   if (main != nullptr) {
     main->UpdatePlotRect();
@@ -203,6 +224,28 @@ int ChartOverlay::ChoosePicture() {
     m_services.WriteDirectory("Graphics", m_state.m_graphicsDir);
   }
   return result;
+}
+
+void ChartOverlay::Tell(const QString& text) {
+  m_notice = text;
+  if (TracerWindow* main = m_state.m_mainWindow) main->SayHint(text);
+}
+
+void ChartOverlay::TakeBackground() {
+  m_screenShot = QPixmap();
+  m_screenRect = QRect();
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    m_screenShot = screen->grabWindow(0);
+    m_screenRect = screen->geometry();
+  }
+  TakeMainWindowShot();
+}
+
+void ChartOverlay::TakeMainWindowShot() {
+  TracerWindow* main = m_state.m_mainWindow;
+  if (main == nullptr || m_composited) return;
+  m_mainShot = main->grab();
+  m_mainOrigin = main->mapToGlobal(QPoint(0, 0));
 }
 
 void ChartOverlay::RaiseOverlay() {

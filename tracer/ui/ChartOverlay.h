@@ -5,13 +5,16 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QPixmap>
 #include <QPoint>
 #include <QRect>
+#include <QString>
 #include <string>
 
 #include "tracer/ui/TracerServices.h"
 
 class QAction;
+class QKeyEvent;
 class QMenu;
 struct TracerState;
 
@@ -43,6 +46,11 @@ class ChartOverlay : public QDialog {
   QMenu* BuildPopupMenu();
 
   bool HasPicture() const { return !m_image.isNull() && m_imageValid; }
+  // Without a compositing manager the window's opacity is ignored: the overlay
+  // then blends the picture itself with what lay under it when it opened.
+  bool BlendsItself() const { return !m_composited; }
+  // What the user is told besides the hints (a picture shown scaled down); empty when nothing.
+  const QString& Notice() const { return m_notice; }
   bool HintsHidden() const { return m_hintsHidden; }
   int AlphaPercent() const { return m_alphaPercent; }
   // Client area in screen coordinates.
@@ -84,6 +92,13 @@ class ChartOverlay : public QDialog {
   bool PaintDropped();
   void ScalePicture();
   void DrawHints(QPainter& painter) const;
+  // The screen and the main window as they are under the overlay, for the blend.
+  void TakeBackground();
+  void TakeMainWindowShot();
+  void DrawBackground(QPainter& painter, const QRect& client) const;
+  // Keyboard moving (arrows) and sizing (Shift+arrows) of the window.
+  bool MoveOrSizeByKey(const QKeyEvent* event);
+  void Tell(const QString& text);
   Qt::Edges EdgesAt(const QPoint& point) const;
   void SizeStep(const QPoint& globalPos);
   void EndSizeOrMove();
@@ -106,4 +121,10 @@ class ChartOverlay : public QDialog {
   QPoint m_sizingPress;
   QRect m_sizingPending;
   bool m_repaintQueued = false;
+  bool m_composited = true;
+  QPixmap m_screenShot;  // the screen before the overlay showed
+  QRect m_screenRect;    // where that shot lies, in screen coordinates
+  QPixmap m_mainShot;    // the main window's client area, drawn by itself
+  QPoint m_mainOrigin;
+  QString m_notice;
 };

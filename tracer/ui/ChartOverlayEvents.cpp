@@ -5,6 +5,7 @@
 #include "tracer/ui/TracerState.h"
 
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
@@ -15,6 +16,7 @@ const QColor kEdgeColour(64, 64, 64);
 constexpr int kHintOffsetX = 100;
 constexpr int kHintLineStep = 16;
 constexpr int kMinClient = 8;
+constexpr int kKeyStepFast = 10;  // pixels a Ctrl+arrow moves or sizes by
 }  // namespace
 
 void ChartOverlay::ScalePicture() {
@@ -56,15 +58,33 @@ void ChartOverlay::paintEvent(QPaintEvent*) {
   if (m_image.isNull()) m_state.m_scaledImage = QImage();
   painter.fillRect(rect(), kEdgeColour);
   const QRect client(QPoint(kBorder, kBorder), ClientRect().size());
-  if (m_state.m_scaledImage.isNull())
+  if (m_state.m_scaledImage.isNull()) {
     painter.fillRect(client, palette().window());
-  else
+  } else if (m_composited) {
     painter.drawImage(client.topLeft(), m_state.m_scaledImage);
+  } else {
+    DrawBackground(painter, client);
+    painter.setOpacity(m_alphaPercent / 100.0);
+    painter.drawImage(client.topLeft(), m_state.m_scaledImage);
+    painter.setOpacity(1.0);
+  }
   if (!m_hintsHidden) DrawHints(painter);
 }
 
+// What lies under the client area: the screen as it was when the overlay
+// opened, the main window as it draws itself now.
+void ChartOverlay::DrawBackground(QPainter& painter, const QRect& client) const {
+  painter.save();
+  painter.setClipRect(client);
+  const QPoint origin = mapToGlobal(QPoint(0, 0));
+  if (!m_screenShot.isNull()) painter.drawPixmap(m_screenRect.topLeft() - origin, m_screenShot);
+  if (!m_mainShot.isNull()) painter.drawPixmap(m_mainOrigin - origin, m_mainShot);
+  painter.restore();
+}
+
 void ChartOverlay::DrawHints(QPainter& painter) const {
-  static const char* const kHints[] = {"Click Right to access the Menu", "Click Left to move or resize the Window",
+  static const char* const kHints[] = {"Click Right (or Shift+F10) to access the Menu",
+                                       "Click Left to move or resize the Window (arrows move, Shift+arrows resize)",
                                        "Press 'Esc' to Exit"};
   painter.setFont(font());
   painter.setPen(Qt::black);
@@ -77,6 +97,44 @@ void ChartOverlay::DrawHints(QPainter& painter) const {
     painter.drawText(x, y + ascent, QString::fromLatin1(hint));
     y += kHintLineStep;
   }
+  for (const QString& line : {m_composited ? QString() : QString("Live transparency needs a compositor"), m_notice}) {
+    if (line.isEmpty()) continue;
+    painter.drawText(x, y + ascent, line);
+    y += kHintLineStep;
+  }
+}
+
+bool ChartOverlay::MoveOrSizeByKey(const QKeyEvent* event) {
+  QPoint step;
+  switch (event->key()) {
+    case Qt::Key_Left:
+      step = QPoint(-1, 0);
+      break;
+    case Qt::Key_Right:
+      step = QPoint(1, 0);
+      break;
+    case Qt::Key_Up:
+      step = QPoint(0, -1);
+      break;
+    case Qt::Key_Down:
+      step = QPoint(0, 1);
+      break;
+    default:
+      return false;
+  }
+  if (event->modifiers() & Qt::ControlModifier) step *= kKeyStepFast;
+  QRect placed = geometry();
+  if (event->modifiers() & Qt::ShiftModifier) {
+    const int minimum = kMinClient + 2 * kBorder;
+    placed.setWidth(std::max(minimum, placed.width() + step.x()));
+    placed.setHeight(std::max(minimum, placed.height() + step.y()));
+  } else {
+    placed.translate(step);
+  }
+  setGeometry(placed);
+  m_hintsHidden = true;
+  EndSizeOrMove();
+  return true;
 }
 
 Qt::Edges ChartOverlay::EdgesAt(const QPoint& point) const {
@@ -98,6 +156,13 @@ void ChartOverlay::keyPressEvent(QKeyEvent* event) {
     PostClose();
     return;
   }
+  if (event->key() == Qt::Key_F10 && (event->modifiers() & Qt::ShiftModifier)) {
+    QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(kBorder, kBorder), mapToGlobal(QPoint(kBorder, kBorder)),
+                           Qt::NoModifier);
+    contextMenuEvent(&menu);
+    return;
+  }
+  if (MoveOrSizeByKey(event)) return;
   QDialog::keyPressEvent(event);
 }
 
@@ -181,6 +246,7 @@ void ChartOverlay::EndSizeOrMove() {
     m_sizingPending = QRect();
   }
   m_state.m_forcePaint = true;
+  TakeMainWindowShot();
   update();
 }
 

@@ -17,21 +17,30 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QUrl>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 // The main window's two buttons, placed in dialog units.
 constexpr int kButtonY = 208;
 constexpr int kButtonW = 88;
 constexpr int kButtonH = 16;
-constexpr int kHelpButtonX = 523;
-constexpr int kQuitButtonX = 631;
+constexpr int kButtonGap = 20;
+// The frame the window manager adds is unknown before the first show.
+constexpr int kFrameSide = 8;
+constexpr int kFrameTitle = 32;
 
 constexpr const char* kMenuHint = "Click right to access the pop-up menu";
 }  // namespace
@@ -94,57 +103,130 @@ void TracerWindow::MakeActions() {
   };
   for (const Item& item : items)
     m_actions[static_cast<int>(item.command)] = PopupMenu::NewAction(this, item.text, item.name, item.run);
+  // The usual keys, alive whether the menu shows or not.
+  const std::pair<Command, QKeySequence> keys[] = {{Command::LoadPicture, QKeySequence::Open},
+                                                   {Command::SaveCalibration, QKeySequence::Save},
+                                                   {Command::Help, QKeySequence::HelpContents},
+                                                   {Command::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q)}};
+  for (const auto& [command, sequence] : keys) {
+    Action(command)->setShortcut(sequence);
+    addAction(Action(command));
+  }
+  // Shift+F10 opens the menu as the Menu key does.
+  auto* menuKey = PopupMenu::NewAction(this, "Menu", "menuKey", [this] { OpenMenuFromKeyboard(); });
+  menuKey->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10));
+  addAction(menuKey);
+}
+
+void TracerWindow::OpenMenuFromKeyboard() {
+  const QPoint corner = m_chartControl->mapTo(this, QPoint(0, 0));
+  QContextMenuEvent event(QContextMenuEvent::Keyboard, corner, mapToGlobal(corner), Qt::NoModifier);
+  contextMenuEvent(&event);
 }
 
 void TracerWindow::BuildLayout() {
-  auto* group = new QGroupBox("Microphone Frequency Response", this);
+  // The chart keeps its pixel size (the overlay is lined up with its plot and
+  // the capture is taken 1:1): on a small screen or at a large scale it
+  // scrolls, centred when there is room to spare; the controls stay on screen.
+  auto* page = new QWidget(this);
+  page->setObjectName("chartPage");
+  page->setFixedSize(DialogUnits::Size(730, kButtonY - 3));
+  auto* group = new QGroupBox("Microphone Frequency Response", page);
   group->setObjectName("chartGroup");
   group->setGeometry(DialogUnits::Rect(5, 2, 719, 203));
 
-  m_chartControl = new ChartView(m_state, m_services, this);
+  m_chartControl = new ChartView(m_state, m_services, page);
   m_chartControl->setObjectName("chart");
   m_chartControl->setGeometry(DialogUnits::Rect(9, 12, 710, 188));
+  m_chartControl->setFocusPolicy(Qt::StrongFocus);
   m_chartControl->setToolTip(
-      "Right-click for the menu: load, paste or drop a maker's chart picture to trace it,\n"
-      "or load, save and copy calibration files and chart pictures");
+      "Right-click (or Shift+F10, the Menu key) for the menu: load (Ctrl+O), paste or drop a maker's chart\n"
+      "picture to trace it, or load, save (Ctrl+S) and copy calibration files and chart pictures");
 
-  struct ButtonInfo {
-    Command command;
-    const char* name;
-    int x;
-  };
-  for (const ButtonInfo& info :
-       {ButtonInfo{Command::Help, "helpButton", kHelpButtonX}, ButtonInfo{Command::Quit, "quitButton", kQuitButtonX}}) {
-    auto* button = new QPushButton(Action(info.command)->text(), this);
-    button->setObjectName(info.name);
-    button->setGeometry(DialogUnits::Rect(info.x, kButtonY, kButtonW, kButtonH));
-    button->setAutoDefault(false);
-    connect(button, &QPushButton::clicked, Action(info.command), &QAction::trigger);
-    if (info.command == Command::Quit) button->setDefault(true);
-    m_buttons.push_back(button);
-  }
+  auto* scroll = new QScrollArea(this);
+  scroll->setObjectName("chartScroll");
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setAlignment(Qt::AlignCenter);
+  scroll->setWidget(page);
+  scroll->setFocusPolicy(Qt::NoFocus);
 
   // The mode switch: this window traces microphone charts on its fixed frame;
   // charts of any layout are traced in a window of their own.
-  m_microphoneMode = new QRadioButton("&Microphone chart", this);
+  auto* controls = new QWidget(this);
+  controls->setFixedHeight(DialogUnits::Y(227) - page->height());
+  auto* row = new QHBoxLayout(controls);
+  row->setContentsMargins(DialogUnits::X(7), 0, DialogUnits::X(11), 0);
+  m_microphoneMode = new QRadioButton("&Microphone chart", controls);
   m_microphoneMode->setObjectName("microphoneMode");
-  m_microphoneMode->setGeometry(DialogUnits::Rect(11, kButtonY + 2, 85, kButtonH - 4));
   m_microphoneMode->setChecked(true);
-  m_anyChartMode = new QRadioButton("A&ny chart", this);
+  m_anyChartMode = new QRadioButton("A&ny chart", controls);
   m_anyChartMode->setObjectName("anyChartMode");
-  m_anyChartMode->setGeometry(DialogUnits::Rect(100, kButtonY + 2, 70, kButtonH - 4));
   connect(m_anyChartMode, &QRadioButton::toggled, this, [this](bool on) {
     if (on)
       QMetaObject::invokeMethod(
           this, [this] { RunAnyChart(); }, Qt::QueuedConnection);
   });
-
-  m_hint = new QLabel(kMenuHint, this);
+  m_hint = new QLabel(kMenuHint, controls);
   m_hint->setObjectName("menuHint");
   m_hint->setTextFormat(Qt::PlainText);
   m_hint->setFont(CTraceChartStyle::HintFont());
-  m_hint->setGeometry(DialogUnits::Rect(200, 211, 288, 13));
-  m_hint->show();
+  // A narrow window cuts the hint, never the buttons; the whole text is its tooltip.
+  m_hint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  row->addWidget(m_microphoneMode);
+  row->addWidget(m_anyChartMode);
+  row->addSpacing(DialogUnits::X(10));
+  row->addWidget(m_hint, 1);
+
+  struct ButtonInfo {
+    Command command;
+    const char* name;
+  };
+  for (const ButtonInfo& info : {ButtonInfo{Command::Help, "helpButton"}, ButtonInfo{Command::Quit, "quitButton"}}) {
+    auto* button = new QPushButton(Action(info.command)->text(), controls);
+    button->setObjectName(info.name);
+    button->setFixedSize(DialogUnits::Size(kButtonW, kButtonH));
+    button->setAutoDefault(false);
+    connect(button, &QPushButton::clicked, Action(info.command), &QAction::trigger);
+    if (info.command == Command::Quit) button->setDefault(true);
+    row->addSpacing(DialogUnits::X(kButtonGap));
+    row->addWidget(button);
+    m_buttons.push_back(button);
+  }
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(scroll, 1);
+  layout->addWidget(controls);
+
+  // Tab goes through the chart (its menu on the Menu key), the mode and the buttons.
+  setTabOrder(m_chartControl, m_microphoneMode);
+  setTabOrder(m_microphoneMode, m_anyChartMode);
+  setTabOrder(m_anyChartMode, m_buttons.front());
+  setTabOrder(m_buttons.front(), m_buttons.back());
+}
+
+void TracerWindow::PlaceOnScreen() {
+  const QScreen* screen = this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  const QRect free = screen->availableGeometry().adjusted(kFrameSide, kFrameTitle, -kFrameSide, -kFrameSide);
+  const QSize size = QSize(DialogUnits::Size(730, 227)).boundedTo(free.size());
+  resize(size);
+  // The suite's programs open at different places: this one in the upper part
+  // of the screen, a little left of centre.
+  QRect placed(QPoint(0, 0), size);
+  placed.moveCenter(QPoint(free.center().x() - free.width() / 16, free.top() + free.height() / 3));
+  placed.moveLeft(std::clamp(placed.left(), free.left(), std::max(free.left(), free.right() - size.width())));
+  placed.moveTop(std::clamp(placed.top(), free.top(), std::max(free.top(), free.bottom() - size.height())));
+  move(placed.topLeft());
+}
+
+void TracerWindow::showEvent(QShowEvent* event) {
+  if (!m_placed) {
+    m_placed = true;
+    PlaceOnScreen();
+  }
+  QDialog::showEvent(event);
 }
 
 void TracerWindow::RunAnyChart() {
@@ -171,6 +253,11 @@ void TracerWindow::SetCurvePresent(bool present) {
   m_hint->setText(kMenuHint);
   m_hint->setToolTip(QString());
   m_chartControl->SetCurvePresent(present);
+}
+
+void TracerWindow::SayHint(const QString& text) {
+  m_hint->setText(text);
+  m_hint->setToolTip(text);
 }
 
 void TracerWindow::SetChartName(const std::string& name) {
@@ -215,7 +302,8 @@ QMenu* TracerWindow::BuildPopupMenu() {
 }
 
 void TracerWindow::contextMenuEvent(QContextMenuEvent* event) {
-  PopupMenu::Run(BuildPopupMenu(), event, this, QPoint(0, 0));
+  // From the keyboard the menu opens over the chart's top-left corner.
+  PopupMenu::Run(BuildPopupMenu(), event, this, m_chartControl->mapTo(this, QPoint(0, 0)));
   Repaint();
 }
 

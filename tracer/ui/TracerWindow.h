@@ -65,6 +65,8 @@ class TracerWindow : public QDialog {
   // Brings the window back from the task bar; -1 before initialisation.
   int RestoreWindow();
   void SetCommandButtonsEnabled(bool enabled);
+  // A line for the user in the hint under the chart (whole in its tooltip).
+  void SayHint(const QString& text);
 
   QAction* Action(Command command) const { return m_actions[static_cast<int>(command)]; }
   // The pop-up menu with its enabled states; the caller owns it.
@@ -87,10 +89,14 @@ class TracerWindow : public QDialog {
   void dropEvent(QDropEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void MakeActions();
   void BuildLayout();
+  // Never larger than the screen's free area; not where Phonometrica opens.
+  void PlaceOnScreen();
+  void OpenMenuFromKeyboard();
   void Quit();
   // The "any chart" mode: its window, until the user closes it.
   void RunAnyChart();
@@ -114,8 +120,9 @@ class TracerWindow : public QDialog {
   TracerServices m_services;
   std::string m_chartName;
   bool m_unsavedCurve = false;
-  bool m_quitting = false;  // the user said to quit: the window may end
-  QString m_startFile;      // named on the command line, opened at the first paint
+  bool m_quitting = false;
+  bool m_placed = false;  // placed on the screen at the first show  // the user said to quit: the window may end
+  QString m_startFile;    // named on the command line, opened at the first paint
   QRect m_plotRect;
   ChartView* m_chartControl = nullptr;
   QLabel* m_hint = nullptr;
