@@ -1,15 +1,31 @@
 #include "tracer/ui/AnyChartView.h"
 
 #include <QMouseEvent>
+
 #include <QPainter>
+#include <iterator>
 
 namespace {
 constexpr int kMarkerReach = 7;
 const QColor kMarkerColour(230, 0, 120);
 
-// White or black, whichever stands out more from the curve's own colour.
-QColor Contrasting(const QColor& colour) { return colour.lightness() > 110 ? Qt::black : QColor(255, 240, 0); }
+const QColor kStrokeColour(255, 0, 200);
+constexpr double kCurvePen = 2.0;
+// For curves of no clear hue (black, greys): colours that stand out from them
+// and from each other.
+const QColor kForGreys[] = {QColor(255, 0, 200), QColor(0, 200, 255), QColor(255, 140, 0), QColor(0, 210, 0)};
+constexpr int kGreySaturation = 60;
+constexpr int kHalfTurn = 180;
+constexpr int kFullTurn = 360;
 }  // namespace
+
+QColor AnyChartView::DrawnColour(const QColor& curveColour, std::size_t curve) {
+  if (curveColour.hsvSaturation() < kGreySaturation) return kForGreys[curve % std::size(kForGreys)];
+  // The opposite hue, at full strength, shifted a little for each curve so that
+  // curves of close colours are drawn apart.
+  const int hue = (curveColour.hsvHue() + kHalfTurn + 25 * static_cast<int>(curve)) % kFullTurn;
+  return QColor::fromHsv(hue, 255, curveColour.value() > 200 ? 160 : 255);
+}
 
 AnyChartView::AnyChartView(QWidget* parent) : QWidget(parent) {
   setCursor(Qt::CrossCursor);
@@ -52,7 +68,7 @@ void AnyChartView::SetCurves(const std::vector<TracedCurve>& curves, const std::
         line << QPointF(p.m_x, p.m_y);
       }
       m_lines.push_back(line);
-      m_lineColours.push_back(Contrasting(colours[k]));
+      m_lineColours.push_back(DrawnColour(colours[k], k));
       m_lineFilled.push_back(filled);
       i = j;
     }
@@ -70,10 +86,20 @@ void AnyChartView::paintEvent(QPaintEvent*) {
   }
   painter.drawImage(0, 0, m_picture);
   painter.setRenderHint(QPainter::Antialiasing);
+  // Filled stretches dashed, over a light band that shows them from afar.
   for (std::size_t k = 0; k < m_lines.size(); ++k) {
-    QPen pen(m_lineColours[k], 1.0, m_lineFilled[k] ? Qt::DashLine : Qt::SolidLine);
-    painter.setPen(pen);
+    if (m_lineFilled[k]) {
+      QColor band = m_lineColours[k];
+      band.setAlpha(70);
+      painter.setPen(QPen(band, 4 * kCurvePen, Qt::SolidLine, Qt::RoundCap));
+      painter.drawPolyline(m_lines[k]);
+    }
+    painter.setPen(QPen(m_lineColours[k], kCurvePen, m_lineFilled[k] ? Qt::DashLine : Qt::SolidLine));
     painter.drawPolyline(m_lines[k]);
+  }
+  if (!m_stroke.isEmpty()) {
+    painter.setPen(QPen(kStrokeColour, kCurvePen, Qt::DotLine));
+    painter.drawPolyline(m_stroke);
   }
   painter.setPen(QPen(kMarkerColour, 1.5));
   for (const Marker& marker : m_markers) {
@@ -84,8 +110,28 @@ void AnyChartView::paintEvent(QPaintEvent*) {
   }
 }
 
+void AnyChartView::SetStroke(const QPolygonF& stroke) {
+  m_stroke = stroke;
+  update();
+}
+
 void AnyChartView::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && !m_picture.isNull())
+  if (event->button() == Qt::LeftButton && !m_picture.isNull()) {
+    m_pressed = true;
     emit Clicked(event->position() + QPointF(0.5, 0.5));  // the centre of the pixel clicked
+  }
   QWidget::mousePressEvent(event);
+}
+
+void AnyChartView::mouseMoveEvent(QMouseEvent* event) {
+  if (m_pressed) emit Dragged(event->position() + QPointF(0.5, 0.5));
+  QWidget::mouseMoveEvent(event);
+}
+
+void AnyChartView::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && m_pressed) {
+    m_pressed = false;
+    emit Released(event->position() + QPointF(0.5, 0.5));
+  }
+  QWidget::mouseReleaseEvent(event);
 }

@@ -22,19 +22,29 @@ class AnyChartView : public QWidget {
   void SetPicture(const QImage& picture);
   const QImage& Picture() const { return m_picture; }
   void SetMarkers(const std::vector<Marker>& markers);
-  // Curves in picture coordinates, each with the colour it was traced by.
+  // Curves in picture coordinates, each with the colour it was traced by; each
+  // is drawn in a colour of its own that stands out from the picture's.
   void SetCurves(const std::vector<TracedCurve>& curves, const std::vector<QColor>& colours,
                  const AxisCalibration& calibration);
+  // A stroke the user is drawing (a stretch to erase or to retrace); empty for none.
+  void SetStroke(const QPolygonF& stroke);
+  // The colour a curve is drawn in over the picture.
+  static QColor DrawnColour(const QColor& curveColour, std::size_t curve);
 
   QSize sizeHint() const override;
 
  signals:
-  // A left click on the picture, in picture pixels (x right, y down).
+  // A left click on the picture, in picture pixels (x right, y down); then
+  // where the pointer goes with the button held, and where it is let go.
   void Clicked(QPointF picturePoint);
+  void Dragged(QPointF picturePoint);
+  void Released(QPointF picturePoint);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   QImage m_picture;
@@ -42,4 +52,6 @@ class AnyChartView : public QWidget {
   std::vector<QPolygonF> m_lines;  // one a traced stretch
   std::vector<QColor> m_lineColours;
   std::vector<bool> m_lineFilled;
+  QPolygonF m_stroke;
+  bool m_pressed = false;
 };

@@ -3,6 +3,7 @@
 #include "common/CClassicLocale.h"
 #include "common/ui/CFileChooser.h"
 #include "tracer/anychart/AxisCalibrationFile.h"
+#include "tracer/anychart/CurveEdit.h"
 #include "tracer/anychart/ResponseFileWriter.h"
 #include "tracer/chart/DecodePictureFile.h"
 #include "tracer/chart/TraceBitmapImage.h"
@@ -28,8 +29,10 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <tuple>
 
 namespace {
 constexpr const char* kPictureFilter = "Pictures (*.png *.jpg *.jpeg *.bmp)";
@@ -38,6 +41,12 @@ constexpr const char* kPointNames[4] = {"x1", "x2", "y1", "y2"};
 constexpr int kDefaultTolerance = 40;
 constexpr int kMaxTolerance = 255;
 constexpr int kMaxPointsPerOctave = 1000;
+constexpr int kMaxPointCount = 100000;
+constexpr int kDefaultPointCount = 512;
+// How close to a curve a press must be to drag a point of it, and how far
+// along the axis (pixels) its neighbours follow.
+constexpr double kGrabReach = 8.0;
+constexpr double kDragReach = 15.0;
 // The first sizes of the window: room for a datasheet chart, within a small screen.
 constexpr int kStartWidth = 1200;
 constexpr int kStartHeight = 700;
@@ -55,6 +64,12 @@ const char* ClickHint(AnyChartWindow::Click click) {
       return "Click a second point on the y axis, far from the first, and type its value in y2";
     case AnyChartWindow::Click::Colour:
       return "Click on the curve to pick its colour";
+    case AnyChartWindow::Click::DragPoint:
+      return "Drag a point of the chosen curve up or down; its neighbours follow";
+    case AnyChartWindow::Click::Erase:
+      return "Sweep along the stretch of the chosen curve to erase; inside the curve it is bridged and shown filled";
+    case AnyChartWindow::Click::Redraw:
+      return "Draw the stretch anew with the mouse held down; it replaces the curve under it";
     case AnyChartWindow::Click::None:
       break;
   }
@@ -101,6 +116,8 @@ void AnyChartWindow::BuildLayout() {
 
   m_view = new AnyChartView(this);
   connect(m_view, &AnyChartView::Clicked, this, &AnyChartWindow::ClickAt);
+  connect(m_view, &AnyChartView::Dragged, this, &AnyChartWindow::DragTo);
+  connect(m_view, &AnyChartView::Released, this, &AnyChartWindow::ReleaseAt);
   m_scroll = new QScrollArea(this);
   m_scroll->setWidget(m_view);
   m_scroll->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -135,7 +152,7 @@ void AnyChartWindow::BuildLayout() {
   auto* curvesForm = new QFormLayout(curves);
   m_curveList = new QListWidget(curves);
   m_curveList->setObjectName("curveList");
-  auto* curveLabel = new QLabel("Cu&rves (names can be edited):", curves);
+  auto* curveLabel = new QLabel("Curve &list (names can be edited):", curves);
   curveLabel->setBuddy(m_curveList);
   curvesForm->addRow(curveLabel);
   curvesForm->addRow(m_curveList);
@@ -144,6 +161,18 @@ void AnyChartWindow::BuildLayout() {
     if (row >= 0 && row < static_cast<int>(m_job.m_names.size()))
       m_job.m_names[std::size_t(row)] = item->text().toStdString();
   });
+  auto* edits = new QHBoxLayout;
+  for (const auto& [text, name, click] :
+       {std::tuple{"Drag a po&int", "dragPoint", Click::DragPoint},
+        std::tuple{"E&rase a stretch", "erase", Click::Erase}, std::tuple{"Dra&w by hand", "redraw", Click::Redraw}}) {
+    auto* button = new QPushButton(text, curves);
+    button->setObjectName(name);
+    button->setAutoDefault(false);
+    const Click mode = click;
+    connect(button, &QPushButton::clicked, this, [this, mode] { StartClicks(mode); });
+    edits->addWidget(button);
+  }
+  curvesForm->addRow(edits);
   m_tolerance = new QSpinBox(curves);
   m_tolerance->setRange(1, kMaxTolerance);
   m_tolerance->setValue(kDefaultTolerance);
@@ -163,11 +192,23 @@ void AnyChartWindow::BuildLayout() {
   formatLabel->setBuddy(m_format);
   outputForm->addRow(formatLabel, m_format);
   m_pointsPerOctave = new QSpinBox(output);
+  m_pointsPerOctave->setObjectName("gridSize");
   m_pointsPerOctave->setRange(1, kMaxPointsPerOctave);
   m_pointsPerOctave->setValue(AnyChartJob::Grid{}.m_pointsPerOctave);
-  auto* ppoLabel = new QLabel("&Grid, points per octave:", output);
+  m_gridKind = new QComboBox(output);
+  m_gridKind->setObjectName("gridKind");
+  m_gridKind->addItem("points per octave");
+  m_gridKind->addItem("points in all");
+  connect(m_gridKind, &QComboBox::currentIndexChanged, this, [this](int kind) {
+    m_pointsPerOctave->setRange(kind == 0 ? 1 : 2, kind == 0 ? kMaxPointsPerOctave : kMaxPointCount);
+    m_pointsPerOctave->setValue(kind == 0 ? AnyChartJob::Grid{}.m_pointsPerOctave : kDefaultPointCount);
+  });
+  auto* gridRow = new QHBoxLayout;
+  gridRow->addWidget(m_pointsPerOctave);
+  gridRow->addWidget(m_gridKind);
+  auto* ppoLabel = new QLabel("&Grid:", output);
   ppoLabel->setBuddy(m_pointsPerOctave);
-  outputForm->addRow(ppoLabel, m_pointsPerOctave);
+  outputForm->addRow(ppoLabel, gridRow);
   m_minimumPhase = new QCheckBox("&Minimum phase from the level", output);
   outputForm->addRow(m_minimumPhase);
 
@@ -248,7 +289,9 @@ void AnyChartWindow::Undo() {
   if (m_undo.empty()) return;
   Restore(m_undo.back());
   m_undo.pop_back();
-  m_click = m_pointsSet < 4 && m_pointsSet > 0 ? static_cast<Click>(m_pointsSet + 1) : Click::None;
+  // A hand edit undone leaves the tool in hand for the next try.
+  const bool editing = m_click == Click::DragPoint || m_click == Click::Erase || m_click == Click::Redraw;
+  if (!editing) m_click = m_pointsSet < 4 && m_pointsSet > 0 ? static_cast<Click>(m_pointsSet + 1) : Click::None;
   ShowState();
 }
 
@@ -323,10 +366,92 @@ void AnyChartWindow::ClickAt(QPointF point) {
       m_click = Click::None;
       break;
     }
+    case Click::DragPoint: {
+      if (m_job.m_curves.empty() || AxisMapping::Problem(m_job.m_calibration) != "") return;
+      const AxisMapping mapping(m_job.m_calibration);
+      const CurveEdit::Point at{mapping.XPosition({point.x(), point.y()}), mapping.YPosition({point.x(), point.y()})};
+      // The chosen curve first, else whichever curve lies under the press.
+      std::size_t curve = EditedCurve();
+      long index =
+          CurveEdit::Nearest(m_job.m_curves[curve], at, mapping.XAxisLength(), mapping.YAxisLength(), kGrabReach);
+      for (std::size_t k = 0; index < 0 && k < m_job.m_curves.size(); ++k) {
+        index = CurveEdit::Nearest(m_job.m_curves[k], at, mapping.XAxisLength(), mapping.YAxisLength(), kGrabReach);
+        curve = k;
+      }
+      if (index < 0) {
+        Say("Press on a curve to drag a point of it");
+        return;
+      }
+      Remember();
+      m_curveList->setCurrentRow(static_cast<int>(curve));
+      m_editStart = m_job.m_curves[curve];
+      m_dragged = index;
+      return;
+    }
+    case Click::Erase:
+    case Click::Redraw:
+      if (m_job.m_curves.empty()) return;
+      m_stroke = {point};
+      return;
     case Click::None:
       return;
   }
   ShowState();
+}
+
+std::size_t AnyChartWindow::EditedCurve() const {
+  const int row = m_curveList->currentRow();
+  return row >= 0 && static_cast<std::size_t>(row) < m_job.m_curves.size() ? static_cast<std::size_t>(row) : 0;
+}
+
+void AnyChartWindow::DragTo(QPointF point) {
+  if (m_click == Click::DragPoint && m_dragged >= 0) {
+    const AxisMapping mapping(m_job.m_calibration);
+    m_job.m_curves[EditedCurve()] =
+        CurveEdit::Dragged(m_editStart, static_cast<std::size_t>(m_dragged), mapping.YPosition({point.x(), point.y()}),
+                           kDragReach / mapping.XAxisLength());
+    ShowState();
+  } else if ((m_click == Click::Erase || m_click == Click::Redraw) && !m_stroke.empty()) {
+    m_stroke.push_back(point);
+    m_view->SetStroke(QPolygonF(QList<QPointF>(m_stroke.begin(), m_stroke.end())));
+  }
+}
+
+void AnyChartWindow::ReleaseAt(QPointF point) {
+  DragTo(point);
+  if (m_dragged >= 0) {
+    m_dragged = -1;
+    Say("Point moved; Undo (Ctrl+Z) takes it back");
+  } else if (!m_stroke.empty()) {
+    EditStroke(m_stroke);
+    m_stroke.clear();
+    m_view->SetStroke(QPolygonF());
+  }
+}
+
+void AnyChartWindow::EditStroke(const std::vector<QPointF>& stroke) {
+  if (m_job.m_curves.empty() || !AxisMapping::Problem(m_job.m_calibration).empty()) return;
+  const AxisMapping mapping(m_job.m_calibration);
+  std::vector<CurveEdit::Point> positions;
+  for (const QPointF& point : stroke)
+    positions.push_back({mapping.XPosition({point.x(), point.y()}), mapping.YPosition({point.x(), point.y()})});
+  TracedCurve& curve = m_job.m_curves[EditedCurve()];
+  Remember();
+  if (m_click == Click::Erase) {
+    double low = positions.front().m_x;
+    double high = low;
+    for (const CurveEdit::Point& position : positions) {
+      low = std::min(low, position.m_x);
+      high = std::max(high, position.m_x);
+    }
+    CurveEdit::Erase(curve, low, high);
+  } else {
+    // One sample a pixel along the x axis, as the tracer takes them.
+    CurveEdit::Redraw(curve, positions, 1.0 / mapping.XAxisLength());
+  }
+  ShowState();
+  Say(m_click == Click::Erase ? "Stretch erased; draw it anew with Draw by hand, or Undo (Ctrl+Z)"
+                              : "Stretch drawn anew; Undo (Ctrl+Z) takes it back");
 }
 
 bool AnyChartWindow::ReadValues(std::string& error) {
@@ -360,8 +485,7 @@ bool AnyChartWindow::Trace() {
     colour.m_tolerance = m_tolerance->value();
   if (error.empty()) {
     Remember();
-    m_job.m_grid.m_pointsPerOctave = m_pointsPerOctave->value();
-    m_job.m_minimumPhase = m_minimumPhase->isChecked();
+    ReadOutputChoices();
     if (!m_job.Run(TraceBitmapImage::ToTraceBitmap(m_view->Picture()), error)) {
       m_job.m_curves.clear();
       m_undo.pop_back();
@@ -379,18 +503,31 @@ bool AnyChartWindow::Trace() {
   return true;
 }
 
+void AnyChartWindow::ReadOutputChoices() {
+  const bool perOctave = m_gridKind->currentIndex() == 0;
+  m_job.m_grid.m_pointsPerOctave = perOctave ? m_pointsPerOctave->value() : AnyChartJob::Grid{}.m_pointsPerOctave;
+  m_job.m_grid.m_pointCount = perOctave ? 0 : m_pointsPerOctave->value();
+  m_job.m_minimumPhase = m_minimumPhase->isChecked();
+}
+
 bool AnyChartWindow::SaveTo(const std::string& path) {
   ResponseFileWriter::Format format = ResponseFileWriter::Format::Frd;
   ResponseFileWriter::FormatNamed(m_format->currentData().toString().toStdString(), format);
   std::string error;
   if (m_job.m_curves.empty() && !Trace()) return false;
+  // The curves as edited by hand, on the grid and with the phase chosen now.
+  ReadOutputChoices();
+  if (!ReadValues(error) || !m_job.MakeTable(error)) {
+    m_services.Message(("Cannot save the curves: " + error).c_str());
+    return false;
+  }
   if (format != ResponseFileWriter::Format::Csv && m_job.m_table.m_curves.size() > 1)
     error = "several curves go into one file only as CSV";
   const std::string note =
       "traced by Curvitrace from " + m_name + "; " +
       (m_job.m_minimumPhase && !m_job.m_notes.empty() ? m_job.m_notes.back() : std::string("phase not traced (0)"));
   if (error.empty() && ResponseFileWriter::Write(path, m_job.m_table, format, note, error)) {
-    Say(QString::fromStdString("Saved " + path));
+    Say(QString::fromStdString("Saved " + path + (m_job.m_minimumPhase ? "; " + m_job.m_notes.back() : "")));
     return true;
   }
   m_services.Message(("Cannot save the curves: " + error).c_str());

@@ -25,14 +25,19 @@ class AnyChartWindow : public QDialog {
   Q_OBJECT
  public:
   // What the next click on the picture sets.
-  enum class Click { None, XAxisFirst, XAxisSecond, YAxisFirst, YAxisSecond, Colour };
+  // The last three edit the chosen curve by hand: a point dragged up or down, a
+  // stretch swept over and erased, a stretch drawn anew with the mouse.
+  enum class Click { None, XAxisFirst, XAxisSecond, YAxisFirst, YAxisSecond, Colour, DragPoint, Erase, Redraw };
 
   AnyChartWindow(const TracerServices& services, QWidget* parent = nullptr);
 
   bool OpenPicture(const std::string& path);
   void SetPicture(const QImage& picture, const std::string& name);
-  // As the user's click on the picture at a point (picture pixels).
+  // As the user's click on the picture at a point (picture pixels), the
+  // pointer's moves with the button held, and its release.
   void ClickAt(QPointF point);
+  void DragTo(QPointF point);
+  void ReleaseAt(QPointF point);
   void StartClicks(Click click);
   bool Trace();
   bool SaveTo(const std::string& path);
@@ -67,6 +72,11 @@ class AnyChartWindow : public QDialog {
   bool ReadValues(std::string& error);
   void ShowState();
   void Say(const QString& text);
+  // The curve the hand edits go to: the one chosen in the list, else the first.
+  std::size_t EditedCurve() const;
+  void EditStroke(const std::vector<QPointF>& stroke);
+  // The output's grid and phase as the controls say.
+  void ReadOutputChoices();
 
   TracerServices m_services;
   AnyChartJob m_job;
@@ -74,6 +84,11 @@ class AnyChartWindow : public QDialog {
   Click m_click = Click::None;
   std::vector<Step> m_undo;
   std::string m_name;
+  // A hand edit in progress: the curve as it was when the button went down,
+  // the sample dragged, the stroke drawn so far (picture pixels).
+  TracedCurve m_editStart;
+  long m_dragged = -1;
+  std::vector<QPointF> m_stroke;
 
   AnyChartView* m_view = nullptr;
   QScrollArea* m_scroll = nullptr;
@@ -84,7 +99,8 @@ class AnyChartWindow : public QDialog {
   QListWidget* m_curveList = nullptr;
   QSpinBox* m_tolerance = nullptr;
   QComboBox* m_format = nullptr;
-  QSpinBox* m_pointsPerOctave = nullptr;
+  QSpinBox* m_pointsPerOctave = nullptr;  // the grid's size, per octave or in all
+  QComboBox* m_gridKind = nullptr;
   QCheckBox* m_minimumPhase = nullptr;
   QPushButton* m_undoButton = nullptr;
 };
