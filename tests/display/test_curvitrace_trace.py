@@ -1,5 +1,6 @@
-"""Curvitrace traced as a person does it, on a real screen with a window manager
-and a compositor: a maker's chart (matplotlib) named on the command line is
+"""Curvitrace traced as a person does it, on a real screen with a window manager,
+with a compositor and without one (the overlay then blends the picture with
+the screen under it itself): a maker's chart (matplotlib) named on the command line is
 lined up in the overlay by dragging it and stretching its edges, its opacity is
 changed in its menu, the curve is extracted and kept with Enter and with
 "Ok, done", the calibration file is saved through the real file dialog and
@@ -298,7 +299,7 @@ def test():
         check_fitted(window, main_window, picture_size)
         line_up(window, main_window, chart, chart_png, picture_size)
 
-        # Its menu, and the opacity seen through the compositor.
+        # Its menu, and the opacity seen through the compositor (or the overlay's own blend).
         cx, cy, cw, ch = client_rect(window)
         before = art.shot("opacity-50")
         at50 = opacity_sample(before, window, main_window)

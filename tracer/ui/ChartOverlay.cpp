@@ -71,8 +71,10 @@ void ChartOverlay::Open() {
   if (!FitToPicture()) FreePicture();
   // Said after the picture came in: loading it resets the hint line.
   TracerWindow* main = m_state.m_mainWindow;
-  if (main != nullptr && !m_composited)
+  if (main != nullptr && !m_composited) {
     main->SayHint(m_notice.isEmpty() ? QString(kNoCompositor) : m_notice + ". " + kNoCompositor);
+    TakeMainWindowShot();
+  }
   show();
   m_services.SetDialogOwner(this);
   RaiseOverlay();

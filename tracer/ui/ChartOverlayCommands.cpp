@@ -82,6 +82,9 @@ void ChartOverlay::Extract() {
   if (CapturePlotArea() && !m_state.m_capture.isNull() && main != nullptr) {
     m_state.m_extracted = true;
     main->ExtractCapture();
+    // The curve now drawn under the overlay shows through it without a compositor too.
+    TakeMainWindowShot();
+    update();
     return;
   }
   m_state.m_capture = QImage();

@@ -360,7 +360,8 @@ void TracerWindow::OverlayEnded(int result) {
   Repaint();
   raise();
   activateWindow();
-  setFocus();
+  // Back on the chart, the first stop of the tab order (its menu on the Menu key).
+  m_chartControl->setFocus();
 }
 
 void TracerWindow::ExtractCapture() {
