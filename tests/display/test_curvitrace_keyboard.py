@@ -18,8 +18,8 @@ import time
 from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from displaylib import (Artefacts, Program, activate, active_window, crop, fail, key, main,  # noqa: E402
-                        type_text, wait_until, wait_window, wait_window_gone)
+from displaylib import (Artefacts, Program, activate, active_window, crop, fail, find_windows, key,  # noqa: E402
+                        main, type_text, wait_until, wait_window, wait_window_gone)
 from test_curvitrace_trace import (CHECKED_FROM, CHECKED_TO, MAIN_TITLE, PLOT_SIZE, TOLERANCE_DB,  # noqa: E402
                                    client_rect, curve_pixels, level_at, overlay, plot_rect, read_calibration,
                                    settle, wait_overlay_gone)
@@ -114,11 +114,14 @@ def test():
         type_text(saved)
         key("Return")
         wait_window_gone(dialog)
-        # A folder other than the calibration folder: the question is answered No by its mnemonic.
-        question = wait_window("Curvitrace", program=program)
-        activate(question)
-        key("alt+n")
-        wait_window_gone(question)
+        # Saved outside Phonometrica's folder, the program may ask whether to
+        # list that folder: No, by its mnemonic.
+        wait_until(lambda: os.path.exists(saved) or find_windows("Curvitrace"), 10, f"{saved} to be written")
+        question = find_windows("Curvitrace")
+        if question:
+            activate(question[-1])
+            key("alt+n")
+            wait_window_gone(question[-1])
         wait_until(lambda: os.path.exists(saved), 5, f"{saved} to be written")
         points = read_calibration(saved)
         worst = max(abs(level_at(points, f) - truth) for f, truth in chart["truth"]

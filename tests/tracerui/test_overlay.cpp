@@ -108,7 +108,7 @@ TEST_F(OverlayTest, PictureTooLargeForTheDesktopIsShownScaledDownAndSaidSo) {
   OpenChart(ChartPicture(QSize(desktop.width() * 2, 600), QRect(100, 100, 2000, 400), WavyRow));
   ASSERT_TRUE(Overlay().HasPicture()) << "never an empty overlay";
   const QRect client = Overlay().ClientRect();
-  EXPECT_LE(client.width(), desktop.width());
+  EXPECT_TRUE(QGuiApplication::primaryScreen()->geometry().contains(Overlay().geometry())) << "whole on the screen";
   EXPECT_NEAR(double(client.width()) / client.height(), desktop.width() * 2 / 600.0, 0.05) << "aspect kept";
   EXPECT_TRUE(Overlay().Notice().contains("larger than the screen")) << Overlay().Notice().toStdString();
   EXPECT_TRUE(m_dialog->findChild<QLabel*>("menuHint")->text().contains("larger than the screen"));

@@ -165,8 +165,11 @@ int ChartOverlay::FitToPicture() {
   }
   const int cx = m_plotRect.left() + m_plotRect.width() / 2;
   const int cy = m_plotRect.top() + m_plotRect.height() / 2;
-  const int left = std::max(0, cx - w / 2 - kBorder);
-  const int top = std::max(0, cy - h / 2 - kBorder);
+  // Centred on the plot, moved in where that would put it past the screen's edge.
+  const int left =
+      std::max(m_desktopRect.left(), std::min(cx - w / 2 - kBorder, m_desktopRect.right() + 1 - w - 2 * kBorder));
+  const int top =
+      std::max(m_desktopRect.top(), std::min(cy - h / 2 - kBorder, m_desktopRect.bottom() + 1 - h - 2 * kBorder));
   // The client area shows the picture 1:1, centred on the plot rectangle.
   setGeometry(QRect(left, top, w + 2 * kBorder, h + 2 * kBorder));
   m_state.m_forcePaint = true;
