@@ -7,7 +7,6 @@ Ctrl+Q quits. The saved file holds the chart's true curve.
 
 Usage: test_curvitrace_keyboard.py CURVITRACE MAKE_MAKER_CHART ARTEFACT_DIR
 """
-import json
 import os
 import shutil
 import subprocess
@@ -15,14 +14,13 @@ import sys
 import tempfile
 import time
 
-from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from displaylib import (Artefacts, Program, activate, active_window, crop, fail, find_windows, key,  # noqa: E402
                         main, type_text, wait_until, wait_window, wait_window_gone)
 from test_curvitrace_trace import (CHECKED_FROM, CHECKED_TO, MAIN_TITLE, PLOT_SIZE, TOLERANCE_DB,  # noqa: E402
-                                   client_rect, curve_pixels, level_at, overlay, plot_rect, read_calibration,
-                                   settle, wait_overlay_gone)
+                                   client_rect, curve_pixels, level_at, make_chart, overlay, plot_rect,
+                                   read_calibration, settle, wait_overlay_gone)
 
 FAST = 10  # pixels a Ctrl+arrow moves or sizes by
 
@@ -44,12 +42,7 @@ def test():
     curvitrace, maker, artefacts = sys.argv[1], sys.argv[2], sys.argv[3]
     art = Artefacts(artefacts)
     work = tempfile.mkdtemp(prefix="curvitrace-keyboard.")
-    chart_png = os.path.join(work, "MC-9 chart.png")
-    chart_json = os.path.join(work, "chart.json")
-    subprocess.run(["/usr/bin/python3", maker, chart_png, chart_json], check=True)
-    with open(chart_json) as f:
-        chart = json.load(f)
-    pw, ph = Image.open(chart_png).size
+    chart_png, chart, (pw, ph) = make_chart(maker, work, "MC-9 chart")
     left, top, right, bottom = chart["box"]
     want_w = round(pw * PLOT_SIZE[0] / (right - left))
     want_h = round(ph * PLOT_SIZE[1] / (bottom - top))

@@ -235,6 +235,17 @@ def opacity_error(sample, alpha):
     return abs(picture[0] - blended(screen, alpha))
 
 
+def make_chart(maker, work, name):
+    """A maker's chart drawn in work: its picture's path, its description
+    (frame box, true curve) and its size."""
+    chart_png = os.path.join(work, name + ".png")
+    chart_json = os.path.join(work, name + ".json")
+    subprocess.run(["/usr/bin/python3", maker, chart_png, chart_json], check=True)
+    with open(chart_json) as f:
+        chart = json.load(f)
+    return chart_png, chart, Image.open(chart_png).size
+
+
 def test():
     curvitrace, maker, artefacts = sys.argv[1], sys.argv[2], sys.argv[3]
     if os.path.isdir(artefacts):  # screenshots of an earlier run
@@ -243,12 +254,7 @@ def test():
                 os.remove(os.path.join(artefacts, name))
     art = Artefacts(artefacts)
     work = tempfile.mkdtemp(prefix="curvitrace-display.")
-    chart_png = os.path.join(work, "MC-7 chart.png")
-    chart_json = os.path.join(work, "chart.json")
-    subprocess.run(["/usr/bin/python3", maker, chart_png, chart_json], check=True)
-    with open(chart_json) as f:
-        chart = json.load(f)
-    picture_size = Image.open(chart_png).size
+    chart_png, chart, picture_size = make_chart(maker, work, "MC-7 chart")
 
     # Private preferences (XDG_CONFIG_HOME comes from with-xvfb.sh) and data folder.
     config_dir = os.environ["XDG_CONFIG_HOME"]

@@ -212,13 +212,12 @@ void TracerWindow::PlaceOnScreen() {
   const QRect free = screen->availableGeometry().adjusted(kFrameSide, kFrameTitle, -kFrameSide, -kFrameSide);
   const QSize size = QSize(DialogUnits::Size(730, 227)).boundedTo(free.size());
   resize(size);
-  // The suite's programs open at different places: this one in the upper part
-  // of the screen, a little left of centre.
-  QRect placed(QPoint(0, 0), size);
-  placed.moveCenter(QPoint(free.center().x() - free.width() / 16, free.top() + free.height() / 3));
-  placed.moveLeft(std::clamp(placed.left(), free.left(), std::max(free.left(), free.right() - size.width())));
-  placed.moveTop(std::clamp(placed.top(), free.top(), std::max(free.top(), free.bottom() - size.height())));
-  move(placed.topLeft());
+  // The suite's programs open at different places: this one an eighth of the
+  // free area in from its top-left corner, as far as the window still fits.
+  const QPoint wanted = free.topLeft() + QPoint(free.width() / 8, free.height() / 8);
+  const QPoint last = free.bottomRight() + QPoint(1, 1) - QPoint(size.width(), size.height());
+  move(QPoint(std::max(free.left(), std::min(wanted.x(), last.x())),
+              std::max(free.top(), std::min(wanted.y(), last.y()))));
 }
 
 void TracerWindow::showEvent(QShowEvent* event) {
