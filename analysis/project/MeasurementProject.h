@@ -26,7 +26,7 @@ struct ProjectOptions {
   int32_t m_smoothing = 0;  // 1/N octave, 0: none
   bool m_phaseShown = true;
   bool m_calibrated = true;
-  int32_t m_view = 0;  // the tab shown
+  int32_t m_view = 0;                           // the tab shown
   double m_bandFromHz = 0.0, m_bandToHz = 0.0;  // the minimum phase's band; 0: the response's range
   bool operator==(const ProjectOptions&) const = default;
 };

@@ -126,8 +126,8 @@ bool ReadOptions(const Section& s, ProjectOptions& o, std::string& why) {
   }
   double smoothing = 0.0, view = 0.0;
   const std::string* band = Value(s, "minimum_phase_band", why);
-  const std::string* values[] = {Value(s, "gate_ms", why), Value(s, "smoothing", why), Value(s, "phase", why),
-                                 Value(s, "calibration", why), Value(s, "view", why), band};
+  const std::string* values[] = {Value(s, "gate_ms", why),     Value(s, "smoothing", why), Value(s, "phase", why),
+                                 Value(s, "calibration", why), Value(s, "view", why),      band};
   for (const std::string* v : values) {
     if (v == nullptr) return false;
   }

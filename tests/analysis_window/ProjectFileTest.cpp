@@ -33,9 +33,7 @@ std::string ReadAll(const std::string& path) {
   return out.str();
 }
 
-void WriteAll(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+void WriteAll(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 class ProjectFileTest : public ::testing::Test {
  protected:
@@ -55,8 +53,7 @@ class ProjectFileTest : public ::testing::Test {
     for (size_t i = 0; i < wave.size(); ++i)
       wave[i] = static_cast<char>(i * 7919 % 251);
     p.m_measurements.push_back({"Woofer, 1 m \\ axis\nsecond line", "#0050c8", true, wave,
-                                ProjectMeasurement::ECalibration::Chosen, "ECM8000",
-                                "20 -1.5\n1000 0\n20000 2\n"});
+                                ProjectMeasurement::ECalibration::Chosen, "ECM8000", "20 -1.5\n1000 0\n20000 2\n"});
     p.m_measurements.push_back({"Tweeter", "#dc3220", false, std::string(513, 'x'),
                                 ProjectMeasurement::ECalibration::Recorded, "missing microphone", ""});
     return p;
@@ -114,8 +111,7 @@ TEST_F(ProjectFileTest, DamagedOrForeignFilesAreRefusedWithTheReason) {
   const Case cases[] = {
       {"cut short", [](std::string s) { return s.substr(0, s.size() / 2); }, "cut short"},
       {"empty", [](std::string) { return std::string(); }, "cut short"},
-      {"a byte of a recording changed",
-       [&](std::string s) { return Flipped(std::move(s), wavData + 1000); },
+      {"a byte of a recording changed", [&](std::string s) { return Flipped(std::move(s), wavData + 1000); },
        "recordings/01.wav in it is damaged"},
       {"the index changed", [](std::string s) { return Flipped(std::move(s), 600); }, "project.ini in it is damaged"},
       {"a header changed", [](std::string s) { return Flipped(std::move(s), 5); }, "not a project file"},
