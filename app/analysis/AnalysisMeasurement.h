@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 struct AnalysisMeasurement {
   enum class EState { Working, Ready, Failed };
@@ -26,4 +27,5 @@ struct AnalysisMeasurement {
   std::string m_recordedMicrophone;  // the one its tags name
   std::shared_ptr<const CDeconvolution> m_deconvolution;
   CResponse m_response;
+  std::shared_ptr<const std::vector<double>> m_impulse;  // the impulse view's stretch
 };

@@ -28,6 +28,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolButton>
@@ -42,7 +43,6 @@ namespace {
 constexpr int kDefaultWidth = 1100, kDefaultHeight = 650;
 constexpr int kMinWidth = 400, kMinHeight = 300;
 constexpr double kMaxGateMs = CResponseBuilder::kUngatedMs;
-constexpr double kSamplesPerMs = CDeconvolution::kRate / 1000.0;
 const char* const kGeometryNames[] = {"AnalysisX", "AnalysisY", "AnalysisWidth", "AnalysisHeight"};
 const char* const kProjectDirectory = "AnalysisProject";
 constexpr double kTopBandHz = 24000.0;
@@ -102,7 +102,7 @@ AnalysisWindow::AnalysisWindow(CPreferences* prefs, QWidget* parent)
   m_responsePlot->SetUnits("Hz", "dB", degree);
   m_impulsePlot->SetLabels("Time (ms)", "Amplitude", QString());
   m_impulsePlot->SetUnits("ms", QString(), QString());
-  m_impulsePlot->SetHomeX({-kImpulseLeadMs, 50.0});
+  m_impulsePlot->SetHomeX({-AnalysisWorker::kImpulseLeadMs, 50.0});
   m_distortionPlot->SetLabels("Frequency (Hz)", "Level (dB)", "THD (%)");
   m_distortionPlot->SetUnits("Hz", "dB", "%");
   Plot(EView::GroupDelay).SetLabels("Frequency (Hz)", "Group delay (ms)", QString());
@@ -338,23 +338,28 @@ void AnalysisWindow::SetCalibrationFolder(const QString& folder) {
     CDataDirectories directories(*m_prefs, QCoreApplication::applicationDirPath().toUtf8().constData());
     m_calibrationFolder = QString::fromStdString(directories.Resolve(CDataDirectories::kCalibFiles));
   }
+  ScanMicrophones();
+}
+
+// Read once per opening of the window (a file saved meanwhile by the chart
+// tracer then appears), not once per recording added.
+void AnalysisWindow::ScanMicrophones() {
+  m_microphones.clear();
+  if (!m_calibrationFolder.isEmpty()) {
+    MicrophoneCalibrations folder;
+    const std::string directory = m_calibrationFolder.toStdString();
+    folder.SetStartDirectory(directory.c_str(), directory.c_str());
+    folder.ScanCalibrationFiles();
+    for (int32_t i = 0; i < folder.Count(); ++i)
+      m_microphones.emplace_back(folder.Name(i), folder.Path(i));
+  }
   std::vector<std::string> names;
-  for (const auto& [name, path] : Microphones())
+  for (const auto& [name, path] : m_microphones)
     names.push_back(name);
   m_list->SetMicrophones(std::move(names));
 }
 
-RecordingCalibration::Microphones AnalysisWindow::Microphones() const {
-  RecordingCalibration::Microphones found;
-  if (m_calibrationFolder.isEmpty()) return found;
-  MicrophoneCalibrations folder;
-  const std::string directory = m_calibrationFolder.toStdString();
-  folder.SetStartDirectory(directory.c_str(), directory.c_str());
-  folder.ScanCalibrationFiles();
-  for (int32_t i = 0; i < folder.Count(); ++i)
-    found.emplace_back(folder.Name(i), folder.Path(i));
-  return found;
-}
+const RecordingCalibration::Microphones& AnalysisWindow::Microphones() const { return m_microphones; }
 
 bool AnalysisWindow::ChooseCalibration(int id, ESource source, const QString& microphone) {
   AnalysisMeasurement* m = m_list->Find(id);
@@ -421,6 +426,7 @@ void AnalysisWindow::OnFinished(int id, const AnalysisWorker::Result& result) {
     m->m_state = m->m_deconvolution ? AnalysisMeasurement::EState::Ready : AnalysisMeasurement::EState::Failed;
     m->m_error = result.m_error;
     m->m_recording = result.m_recording;
+    m->m_impulse = result.m_impulse;
     m->m_calibration = result.m_calibration;
     m->m_recordedMicrophone = result.m_recordedMicrophone;
     m_list->ShowState(id);
@@ -608,15 +614,15 @@ void AnalysisWindow::RefreshResponse() {
 }
 
 void AnalysisWindow::RefreshImpulse() {
-  const int32_t lead = static_cast<int32_t>(std::lround(kImpulseLeadMs * kSamplesPerMs));
-  const int32_t length = static_cast<int32_t>(std::lround((kImpulseLeadMs + kImpulseShownMs) * kSamplesPerMs));
+  // Worked out with the analysis: drawing it costs the interface no transform.
+  const int32_t lead = AnalysisWorker::ImpulseLead();
   std::vector<PlotSeries> series;
   for (const AnalysisMeasurement& m : m_list->Items()) {
-    if (!Ready(m) || !m.m_visible) continue;
-    PlotSeries s{m.m_name, m.m_colour, {}, CResponseBuilder::Impulse(*m.m_deconvolution, 0.0, lead, length)};
+    if (!Ready(m) || !m.m_visible || m.m_impulse == nullptr) continue;
+    PlotSeries s{m.m_name, m.m_colour, {}, *m.m_impulse};
     s.m_x.resize(s.m_y.size());
     for (size_t i = 0; i < s.m_x.size(); ++i)
-      s.m_x[i] = (static_cast<double>(i) - lead) / kSamplesPerMs;
+      s.m_x[i] = (static_cast<double>(i) - lead) / AnalysisWorker::kSamplesPerMs;
     series.push_back(std::move(s));
   }
   m_impulsePlot->SetSeries(std::move(series));
@@ -879,6 +885,11 @@ void AnalysisWindow::StoreGeometry() {
 void AnalysisWindow::closeEvent(QCloseEvent* event) {
   StoreGeometry();
   QWidget::closeEvent(event);
+}
+
+void AnalysisWindow::showEvent(QShowEvent* event) {
+  if (!event->spontaneous()) ScanMicrophones();
+  QWidget::showEvent(event);
 }
 
 void AnalysisWindow::hideEvent(QHideEvent* event) {

@@ -43,8 +43,6 @@ class AnalysisWindow : public QWidget {
   static constexpr int kViews = 7;
   enum class EExport { Frd, Csv, Distortion, ImpulseWav, Png, Svg, ViewCsv };
   static constexpr int32_t kSmoothings[] = {0, 48, 24, 12, 6, 3, 1};  // 1/N octave, 0: none
-  static constexpr double kImpulseLeadMs = 5.0;                       // shown before the peak
-  static constexpr double kImpulseShownMs = 200.0;                    // shown after it
 
   // prefs may be null (no remembered geometry).
   explicit AnalysisWindow(CPreferences* prefs, QWidget* parent = nullptr);
@@ -94,6 +92,7 @@ class AnalysisWindow : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
 
  private:
@@ -118,7 +117,8 @@ class AnalysisWindow : public QWidget {
   // Waits for a derived view under way and shows it.
   void FinishDerived();
   EView CurrentView() const;
-  RecordingCalibration::Microphones Microphones() const;
+  const RecordingCalibration::Microphones& Microphones() const;
+  void ScanMicrophones();
   const CCalibrationPoints* CalibrationOf(const AnalysisMeasurement& m) const;
   void AskSaveProject();
   void AskOpenProject();
@@ -158,4 +158,5 @@ class AnalysisWindow : public QWidget {
   int m_statusAbout = 0;
   std::string m_microphone;  // the next measurements' microphone
   QString m_calibrationFolder;
+  RecordingCalibration::Microphones m_microphones;  // the folder's, as last read
 };

@@ -6,6 +6,7 @@
 #include "common/CUtil.h"
 #include "wave/CRecordingFile.h"
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -25,6 +26,10 @@ void Analyse(const int16_t* samples, int32_t count, double fMin, double fMax, An
   built.m_distortion = false;
   auto response = std::make_shared<CResponse>();
   CResponseBuilder::Build(*d, built, *response);
+  const int32_t length = static_cast<int32_t>(
+      std::lround((AnalysisWorker::kImpulseLeadMs + AnalysisWorker::kImpulseShownMs) * AnalysisWorker::kSamplesPerMs));
+  result.m_impulse = std::make_shared<const std::vector<double>>(
+      CResponseBuilder::Impulse(*d, 0.0, AnalysisWorker::ImpulseLead(), length));
   result.m_deconvolution = std::move(d);
   result.m_response = std::move(response);
 }
@@ -39,6 +44,8 @@ bool LoadRecording(const std::string& path, CRecordingFile::CLoaded& loaded, Ana
 }
 
 }  // namespace
+
+int32_t AnalysisWorker::ImpulseLead() { return static_cast<int32_t>(std::lround(kImpulseLeadMs * kSamplesPerMs)); }
 
 AnalysisWorker::AnalysisWorker(QObject* parent) : QObject(parent) {
   // One recording at a time: each analysis already spreads over two cores in

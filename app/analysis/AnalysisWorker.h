@@ -21,6 +21,13 @@
 class AnalysisWorker : public QObject {
   Q_OBJECT
  public:
+  // The impulse view's stretch of every impulse response: from kImpulseLeadMs
+  // before the peak to kImpulseShownMs after it.
+  static constexpr double kImpulseLeadMs = 5.0;
+  static constexpr double kImpulseShownMs = 200.0;
+  static constexpr double kSamplesPerMs = CDeconvolution::kRate / 1000.0;
+  static int32_t ImpulseLead();
+
   explicit AnalysisWorker(QObject* parent = nullptr);
   ~AnalysisWorker() override;
 
@@ -34,6 +41,7 @@ class AnalysisWorker : public QObject {
   struct Result {
     std::shared_ptr<const CDeconvolution> m_deconvolution;  // null on failure
     std::shared_ptr<const CResponse> m_response;
+    std::shared_ptr<const std::vector<double>> m_impulse;  // as the impulse view shows it
     std::shared_ptr<const std::string> m_recording;
     RecordingCalibration m_calibration;
     std::string m_recordedMicrophone;  // the one the recording's tags name
