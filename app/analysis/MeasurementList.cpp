@@ -12,6 +12,7 @@ namespace {
 enum EColumn { kShow, kColour, kName, kCalibration, kRemove, kColumns };
 using ESource = RecordingCalibration::ESource;
 constexpr int kIdRole = Qt::UserRole + 1;
+constexpr int kCalibrationWidth = 150;
 // Distinct on white, the first eight told apart also by people with a red-green weakness.
 const QColor kPalette[] = {QColor(0, 90, 200),  QColor(220, 50, 32), QColor(0, 150, 70),  QColor(150, 60, 180),
                            QColor(230, 130, 0), QColor(0, 160, 180), QColor(120, 80, 30), QColor(220, 60, 150),
@@ -26,7 +27,9 @@ MeasurementList::MeasurementList(QWidget* parent) : QTableWidget(0, kColumns, pa
   horizontalHeader()->setSectionResizeMode(kShow, QHeaderView::ResizeToContents);
   horizontalHeader()->setSectionResizeMode(kColour, QHeaderView::ResizeToContents);
   horizontalHeader()->setSectionResizeMode(kRemove, QHeaderView::ResizeToContents);
-  horizontalHeader()->setSectionResizeMode(kCalibration, QHeaderView::ResizeToContents);
+  // Wide enough for "none: <name> not found"; the user can widen it.
+  horizontalHeader()->setSectionResizeMode(kCalibration, QHeaderView::Interactive);
+  setColumnWidth(kCalibration, kCalibrationWidth);
   verticalHeader()->hide();
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setSelectionMode(QAbstractItemView::SingleSelection);
@@ -147,8 +150,8 @@ void MeasurementList::FillCalibration(QComboBox& box, const AnalysisMeasurement&
   const RecordingCalibration& c = m.m_calibration;
   QSignalBlocker block(&box);
   box.clear();
-  const QString recorded = QString::fromStdString(c.m_source == ESource::Recorded ? c.Describe() : "as recorded");
-  box.addItem(m.m_state == AnalysisMeasurement::EState::Working ? QString("...") : "Recorded: " + recorded,
+  const QString recorded = QString::fromStdString(c.m_source == ESource::Recorded ? c.Describe() : "As recorded");
+  box.addItem(m.m_state == AnalysisMeasurement::EState::Working ? QString("...") : recorded,
               static_cast<int>(ESource::Recorded));
   box.addItem("None", static_cast<int>(ESource::None));
   for (const std::string& name : m_microphones)
