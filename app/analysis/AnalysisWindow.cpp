@@ -735,24 +735,36 @@ bool AnalysisWindow::Export(EExport kind, const QString& path, QString& error) {
   return false;
 }
 
+// A file chosen in the dialog (starting in the folder remembered under key),
+// handed to step; the status line says how it went, and the folder is
+// remembered once a step succeeded.
+void AnalysisWindow::WithFile(const FileStep& how, const std::function<bool(const QString&, QString&)>& step) {
+  char stored[CUtil::kPathSize] = "";
+  if (m_prefs != nullptr) m_prefs->GetString(stored, how.m_key, "");
+  std::string chosen;
+  const QByteArray offered = how.m_offered.toUtf8();
+  if (!(how.m_save ? m_files->SaveFile(how.m_extension, offered.constData(), stored, chosen)
+                   : m_files->OpenFile(how.m_extension, offered.constData(), stored, chosen))) {
+    return;
+  }
+  const QString path = QString::fromStdString(chosen);
+  QString error;
+  if (!step(path, error)) {
+    ShowStatus(how.m_failed + error);
+    return;
+  }
+  ShowStatus(how.m_done + path);
+  if (m_prefs != nullptr) m_prefs->SetString(QFileInfo(path).absolutePath().toUtf8().constData(), how.m_key);
+}
+
 void AnalysisWindow::AskExport(EExport kind) {
   const ExportKind& what = kExports[static_cast<size_t>(kind)];
-  char stored[CUtil::kPathSize] = "";
-  if (m_prefs != nullptr) m_prefs->GetString(stored, kExportDirectory, "");
-  std::string path;
   // The dialog offers the selected measurement's name.
   const AnalysisMeasurement* selected = m_list->Selected();
   const QString base = selected != nullptr ? selected->m_name : QString("Analysis");
-  const QString offered = base + what.m_suffix + "." + what.m_extension;
-  if (!m_files->SaveFile(what.m_extension, offered.toUtf8().constData(), stored, path)) return;
-  QString error;
-  if (!Export(kind, QString::fromStdString(path), error)) {
-    ShowStatus("Export failed: " + error);
-    return;
-  }
-  ShowStatus("Saved " + QString::fromStdString(path));
-  if (m_prefs != nullptr)
-    m_prefs->SetString(QFileInfo(QString::fromStdString(path)).absolutePath().toUtf8().constData(), kExportDirectory);
+  WithFile({true, kExportDirectory, what.m_extension, base + what.m_suffix + "." + what.m_extension,
+            "Export failed: ", "Saved "},
+           [this, kind](const QString& path, QString& error) { return Export(kind, path, error); });
 }
 
 bool AnalysisWindow::SaveProject(const QString& path, QString& error) {
@@ -819,35 +831,15 @@ bool AnalysisWindow::OpenProject(const QString& path, QString& error) {
 }
 
 void AnalysisWindow::AskSaveProject() {
-  char stored[CUtil::kPathSize] = "";
-  if (m_prefs != nullptr) m_prefs->GetString(stored, kProjectDirectory, "");
-  std::string path;
-  const QString offered = QString("Measurements.") + MeasurementProject::kExtension;
-  if (!m_files->SaveFile(MeasurementProject::kExtension, offered.toUtf8().constData(), stored, path)) return;
-  QString error;
-  if (!SaveProject(QString::fromStdString(path), error)) {
-    ShowStatus("Project not saved: " + error);
-    return;
-  }
-  ShowStatus("Saved " + QString::fromStdString(path));
-  if (m_prefs != nullptr)
-    m_prefs->SetString(QFileInfo(QString::fromStdString(path)).absolutePath().toUtf8().constData(), kProjectDirectory);
+  WithFile({true, kProjectDirectory, MeasurementProject::kExtension,
+            QString("Measurements.") + MeasurementProject::kExtension, "Project not saved: ", "Saved "},
+           [this](const QString& path, QString& error) { return SaveProject(path, error); });
 }
 
 void AnalysisWindow::AskOpenProject() {
-  char stored[CUtil::kPathSize] = "";
-  if (m_prefs != nullptr) m_prefs->GetString(stored, kProjectDirectory, "");
-  std::string path;
-  const QString pattern = QString("*.") + MeasurementProject::kExtension;
-  if (!m_files->OpenFile(MeasurementProject::kExtension, pattern.toUtf8().constData(), stored, path)) return;
-  QString error;
-  if (!OpenProject(QString::fromStdString(path), error)) {
-    ShowStatus("Project not opened: " + error);
-    return;
-  }
-  ShowStatus("Opened " + QString::fromStdString(path));
-  if (m_prefs != nullptr)
-    m_prefs->SetString(QFileInfo(QString::fromStdString(path)).absolutePath().toUtf8().constData(), kProjectDirectory);
+  WithFile({false, kProjectDirectory, MeasurementProject::kExtension, QString("*.") + MeasurementProject::kExtension,
+            "Project not opened: ", "Opened "},
+           [this](const QString& path, QString& error) { return OpenProject(path, error); });
 }
 
 void AnalysisWindow::ShowStatus(const QString& text, int about) {

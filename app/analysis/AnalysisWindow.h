@@ -20,6 +20,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -120,6 +121,14 @@ class AnalysisWindow : public QWidget {
   const RecordingCalibration::Microphones& Microphones() const;
   void ScanMicrophones();
   const CCalibrationPoints* CalibrationOf(const AnalysisMeasurement& m) const;
+  struct FileStep {
+    bool m_save;
+    const char* m_key;  // the preference holding the folder last used
+    const char* m_extension;
+    QString m_offered;         // a name, or a pattern such as "*.wav"
+    QString m_failed, m_done;  // the status line's words before the reason or the path
+  };
+  void WithFile(const FileStep& how, const std::function<bool(const QString&, QString&)>& step);
   void AskSaveProject();
   void AskOpenProject();
   void RefreshBusy();

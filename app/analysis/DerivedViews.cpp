@@ -95,20 +95,8 @@ void Spectrogram(const Input& in, Output& out) {
 
 DerivedViews::Output DerivedViews::Compute(const Input& input) {
   Output out;
-  if (input.m_measurements.empty()) return out;
-  switch (input.m_kind) {
-    case EKind::GroupDelay:
-      GroupDelay(input, out);
-      break;
-    case EKind::MinimumPhase:
-      MinimumPhase(input, out);
-      break;
-    case EKind::Decay:
-      Decay(input, out);
-      break;
-    case EKind::Spectrogram:
-      Spectrogram(input, out);
-      break;
-  }
+  // In the order of EKind.
+  constexpr void (*kMakers[])(const Input&, Output&) = {GroupDelay, MinimumPhase, Decay, Spectrogram};
+  if (!input.m_measurements.empty()) kMakers[static_cast<size_t>(input.m_kind)](input, out);
   return out;
 }
