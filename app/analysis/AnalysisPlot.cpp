@@ -19,6 +19,7 @@ constexpr double kMarkerGrabPx = 6.0;  // how near a marker a press takes it
 constexpr double kMinSpan = 1e-9;
 constexpr int kMaxTicks = 40;
 constexpr int kMaxDecades = 12;
+constexpr double kSmallestTitle = 0.7;  // of the font's size
 const QColor kGrid(225, 225, 225);
 const QColor kGate(255, 170, 0);
 
@@ -195,8 +196,17 @@ void AnalysisPlot::Render(QPainter& p, const QRectF& bounds) const {
   p.setRenderHint(QPainter::Antialiasing, true);
   const QRectF area = PlotArea(bounds);
   if (!m_title.isEmpty()) {
+    // A long title (a view naming its window) is set smaller to fit, then cut.
+    p.save();
+    QFont font = p.font();
+    const double wide = QFontMetricsF(font).horizontalAdvance(m_title);
+    if (wide > area.width() && font.pointSizeF() > 0)
+      font.setPointSizeF(font.pointSizeF() * std::max(kSmallestTitle, area.width() / wide));
+    p.setFont(font);
     p.setPen(Qt::black);
-    p.drawText(QRectF(area.left(), bounds.top(), area.width(), kTopMargin), Qt::AlignCenter, m_title);
+    const QString shown = QFontMetricsF(font).elidedText(m_title, Qt::ElideRight, area.width());
+    p.drawText(QRectF(area.left(), bounds.top(), area.width(), kTopMargin), Qt::AlignCenter, shown);
+    p.restore();
   }
   DrawAxes(p, area);
   p.save();
