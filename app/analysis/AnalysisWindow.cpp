@@ -564,7 +564,9 @@ void AnalysisWindow::StartDerived(EView view) {
       if (Ready(m) && m.m_visible && &m != selected) add(m);
   }
   m_derivedView = view;
-  m_derived->waitForFinished();  // a superseded view is dropped: its result is never taken
+  // A superseded view is not waited for: one not yet started never starts,
+  // one under way runs out on its own copies and its result is never taken.
+  m_derived->cancel();
   m_derivedPending = true;
   m_derived->setFuture(QtConcurrent::run([input] { return DerivedViews::Compute(input); }));
   RefreshBusy();
