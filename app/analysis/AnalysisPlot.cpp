@@ -172,6 +172,10 @@ double AnalysisPlot::Unmap(double p, AxisRange r, bool log, double from, double 
 
 double AnalysisPlot::ToScreenX(double x, const QRectF& a) const { return MapTo(x, m_x, m_logX, a.left(), a.right()); }
 
+double AnalysisPlot::ToScreenY(double y, bool right, const QRectF& a) const {
+  return MapTo(y, right ? m_right : m_y, false, a.bottom(), a.top());
+}
+
 double AnalysisPlot::FromScreenX(double px, const QRectF& a) const {
   return Unmap(px, m_x, m_logX, a.left(), a.right());
 }
@@ -296,6 +300,22 @@ void AnalysisPlot::DrawMarkers(QPainter& p, const QRectF& a) const {
   }
 }
 
+QSizeF AnalysisPlot::LegendSize(const QFontMetricsF& fm) const {
+  double width = 0.0;
+  int rows = 0;
+  for (const PlotSeries& s : m_series) {
+    if (!s.m_inLegend) continue;
+    width = std::max(width, fm.horizontalAdvance(s.m_name));
+    ++rows;
+  }
+  return rows == 0 ? QSizeF() : QSizeF(width + 34, (fm.height() + 2) * rows + 8);
+}
+
+QRectF AnalysisPlot::LegendArea(const QRectF& bounds) const {
+  const QSizeF size = LegendSize(QFontMetricsF(font()));
+  return size.isEmpty() ? QRectF() : LegendBox(PlotArea(bounds), size);
+}
+
 void AnalysisPlot::DrawLegend(QPainter& p, const QRectF& a) const {
   const QFontMetricsF fm(p.font());
   QStringList names;
@@ -307,11 +327,8 @@ void AnalysisPlot::DrawLegend(QPainter& p, const QRectF& a) const {
     }
   }
   if (names.isEmpty()) return;
-  double width = 0.0;
-  for (const QString& n : names)
-    width = std::max(width, fm.horizontalAdvance(n));
   const double row = fm.height() + 2;
-  const QRectF box = LegendBox(a, QSizeF(width + 34, row * names.size() + 8));
+  const QRectF box = LegendBox(a, LegendSize(fm));
   p.setPen(Qt::gray);
   p.setBrush(QColor(255, 255, 255, 230));
   p.drawRect(box);
@@ -339,10 +356,9 @@ QRectF AnalysisPlot::LegendBox(const QRectF& a, QSizeF size) const {
     long under = 0;
     for (const PlotSeries& s : m_series) {
       if (s.m_rightAxis && !m_rightShown) continue;
-      const AxisRange yr = s.m_rightAxis ? m_right : m_y;
       for (size_t i = 0; i < s.m_x.size() && i < s.m_y.size(); ++i) {
         if (!std::isfinite(s.m_y[i]) || (m_logX && s.m_x[i] <= 0.0)) continue;
-        const QPointF at(ToScreenX(s.m_x[i], a), MapTo(s.m_y[i], yr, false, a.bottom(), a.top()));
+        const QPointF at(ToScreenX(s.m_x[i], a), ToScreenY(s.m_y[i], s.m_rightAxis, a));
         if (corners[c].contains(at)) ++under;
       }
     }

@@ -9,6 +9,7 @@
 // exactly what the screen does.
 #include "app/analysis/PlotSeries.h"
 
+#include <QFontMetricsF>
 #include <QImage>
 #include <QWidget>
 
@@ -50,7 +51,10 @@ class AnalysisPlot : public QWidget {
   QRectF PlotArea(const QRectF& bounds) const;
   double ToScreenX(double x, const QRectF& area) const;
   double FromScreenX(double px, const QRectF& area) const;
-  // The read-out lines at x: the position then one line per curve in the legend.
+  double ToScreenY(double y, bool right, const QRectF& area) const;
+  // Where the legend stands in bounds: the corner its curves cross least (empty: no legend).
+  QRectF LegendArea(const QRectF& bounds) const;
+  // The read-out lines at x: the position, then the value and unit of every curve read out.
   QStringList Readout(double x) const;
 
   void Render(QPainter& painter, const QRectF& bounds) const;
@@ -82,6 +86,7 @@ class AnalysisPlot : public QWidget {
   void DrawMap(QPainter& p, const QRectF& area) const;
   // The legend's box of that size in the corner its curves cross least.
   QRectF LegendBox(const QRectF& area, QSizeF size) const;
+  QSizeF LegendSize(const QFontMetricsF& metrics) const;
   void DrawLegend(QPainter& p, const QRectF& area) const;
   void DrawReadout(QPainter& p, const QRectF& area) const;
   int MarkerNear(double px) const;

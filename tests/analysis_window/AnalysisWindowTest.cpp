@@ -503,4 +503,40 @@ TEST_F(AnalysisWindowTest, ProjectReopensIdentical) {
   EXPECT_EQ(window.List().Items().size(), 2u);
 }
 
+// The legend goes to the corner the curves cross least, never over them.
+TEST_F(AnalysisWindowTest, LegendLeavesTheCurvesFree) {
+  AnalysisPlot plot;
+  plot.resize(700, 400);
+  plot.SetLogX(true);
+  plot.SetLabels("Frequency (Hz)", "Level (dB)", QString());
+  struct CCase {
+    const char* what;
+    double (*level)(double f);  // dB at f Hz, over 20 Hz to 20 kHz
+  };
+  const CCase cases[] = {
+      {"high across the band", [](double f) { return f > 19000 ? -60.0 : 0.0; }},
+      {"low across the band", [](double f) { return f < 21 ? 0.0 : -60.0; }},
+      {"rising", [](double f) { return 20 * std::log10(f); }},
+      {"falling", [](double f) { return -20 * std::log10(f); }},
+  };
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlotSeries s{"curve", Qt::blue, {}, {}};
+    for (double f = 20; f <= 20000; f *= 1.02) {
+      s.m_x.push_back(f);
+      s.m_y.push_back(c.level(f));
+    }
+    plot.SetSeries({s, PlotSeries{"second", Qt::red, s.m_x, s.m_y}});
+    const QRectF bounds(QPointF(0, 0), QSizeF(plot.size()));
+    const QRectF legend = plot.LegendArea(bounds);
+    ASSERT_FALSE(legend.isEmpty());
+    // No drawn point of the curves lies under it.
+    const QRectF area = plot.PlotArea(bounds);
+    int under = 0;
+    for (size_t i = 0; i < s.m_x.size(); ++i)
+      under += legend.contains(QPointF(plot.ToScreenX(s.m_x[i], area), plot.ToScreenY(s.m_y[i], false, area)));
+    EXPECT_EQ(under, 0);
+  }
+}
+
 }  // namespace
