@@ -2,7 +2,6 @@
 
 #include "analysis/project/ProjectArchive.h"
 #include "analysis/project/ProjectIndex.h"
-#include "common/CUtil.h"
 #include "common/picture/CFileReplace.h"
 
 #include <cerrno>
@@ -73,7 +72,7 @@ bool MeasurementProject::Load(const std::string& path, std::string& error) {
     error = "cannot open " + path + ": " + why;
     return false;
   }
-  return Parse(bytes, CUtil::FileTitle(path.c_str()), error);
+  return Parse(bytes, path, error);
 }
 
 bool MeasurementProject::Parse(const std::string& bytes, const std::string& name, std::string& error) {
