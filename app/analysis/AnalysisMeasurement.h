@@ -1,13 +1,17 @@
 #pragma once
-// One measurement of the analysis window: its deconvolution (once the worker
-// is done), how it is shown, and its response for the window's options.
+// One measurement of the analysis window: its recording and calibration, its
+// deconvolution (once the worker is done), how it is shown, and its response
+// for the window's options.
 #include "analysis/CDeconvolution.h"
 #include "analysis/CResponseBuilder.h"
+#include "app/analysis/RecordingCalibration.h"
 
 #include <QColor>
 #include <QString>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 struct AnalysisMeasurement {
   enum class EState { Working, Ready, Failed };
@@ -18,6 +22,10 @@ struct AnalysisMeasurement {
   bool m_visible = true;
   EState m_state = EState::Working;
   QString m_error;
+  std::shared_ptr<const std::string> m_recording;  // the WAV file's bytes, kept for a project
+  RecordingCalibration m_calibration;
+  std::string m_recordedMicrophone;  // the one its tags name
   std::shared_ptr<const CDeconvolution> m_deconvolution;
   CResponse m_response;
+  std::shared_ptr<const std::vector<double>> m_impulse;  // the impulse view's stretch
 };

@@ -19,6 +19,7 @@ constexpr double kMarkerGrabPx = 6.0;  // how near a marker a press takes it
 constexpr double kMinSpan = 1e-9;
 constexpr int kMaxTicks = 40;
 constexpr int kMaxDecades = 12;
+constexpr double kSmallestTitle = 0.7;  // of the font's size
 const QColor kGrid(225, 225, 225);
 const QColor kGate(255, 170, 0);
 
@@ -79,6 +80,24 @@ void AnalysisPlot::SetLabels(const QString& x, const QString& y, const QString& 
   m_rightLabel = right;
 }
 
+void AnalysisPlot::SetUnits(const QString& x, const QString& y, const QString& right) {
+  m_xUnit = x;
+  m_yUnit = y;
+  m_rightUnit = right;
+}
+
+void AnalysisPlot::SetValidFrom(double x, const QString& note) {
+  m_validFrom = x;
+  m_validNote = note;
+  update();
+}
+
+void AnalysisPlot::SetMap(PlotMap map) {
+  m_map = std::move(map);
+  if (!m_viewSet || !m_userView) ResetView();
+  update();
+}
+
 void AnalysisPlot::SetTitle(const QString& title) {
   m_title = title;
   update();
@@ -104,6 +123,11 @@ void AnalysisPlot::SetMarkers(std::vector<double> x, std::vector<bool> movable) 
 
 AnalysisPlot::AxisRange AnalysisPlot::DataRange(bool xAxis, bool right) const {
   double low = INFINITY, high = -INFINITY;
+  if (!m_map.Empty() && !right) {
+    const std::vector<double>& v = xAxis ? m_map.m_x : m_map.m_y;
+    low = v.front();
+    high = v.back();
+  }
   for (const PlotSeries& s : m_series) {
     if (!xAxis && s.m_rightAxis != right) continue;
     for (const double v : xAxis ? s.m_x : s.m_y) {
@@ -124,7 +148,7 @@ void AnalysisPlot::ResetView() {
   m_x = pick(m_homeX, DataRange(true, false));
   m_y = DataRange(false, false);
   m_right = DataRange(false, true);
-  m_viewSet = !m_series.empty();
+  m_viewSet = !m_series.empty() || !m_map.Empty();
   m_userView = false;
   update();
 }
@@ -134,7 +158,7 @@ QRectF AnalysisPlot::PlotArea(const QRectF& b) const {
                     -kBottomMargin);
 }
 
-double AnalysisPlot::Map(double v, AxisRange r, bool log, double from, double to) const {
+double AnalysisPlot::MapTo(double v, AxisRange r, bool log, double from, double to) const {
   const double t = log ? (std::log(v) - std::log(r.m_low)) / (std::log(r.m_high) - std::log(r.m_low))
                        : (v - r.m_low) / (r.m_high - r.m_low);
   return from + t * (to - from);
@@ -146,19 +170,26 @@ double AnalysisPlot::Unmap(double p, AxisRange r, bool log, double from, double 
              : r.m_low + t * (r.m_high - r.m_low);
 }
 
-double AnalysisPlot::ToScreenX(double x, const QRectF& a) const { return Map(x, m_x, m_logX, a.left(), a.right()); }
+double AnalysisPlot::ToScreenX(double x, const QRectF& a) const { return MapTo(x, m_x, m_logX, a.left(), a.right()); }
+
+double AnalysisPlot::ToScreenY(double y, bool right, const QRectF& a) const {
+  return MapTo(y, right ? m_right : m_y, false, a.bottom(), a.top());
+}
 
 double AnalysisPlot::FromScreenX(double px, const QRectF& a) const {
   return Unmap(px, m_x, m_logX, a.left(), a.right());
 }
 
 QStringList AnalysisPlot::Readout(double x) const {
+  // "Frequency (Hz)" reads "Frequency: 1000.0 Hz".
+  const QString xName = m_xLabel.section(" (", 0, 0);
+  const auto unit = [](const QString& u) { return u.isEmpty() || u.startsWith(QChar(0xb0)) ? u : " " + u; };
   QStringList lines;
-  lines << QString("%1: %2").arg(m_xLabel, QString::number(x, 'f', m_logX ? 1 : 3));
+  lines << QString("%1: %2%3").arg(xName, QString::number(x, 'f', m_logX ? 1 : 3), unit(m_xUnit));
   for (const PlotSeries& s : m_series) {
     double y = 0.0;
-    if (!s.m_inLegend || !s.ValueAt(x, y)) continue;
-    lines << QString("%1: %2").arg(s.m_name, QString::number(y, 'f', 2));
+    if (!s.m_inReadout || (s.m_rightAxis && !m_rightShown) || !s.ValueAt(x, y)) continue;
+    lines << QString("%1: %2%3").arg(s.m_name, QString::number(y, 'f', 2), unit(s.m_rightAxis ? m_rightUnit : m_yUnit));
   }
   return lines;
 }
@@ -169,12 +200,23 @@ void AnalysisPlot::Render(QPainter& p, const QRectF& bounds) const {
   p.setRenderHint(QPainter::Antialiasing, true);
   const QRectF area = PlotArea(bounds);
   if (!m_title.isEmpty()) {
+    // A long title (a view naming its window) is set smaller to fit, then cut.
+    p.save();
+    QFont font = p.font();
+    const double wide = QFontMetricsF(font).horizontalAdvance(m_title);
+    if (wide > area.width() && font.pointSizeF() > 0)
+      font.setPointSizeF(font.pointSizeF() * std::max(kSmallestTitle, area.width() / wide));
+    p.setFont(font);
     p.setPen(Qt::black);
-    p.drawText(QRectF(area.left(), bounds.top(), area.width(), kTopMargin), Qt::AlignCenter, m_title);
+    const QString shown = QFontMetricsF(font).elidedText(m_title, Qt::ElideRight, area.width());
+    p.drawText(QRectF(area.left(), bounds.top(), area.width(), kTopMargin), Qt::AlignCenter, shown);
+    p.restore();
   }
   DrawAxes(p, area);
   p.save();
   p.setClipRect(area);
+  DrawMap(p, area);
+  DrawValidity(p, area);
   DrawMarkers(p, area);
   DrawCurves(p, area);
   p.restore();
@@ -193,7 +235,7 @@ void AnalysisPlot::DrawAxes(QPainter& p, const QRectF& a) const {
     p.drawText(QPointF(x - fm.horizontalAdvance(text) / 2, a.bottom() + fm.height()), text);
   }
   for (const double v : Ticks(m_y.m_low, m_y.m_high, false)) {
-    const double y = Map(v, m_y, false, a.bottom(), a.top());
+    const double y = MapTo(v, m_y, false, a.bottom(), a.top());
     p.setPen(kGrid);
     p.drawLine(QPointF(a.left(), y), QPointF(a.right(), y));
     p.setPen(Qt::black);
@@ -203,7 +245,7 @@ void AnalysisPlot::DrawAxes(QPainter& p, const QRectF& a) const {
   const bool right = m_rightShown && !m_rightLabel.isEmpty();
   if (right) {
     for (const double v : Ticks(m_right.m_low, m_right.m_high, false)) {
-      const double y = Map(v, m_right, false, a.bottom(), a.top());
+      const double y = MapTo(v, m_right, false, a.bottom(), a.top());
       p.drawText(QPointF(a.right() + 6, y + fm.ascent() / 2), TickText(v, false));
     }
   }
@@ -239,7 +281,7 @@ void AnalysisPlot::DrawCurves(QPainter& p, const QRectF& a) const {
         flush();
         continue;
       }
-      line << QPointF(ToScreenX(s.m_x[i], a), Map(s.m_y[i], yr, false, a.bottom(), a.top()));
+      line << QPointF(ToScreenX(s.m_x[i], a), MapTo(s.m_y[i], yr, false, a.bottom(), a.top()));
     }
     flush();
   }
@@ -258,6 +300,22 @@ void AnalysisPlot::DrawMarkers(QPainter& p, const QRectF& a) const {
   }
 }
 
+QSizeF AnalysisPlot::LegendSize(const QFontMetricsF& fm) const {
+  double width = 0.0;
+  int rows = 0;
+  for (const PlotSeries& s : m_series) {
+    if (!s.m_inLegend) continue;
+    width = std::max(width, fm.horizontalAdvance(s.m_name));
+    ++rows;
+  }
+  return rows == 0 ? QSizeF() : QSizeF(width + 34, (fm.height() + 2) * rows + 8);
+}
+
+QRectF AnalysisPlot::LegendArea(const QRectF& bounds) const {
+  const QSizeF size = LegendSize(QFontMetricsF(font()));
+  return size.isEmpty() ? QRectF() : LegendBox(PlotArea(bounds), size);
+}
+
 void AnalysisPlot::DrawLegend(QPainter& p, const QRectF& a) const {
   const QFontMetricsF fm(p.font());
   QStringList names;
@@ -269,11 +327,8 @@ void AnalysisPlot::DrawLegend(QPainter& p, const QRectF& a) const {
     }
   }
   if (names.isEmpty()) return;
-  double width = 0.0;
-  for (const QString& n : names)
-    width = std::max(width, fm.horizontalAdvance(n));
   const double row = fm.height() + 2;
-  const QRectF box(a.right() - width - 40, a.top() + 6, width + 34, row * names.size() + 8);
+  const QRectF box = LegendBox(a, LegendSize(fm));
   p.setPen(Qt::gray);
   p.setBrush(QColor(255, 255, 255, 230));
   p.drawRect(box);
@@ -285,6 +340,67 @@ void AnalysisPlot::DrawLegend(QPainter& p, const QRectF& a) const {
     p.drawText(QPointF(box.left() + 28, y + fm.ascent() / 2 - 1), names[i]);
   }
   p.setBrush(Qt::NoBrush);
+}
+
+QRectF AnalysisPlot::LegendBox(const QRectF& a, QSizeF size) const {
+  constexpr double kInset = 6.0;
+  const QRectF corners[] = {
+      QRectF(QPointF(a.right() - size.width() - kInset, a.top() + kInset), size),
+      QRectF(QPointF(a.right() - size.width() - kInset, a.bottom() - size.height() - kInset), size),
+      QRectF(QPointF(a.left() + kInset, a.bottom() - size.height() - kInset), size),
+      QRectF(QPointF(a.left() + kInset, a.top() + kInset), size)};
+  // The corner with the fewest drawn points under it; the first of equals.
+  size_t best = 0;
+  long fewest = -1;
+  for (size_t c = 0; c < std::size(corners); ++c) {
+    long under = 0;
+    for (const PlotSeries& s : m_series) {
+      if (s.m_rightAxis && !m_rightShown) continue;
+      for (size_t i = 0; i < s.m_x.size() && i < s.m_y.size(); ++i) {
+        if (!std::isfinite(s.m_y[i]) || (m_logX && s.m_x[i] <= 0.0)) continue;
+        const QPointF at(ToScreenX(s.m_x[i], a), ToScreenY(s.m_y[i], s.m_rightAxis, a));
+        if (corners[c].contains(at)) ++under;
+      }
+    }
+    if (fewest < 0 || under < fewest) {
+      fewest = under;
+      best = c;
+    }
+  }
+  return corners[best];
+}
+
+void AnalysisPlot::DrawValidity(QPainter& p, const QRectF& a) const {
+  if (!(m_validFrom > 0.0) || (m_logX && m_validFrom <= m_x.m_low)) return;
+  const double x = std::clamp(ToScreenX(m_validFrom, a), a.left(), a.right());
+  p.fillRect(QRectF(QPointF(a.left(), a.top()), QPointF(x, a.bottom())), QColor(120, 120, 120, 45));
+  p.setPen(QPen(QColor(90, 90, 90), 1.2, Qt::DashLine));
+  p.drawLine(QPointF(x, a.top()), QPointF(x, a.bottom()));
+  if (!m_validNote.isEmpty()) {
+    p.setPen(QColor(60, 60, 60));
+    p.drawText(QPointF(x + 4, a.bottom() - 6), m_validNote);
+  }
+}
+
+void AnalysisPlot::DrawMap(QPainter& p, const QRectF& a) const {
+  if (m_map.Empty()) return;
+  // One colour per pixel from the nearest cell: the same at any size, PNG or SVG.
+  const QRect pixels = a.toAlignedRect();
+  QImage image(pixels.size(), QImage::Format_RGB32);
+  image.fill(Qt::white);
+  for (int py = 0; py < image.height(); ++py) {
+    const double y = Unmap(pixels.top() + py + 0.5, m_y, false, a.bottom(), a.top());
+    for (int px = 0; px < image.width(); ++px) {
+      const double x = FromScreenX(pixels.left() + px + 0.5, a);
+      double level = 0.0;
+      if (!m_map.LevelAt(x, y, level)) continue;
+      const double t = std::clamp((level - (m_map.m_topDb - m_map.m_spanDb)) / m_map.m_spanDb, 0.0, 1.0);
+      // Dark blue through red to pale yellow: the level reads as brightness.
+      const QColor c = QColor::fromHsvF(std::fmod(0.66 - 0.52 * t + 1.0, 1.0), 0.95 - 0.65 * t * t, 0.15 + 0.85 * t);
+      image.setPixel(px, py, c.rgb());
+    }
+  }
+  p.drawImage(pixels.topLeft(), image);
 }
 
 void AnalysisPlot::DrawReadout(QPainter& p, const QRectF& a) const {
@@ -371,7 +487,7 @@ void AnalysisPlot::mouseMoveEvent(QMouseEvent* event) {
     m_userView = true;
     const double dx = pos.x() - m_panFrom.x(), dy = pos.y() - m_panFrom.y();
     const auto shiftX = [&](double v) {
-      return Unmap(Map(v, m_panX, m_logX, a.left(), a.right()) - dx, m_panX, m_logX, a.left(), a.right());
+      return Unmap(MapTo(v, m_panX, m_logX, a.left(), a.right()) - dx, m_panX, m_logX, a.left(), a.right());
     };
     m_x = {shiftX(m_panX.m_low), shiftX(m_panX.m_high)};
     const double yShift = dy / a.height();

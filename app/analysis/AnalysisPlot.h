@@ -1,12 +1,15 @@
 #pragma once
 // A small plot for the analysis window: curves over a linear or logarithmic
 // x axis with a left and an optional right y axis, a legend, movable vertical
-// markers (the gate), wheel and drag zoom and pan, double-click reset, a
-// read-out of every curve under the cursor and Ctrl+C copying the view.
+// markers (the gate), a shaded band where a gated response is not valid, a
+// colour map behind the curves (a spectrogram), wheel and drag zoom and pan,
+// double-click reset, a read-out with units of every curve under the cursor
+// and Ctrl+C copying the view.
 // Painting goes through Render so that PNG, SVG and the clipboard show
 // exactly what the screen does.
 #include "app/analysis/PlotSeries.h"
 
+#include <QFontMetricsF>
 #include <QImage>
 #include <QWidget>
 
@@ -24,6 +27,8 @@ class AnalysisPlot : public QWidget {
 
   void SetLogX(bool log) { m_logX = log; }
   void SetLabels(const QString& x, const QString& y, const QString& right);
+  // The units the read-out gives after each value ("Hz", "dB", "\u00b0").
+  void SetUnits(const QString& x, const QString& y, const QString& right);
   void SetTitle(const QString& title);
   void SetRightAxisShown(bool shown);
   // The curves; the view keeps its zoom unless it was never set (or reset).
@@ -35,12 +40,21 @@ class AnalysisPlot : public QWidget {
   void ResetView();
   // Vertical markers; those listed as movable can be dragged (MarkerMoved).
   void SetMarkers(std::vector<double> x, std::vector<bool> movable);
+  // Below x the curves are not valid (a gated response); shaded and named. 0: none.
+  void SetValidFrom(double x, const QString& note);
+  double ValidFrom() const { return m_validFrom; }
+  // The colour map drawn behind the curves; its y range is the left axis's.
+  void SetMap(PlotMap map);
+  const PlotMap& Map() const { return m_map; }
 
   AxisRange ViewX() const { return m_x; }
   QRectF PlotArea(const QRectF& bounds) const;
   double ToScreenX(double x, const QRectF& area) const;
   double FromScreenX(double px, const QRectF& area) const;
-  // The read-out lines at x: the position then one line per curve in the legend.
+  double ToScreenY(double y, bool right, const QRectF& area) const;
+  // Where the legend stands in bounds: the corner its curves cross least (empty: no legend).
+  QRectF LegendArea(const QRectF& bounds) const;
+  // The read-out lines at x: the position, then the value and unit of every curve read out.
   QStringList Readout(double x) const;
 
   void Render(QPainter& painter, const QRectF& bounds) const;
@@ -62,18 +76,27 @@ class AnalysisPlot : public QWidget {
   void leaveEvent(QEvent* event) override;
 
  private:
-  double Map(double v, AxisRange r, bool log, double from, double to) const;
+  double MapTo(double v, AxisRange r, bool log, double from, double to) const;
   double Unmap(double p, AxisRange r, bool log, double from, double to) const;
   AxisRange DataRange(bool xAxis, bool right) const;
   void DrawAxes(QPainter& p, const QRectF& area) const;
   void DrawCurves(QPainter& p, const QRectF& area) const;
   void DrawMarkers(QPainter& p, const QRectF& area) const;
+  void DrawValidity(QPainter& p, const QRectF& area) const;
+  void DrawMap(QPainter& p, const QRectF& area) const;
+  // The legend's box of that size in the corner its curves cross least.
+  QRectF LegendBox(const QRectF& area, QSizeF size) const;
+  QSizeF LegendSize(const QFontMetricsF& metrics) const;
   void DrawLegend(QPainter& p, const QRectF& area) const;
   void DrawReadout(QPainter& p, const QRectF& area) const;
   int MarkerNear(double px) const;
 
   std::vector<PlotSeries> m_series;
   QString m_title, m_xLabel, m_yLabel, m_rightLabel;
+  QString m_xUnit, m_yUnit, m_rightUnit;
+  double m_validFrom = 0.0;
+  QString m_validNote;
+  PlotMap m_map;
   bool m_logX = false;
   bool m_rightShown = true;
   bool m_viewSet = false;

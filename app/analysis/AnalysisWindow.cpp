@@ -1,14 +1,15 @@
 #include "app/analysis/AnalysisWindow.h"
 
-#include "calibration/CalibrationFile.h"
-
 #include "analysis/CResponseText.h"
+#include "analysis/project/MeasurementProject.h"
 #include "app/FitToScreen.h"
 #include "app/analysis/AnalysisExport.h"
 #include "app/analysis/AnalysisPlot.h"
 #include "app/analysis/AnalysisWorker.h"
 #include "app/analysis/MeasurementList.h"
 #include "app/analysis/ResponseRebuild.h"
+#include "calibration/MicrophoneCalibrations.h"
+#include "common/CDataDirectories.h"
 #include "common/CPreferences.h"
 #include "common/CUtil.h"
 #include "common/ui/CQtFileChooser.h"
@@ -17,6 +18,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -26,11 +28,13 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtConcurrentMap>
+#include <QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
@@ -39,8 +43,9 @@ namespace {
 constexpr int kDefaultWidth = 1100, kDefaultHeight = 650;
 constexpr int kMinWidth = 400, kMinHeight = 300;
 constexpr double kMaxGateMs = CResponseBuilder::kUngatedMs;
-constexpr double kSamplesPerMs = CDeconvolution::kRate / 1000.0;
 const char* const kGeometryNames[] = {"AnalysisX", "AnalysisY", "AnalysisWidth", "AnalysisHeight"};
+const char* const kProjectDirectory = "AnalysisProject";
+constexpr double kTopBandHz = 24000.0;
 const char* const kExportDirectory = "AnalysisExport";
 const QColor kHarmonicColours[] = {Qt::black, QColor(0, 90, 200), QColor(220, 50, 32), QColor(0, 150, 70),
                                    QColor(150, 60, 180)};
@@ -58,7 +63,14 @@ const ExportKind kExports[] = {
     {"&Impulse response as WAV...", "wav", " impulse"},
     {"View as &PNG...", "png", " view"},
     {"View as &SVG...", "svg", " view"},
+    {"&View as CSV...", "csv", " view"},
 };
+using ESource = RecordingCalibration::ESource;
+
+bool Derived(AnalysisWindow::EView view) { return view >= AnalysisWindow::EView::GroupDelay; }
+DerivedViews::EKind KindOf(AnalysisWindow::EView view) {
+  return static_cast<DerivedViews::EKind>(static_cast<int>(view) - static_cast<int>(AnalysisWindow::EView::GroupDelay));
+}
 
 bool Ready(const AnalysisMeasurement& m) { return m.m_state == AnalysisMeasurement::EState::Ready; }
 }  // namespace
@@ -73,36 +85,91 @@ AnalysisWindow::AnalysisWindow(CPreferences* prefs, QWidget* parent)
       m_tabs(new QTabWidget),
       m_responsePlot(new AnalysisPlot),
       m_impulsePlot(new AnalysisPlot),
-      m_distortionPlot(new AnalysisPlot) {
+      m_distortionPlot(new AnalysisPlot),
+      m_derived(new QFutureWatcher<DerivedViews::Output>(this)) {
   setWindowTitle("Analysis");
   setObjectName("AnalysisWindow");
-  m_responsePlot->SetLogX(true);
+  for (AnalysisPlot*& plot : m_plots)
+    plot = new AnalysisPlot;
+  m_plots[static_cast<size_t>(EView::Response)] = m_responsePlot;
+  m_plots[static_cast<size_t>(EView::Impulse)] = m_impulsePlot;
+  m_plots[static_cast<size_t>(EView::Distortion)] = m_distortionPlot;
+  for (const EView view :
+       {EView::Response, EView::Distortion, EView::GroupDelay, EView::MinimumPhase, EView::Decay, EView::Spectrogram})
+    Plot(view).SetLogX(true);
+  const QString degree = QString::fromUtf8("\u00b0");
   m_responsePlot->SetLabels("Frequency (Hz)", "Level (dB)", "Phase (degrees)");
+  m_responsePlot->SetUnits("Hz", "dB", degree);
   m_impulsePlot->SetLabels("Time (ms)", "Amplitude", QString());
-  m_impulsePlot->SetHomeX({-kImpulseLeadMs, 50.0});
-  m_distortionPlot->SetLogX(true);
+  m_impulsePlot->SetUnits("ms", QString(), QString());
+  m_impulsePlot->SetHomeX({-AnalysisWorker::kImpulseLeadMs, 50.0});
   m_distortionPlot->SetLabels("Frequency (Hz)", "Level (dB)", "THD (%)");
-  m_tabs->addTab(m_responsePlot, "&Response");
-  m_tabs->addTab(m_impulsePlot, "&Impulse response");
-  m_tabs->addTab(m_distortionPlot, "&Distortion");
+  m_distortionPlot->SetUnits("Hz", "dB", "%");
+  Plot(EView::GroupDelay).SetLabels("Frequency (Hz)", "Group delay (ms)", QString());
+  Plot(EView::GroupDelay).SetUnits("Hz", "ms", QString());
+  Plot(EView::MinimumPhase).SetLabels("Frequency (Hz)", "Phase (degrees)", "Excess group delay (ms)");
+  Plot(EView::MinimumPhase).SetUnits("Hz", degree, "ms");
+  Plot(EView::Decay).SetLabels("Frequency (Hz)", "Level (dB)", QString());
+  Plot(EView::Decay).SetUnits("Hz", "dB", QString());
+  Plot(EView::Spectrogram).SetLabels("Frequency (Hz)", "Time after the peak (ms)", QString());
+  Plot(EView::Spectrogram).SetUnits("Hz", "ms", QString());
+  AddTab(EView::Response, m_responsePlot, "&Response");
+  AddTab(EView::Impulse, m_impulsePlot, "&Impulse response");
+  AddTab(EView::Distortion, m_distortionPlot, "&Distortion");
+  AddTab(EView::GroupDelay, &Plot(EView::GroupDelay), "Group de&lay");
+  auto* minimumPage = new QWidget;
+  auto* minimumLayout = new QVBoxLayout(minimumPage);
+  minimumLayout->setContentsMargins(0, 0, 0, 0);
+  minimumLayout->addWidget(MakeBandBar());
+  minimumLayout->addWidget(&Plot(EView::MinimumPhase), 1);
+  AddTab(EView::MinimumPhase, minimumPage, "Mi&nimum phase");
+  AddTab(EView::Decay, &Plot(EView::Decay), "Deca&y");
+  AddTab(EView::Spectrogram, &Plot(EView::Spectrogram), "Spec&trogram");
 
   auto* splitter = new QSplitter;
   auto* left = new QWidget;
   auto* leftLayout = new QVBoxLayout(left);
   leftLayout->setContentsMargins(0, 0, 0, 0);
   auto* add = new QPushButton("&Add recording...");
-  leftLayout->addWidget(add);
+  auto* open = new QPushButton("&Open project...");
+  auto* save = new QPushButton("Sa&ve project...");
+  open->setToolTip("Replace the list by the measurements of a project file (Ctrl+O)");
+  save->setToolTip("Save the measurements, their calibrations and the options as one project file (Ctrl+S)");
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(add);
+  buttons->addWidget(open);
+  buttons->addWidget(save);
+  leftLayout->addLayout(buttons);
   leftLayout->addWidget(m_list);
   splitter->addWidget(left);
   splitter->addWidget(m_tabs);
   splitter->setStretchFactor(1, 1);
-  splitter->setSizes({260, 840});
+  splitter->setSizes({380, 720});
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(MakeToolBar());
   layout->addWidget(splitter, 1);
 
   connect(add, &QPushButton::clicked, this, &AnalysisWindow::AskRecording);
+  connect(open, &QPushButton::clicked, this, &AnalysisWindow::AskOpenProject);
+  connect(save, &QPushButton::clicked, this, &AnalysisWindow::AskSaveProject);
+  auto* openKey = new QAction(this);
+  openKey->setShortcut(QKeySequence::Open);
+  connect(openKey, &QAction::triggered, this, &AnalysisWindow::AskOpenProject);
+  auto* saveKey = new QAction(this);
+  saveKey->setShortcut(QKeySequence::Save);
+  connect(saveKey, &QAction::triggered, this, &AnalysisWindow::AskSaveProject);
+  addActions({openKey, saveKey});
+  connect(m_tabs, &QTabWidget::currentChanged, this, [this] {
+    if (CurrentView() == EView::Distortion) {
+      BuildSelectedDistortion();
+      RefreshDistortion();
+    }
+    if (m_stale[static_cast<size_t>(CurrentView())]) RefreshView(CurrentView());
+  });
+  connect(m_derived, &QFutureWatcherBase::finished, this, &AnalysisWindow::OnDerived);
+  connect(m_list, &MeasurementList::CalibrationChosen, this,
+          [this](int id, ESource source, const QString& microphone) { ChooseCalibration(id, source, microphone); });
   // Names, colours, visibility and the selection change only the drawing,
   // save the selected measurement's harmonics, built when first needed.
   connect(m_list, &MeasurementList::Changed, this, [this] {
@@ -116,10 +183,48 @@ AnalysisWindow::AnalysisWindow(CPreferences* prefs, QWidget* parent)
   connect(m_rebuild, &ResponseRebuild::Finished, this, &AnalysisWindow::OnRebuilt);
   connect(m_impulsePlot, &AnalysisPlot::MarkerMoved, this, &AnalysisWindow::OnGateDragged);
   RestoreGeometry();
+  SetCalibrationFolder(QString());
   RefreshBusy();
 }
 
-AnalysisWindow::~AnalysisWindow() = default;
+AnalysisWindow::~AnalysisWindow() { m_derived->waitForFinished(); }
+
+void AnalysisWindow::AddTab(EView view, QWidget* page, const QString& title) {
+  m_tabs->insertTab(static_cast<int>(view), page, title);
+}
+
+QWidget* AnalysisWindow::MakeBandBar() {
+  auto* bar = new QWidget;
+  auto* row = new QHBoxLayout(bar);
+  row->setContentsMargins(4, 2, 4, 2);
+  m_bandFrom = new QDoubleSpinBox;
+  m_bandTo = new QDoubleSpinBox;
+  for (QDoubleSpinBox* box : {m_bandFrom, m_bandTo}) {
+    box->setRange(0.0, kTopBandHz);
+    box->setDecimals(0);
+    box->setSuffix(" Hz");
+    box->setKeyboardTracking(false);
+    box->setToolTip(
+        "The band whose level the minimum phase is taken from; outside it the level is extended "
+        "by its slope at the edge");
+    connect(box, &QDoubleSpinBox::valueChanged, this, [this] {
+      m_stale[static_cast<size_t>(EView::MinimumPhase)] = true;
+      RefreshViews();
+    });
+  }
+  m_bandFrom->setSpecialValueText("range start");
+  m_bandTo->setSpecialValueText("range end");
+  auto* from = new QLabel("Level &band from");
+  from->setBuddy(m_bandFrom);
+  auto* to = new QLabel("u&p to");
+  to->setBuddy(m_bandTo);
+  row->addWidget(from);
+  row->addWidget(m_bandFrom);
+  row->addWidget(to);
+  row->addWidget(m_bandTo);
+  row->addStretch(1);
+  return bar;
+}
 
 QWidget* AnalysisWindow::MakeToolBar() {
   auto* bar = new QWidget;
@@ -131,8 +236,8 @@ QWidget* AnalysisWindow::MakeToolBar() {
   m_phase = new QCheckBox("P&hase");
   m_phase->setChecked(true);
   m_calibrated = new QCheckBox("&Calibration");
-  m_calibrated->setEnabled(false);
-  m_calibrated->setToolTip("No microphone calibration selected in the main window");
+  m_calibrated->setChecked(true);
+  m_calibrated->setToolTip("Subtract each recording's calibration (chosen per recording in the list)");
   m_gate = new QDoubleSpinBox;
   m_gate->setRange(0.0, kMaxGateMs);
   m_gate->setDecimals(1);
@@ -166,6 +271,11 @@ QWidget* AnalysisWindow::MakeToolBar() {
   connect(m_calibrated, &QCheckBox::toggled, this, &AnalysisWindow::Rebuild);
   connect(m_gate, &QDoubleSpinBox::valueChanged, this, &AnalysisWindow::Rebuild);
   connect(m_phase, &QCheckBox::toggled, this, [this](bool on) { m_responsePlot->SetRightAxisShown(on); });
+  connect(m_gate, &QDoubleSpinBox::valueChanged, this, [this] {
+    // The derived views follow the gate too.
+    for (size_t v = static_cast<size_t>(EView::GroupDelay); v < m_stale.size(); ++v)
+      m_stale[v] = true;
+  });
   return bar;
 }
 
@@ -176,11 +286,14 @@ QWidget* AnalysisWindow::MakeExportButton() {
   auto* menu = new QMenu(button);
   for (size_t i = 0; i < std::size(kExports); ++i) {
     const auto kind = static_cast<EExport>(i);
-    menu->addAction(kExports[i].m_menu, this, [this, kind] { AskExport(kind); });
+    QAction* action = menu->addAction(kExports[i].m_menu, this, [this, kind] { AskExport(kind); });
+    if (kind == EExport::ViewCsv) {
+      connect(menu, &QMenu::aboutToShow, this, [this, action] { action->setEnabled(Derived(CurrentView())); });
+    }
   }
   // Ctrl+C anywhere in the window copies the view (an edited name keeps its own copy).
-  QAction* copy = menu->addAction("Copy view", QKeySequence::Copy, this,
-                                  [this] { Plot(static_cast<EView>(m_tabs->currentIndex())).CopyToClipboard(); });
+  QAction* copy =
+      menu->addAction("Copy view", QKeySequence::Copy, this, [this] { Plot(CurrentView()).CopyToClipboard(); });
   addAction(copy);
   button->setMenu(menu);
   return button;
@@ -207,23 +320,65 @@ int AnalysisWindow::AddRecording(const QString& path) {
 
 int AnalysisWindow::AddSamples(const QString& name, std::vector<int16_t> samples, double fMin, double fMax) {
   const int id = m_list->Add(name);
-  m_worker->AnalyseSamples(id, std::move(samples), fMin, fMax, MakeJobOptions());
+  m_worker->AnalyseSamples(id, std::move(samples), fMin, fMax, m_microphone, MakeJobOptions());
   RefreshBusy();
   return id;
 }
 
 bool AnalysisWindow::SetCalibration(const QString& path, const QString& name) {
-  // A new curve object: jobs under way keep the one they were given.
-  // Read by the calibration files' one rule, as the main window read it.
-  CalibrationFile file;
-  const bool read = !path.isEmpty() && file.Load(path.toUtf8().constData());
-  m_calibration = read ? std::make_shared<const CCalibrationPoints>(file.Points()) : nullptr;
-  m_calibrated->setEnabled(read);
-  m_calibrated->setToolTip(read ? "Subtract the calibration of " + name
-                                : QString("No microphone calibration selected in the main window"));
-  if (!read) m_calibrated->setChecked(false);
+  // Only the name travels with a measurement, as it does in a recording's
+  // tags: the file is looked for in the calibration folder.
+  m_microphone = name.toStdString();
+  return path.isEmpty() || QFileInfo(path).isReadable();
+}
+
+void AnalysisWindow::SetCalibrationFolder(const QString& folder) {
+  m_calibrationFolder = folder;
+  if (m_calibrationFolder.isEmpty() && m_prefs != nullptr) {
+    CDataDirectories directories(*m_prefs, QCoreApplication::applicationDirPath().toUtf8().constData());
+    m_calibrationFolder = QString::fromStdString(directories.Resolve(CDataDirectories::kCalibFiles));
+  }
+  ScanMicrophones();
+}
+
+// Read once per opening of the window (a file saved meanwhile by the chart
+// tracer then appears), not once per recording added.
+void AnalysisWindow::ScanMicrophones() {
+  m_microphones.clear();
+  if (!m_calibrationFolder.isEmpty()) {
+    MicrophoneCalibrations folder;
+    const std::string directory = m_calibrationFolder.toStdString();
+    folder.SetStartDirectory(directory.c_str(), directory.c_str());
+    folder.ScanCalibrationFiles();
+    for (int32_t i = 0; i < folder.Count(); ++i)
+      m_microphones.emplace_back(folder.Name(i), folder.Path(i));
+  }
+  std::vector<std::string> names;
+  for (const auto& [name, path] : m_microphones)
+    names.push_back(name);
+  m_list->SetMicrophones(std::move(names));
+}
+
+const RecordingCalibration::Microphones& AnalysisWindow::Microphones() const { return m_microphones; }
+
+bool AnalysisWindow::ChooseCalibration(int id, ESource source, const QString& microphone) {
+  AnalysisMeasurement* m = m_list->Find(id);
+  if (m == nullptr || !Ready(*m)) return false;
+  std::string name = microphone.toStdString();
+  if (source == ESource::Recorded) name = m->m_recordedMicrophone;
+  if (source == ESource::None) name.clear();
+  RecordingCalibration chosen = RecordingCalibration::Named(source, name, Microphones());
+  if (source == ESource::Chosen && chosen.m_points == nullptr && m->m_calibration.m_source == ESource::Chosen &&
+      m->m_calibration.m_microphone == name && m->m_calibration.m_points != nullptr) {
+    chosen = m->m_calibration;  // a project's own file, not in this folder
+  }
+  if (source == ESource::None) chosen = RecordingCalibration::None();
+  const bool applied = chosen.m_points != nullptr || source == ESource::None;
+  if (!applied) ShowStatus(m->m_name + ": " + QString::fromStdString(chosen.m_problem), id);
+  m->m_calibration = std::move(chosen);
+  m_list->ShowCalibration(id);
   Rebuild();
-  return read || path.isEmpty();
+  return applied;
 }
 
 void AnalysisWindow::SetGateMs(double ms) { m_gate->setValue(ms); }
@@ -233,37 +388,35 @@ void AnalysisWindow::SetSmoothing(int32_t fraction) {
   if (index >= 0) m_smoothing->setCurrentIndex(index);
 }
 
-void AnalysisWindow::SetCalibrationApplied(bool on) { m_calibrated->setChecked(on && m_calibration != nullptr); }
+void AnalysisWindow::SetCalibrationApplied(bool on) { m_calibrated->setChecked(on); }
 void AnalysisWindow::SetPhaseShown(bool on) { m_phase->setChecked(on); }
 void AnalysisWindow::SetView(EView view) { m_tabs->setCurrentIndex(static_cast<int>(view)); }
 
-AnalysisPlot& AnalysisWindow::Plot(EView view) {
-  switch (view) {
-    case EView::Impulse:
-      return *m_impulsePlot;
-    case EView::Distortion:
-      return *m_distortionPlot;
-    case EView::Response:
-      break;
-  }
-  return *m_responsePlot;
+void AnalysisWindow::SetMinimumPhaseBand(double fromHz, double toHz) {
+  m_bandFrom->setValue(fromHz);
+  m_bandTo->setValue(toHz);
 }
 
-bool AnalysisWindow::Busy() const { return m_worker->Pending() > 0 || m_rebuild->Running(); }
+AnalysisWindow::EView AnalysisWindow::CurrentView() const { return static_cast<EView>(m_tabs->currentIndex()); }
 
+AnalysisPlot& AnalysisWindow::Plot(EView view) { return *m_plots[static_cast<size_t>(view)]; }
+
+bool AnalysisWindow::Busy() const { return m_worker->Pending() > 0 || m_rebuild->Running() || m_derivedPending; }
+
+const CCalibrationPoints* AnalysisWindow::CalibrationOf(const AnalysisMeasurement& m) const {
+  return m_calibrated->isChecked() ? m.m_calibration.m_points.get() : nullptr;
+}
+
+// The options every measurement shares; each brings its own calibration.
 CResponseOptions AnalysisWindow::Options() const {
   CResponseOptions options;
   options.m_gateMs = m_gate->value();
   options.m_smoothing = m_smoothing->currentData().toInt();
-  options.m_calibration = m_calibration != nullptr && m_calibrated->isChecked() ? m_calibration.get() : nullptr;
   return options;
 }
 
 AnalysisWorker::JobOptions AnalysisWindow::MakeJobOptions() const {
-  AnalysisWorker::JobOptions job{Options(), nullptr};
-  if (job.m_options.m_calibration != nullptr) job.m_calibration = m_calibration;
-  job.m_options.m_calibration = nullptr;
-  return job;
+  return {Options(), m_calibrated->isChecked(), Microphones()};
 }
 
 void AnalysisWindow::OnFinished(int id, const AnalysisWorker::Result& result) {
@@ -272,7 +425,12 @@ void AnalysisWindow::OnFinished(int id, const AnalysisWorker::Result& result) {
     m->m_deconvolution = result.m_deconvolution;
     m->m_state = m->m_deconvolution ? AnalysisMeasurement::EState::Ready : AnalysisMeasurement::EState::Failed;
     m->m_error = result.m_error;
+    m->m_recording = result.m_recording;
+    m->m_impulse = result.m_impulse;
+    m->m_calibration = result.m_calibration;
+    m->m_recordedMicrophone = result.m_recordedMicrophone;
     m_list->ShowState(id);
+    m_list->ShowCalibration(id);
     if (!result.m_error.isEmpty()) ShowStatus(m->m_name + ": " + result.m_error, id);
     if (m->m_deconvolution) {
       // The worker's response serves while the options are still those it was
@@ -280,12 +438,13 @@ void AnalysisWindow::OnFinished(int id, const AnalysisWorker::Result& result) {
       const CResponseOptions now = Options();
       const CResponseOptions& then = result.m_options.m_options;
       if (now.m_gateMs == then.m_gateMs && now.m_smoothing == then.m_smoothing &&
-          now.m_calibration == result.m_options.m_calibration.get()) {
+          m_calibrated->isChecked() == result.m_options.m_calibrated) {
         m->m_response = *result.m_response;
       } else {
         Build(*m, m_list->Selected(), now);
       }
     }
+    if (CurrentView() == EView::Distortion) BuildSelectedDistortion();
     RefreshViews();
   }
   RefreshBusy();
@@ -323,9 +482,11 @@ void AnalysisWindow::Rebuild() {
     return;
   }
   std::vector<ResponseRebuild::Job> jobs;
+  const bool calibrated = m_calibrated->isChecked();
   for (const AnalysisMeasurement* m : ready)
-    jobs.push_back({m->m_id, m->m_deconvolution, m == selected});
-  m_rebuild->Start(std::move(jobs), options, options.m_calibration != nullptr ? m_calibration : nullptr);
+    jobs.push_back({m->m_id, m->m_deconvolution, m == selected && CurrentView() == EView::Distortion,
+                    calibrated ? m->m_calibration.m_points : nullptr});
+  m_rebuild->Start(std::move(jobs), options);
   RefreshBusy();
 }
 
@@ -335,7 +496,7 @@ void AnalysisWindow::OnRebuilt(const QList<ResponseRebuild::Result>& results) {
     AnalysisMeasurement* m = m_list->Find(result.m_id);
     if (m != nullptr && Ready(*m)) m->m_response = result.m_response;
   }
-  BuildSelectedDistortion();  // the selection may have moved meanwhile
+  if (CurrentView() == EView::Distortion) BuildSelectedDistortion();  // the selection may have moved meanwhile
   RefreshViews();
   RefreshBusy();
   if (!Busy()) emit AnalysisDone();
@@ -349,13 +510,86 @@ void AnalysisWindow::BuildSelectedDistortion() {
 
 void AnalysisWindow::Build(AnalysisMeasurement& m, const AnalysisMeasurement* selected,
                            const CResponseOptions& options) {
-  ResponseRebuild::Build(*m.m_deconvolution, selected != nullptr && selected->m_id == m.m_id, options, m.m_response);
+  CResponseOptions own = options;
+  own.m_calibration = CalibrationOf(m);
+  const bool distortion = selected != nullptr && selected->m_id == m.m_id && CurrentView() == EView::Distortion;
+  ResponseRebuild::Build(*m.m_deconvolution, distortion, own, m.m_response);
 }
 
 void AnalysisWindow::RefreshViews() {
+  // The plain views cost little and are always kept; the derived ones wait
+  // until they are shown.
   RefreshResponse();
   RefreshImpulse();
   RefreshDistortion();
+  for (size_t v = static_cast<size_t>(EView::GroupDelay); v < m_stale.size(); ++v)
+    m_stale[v] = true;
+  if (Derived(CurrentView())) RefreshView(CurrentView());
+}
+
+void AnalysisWindow::RefreshView(EView view) {
+  m_stale[static_cast<size_t>(view)] = false;
+  switch (view) {
+    case EView::Response:
+      RefreshResponse();
+      break;
+    case EView::Impulse:
+      RefreshImpulse();
+      break;
+    case EView::Distortion:
+      RefreshDistortion();
+      break;
+    default:
+      StartDerived(view);
+      break;
+  }
+}
+
+// A derived view of the measurements as they are now, worked out off this
+// thread; a newer one supersedes it (its result is then dropped).
+void AnalysisWindow::StartDerived(EView view) {
+  DerivedViews::Input input;
+  input.m_kind = KindOf(view);
+  input.m_gateMs = m_gate->value();
+  input.m_bandFromHz = m_bandFrom->value();
+  input.m_bandToHz = m_bandTo->value();
+  const AnalysisMeasurement* selected = m_list->Selected();
+  const auto add = [&](const AnalysisMeasurement& m) {
+    input.m_measurements.push_back({m.m_name, m.m_colour, m.m_deconvolution, m.m_response,
+                                    m_calibrated->isChecked() ? m.m_calibration.m_points : nullptr});
+  };
+  if (selected != nullptr && Ready(*selected) && (selected->m_visible || view != EView::GroupDelay)) add(*selected);
+  if (view == EView::GroupDelay) {
+    for (const AnalysisMeasurement& m : m_list->Items())
+      if (Ready(m) && m.m_visible && &m != selected) add(m);
+  }
+  m_derivedView = view;
+  // A superseded view is not waited for: one not yet started never starts,
+  // one under way runs out on its own copies and its result is never taken.
+  m_derived->cancel();
+  m_derivedPending = true;
+  m_derived->setFuture(QtConcurrent::run([input] { return DerivedViews::Compute(input); }));
+  RefreshBusy();
+}
+
+void AnalysisWindow::OnDerived() {
+  if (!m_derivedPending || m_derived->isRunning() || m_derived->future().resultCount() == 0) return;
+  m_derivedPending = false;
+  DerivedViews::Output out = m_derived->result();
+  AnalysisPlot& plot = Plot(m_derivedView);
+  plot.SetTitle(out.m_title);
+  plot.SetMap(std::move(out.m_map));
+  plot.SetSeries(std::move(out.m_series));
+  m_derivedCsv = out.m_csv;
+  m_derived->setFuture(QFuture<DerivedViews::Output>());
+  RefreshBusy();
+  if (!Busy()) emit AnalysisDone();
+}
+
+void AnalysisWindow::FinishDerived() {
+  if (!m_derivedPending) return;
+  m_derived->waitForFinished();
+  OnDerived();
 }
 
 void AnalysisWindow::RefreshResponse() {
@@ -371,18 +605,26 @@ void AnalysisWindow::RefreshResponse() {
     series.push_back(std::move(phase));
   }
   m_responsePlot->SetSeries(std::move(series));
+  // Below about 1/gate the gated response is not valid: the builder says where.
+  double validFrom = 0.0;
+  for (const AnalysisMeasurement& m : m_list->Items()) {
+    if (Ready(m) && m.m_visible && m_gate->value() > 0.0)
+      validFrom = std::max(validFrom, m.m_response.m_reliableFromHz);
+  }
+  m_responsePlot->SetValidFrom(
+      validFrom, validFrom > 0.0 ? QString("gated: valid above %1 Hz").arg(validFrom, 0, 'f', 0) : QString());
 }
 
 void AnalysisWindow::RefreshImpulse() {
-  const int32_t lead = static_cast<int32_t>(std::lround(kImpulseLeadMs * kSamplesPerMs));
-  const int32_t length = static_cast<int32_t>(std::lround((kImpulseLeadMs + kImpulseShownMs) * kSamplesPerMs));
+  // Worked out with the analysis: drawing it costs the interface no transform.
+  const int32_t lead = AnalysisWorker::ImpulseLead();
   std::vector<PlotSeries> series;
   for (const AnalysisMeasurement& m : m_list->Items()) {
-    if (!Ready(m) || !m.m_visible) continue;
-    PlotSeries s{m.m_name, m.m_colour, {}, CResponseBuilder::Impulse(*m.m_deconvolution, 0.0, lead, length)};
+    if (!Ready(m) || !m.m_visible || m.m_impulse == nullptr) continue;
+    PlotSeries s{m.m_name, m.m_colour, {}, *m.m_impulse};
     s.m_x.resize(s.m_y.size());
     for (size_t i = 0; i < s.m_x.size(); ++i)
-      s.m_x[i] = (static_cast<double>(i) - lead) / kSamplesPerMs;
+      s.m_x[i] = (static_cast<double>(i) - lead) / AnalysisWorker::kSamplesPerMs;
     series.push_back(std::move(s));
   }
   m_impulsePlot->SetSeries(std::move(series));
@@ -442,8 +684,15 @@ bool AnalysisWindow::Export(EExport kind, const QString& path, QString& error) {
   // What is written is what the options say, not what a rebuild under way
   // has not yet replaced.
   m_rebuild->Finish();
+  const EView view = CurrentView();
+  if (Derived(view) && m_stale[static_cast<size_t>(view)]) RefreshView(view);
+  FinishDerived();
   const AnalysisMeasurement* m = m_list->Selected();
   const bool needsResponse = kind != EExport::Png && kind != EExport::Svg;
+  if (kind == EExport::ViewCsv && !Derived(view)) {
+    error = "the view shown has no CSV of its own (export the response or the distortion)";
+    return false;
+  }
   if (needsResponse && (m == nullptr || !Ready(*m))) {
     error = "no analysed measurement is selected";
     return false;
@@ -455,9 +704,21 @@ bool AnalysisWindow::Export(EExport kind, const QString& path, QString& error) {
     case EExport::Csv:
       return AnalysisExport::SaveText(
           path, [m](FILE* f) { return CResponseText::WriteCsv(f, m->m_response); }, error);
-    case EExport::Distortion:
+    case EExport::Distortion: {
+      // The harmonics are built when the distortion view is shown; else now.
+      CResponse harmonics;
+      const CResponse* with = &m->m_response;
+      if (m->m_response.m_distortion.empty()) {
+        CResponseOptions own = Options();
+        own.m_calibration = CalibrationOf(*m);
+        ResponseRebuild::Build(*m->m_deconvolution, true, own, harmonics);
+        with = &harmonics;
+      }
       return AnalysisExport::SaveText(
-          path, [m](FILE* f) { return CResponseText::WriteDistortion(f, m->m_response); }, error);
+          path, [with](FILE* f) { return CResponseText::WriteDistortion(f, *with); }, error);
+    }
+    case EExport::ViewCsv:
+      return AnalysisExport::Save(path, m_derivedCsv, error);
     case EExport::ImpulseWav: {
       const std::vector<double> impulse = CResponseBuilder::ImpulseFile(*m->m_deconvolution, m_gate->value());
       return AnalysisExport::SaveText(
@@ -467,33 +728,120 @@ bool AnalysisWindow::Export(EExport kind, const QString& path, QString& error) {
       QByteArray bytes;
       QBuffer buffer(&bytes);
       buffer.open(QIODevice::WriteOnly);
-      Plot(static_cast<EView>(m_tabs->currentIndex())).ToImage().save(&buffer, "PNG");
+      Plot(view).ToImage().save(&buffer, "PNG");
       return AnalysisExport::Save(path, bytes, error);
     }
     case EExport::Svg:
-      return AnalysisExport::Save(path, Plot(static_cast<EView>(m_tabs->currentIndex())).ToSvg(), error);
+      return AnalysisExport::Save(path, Plot(view).ToSvg(), error);
   }
   return false;
 }
 
+// A file chosen in the dialog (starting in the folder remembered under key),
+// handed to step; the status line says how it went, and the folder is
+// remembered once a step succeeded.
+void AnalysisWindow::WithFile(const FileStep& how, const std::function<bool(const QString&, QString&)>& step) {
+  char stored[CUtil::kPathSize] = "";
+  if (m_prefs != nullptr) m_prefs->GetString(stored, how.m_key, "");
+  std::string chosen;
+  const QByteArray offered = how.m_offered.toUtf8();
+  if (!(how.m_save ? m_files->SaveFile(how.m_extension, offered.constData(), stored, chosen)
+                   : m_files->OpenFile(how.m_extension, offered.constData(), stored, chosen))) {
+    return;
+  }
+  const QString path = QString::fromStdString(chosen);
+  QString error;
+  if (!step(path, error)) {
+    ShowStatus(how.m_failed + error);
+    return;
+  }
+  ShowStatus(how.m_done + path);
+  if (m_prefs != nullptr) m_prefs->SetString(QFileInfo(path).absolutePath().toUtf8().constData(), how.m_key);
+}
+
 void AnalysisWindow::AskExport(EExport kind) {
   const ExportKind& what = kExports[static_cast<size_t>(kind)];
-  char stored[CUtil::kPathSize] = "";
-  if (m_prefs != nullptr) m_prefs->GetString(stored, kExportDirectory, "");
-  std::string path;
   // The dialog offers the selected measurement's name.
   const AnalysisMeasurement* selected = m_list->Selected();
   const QString base = selected != nullptr ? selected->m_name : QString("Analysis");
-  const QString offered = base + what.m_suffix + "." + what.m_extension;
-  if (!m_files->SaveFile(what.m_extension, offered.toUtf8().constData(), stored, path)) return;
-  QString error;
-  if (!Export(kind, QString::fromStdString(path), error)) {
-    ShowStatus("Export failed: " + error);
-    return;
+  WithFile({true, kExportDirectory, what.m_extension, base + what.m_suffix + "." + what.m_extension,
+            "Export failed: ", "Saved "},
+           [this, kind](const QString& path, QString& error) { return Export(kind, path, error); });
+}
+
+bool AnalysisWindow::SaveProject(const QString& path, QString& error) {
+  MeasurementProject project;
+  ProjectOptions& o = project.m_options;
+  o.m_gateMs = m_gate->value();
+  o.m_smoothing = m_smoothing->currentData().toInt();
+  o.m_phaseShown = m_phase->isChecked();
+  o.m_calibrated = m_calibrated->isChecked();
+  o.m_view = static_cast<int32_t>(CurrentView());
+  o.m_bandFromHz = m_bandFrom->value();
+  o.m_bandToHz = m_bandTo->value();
+  for (const AnalysisMeasurement& m : m_list->Items()) {
+    if (m.m_recording == nullptr) {
+      error = m.m_name + (m.m_state == AnalysisMeasurement::EState::Working ? " is still being analysed"
+                                                                            : " has no recording to save");
+      return false;
+    }
+    const RecordingCalibration& c = m.m_calibration;
+    project.m_measurements.push_back({m.m_name.toStdString(), m.m_colour.name().toStdString(), m.m_visible,
+                                      *m.m_recording, c.m_source, c.m_microphone,
+                                      c.m_file != nullptr ? *c.m_file : std::string()});
   }
-  ShowStatus("Saved " + QString::fromStdString(path));
-  if (m_prefs != nullptr)
-    m_prefs->SetString(QFileInfo(QString::fromStdString(path)).absolutePath().toUtf8().constData(), kExportDirectory);
+  std::string why;
+  if (!project.Save(path.toStdString(), why)) {
+    error = QString::fromStdString(why);
+    return false;
+  }
+  return true;
+}
+
+bool AnalysisWindow::OpenProject(const QString& path, QString& error) {
+  MeasurementProject project;
+  std::string why;
+  if (!project.Load(path.toStdString(), why)) {
+    error = QString::fromStdString(why);
+    return false;
+  }
+  // Everything is read and checked: only now is the list replaced.
+  m_rebuild->Drop();
+  m_list->Clear();
+  const ProjectOptions& o = project.m_options;
+  {
+    // One rebuild once everything is set, not one per option.
+    const QSignalBlocker gate(m_gate), smoothing(m_smoothing), calibrated(m_calibrated), from(m_bandFrom), to(m_bandTo);
+    m_gate->setValue(o.m_gateMs);
+    SetSmoothing(o.m_smoothing);
+    m_calibrated->setChecked(o.m_calibrated);
+    m_bandFrom->setValue(o.m_bandFromHz);
+    m_bandTo->setValue(o.m_bandToHz);
+  }
+  m_phase->setChecked(o.m_phaseShown);
+  if (o.m_view >= 0 && o.m_view < kViews) SetView(static_cast<EView>(o.m_view));
+  const AnalysisWorker::JobOptions job = MakeJobOptions();
+  for (const ProjectMeasurement& p : project.m_measurements) {
+    const int id = m_list->Add(QString::fromStdString(p.m_name));
+    m_list->SetColour(id, QColor(QString::fromStdString(p.m_colour)));
+    m_list->SetVisible(id, p.m_visible);
+    m_worker->AnalyseProject(id, p, job);
+  }
+  RefreshViews();
+  RefreshBusy();
+  return true;
+}
+
+void AnalysisWindow::AskSaveProject() {
+  WithFile({true, kProjectDirectory, MeasurementProject::kExtension,
+            QString("Measurements.") + MeasurementProject::kExtension, "Project not saved: ", "Saved "},
+           [this](const QString& path, QString& error) { return SaveProject(path, error); });
+}
+
+void AnalysisWindow::AskOpenProject() {
+  WithFile({false, kProjectDirectory, MeasurementProject::kExtension, QString("*.") + MeasurementProject::kExtension,
+            "Project not opened: ", "Opened "},
+           [this](const QString& path, QString& error) { return OpenProject(path, error); });
 }
 
 void AnalysisWindow::ShowStatus(const QString& text, int about) {
@@ -531,6 +879,11 @@ void AnalysisWindow::StoreGeometry() {
 void AnalysisWindow::closeEvent(QCloseEvent* event) {
   StoreGeometry();
   QWidget::closeEvent(event);
+}
+
+void AnalysisWindow::showEvent(QShowEvent* event) {
+  if (!event->spontaneous()) ScanMicrophones();
+  QWidget::showEvent(event);
 }
 
 void AnalysisWindow::hideEvent(QHideEvent* event) {

@@ -1,6 +1,7 @@
 #include "app/analysis/MeasurementList.h"
 
 #include <QColorDialog>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QToolButton>
@@ -8,8 +9,10 @@
 #include <algorithm>
 
 namespace {
-enum EColumn { kShow, kColour, kName, kRemove, kColumns };
+enum EColumn { kShow, kColour, kName, kCalibration, kRemove, kColumns };
+using ESource = RecordingCalibration::ESource;
 constexpr int kIdRole = Qt::UserRole + 1;
+constexpr int kCalibrationWidth = 150;
 // Distinct on white, the first eight told apart also by people with a red-green weakness.
 const QColor kPalette[] = {QColor(0, 90, 200),  QColor(220, 50, 32), QColor(0, 150, 70),  QColor(150, 60, 180),
                            QColor(230, 130, 0), QColor(0, 160, 180), QColor(120, 80, 30), QColor(220, 60, 150),
@@ -19,11 +22,14 @@ QString ColourStyle(const QColor& c) { return QString("background-color: %1; bor
 }  // namespace
 
 MeasurementList::MeasurementList(QWidget* parent) : QTableWidget(0, kColumns, parent) {
-  setHorizontalHeaderLabels({"", "", "Name", ""});
+  setHorizontalHeaderLabels({"", "", "Name", "Calibration", ""});
   horizontalHeader()->setSectionResizeMode(kName, QHeaderView::Stretch);
   horizontalHeader()->setSectionResizeMode(kShow, QHeaderView::ResizeToContents);
   horizontalHeader()->setSectionResizeMode(kColour, QHeaderView::ResizeToContents);
   horizontalHeader()->setSectionResizeMode(kRemove, QHeaderView::ResizeToContents);
+  // Wide enough for "none: <name> not found"; the user can widen it.
+  horizontalHeader()->setSectionResizeMode(kCalibration, QHeaderView::Interactive);
+  setColumnWidth(kCalibration, kCalibrationWidth);
   verticalHeader()->hide();
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setSelectionMode(QAbstractItemView::SingleSelection);
@@ -67,6 +73,13 @@ int MeasurementList::Add(const QString& name) {
   });
   setCellWidget(row, kColour, colour);
   setItem(row, kName, new QTableWidgetItem(name));
+  auto* calibration = new QComboBox;
+  calibration->setToolTip("Calibration applied to this recording");
+  connect(calibration, &QComboBox::activated, this, [this, id, calibration](int index) {
+    const auto source = static_cast<ESource>(calibration->itemData(index).toInt());
+    emit CalibrationChosen(id, source, source == ESource::Chosen ? calibration->itemText(index) : QString());
+  });
+  setCellWidget(row, kCalibration, calibration);
   auto* remove = new QToolButton;
   remove->setText(QString::fromUtf8("\u2715"));
   remove->setToolTip("Remove this measurement");
@@ -74,6 +87,7 @@ int MeasurementList::Add(const QString& name) {
   setCellWidget(row, kRemove, remove);
   if (currentRow() < 0) setCurrentCell(row, kName);
   ShowState(id);
+  ShowCalibration(id);
   block.unblock();
   emit Changed();
   return id;
@@ -124,6 +138,56 @@ void MeasurementList::ShowState(int id) {
       break;
   }
   name->setForeground(m->m_state == AnalysisMeasurement::EState::Failed ? QColor(200, 0, 0) : QColor(Qt::black));
+}
+
+QComboBox* MeasurementList::CalibrationBox(int row) const {
+  return qobject_cast<QComboBox*>(cellWidget(row, kCalibration));
+}
+
+// "As recorded", "None", the folder's microphones, and the measurement's own
+// chosen one when the folder does not hold it (a project from elsewhere).
+void MeasurementList::FillCalibration(QComboBox& box, const AnalysisMeasurement& m) const {
+  const RecordingCalibration& c = m.m_calibration;
+  QSignalBlocker block(&box);
+  box.clear();
+  const QString recorded = QString::fromStdString(c.m_source == ESource::Recorded ? c.Describe() : "As recorded");
+  box.addItem(m.m_state == AnalysisMeasurement::EState::Working ? QString("...") : recorded,
+              static_cast<int>(ESource::Recorded));
+  box.addItem("None", static_cast<int>(ESource::None));
+  for (const std::string& name : m_microphones)
+    box.addItem(QString::fromStdString(name), static_cast<int>(ESource::Chosen));
+  int current = static_cast<int>(c.m_source == ESource::None ? 1 : 0);
+  if (c.m_source == ESource::Chosen) {
+    current = box.findText(QString::fromStdString(c.m_microphone), Qt::MatchFixedString);
+    if (current < 0) {
+      box.addItem(QString::fromStdString(c.m_microphone), static_cast<int>(ESource::Chosen));
+      current = box.count() - 1;
+    }
+  }
+  box.setCurrentIndex(current);
+  box.setToolTip(QString::fromStdString(c.m_problem.empty() ? "Calibration applied: " + c.Describe() : c.m_problem));
+}
+
+void MeasurementList::ShowCalibration(int id) {
+  const AnalysisMeasurement* m = Find(id);
+  const int row = RowOf(id);
+  if (m != nullptr && row >= 0 && CalibrationBox(row) != nullptr) FillCalibration(*CalibrationBox(row), *m);
+}
+
+void MeasurementList::SetMicrophones(std::vector<std::string> names) {
+  m_microphones = std::move(names);
+  for (const AnalysisMeasurement& m : m_items)
+    ShowCalibration(m.m_id);
+}
+
+void MeasurementList::SetVisible(int id, bool visible) {
+  const int row = RowOf(id);
+  if (row >= 0) item(row, kShow)->setCheckState(visible ? Qt::Checked : Qt::Unchecked);
+}
+
+void MeasurementList::Clear() {
+  while (!m_items.empty())
+    Remove(m_items.front().m_id);
 }
 
 void MeasurementList::SetColour(int id, const QColor& colour) {

@@ -1,11 +1,16 @@
 #pragma once
 // The analysis window's measurements as a table: visibility, colour, an
-// editable name and a remove button per row. It owns the measurements.
+// editable name, the calibration applied (as recorded, none, or a microphone
+// of the calibration folder) and a remove button per row. It owns the
+// measurements.
 #include "app/analysis/AnalysisMeasurement.h"
 
 #include <QTableWidget>
 
+#include <string>
 #include <vector>
+
+class QComboBox;
 
 class MeasurementList : public QTableWidget {
   Q_OBJECT
@@ -21,16 +26,28 @@ class MeasurementList : public QTableWidget {
   AnalysisMeasurement* Selected();
   void ShowState(int id);
   void SetColour(int id, const QColor& colour);
+  void SetVisible(int id, bool visible);
+  // Every row removed.
+  void Clear();
+  // The calibration folder's microphones each row offers.
+  void SetMicrophones(std::vector<std::string> names);
+  // The row's calibration as the measurement now holds it.
+  void ShowCalibration(int id);
 
  signals:
   void Changed();  // visibility, colour, name or the set of rows
   void Removed(int id);
+  // The user chose where a measurement's calibration comes from (microphone: a Chosen one's name).
+  void CalibrationChosen(int id, RecordingCalibration::ESource source, const QString& microphone);
 
  private:
   int RowOf(int id) const;
   QColor FreeColour() const;
   void OnItemChanged(QTableWidgetItem* item);
+  QComboBox* CalibrationBox(int row) const;
+  void FillCalibration(QComboBox& box, const AnalysisMeasurement& m) const;
 
   std::vector<AnalysisMeasurement> m_items;
   int m_nextId = 1;
+  std::vector<std::string> m_microphones;
 };

@@ -16,3 +16,21 @@ bool PlotSeries::ValueAt(double x, double& y) const {
   y = m_y[i - 1] + t * (m_y[i] - m_y[i - 1]);
   return std::isfinite(y);
 }
+
+namespace {
+// The index of the value nearest v in the ascending values; -1 outside them.
+long Nearest(const std::vector<double>& values, double v) {
+  if (values.empty() || v < values.front() || v > values.back()) return -1;
+  const auto it = std::lower_bound(values.begin(), values.end(), v);
+  const long i = static_cast<long>(it - values.begin());
+  if (i > 0 && (it == values.end() || v - values[static_cast<size_t>(i - 1)] < *it - v)) return i - 1;
+  return i;
+}
+}  // namespace
+
+bool PlotMap::LevelAt(double x, double y, double& level) const {
+  const long i = Nearest(m_x, x), j = Nearest(m_y, y);
+  if (i < 0 || j < 0) return false;
+  level = m_level[static_cast<size_t>(j)][static_cast<size_t>(i)];
+  return std::isfinite(level);
+}

@@ -11,8 +11,7 @@ void ResponseRebuild::Build(const CDeconvolution& deconvolution, bool distortion
   CResponseBuilder::Build(deconvolution, own, response);
 }
 
-void ResponseRebuild::Start(std::vector<Job> jobs, const CResponseOptions& options,
-                            std::shared_ptr<const CCalibrationPoints> calibration) {
+void ResponseRebuild::Start(std::vector<Job> jobs, const CResponseOptions& options) {
   Drop();
   auto* watcher = new QFutureWatcher<Result>(this);
   m_current = watcher;
@@ -23,9 +22,9 @@ void ResponseRebuild::Start(std::vector<Job> jobs, const CResponseOptions& optio
   });
   // The jobs own copies of everything they read: the window may change its
   // list, options or calibration while they run.
-  watcher->setFuture(QtConcurrent::mapped(std::move(jobs), [options, calibration](const Job& job) {
+  watcher->setFuture(QtConcurrent::mapped(std::move(jobs), [options](const Job& job) {
     CResponseOptions own = options;
-    own.m_calibration = calibration.get();
+    own.m_calibration = job.m_calibration.get();
     Result result{job.m_id, {}};
     Build(*job.m_deconvolution, job.m_distortion, own, result.m_response);
     return result;

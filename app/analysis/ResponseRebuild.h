@@ -21,7 +21,8 @@ class ResponseRebuild : public QObject {
   struct Job {
     int m_id = 0;
     std::shared_ptr<const CDeconvolution> m_deconvolution;
-    bool m_distortion = false;  // the selected measurement's harmonics too
+    bool m_distortion = false;                                // the selected measurement's harmonics too
+    std::shared_ptr<const CCalibrationPoints> m_calibration;  // the recording's own; null: none
   };
   struct Result {
     int m_id = 0;
@@ -34,9 +35,8 @@ class ResponseRebuild : public QObject {
   static void Build(const CDeconvolution& deconvolution, bool distortion, const CResponseOptions& options,
                     CResponse& response);
 
-  // calibration is kept alive by the jobs (options.m_calibration is ignored).
-  void Start(std::vector<Job> jobs, const CResponseOptions& options,
-             std::shared_ptr<const CCalibrationPoints> calibration);
+  // Each job brings its calibration (options.m_calibration is ignored).
+  void Start(std::vector<Job> jobs, const CResponseOptions& options);
   // The rebuild under way, if any, is cancelled; its results never arrive.
   void Drop();
   bool Running() const { return m_current != nullptr; }

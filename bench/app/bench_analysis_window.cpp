@@ -1,7 +1,10 @@
-// The Analysis window: time from opening it with 1 and with 8 recordings to
-// the first paint of the response holding all their curves, and the longest
-// stall of the interface thread, once the window is up, while they are analysed (the budget is
-// 100 ms; the counter stall_budget_ratio is the stall over it, below 1 is met).
+// The Analysis window opened with 1 and with 8 recordings: the time to its
+// first paint (the list of recordings and whatever is ready; the target is
+// 150 ms with 8, the counter first_paint_budget_ratio is the time over it,
+// below 1 is met), the time until the response holds all their curves, and
+// the longest stall of the interface thread, once the window is up, while
+// they are analysed (the budget is 100 ms; stall_budget_ratio is the stall
+// over it).
 // Run with QT_QPA_PLATFORM=offscreen (set by default here).
 #include "app/analysis/AnalysisPlot.h"
 #include "app/analysis/AnalysisWindow.h"
@@ -20,6 +23,7 @@
 namespace {
 
 constexpr double kStallBudgetMs = 100.0;
+constexpr double kFirstPaintBudgetMs = 150.0;
 
 // A recording of the simulated loudspeaker, made once by the CLI.
 const QString& Recording() {
@@ -33,16 +37,21 @@ const QString& Recording() {
   return path;
 }
 
-// Notes the first paint of the response plot that holds all the curves.
+// Notes the first paint of the response plot, and the first that holds all the curves.
 class CPaintWatch : public QObject {
  public:
-  CPaintWatch(AnalysisPlot& plot, size_t series) : m_plot(plot), m_series(series) { plot.installEventFilter(this); }
+  CPaintWatch(AnalysisPlot& plot, size_t series, const QElapsedTimer& clock)
+      : m_plot(plot), m_series(series), m_clock(clock) {
+    plot.installEventFilter(this);
+  }
   bool m_painted = false;  // any paint: the window is up
   bool m_done = false;
+  double m_firstPaintMs = 0.0;
 
  protected:
   bool eventFilter(QObject*, QEvent* event) override {
     if (event->type() != QEvent::Paint) return false;
+    if (!m_painted) m_firstPaintMs = m_clock.nsecsElapsed() / 1e6;
     m_painted = true;
     if (m_plot.Series().size() >= m_series) m_done = true;
     return false;
@@ -51,15 +60,21 @@ class CPaintWatch : public QObject {
  private:
   AnalysisPlot& m_plot;
   size_t m_series;
+  const QElapsedTimer& m_clock;
 };
 
-void OpenWith(benchmark::State& state, int count, double* stallMs) {
+struct COpened {
+  double m_firstPaintMs = 0.0, m_allCurvesMs = 0.0, m_stallMs = 0.0;
+};
+
+// Opens the window with count recordings; false when it never drew them all.
+bool OpenWith(int count, COpened& opened) {
   const QString& file = Recording();
   QElapsedTimer clock;
   clock.start();
   AnalysisWindow window(nullptr);
   window.resize(1100, 650);
-  CPaintWatch watch(window.Plot(AnalysisWindow::EView::Response), static_cast<size_t>(2 * count));
+  CPaintWatch watch(window.Plot(AnalysisWindow::EView::Response), static_cast<size_t>(2 * count), clock);
   window.show();
   for (int i = 0; i < count; ++i)
     window.AddRecording(file);
@@ -71,25 +86,37 @@ void OpenWith(benchmark::State& state, int count, double* stallMs) {
     // The stall counts once the window is up: its opening is the first-paint figure.
     if (watch.m_painted) longest = std::max(longest, tick.nsecsElapsed() / 1e6);
     tick.restart();
-    if (clock.elapsed() > 120000) {
+    if (clock.elapsed() > 120000) return false;
+  }
+  opened = {watch.m_firstPaintMs, clock.nsecsElapsed() / 1e6, longest};
+  return true;
+}
+
+// Manual time: the first paint (allCurves false) or the paint with every curve.
+void Open(benchmark::State& state, bool allCurves) {
+  double stall = 0.0, first = 0.0;
+  for (auto _ : state) {
+    COpened opened;
+    if (!OpenWith(static_cast<int>(state.range(0)), opened)) {
       state.SkipWithError("no paint with every curve within 120 s");
       return;
     }
+    state.SetIterationTime((allCurves ? opened.m_allCurvesMs : opened.m_firstPaintMs) / 1e3);
+    stall = std::max(stall, opened.m_stallMs);
+    first = std::max(first, opened.m_firstPaintMs);
   }
-  state.SetIterationTime(clock.nsecsElapsed() / 1e9);
-  if (stallMs != nullptr) *stallMs = std::max(*stallMs, longest);
-}
-
-void BM_AnalysisFirstPaint(benchmark::State& state) {
-  double stall = 0.0;
-  for (auto _ : state)
-    OpenWith(state, static_cast<int>(state.range(0)), &stall);
   // Each turn of the event loop waits at most 5 ms for events, so a gap
   // longer than that is time the interface thread spent busy.
   state.counters["max_stall_ms"] = stall;
   state.counters["stall_budget_ratio"] = stall / kStallBudgetMs;
+  if (!allCurves) state.counters["first_paint_budget_ratio"] = first / kFirstPaintBudgetMs;
 }
+
+void BM_AnalysisFirstPaint(benchmark::State& state) { Open(state, false); }
 BENCHMARK(BM_AnalysisFirstPaint)->Arg(1)->Arg(8)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_AnalysisAllCurves(benchmark::State& state) { Open(state, true); }
+BENCHMARK(BM_AnalysisAllCurves)->Arg(1)->Arg(8)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // An option changed with 8 recordings open (here the smoothing, ungated):
 // the time the interface thread is held (the rebuild itself runs off it and

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <tuple>
 
@@ -12,6 +13,8 @@
 #include "analysis/CResponseBuilder.h"
 #include "analysis/CResponseText.h"
 #include "analysis/CSweepDeconvolver.h"
+#include "analysis/project/MeasurementProject.h"
+#include "analysis/project/MemoryFile.h"
 #include "calibration/CalibrationFile.h"
 #include "cli/phonometrica/CCommandLine.h"
 #include "cli/phonometrica/CGraphHelper.h"
@@ -63,6 +66,8 @@ constexpr COptionSpec kOptions[] = {
     {"--csd-slices", nullptr, true, "number of slices (30)"},
     {"--csd-step", nullptr, true, "ms between slices (the slices span the first 60 % of the window)"},
     {"--spectrogram", nullptr, true, "file for the spectrogram of the impulse response: CSV, PNG or SVG"},
+    {"--measurement", nullptr, true,
+     "FILE is an Analysis window project: the measurement of this name, with its calibration unless --calib"},
     {"--correct-drift", nullptr, false, "resample the recording onto the playback clock before the analysis"},
     {"--force", nullptr, false,
      "skip the length and artist checks (mono 16-bit 48000 Hz still needed); replace outputs that are read-only to "
@@ -240,7 +245,8 @@ int RunResponse(int argc, char** argv, const CResponseDrawing* drawing) {
   constexpr const char* kCommand = "response";
   COptionParser parser(kOptions, std::size(kOptions));
   const std::string synopsis =
-      "FILE.wav [--csv FILE|-] [--frd FILE|-] [--ir FILE.wav [--ir-length MS]] [--gate MS] [--smooth 1/N] "
+      "FILE.wav|PROJECT --measurement NAME [--csv FILE|-] [--frd FILE|-] [--ir FILE.wav [--ir-length MS]] [--gate MS] "
+      "[--smooth 1/N] "
       "[--points N | --ppo N] [--calib NAME_OR_PATH] [--distortion FILE.csv|-] [--png FILE] [--svg FILE] " +
       std::string(CResponseViews::kUsage) + " [--correct-drift] [--force]   (-- ends the options)";
   const int parsed = CCommandLine::Parse(parser, kCommand, synopsis.c_str(), argc, argv, 1);
@@ -258,7 +264,31 @@ int RunResponse(int argc, char** argv, const CResponseDrawing* drawing) {
     return status >= 0 ? status : CCommandLine::Report(kCommand, error, 1);
   }
   if (!CheckFiles(path, request, error)) return CCommandLine::Report(kCommand, error, kRefused);
+  // A measurement of a project: its recording (and calibration) read from
+  // memory as if from its own files.
+  MeasurementProject project;
+  const ProjectMeasurement* measurement = nullptr;
+  std::unique_ptr<MemoryFile> recording, projectCalibration;
+  std::string title = CUtil::StripExtension(CUtil::FileTitle(path));
+  if (const char* name = parser.Text("--measurement"); name != nullptr) {
+    if (!project.Load(path, error)) return CCommandLine::Report(kCommand, error, kRefused);
+    measurement = project.Find(name);
+    if (measurement == nullptr)
+      return CCommandLine::Report(kCommand, std::string("no measurement \"") + name + "\" in " + path, kRefused);
+    recording = std::make_unique<MemoryFile>(measurement->m_recording);
+    if (!measurement->m_calibrationFile.empty())
+      projectCalibration = std::make_unique<MemoryFile>(measurement->m_calibrationFile);
+    if (!recording->Valid() || (projectCalibration != nullptr && !projectCalibration->Valid()))
+      return CCommandLine::Report(kCommand, "not enough memory for " + std::string(name), 1);
+    path = recording->Path().c_str();
+    title = name;
+  }
   CalibrationFile calibration;
+  if (request.m_calib.empty() && projectCalibration != nullptr) {
+    if (!calibration.Load(projectCalibration->Path()))
+      return CCommandLine::Report(kCommand, title + ": its calibration file is refused", kRefused);
+    request.m_options.m_calibration = &calibration.Points();
+  }
   if (!request.m_calib.empty()) {
     std::string microphone;
     if (!CGraphOutput::LoadCalibration(request.m_calib, drawing != nullptr ? drawing->m_programDir : "", calibration,
@@ -275,7 +305,6 @@ int RunResponse(int argc, char** argv, const CResponseDrawing* drawing) {
   if (const int refused = CWaveFiles::LoadForAnalysis(kCommand, parser, path, wave, loaded, fMin, fMax)) {
     return refused;
   }
-  const std::string title = CUtil::StripExtension(CUtil::FileTitle(path));
   return Respond(kCommand, loaded.samples.samples.get(), loaded.samples.count, fMin, fMax, request, title, drawing);
 }
 

@@ -1,15 +1,20 @@
 // The Analysis window off-screen, on recordings the simulated devices make:
 // the curves drawn are the CLI's `response --csv` numbers, the list, the gate
-// drag, the exports and the remembered geometry.
+// drag, the exports, the derived views against the CLI's files, each
+// recording's own calibration, projects saved and opened again, and the
+// remembered geometry.
+#include "analysis/project/MeasurementProject.h"
 #include "app/analysis/AnalysisPlot.h"
 #include "app/analysis/AnalysisWindow.h"
 #include "app/analysis/MeasurementList.h"
 #include "common/CPreferences.h"
 #include "tests/app/QtTestMain.h"
+#include "wave/CRecordingFile.h"
 
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -80,6 +85,17 @@ class AnalysisWindowTest : public ::testing::Test {
       window.AddRecording(QPath(name));
     ASSERT_TRUE(done.wait(60000));
     ASSERT_FALSE(window.Busy());
+  }
+  // Waits until nothing is analysed, rebuilt or worked out.
+  static void Settle(AnalysisWindow& window) {
+    for (int i = 0; i < 6000 && window.Busy(); ++i)
+      QTest::qWait(10);
+    ASSERT_FALSE(window.Busy());
+  }
+  static void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
   }
 
   static QTemporaryDir* s_dir;
@@ -268,6 +284,259 @@ TEST_F(AnalysisWindowTest, PlotZoomsPansResetsAndCopies) {
   const QImage copied = QApplication::clipboard()->image();
   ASSERT_FALSE(copied.isNull());
   EXPECT_EQ(copied.size(), plot.size());
+}
+
+// Each derived view's CSV is the file the CLI writes for the same options.
+TEST_F(AnalysisWindowTest, DerivedViewsExportTheCliFiles) {
+  AnalysisWindow window(nullptr);
+  window.resize(1000, 600);
+  Load(window, {"a.wav"});
+  struct CCase {
+    AnalysisWindow::EView view;
+    double gate;
+    double bandFrom, bandTo;
+    const char* option;
+  };
+  using V = AnalysisWindow::EView;
+  const CCase cases[] = {
+      {V::GroupDelay, 0, 0, 0, "--group-delay"},
+      {V::GroupDelay, 5, 0, 0, "--group-delay"},
+      {V::MinimumPhase, 0, 0, 0, "--minimum-phase"},
+      {V::MinimumPhase, 8, 200, 12000, "--minimum-phase"},
+      {V::Decay, 0, 0, 0, "--csd"},
+      {V::Decay, 6, 0, 0, "--csd"},
+      {V::Spectrogram, 0, 0, 0, "--spectrogram"},
+      {V::Spectrogram, 10, 0, 0, "--spectrogram"},
+  };
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.option << " gate " << c.gate << " band " << c.bandFrom);
+    window.SetView(c.view);
+    window.SetGateMs(c.gate);
+    window.SetMinimumPhaseBand(c.bandFrom, c.bandTo);
+    Settle(window);
+    QString error;
+    ASSERT_TRUE(window.Export(AnalysisWindow::EExport::ViewCsv, QPath("view.csv"), error)) << error.toStdString();
+    std::string args = "response " + Quote(Path("a.wav")) + " " + c.option + " " + Quote(Path("cli-view.csv"));
+    if (c.gate > 0) args += " --gate " + std::to_string(c.gate);
+    if (c.bandFrom > 0) args += " --minimum-phase-band " + std::to_string(c.bandFrom) + ":" + std::to_string(c.bandTo);
+    ASSERT_EQ(RunCli(args), 0);
+    const QByteArray cli = ReadAll(QPath("cli-view.csv"));
+    ASSERT_GT(cli.size(), 1000);
+    EXPECT_EQ(ReadAll(QPath("view.csv")), cli);
+    // The view drew something: curves, or the spectrogram's colours.
+    const AnalysisPlot& plot = window.Plot(c.view);
+    EXPECT_TRUE(!plot.Series().empty() || !plot.Map().Empty());
+    EXPECT_FALSE(plot.Readout(1000.0).isEmpty());
+  }
+  // A view with no CSV of its own says so.
+  window.SetView(V::Impulse);
+  QString error;
+  EXPECT_FALSE(window.Export(AnalysisWindow::EExport::ViewCsv, QPath("none.csv"), error));
+  EXPECT_FALSE(error.isEmpty());
+}
+
+// The read-out names phase and units; a gated response marks where it stops being valid.
+TEST_F(AnalysisWindowTest, ReadoutAndGateValidity) {
+  AnalysisWindow window(nullptr);
+  Load(window, {"a.wav"});
+  const AnalysisPlot& plot = window.Plot(AnalysisWindow::EView::Response);
+  const QString readout = plot.Readout(1000.0).join('\n');
+  EXPECT_TRUE(readout.contains("Frequency: 1000.0 Hz")) << readout.toStdString();
+  EXPECT_TRUE(readout.contains(QRegularExpression("a: -?[0-9.]+ dB"))) << readout.toStdString();
+  EXPECT_TRUE(readout.contains(QRegularExpression(QString::fromUtf8("a phase: -?[0-9.]+\u00b0"))))
+      << readout.toStdString();
+  EXPECT_EQ(plot.ValidFrom(), 0.0);
+  window.SetGateMs(5.0);
+  Settle(window);
+  // About 1/gate: 200 Hz for 5 ms.
+  EXPECT_GT(plot.ValidFrom(), 100.0);
+  EXPECT_LT(plot.ValidFrom(), 400.0);
+  window.SetGateMs(0.0);
+  Settle(window);
+  EXPECT_EQ(plot.ValidFrom(), 0.0);
+}
+
+// A recording uses the calibration its tags name when the folder holds it,
+// none otherwise, and the user can choose another per recording.
+TEST_F(AnalysisWindowTest, EachRecordingUsesItsOwnCalibration) {
+  QDir(s_dir->path()).mkpath("mics");
+  WriteFile(QPath("mics/Tilt.txt"), "20 -3\n1000 0\n20000 3\n");
+  WriteFile(QPath("mics/Other.txt"), "20 5\n1000 5\n20000 5\n");
+  // A measurement made with "Tilt" (its recording tagged so), saved in a
+  // project; its recording taken out as a file of its own.
+  QString error;
+  {
+    CRecordingFile::CLoaded loaded;
+    CWave wave;
+    loaded = CRecordingFile::Load(Path("a.wav").c_str(), wave);
+    ASSERT_EQ(loaded.result, CRecordingFile::ELoad::Accepted);
+    std::vector<int16_t> samples(loaded.samples.samples.get(), loaded.samples.samples.get() + loaded.samples.count);
+    AnalysisWindow window(nullptr);
+    window.SetCalibrationFolder(QPath("mics"));
+    window.SetCalibration(QPath("mics/Tilt.txt"), "Tilt");
+    QSignalSpy done(&window, &AnalysisWindow::AnalysisDone);
+    window.AddSamples("made", samples, loaded.fMin, loaded.fMax);
+    ASSERT_TRUE(done.wait(60000));
+    ASSERT_TRUE(window.SaveProject(QPath("tagged.phproj"), error)) << error.toStdString();
+  }
+  MeasurementProject project;
+  std::string why;
+  ASSERT_TRUE(project.Load(Path("tagged.phproj"), why)) << why;
+  WriteFile(QPath("tagged.wav"), QByteArray::fromStdString(project.m_measurements[0].m_recording));
+
+  AnalysisWindow window(nullptr);
+  window.SetCalibrationFolder(QPath("mics"));
+  Load(window, {"a.wav", "tagged.wav"});
+  const auto level = [&](int index) {
+    double v = 0.0;
+    EXPECT_TRUE(window.Plot(AnalysisWindow::EView::Response).Series()[2 * index].ValueAt(20000.0 * 0.7, v));
+    return v;
+  };
+  std::vector<AnalysisMeasurement>& items = window.List().Items();
+  EXPECT_EQ(items[0].m_calibration.m_points, nullptr);  // untagged: none
+  ASSERT_NE(items[1].m_calibration.m_points, nullptr);
+  EXPECT_EQ(items[1].m_calibration.Describe(), "Tilt (recorded)");
+  // Near 14 kHz the tilt takes about 2.8 dB off.
+  EXPECT_NEAR(level(0) - level(1), 2.8, 0.3);
+  struct CCase {
+    RecordingCalibration::ESource source;
+    const char* microphone;
+    double difference;  // level of a minus level of the tagged recording
+  };
+  using S = RecordingCalibration::ESource;
+  for (const CCase c : {CCase{S::None, "", 0.0}, CCase{S::Chosen, "Other", 5.0}, CCase{S::Recorded, "", 2.8}}) {
+    SCOPED_TRACE(c.microphone);
+    EXPECT_TRUE(window.ChooseCalibration(items[1].m_id, c.source, c.microphone));
+    Settle(window);
+    EXPECT_NEAR(level(0) - level(1), c.difference, 0.3);
+  }
+  // Without the folder's file, the tagged recording is shown uncorrected and the list says why.
+  AnalysisWindow elsewhere(nullptr);
+  elsewhere.SetCalibrationFolder(QPath("no-such-folder"));
+  Load(elsewhere, {"tagged.wav"});
+  const RecordingCalibration& missing = elsewhere.List().Items()[0].m_calibration;
+  EXPECT_EQ(missing.m_points, nullptr);
+  EXPECT_EQ(missing.Describe(), "none: Tilt not found");
+}
+
+// A project reopens with the same names, colours, calibrations and options,
+// and every export the same bytes; the command line reads its measurements by name.
+TEST_F(AnalysisWindowTest, ProjectReopensIdentical) {
+  QDir(s_dir->path()).mkpath("mics2");
+  WriteFile(QPath("mics2/Lift.txt"), "20 2\n1000 1\n20000 -2\n");
+  using V = AnalysisWindow::EView;
+  using E = AnalysisWindow::EExport;
+  const std::pair<V, E> exports[] = {
+      {V::Response, E::Csv},       {V::Response, E::Frd},  {V::Response, E::Distortion}, {V::Response, E::ImpulseWav},
+      {V::GroupDelay, E::ViewCsv}, {V::Decay, E::ViewCsv}, {V::Spectrogram, E::ViewCsv}, {V::Response, E::Svg}};
+  const auto exportAll = [&](AnalysisWindow& w, const char* prefix) {
+    std::vector<QByteArray> files;
+    for (const auto& [view, kind] : exports) {
+      w.SetView(view);
+      Settle(w);
+      QString error;
+      const QString path = QPath(prefix) + QString::number(files.size());
+      EXPECT_TRUE(w.Export(kind, path, error)) << error.toStdString();
+      files.push_back(ReadAll(path));
+    }
+    return files;
+  };
+  QString error;
+  std::vector<QByteArray> before;
+  {
+    AnalysisWindow window(nullptr);
+    window.resize(900, 500);
+    window.SetCalibrationFolder(QPath("mics2"));
+    Load(window, {"a.wav", "b.wav"});
+    std::vector<AnalysisMeasurement>& items = window.List().Items();
+    window.List().item(0, 2)->setText("Woofer \\ near");
+    window.List().SetColour(items[1].m_id, QColor("#123456"));
+    window.List().SetVisible(items[1].m_id, false);
+    ASSERT_TRUE(window.ChooseCalibration(items[0].m_id, RecordingCalibration::ESource::Chosen, "Lift"));
+    window.SetGateMs(12.5);
+    window.SetSmoothing(6);
+    window.SetMinimumPhaseBand(100, 10000);
+    Settle(window);
+    before = exportAll(window, "before");
+    ASSERT_TRUE(window.SaveProject(QPath("set.phproj"), error)) << error.toStdString();
+  }
+  // Reopened where the calibration folder no longer holds the file.
+  QFile::remove(QPath("mics2/Lift.txt"));
+  AnalysisWindow window(nullptr);
+  window.resize(900, 500);
+  window.SetCalibrationFolder(QPath("mics2"));
+  QSignalSpy done(&window, &AnalysisWindow::AnalysisDone);
+  ASSERT_TRUE(window.OpenProject(QPath("set.phproj"), error)) << error.toStdString();
+  ASSERT_TRUE(done.wait(60000));
+  Settle(window);
+  std::vector<AnalysisMeasurement>& items = window.List().Items();
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].m_name, "Woofer \\ near");
+  EXPECT_EQ(items[1].m_colour, QColor("#123456"));
+  EXPECT_FALSE(items[1].m_visible);
+  EXPECT_EQ(items[0].m_calibration.Describe(), "Lift");
+  EXPECT_EQ(window.Options().m_gateMs, 12.5);
+  EXPECT_EQ(window.Options().m_smoothing, 6);
+  const std::vector<QByteArray> after = exportAll(window, "after");
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t i = 0; i < after.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_GT(after[i].size(), 100);
+    EXPECT_EQ(after[i], before[i]);
+  }
+  // The command line reads the same measurement, with its calibration, by name.
+  ASSERT_EQ(RunCli("response " + Quote(Path("set.phproj")) +
+                   " --measurement 'Woofer \\ near' --gate 12.5 --smooth 1/6 "
+                   "--csv " +
+                   Quote(Path("cli-project.csv"))),
+            0);
+  EXPECT_EQ(ReadAll(QPath("cli-project.csv")), before[0]);
+  EXPECT_NE(RunCli("response " + Quote(Path("set.phproj")) + " --measurement nobody"), 0);
+
+  // A damaged project is refused with the reason; the list stays as it was.
+  QByteArray damaged = ReadAll(QPath("set.phproj"));
+  damaged.truncate(damaged.size() / 2);
+  WriteFile(QPath("damaged.phproj"), damaged);
+  EXPECT_FALSE(window.OpenProject(QPath("damaged.phproj"), error));
+  EXPECT_TRUE(error.contains("damaged.phproj")) << error.toStdString();
+  EXPECT_TRUE(error.contains("cut short")) << error.toStdString();
+  EXPECT_EQ(window.List().Items().size(), 2u);
+}
+
+// The legend goes to the corner the curves cross least, never over them.
+TEST_F(AnalysisWindowTest, LegendLeavesTheCurvesFree) {
+  AnalysisPlot plot;
+  plot.resize(700, 400);
+  plot.SetLogX(true);
+  plot.SetLabels("Frequency (Hz)", "Level (dB)", QString());
+  struct CCase {
+    const char* what;
+    double (*level)(double f);  // dB at f Hz, over 20 Hz to 20 kHz
+  };
+  const CCase cases[] = {
+      {"high across the band", [](double f) { return f > 19000 ? -60.0 : 0.0; }},
+      {"low across the band", [](double f) { return f < 21 ? 0.0 : -60.0; }},
+      {"rising", [](double f) { return 20 * std::log10(f); }},
+      {"falling", [](double f) { return -20 * std::log10(f); }},
+  };
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlotSeries s{"curve", Qt::blue, {}, {}};
+    for (double f = 20; f <= 20000; f *= 1.02) {
+      s.m_x.push_back(f);
+      s.m_y.push_back(c.level(f));
+    }
+    plot.SetSeries({s, PlotSeries{"second", Qt::red, s.m_x, s.m_y}});
+    const QRectF bounds(QPointF(0, 0), QSizeF(plot.size()));
+    const QRectF legend = plot.LegendArea(bounds);
+    ASSERT_FALSE(legend.isEmpty());
+    // No drawn point of the curves lies under it.
+    const QRectF area = plot.PlotArea(bounds);
+    int under = 0;
+    for (size_t i = 0; i < s.m_x.size(); ++i)
+      under += legend.contains(QPointF(plot.ToScreenX(s.m_x[i], area), plot.ToScreenY(s.m_y[i], false, area)));
+    EXPECT_EQ(under, 0);
+  }
 }
 
 }  // namespace

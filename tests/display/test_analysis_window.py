@@ -3,7 +3,11 @@ with the response; a second recording is added through its file dialog and
 both curves are drawn in their colours with a legend; typing a gate and then
 dragging it changes the response; the exports are read back by independent
 readers (the FRD parsed, the IR WAV by sndfile-info or ffprobe, the SVG by
-rsvg-convert, the PNG by PIL).
+rsvg-convert, the PNG by PIL). The derived views' tabs are opened by their
+keys and drawn (group delay, minimum phase with a typed band, decay,
+spectrogram); the measurements are saved as a project with Ctrl+S, which
+tar lists, and opened again with Ctrl+O, giving the same export; closed and
+opened again, the window comes back at the same place.
 Usage: test_analysis_window.py PHONOMETRICA PHONOMETRICA_CLI OUTPUT_DIR
 """
 import os
@@ -21,6 +25,7 @@ from PIL import Image  # noqa: E402
 FIRST = (0, 90, 200)    # the list's first two colours
 SECOND = (220, 50, 32)
 GATE = (255, 170, 0)
+MINIMUM = (0, 150, 70)  # the minimum phase's curve
 START_BUTTON = (1010, 51)  # the start button's centre in the main window (dialog units 629,11 88x41)
 
 
@@ -89,6 +94,67 @@ def check_svg(path, work):
         d.fail("the SVG, drawn by rsvg-convert, shows no curve in the first colour")
 
 
+def colourful(image):
+    """Pixels of strong colour: a spectrogram's map, not the grey of the frame."""
+    return d.count_pixels(image, lambda p: max(p) - min(p) > 80)
+
+
+def check_views(art, analysis, work, out_dir):
+    """Each derived view's tab by its key, drawn, one exported as CSV."""
+    for keys, name, check, what in (
+            ("alt+l", "group-delay", lambda img: colour_count(img, FIRST) > 200 and colour_count(img, SECOND) > 200,
+             "both group delay curves"),
+            ("alt+n", "minimum-phase", lambda img: colour_count(img, MINIMUM) > 200, "the minimum phase curve"),
+            ("alt+y", "decay", lambda img: colour_count(img, FIRST, 60) > 500, "the decay's slices"),
+            ("alt+t", "spectrogram", lambda img: colourful(img) > 20000, "the spectrogram's colours")):
+        d.activate(analysis)
+        d.key(keys)
+        d.wait_until(lambda: (lambda img: img if check(img) else None)(window_shot(art, analysis, name)), 60,
+                     what).save(os.path.join(out_dir, f"analysis-{name}.png"))
+    # The minimum phase over a typed band: the view is worked out again.
+    d.key("alt+n")
+    before = window_shot(art, analysis, "band-before")
+    d.key("alt+b")
+    d.key("ctrl+a")
+    d.type_text("300")
+    d.key("Tab")
+    d.wait_until(lambda: window_shot(art, analysis, "band-after").tobytes() != before.tobytes(), 30,
+                 "the minimum phase to follow the band")
+    d.key("alt+y")
+    decay = os.path.join(work, "decay.csv")
+    export(analysis, "v", decay)
+    if not open(decay).read().startswith("# cumulative spectral decay"):
+        d.fail("the decay view's CSV is not the cumulative spectral decay")
+    d.activate(analysis)
+    d.key("alt+r")
+    time.sleep(0.5)
+
+
+def check_project(art, analysis, work):
+    """Ctrl+S saves a project tar lists; Ctrl+O opens it again, the same."""
+    before = os.path.join(work, "before.csv")
+    export(analysis, "c", before)
+    project = os.path.join(work, "set.phproj")
+    d.activate(analysis)
+    d.key("ctrl+s")
+    answer_file_dialog(project, "Save")
+    d.wait_until(lambda: os.path.exists(project) and os.path.getsize(project) > 1000000, 30, "the project file")
+    listed = subprocess.run(["tar", "tf", project], stdout=subprocess.PIPE, text=True, check=True).stdout.split()
+    for name in ("project.ini", "recordings/01.wav", "recordings/02.wav"):
+        if name not in listed:
+            d.fail(f"tar does not list {name} in the project: {listed}")
+    # Something else shown first, so that opening visibly replaces it.
+    d.activate(analysis)
+    d.key("ctrl+o")
+    answer_file_dialog(project, "Open")
+    d.wait_until(lambda: (lambda img: colour_count(img, FIRST) > 300 and colour_count(img, SECOND) > 300)(
+        window_shot(art, analysis, "project-opened")), 60, "both curves of the opened project")
+    after = os.path.join(work, "after.csv")
+    export(analysis, "c", after)
+    if open(before).read() != open(after).read():
+        d.fail("the response exported after opening the project differs from the one before saving")
+
+
 def test():
     program, cli, out_dir = sys.argv[1], sys.argv[2], sys.argv[3]
     art = d.Artefacts(out_dir)
@@ -131,12 +197,12 @@ def test():
             window_shot(art, analysis, "two-curves")), 60, "the second recording's curve")
         if colour_count(both, FIRST) < 300:
             d.fail("the first curve vanished when the second was added")
-        # The legend: both colours in the plot's upper-right corner.
+        # The legend: both colours in one corner of the plot (the one its curves cross least).
         w, h = both.size
-        legend = both.crop((int(w * 0.55), 0, w, int(h * 0.4)))
-        for colour in (FIRST, SECOND):
-            if colour_count(legend, colour, 20) < 20:
-                d.fail(f"no legend entry in {colour}")
+        corners = [both.crop((int(w * left), int(h * top), int(w * (left + 0.45)), int(h * (top + 0.4))))
+                   for left in (0.3, 0.55) for top in (0.1, 0.6)]
+        if not any(all(colour_count(c, colour, 20) >= 20 for colour in (FIRST, SECOND)) for c in corners):
+            d.fail("no corner holds a legend entry in both colours")
         both.save(os.path.join(out_dir, "analysis-response.png"))
 
         # A typed gate, exported, then the gate dragged shorter and exported again.
@@ -191,6 +257,23 @@ def test():
         export(analysis, "p", png)
         if colour_count(Image.open(png).convert("RGB"), SECOND) < 100:
             d.fail("the PNG export shows no second curve")
+
+        check_views(art, analysis, work, out_dir)
+        check_project(art, analysis, work)
+
+        # Closed and opened again from the main window's menu: the same place and size.
+        placed = d.geometry(analysis)
+        d.activate(analysis)
+        d.key("alt+F4")
+        d.wait_window_gone(analysis)
+        d.activate(main)
+        d.click(x + 6, y + 6, button=3)
+        time.sleep(0.5)
+        d.key("n")
+        again = d.wait_window("Analysis", timeout=15, program=app)
+        time.sleep(0.5)
+        if d.geometry(again) != placed:
+            d.fail(f"the Analysis window reopened at {d.geometry(again)}, not at {placed}")
         if not app.running():
             d.fail(f"Phonometrica ended:\n{app.output()}")
     finally:
