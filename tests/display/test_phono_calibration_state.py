@@ -18,7 +18,6 @@ import phonometrica as p
 DIALOG = "Microphone selection"
 GOOD = "Good microphone\n20 3.0\n1000 0.0\n20000 -3.0\n"
 NOT_CALIBRATION = "Shopping list\neggs\nmilk\n"
-APPLIED_FACE = (255, 180, 180)
 RADIO_X = 8   # the radio mark's centre from the list's left edge
 
 
@@ -46,8 +45,9 @@ def marked_rows(image, rows):
 
 
 def applied(main, shot):
+    """The calibration button's face is light red (the style shades it a little)."""
     face = main.crop(shot, "calibration")
-    return d.pixels_near(face, APPLIED_FACE, 20) > face.size[0] * face.size[1] // 4
+    return d.count_pixels(face, lambda px: px[0] - px[1] > 30) > face.size[0] * face.size[1] // 4
 
 
 def wait_message_and_close(main, shots, name):
@@ -58,28 +58,38 @@ def wait_message_and_close(main, shots, name):
     d.wait_until(lambda: len(d.find_windows(p.MAIN_TITLE)) == 1, 10, f"the message to close ({name})")
 
 
+OFFSETS = {}   # where the list and the preview lie in the dialog, from the map
+
+
 def open_dialog(main, shots, name):
     """The dialog opened by a click, with where its list and preview lie now
     (it may open at another place each time)."""
     main.click("calibration")
     dialog = d.wait_window(DIALOG, program=main.program)
     d.activate(dialog)
-    # The window manager and the dialog itself may still move it: the map is
-    # read once it agrees with the window's place twice in a row.
+    # The window manager may still move it: its place is taken once it stays put.
     last = [None]
 
     def settled():
-        controls = main.controls(DIALOG)
-        if "microphoneList" not in controls or "(window)" not in controls:
-            return None
-        wx, wy = controls["(window)"][:2]
-        gx, gy, _, _ = d.geometry(dialog)
-        now = (wx, wy, gx, gy)
+        now = d.geometry(dialog)
         stayed, last[0] = now == last[0], now
-        return controls if stayed and abs(wx - gx) <= 3 and abs(wy - gy) <= 3 else None
-    controls = d.wait_until(settled, 10, "the dialog to stay put", interval=0.5)
+        return now if stayed else None
+    gx, gy, _, _ = d.wait_until(settled, 10, "the dialog to stay put", interval=0.5)
+    if not OFFSETS:
+        def mapped():
+            controls = main.controls(DIALOG)
+            window = controls.get("(window)")
+            if window is None or abs(window[0] - gx) > 3 or abs(window[1] - gy) > 3:
+                return None
+            return controls
+        controls = d.wait_until(mapped, 10, "the dialog's controls in the map")
+        wx, wy = controls["(window)"][:2]
+        for name_ in ("microphoneList", "preview"):
+            x, y, w, h = controls[name_][:4]
+            OFFSETS[name_] = (x - wx, y - wy, w, h)
     shots.shot(name)
-    return dialog, controls["microphoneList"][:4], controls["preview"][:4]
+    place = {k: (gx + ox, gy + oy, w, h) for k, (ox, oy, w, h) in OFFSETS.items()}
+    return dialog, place["microphoneList"], place["preview"]
 
 
 def message_shown(timeout=3):
