@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -22,6 +23,7 @@ constexpr double kPreviewFMin = 20.0;  // the preview's range
 constexpr double kPreviewFMax = 20000.0;
 constexpr int kFontPoints = 8;
 constexpr int kListMinWidth = 200;
+constexpr int kFolderSettleMs = 400;
 }  // namespace
 
 MicrophoneDialog::MicrophoneDialog(PhonometricaApp& app, CPrompt& prompt, CFileChooser& files, QWidget* parent)
@@ -116,7 +118,13 @@ void MicrophoneDialog::BuildControls() {
   });
   connect(m_preview, &MicrophonePreview::CurveRejected, this, [this] { SetSelected(-1); });
   m_watcher = new QFileSystemWatcher(this);
-  connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] { FoldersChanged(); });
+  // A file copied in appears empty first and is written after: the list is read
+  // once the folder has been quiet a moment.
+  m_settle = new QTimer(this);
+  m_settle->setSingleShot(true);
+  m_settle->setInterval(kFolderSettleMs);
+  connect(m_settle, &QTimer::timeout, this, [this] { FoldersChanged(); });
+  connect(m_watcher, &QFileSystemWatcher::directoryChanged, m_settle, qOverload<>(&QTimer::start));
 }
 
 void MicrophoneDialog::WatchFolders() {

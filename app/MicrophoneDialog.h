@@ -14,6 +14,7 @@ class RadioList;
 class QLabel;
 class QLineEdit;
 class QFileSystemWatcher;
+class QTimer;
 
 class MicrophoneDialog : public QDialog {
   Q_OBJECT
@@ -51,6 +52,7 @@ class MicrophoneDialog : public QDialog {
   QLabel* m_nameLabel = nullptr;      // 1007
   QLabel* m_examplesLabel = nullptr;  // where the example files lie
   QFileSystemWatcher* m_watcher = nullptr;
+  QTimer* m_settle = nullptr;              // a burst of changes is read once
   RadioList* m_list = nullptr;             // 1005
   MicrophonePreview* m_preview = nullptr;  // 1001
   bool m_filling = false;

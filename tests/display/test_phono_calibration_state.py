@@ -11,6 +11,7 @@ import os
 import shutil
 import sys
 import tempfile
+import time
 
 import displaylib as d
 import phonometrica as p
@@ -182,7 +183,10 @@ def test():
         d.wait_until(lambda: not applied(main, shots.shot("switched-off")), 10, "the button to switch off")
         dialog, box, preview = open_dialog(main, shots, "dialog-watch")
         lx, ly = box[0], box[1]
+        # As a copy does: the file appears empty, its text follows.
         with open(os.path.join(calib, "Fresh.txt"), "w") as f:
+            f.flush()
+            time.sleep(0.15)
             f.write(GOOD)
         d.wait_until(lambda: len(text_rows(d.crop(shots.shot("fresh"), box))) > len(rows), 10,
                      "the file copied into the folder to be listed")
