@@ -128,7 +128,7 @@ void MainWindow::ConnectControls() {
 }
 
 void MainWindow::InitMainWindow() {
-  m_app.m_micro.SetIndicator([this](bool on) { SetCalibrationIndicator(on); });
+  m_app.m_micro.SetIndicator([this](bool) { ShowCalibrationState(); });
   setWindowIcon(QIcon(QStringLiteral(":/phonometrica/icon.png")));
   m_dragging = false;
   m_currentCursor = m_arrowCursor;

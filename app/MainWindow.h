@@ -27,6 +27,7 @@ class MainWindow : public QWidget, private IMeasurementListener {
   static constexpr int kSettingsTimerMs = 27;  // gain and volume follow their sliders
   static constexpr int kMeterTimerMs = 30;     // the level meter's reading and decay
   static constexpr int kRepaintPumpMs = 20;    // one response point per 20 ms
+  static constexpr const char* kMessageTitle = "Phonometrica";
 
   // The window's commands, each a QAction with its shortcut; the context menu
   // and the buttons trigger the same actions.
@@ -62,7 +63,8 @@ class MainWindow : public QWidget, private IMeasurementListener {
   void StartStop();
   void StopMeasurement();
   Q_INVOKABLE void MeasurementComplete();
-  void SetCalibrationIndicator(bool on);
+  // The calibration button shows the calibration's one state: the microphone applied, or none.
+  void ShowCalibrationState();
   void CalibrationButton();
   void SetSmoothing(bool on);
   void ApplyGain();
@@ -142,7 +144,8 @@ class MainWindow : public QWidget, private IMeasurementListener {
   void ShowHealth(bool show);
   void SetStartBusy();
   bool StopReplayByButton();
-  void ShiftCurveByCalibration(bool applied);
+  bool ApplyChosenMicrophone();
+  void FollowCalibration();
   std::string OfferedName(const char* extension) const;
   void UpdateMeasuredCaption();
   // The graph's caption for a loaded recording, while it plays and after.

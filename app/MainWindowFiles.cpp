@@ -22,7 +22,7 @@ namespace {
 constexpr int kReplaySettleMs = 10;
 constexpr unsigned long kQuitInputMs = 50;
 constexpr unsigned long kQuitSettleMs = 100;
-const char* const kTitle = "Phonometrica";
+const char* const kTitle = MainWindow::kMessageTitle;
 
 bool IsDirectory(const char* path) { return path[0] != '\0' && QFileInfo(QString::fromUtf8(path)).isDir(); }
 
@@ -70,7 +70,7 @@ void MainWindow::LoadRecording() {
     // A replay's producer stops before the recording is moved or anything freed.
     EndReplayNow();
     StopMeasurement();
-    SetCalibrationIndicator(false);
+    m_app.m_micro.SetCalibrationApplied(false);
   }
   std::string path;
   if (!m_files.OpenFile("wav", "*.wav", directory, path)) return;
@@ -104,35 +104,34 @@ void MainWindow::LoadRecording() {
 }
 
 void MainWindow::ShowReplayCaption(bool playing) {
-  const int32_t selected = m_app.m_micro.SelectedMicrophone();
+  const std::string microphone = m_app.m_micro.SelectedNameIfApplied();
   std::string caption = (playing ? "Playing \"" : "Recording \"") + m_replayName + "\"";
-  if (selected >= 0 && selected < m_app.m_micro.Count())
-    caption += " captured with microphone \"" + m_app.m_micro.Name(selected) + "\"";
+  if (!microphone.empty()) caption += " captured with microphone \"" + microphone + "\"";
   m_app.m_state.m_view.m_graphCaption = caption;
   RepaintNow();
 }
 
+// The recording is shown corrected by the microphone it was made with, or
+// uncorrected when that microphone's file is missing or refused; the stored
+// choice changes only when the file is applied.
 void MainWindow::SelectRecordingMicrophone(const char* name, double fMin, double fMax) {
   MicrophoneCalibrations& micro = m_app.m_micro;
-  CPreferences& prefs = m_app.m_prefs;
-  char previous[CUtil::kPathSize];
-  prefs.GetString(previous, "MicroSelected", "");
-  prefs.SetString(name, "MicroSelected");
   const int32_t i = micro.FindMicrophone(name);
+  if (i >= 0 && micro.LoadCorrection(i, fMin, fMax)) {
+    m_app.m_prefs.SetString(micro.Name(i).c_str(), "MicroSelected");
+    micro.SetSelected(i);
+    micro.SetCalibrationApplied(true);
+    return;
+  }
   if (i < 0) {
     char text[CUtil::kFormatSize];
     CUtil::FormatText(text, "The calibration file of microphone \"%s\" was not found in %s", name,
-                      micro.Directory().c_str());
+                      micro.SearchedFolders().c_str());
     m_prompt.Message(text, kTitle);
-  } else if (micro.LoadCorrection(i, fMin, fMax)) {
-    micro.SetSelected(i);
-    SetCalibrationIndicator(true);
-    return;
   } else {
     m_prompt.Message(MicrophoneCalibrations::InvalidCurveText(micro.Path(i)).c_str(), kTitle);
   }
-  prefs.SetString(previous, "MicroSelected");
-  micro.SetSelected(-1);
+  micro.SetCalibrationApplied(false);
 }
 
 void MainWindow::PrepareReplayWindow(double fMin, double fMax) {
@@ -159,7 +158,7 @@ void MainWindow::StartReplay() {
   ChooseOutputIfClosed();
   if (!Succeeded(m_session.StartReplay())) {
     StopMeasurement();
-    SetCalibrationIndicator(false);
+    m_app.m_micro.SetCalibrationApplied(false);
     EndReplayNow();
   }
 }

@@ -30,7 +30,7 @@ void Pause(int ms) { QThread::msleep(static_cast<unsigned long>(ms)); }
 // Shows a failed step in the same words the command line prints.
 bool MainWindow::Succeeded(const CDeviceResult& result) {
   if (result.Ok()) return true;
-  m_prompt.Message(result.Text().c_str(), "Phonometrica");
+  m_prompt.Message(result.Text().c_str(), kMessageTitle);
   return false;
 }
 
@@ -60,7 +60,7 @@ bool MainWindow::OpenInputDevice() {
   }
   if (!ok) {
     StopMeasurement();
-    SetCalibrationIndicator(false);
+    m_app.m_micro.SetCalibrationApplied(false);
     state.m_activity.InputClosed();
     m_controls.m_meter->SetInputState(false, audio.Measuring());
     m_controls.m_meter->DrawLevelMeter(0);
@@ -186,45 +186,63 @@ void MainWindow::MeasurementComplete() {
   const bool measured = m_app.m_state.m_activity.Measuring();
   StopMeasurement();
   if (m_session.Replaying()) {
-    SetCalibrationIndicator(false);
+    m_app.m_micro.SetCalibrationApplied(false);
     return;
   }
   if (measured) m_app.m_state.m_activity.MeasurementCompleted();
   OpenAnalysis(nullptr, true);  // the Analysis window shows the new measurement
 }
 
-void MainWindow::SetCalibrationIndicator(bool on) {
+void MainWindow::ShowCalibrationState() {
+  const bool on = !m_app.m_micro.SelectedNameIfApplied().empty();
   m_controls.m_calibButton->SetState(
       on, on ? kLightRed : m_buttonFace,
       QString::fromUtf8(on ? Captions::kCalibrationApplied : Captions::kSelectCalibration));
-  m_app.m_micro.SetCalibrationApplied(on);
 }
 
 void MainWindow::CalibrationButton() {
-  const bool wasApplied = m_app.m_micro.CalibrationApplied();
-  if (!wasApplied) {
-    MicrophoneDialog dialog(m_app, m_prompt, m_files, *this, this);
-    if (dialog.exec() == QDialog::Accepted) {
-      SetCalibrationIndicator(true);
-      ShiftCurveByCalibration(true);
-      return;
-    }
+  MicrophoneCalibrations& micro = m_app.m_micro;
+  if (!micro.SelectedNameIfApplied().empty()) {
+    micro.SetCalibrationApplied(false);
+    FollowCalibration();
+    return;
   }
-  SetCalibrationIndicator(false);
-  if (wasApplied) ShiftCurveByCalibration(false);
+  MicrophoneDialog dialog(m_app, m_prompt, m_files, this);
+  if (dialog.exec() == QDialog::Accepted && ApplyChosenMicrophone()) return;
+  // Nothing applied: the selection is the stored one again, as before the dialog.
+  micro.SetCalibrationApplied(false);
+  micro.ScanCalibrationFiles();
+}
+
+// The microphone chosen in the dialog is applied only once its file has been
+// read; a refused file leaves the state as it was.
+bool MainWindow::ApplyChosenMicrophone() {
+  MicrophoneCalibrations& micro = m_app.m_micro;
+  const int32_t chosen = micro.SelectedMicrophone();
+  if (chosen < 0 || chosen >= micro.Count()) return false;
+  const CGraphView& view = m_app.m_state.m_view;
+  const bool measured = view.m_measuredFMin > 0.0;
+  if (!(measured ? micro.LoadCorrection(chosen, view.m_measuredFMin, view.m_measuredFMax)
+                 : micro.CheckCalibrationFile(chosen))) {
+    m_prompt.Message(MicrophoneCalibrations::InvalidCurveText(micro.Path(chosen)).c_str(), kMessageTitle);
+    return false;
+  }
+  m_app.m_prefs.SetString(micro.Name(chosen).c_str(), "MicroSelected");
+  micro.SetCalibrationApplied(true);
+  FollowCalibration();
+  return true;
 }
 
 // The curve follows a change of the calibration at once, during a measurement
 // too: the curve keeps its points as measured and shows them less the
 // correction over its measured range while the calibration is applied.
-void MainWindow::ShiftCurveByCalibration(bool applied) {
-  const CGraphView& view = m_app.m_state.m_view;
-  if (!(view.m_measuredFMin > 0.0)) return;  // no curve measured
-  if (applied &&
-      !m_app.m_micro.LoadCorrection(m_app.m_micro.SelectedMicrophone(), view.m_measuredFMin, view.m_measuredFMax))
-    return;
-  if (view.m_showSmoothed) m_app.m_graph.Smooth();
-  if (!m_replayCurve) UpdateMeasuredCaption();
+void MainWindow::FollowCalibration() {
+  if (!(m_app.m_state.m_view.m_measuredFMin > 0.0)) return;  // no curve measured
+  if (m_app.m_state.m_view.m_showSmoothed) m_app.m_graph.Smooth();
+  if (m_replayCurve)
+    ShowReplayCaption(m_session.Replaying());
+  else
+    UpdateMeasuredCaption();
   RepaintNow();
 }
 

@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 #include "audio/CAudioBackend.h"
 #include "common/CDataDirectories.h"
+#include "common/CalibrationFolders.h"
 #include "common/ui/CQtFileChooser.h"
 #include "common/ui/CQtPrompt.h"
 #include "graph/CQtPrintSetup.h"
@@ -64,10 +65,11 @@ bool PhonometricaApp::StartUp(CPrompt& prompt) {
 void PhonometricaApp::ResolveDirectories() {
   CDataDirectories dirs(m_prefs, m_state.m_exeDir);
   CUtil::CopyText(m_state.m_installDataDir, dirs.InstallDataDir().c_str());
-  const std::string calibDir = dirs.Resolve(CDataDirectories::kCalibFiles);
-  char storedCalibDir[CUtil::kPathSize];
-  m_prefs.GetString(storedCalibDir, CDataDirectories::kCalibFiles.name, "");
-  m_micro.SetStartDirectory(calibDir.c_str(), storedCalibDir);
+  // The user's folder and the installed examples are listed together, so a file
+  // Curvitrace saves appears beside the examples.
+  const CalibrationFolders calib = CalibrationFolders::Find(m_prefs, m_state.m_exeDir);
+  m_micro.SetStartDirectory(calib.m_user.c_str(), calib.m_user.c_str());
+  m_micro.SetExampleFolders(calib.m_examples);
   CUtil::CopyText(m_state.m_wavPath, dirs.Resolve(CDataDirectories::kWav).c_str());
   dirs.Resolve(CDataDirectories::kCurves);  // Save Curve reads its preference itself
   CUtil::CopyText(m_state.m_helpPath, CDataDirectories::FindHelpFile(m_state.m_exeDir, kHelpFile).c_str());

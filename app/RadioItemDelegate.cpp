@@ -1,5 +1,6 @@
 #include "app/RadioItemDelegate.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QPainter>
 
@@ -11,8 +12,12 @@ void RadioItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
 
   QStyleOptionButton mark;
   mark.rect = QRect(QPoint(r.left() + 2, r.top() + 2), QPoint(r.left() + h - 3, r.bottom() - 3));
-  mark.state = QStyle::State_Enabled | ((option.state & QStyle::State_Selected) ? QStyle::State_On : QStyle::State_Off);
   const QWidget* widget = option.widget;
+  // The mark is on the current item: a click whose choice was refused (and
+  // taken back) while its mouse button was down leaves no mark behind.
+  const auto* view = qobject_cast<const QAbstractItemView*>(widget);
+  const bool marked = view != nullptr ? view->currentIndex() == index : (option.state & QStyle::State_Selected) != 0;
+  mark.state = QStyle::State_Enabled | (marked ? QStyle::State_On : QStyle::State_Off);
   QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
   style->drawPrimitive(QStyle::PE_IndicatorRadioButton, &mark, painter, widget);
 

@@ -16,7 +16,7 @@ namespace {
 constexpr const char* kCalibFilesValue = "CalibFiles";
 constexpr const char* kMicroSelectedValue = "MicroSelected";
 constexpr const char* kQuestionTitle = "Phonometrica";
-constexpr const char* kApplyQuestion = "Do you want to apply the calibration with microphone \"%s\" ?";
+constexpr const char* kApplyQuestion = "Do you want to apply the calibration with microphone \"%s\"?";
 constexpr double kCheckFMin = 20.0;
 constexpr double kCheckFMax = 20000.0;
 const std::vector<std::string> kCalibExtensions = {".txt", ".frd"};
@@ -69,21 +69,36 @@ int MicrophoneCalibrations::ScanCalibrationFiles() {
   if (m_directory.empty()) return -1;
   m_paths.clear();
   m_names.clear();
-  if (!IsDirectory(m_directory)) return 0;
+  int found = ListFolder(m_directory);
+  for (const std::string& folder : m_examples) {
+    if (folder != m_directory) found += ListFolder(folder);
+  }
+  const std::string stored = StoredSelectedName();
+  for (int32_t i = 0; i < Count(); ++i) {
+    if (!stored.empty() && CUtil::CompareNoCase(stored.c_str(), Name(i).c_str()) == 0) SetSelected(i);
+  }
+  return found;
+}
 
+int MicrophoneCalibrations::ListFolder(const std::string& folder) {
+  if (!IsDirectory(folder)) return 0;
   std::vector<std::string> listed;
-  CUtil::FindFiles(m_directory.c_str(), listed, kCalibExtensions);
+  CUtil::FindFiles(folder.c_str(), listed, kCalibExtensions);
   for (const std::string& path : listed) {
     if (CanRead(path)) {
       m_paths.push_back(path);
       m_names.push_back(CUtil::FileStem(path.c_str()));
     }
   }
-  const std::string stored = StoredSelectedName();
-  for (int32_t i = 0; i < Count(); ++i) {
-    if (!stored.empty() && CUtil::CompareNoCase(stored.c_str(), Name(i).c_str()) == 0) SetSelected(i);
-  }
   return static_cast<int>(listed.size());
+}
+
+std::string MicrophoneCalibrations::SearchedFolders() const {
+  std::string text = m_directory;
+  for (const std::string& folder : m_examples) {
+    if (folder != m_directory) text += " or " + folder;
+  }
+  return text;
 }
 
 int MicrophoneCalibrations::FindMicrophone(const char* name) {
@@ -131,13 +146,13 @@ void MicrophoneCalibrations::PrepareCalibration(double fMin, double fMax) {
         !CheckCalibrationFile(c)) {
       SetSelected(-1);
       StoreSelectedName("");
-      SetApplied(false);
+      SetCalibrationApplied(false);
       return;
     }
   }
   // An index left from an older list reads as a failure, never past the list.
   if (!LoadCorrection(c, fMin, fMax)) {
-    SetApplied(false);
+    SetCalibrationApplied(false);
     SetSelected(-1);
     return;
   }
@@ -145,10 +160,11 @@ void MicrophoneCalibrations::PrepareCalibration(double fMin, double fMax) {
 
   char question[CUtil::kFormatSize];
   CUtil::FormatText(question, kApplyQuestion, Name(c).c_str());
+  // No leaves the choice as it is: only this measurement goes without the correction.
   const bool yes = m_prompt != nullptr && m_prompt->Question(question, kQuestionTitle) == CPrompt::Answer::Yes;
-  SetSelected(yes ? c : -1);
-  StoreSelectedName(yes ? Name(c).c_str() : "");
-  SetApplied(yes);
+  SetSelected(c);
+  if (yes) StoreSelectedName(Name(c).c_str());
+  SetCalibrationApplied(yes);
 }
 
 std::string MicrophoneCalibrations::SelectedNameIfApplied() const {
@@ -167,13 +183,12 @@ void MicrophoneCalibrations::SetCalibrationApplied(bool on) {
   UpdateCorrectionSwitch();
 }
 
-void MicrophoneCalibrations::SetApplied(bool on) {
-  SetCalibrationApplied(on);
-  if (m_indicator) m_indicator(on);
-}
-
 void MicrophoneCalibrations::UpdateCorrectionSwitch() {
-  if (m_curve != nullptr) m_curve->SetCorrectionActive(m_calibrationApplied && m_selectedMicrophone >= 0);
+  std::string shown = SelectedNameIfApplied();
+  if (m_curve != nullptr) m_curve->SetCorrectionActive(!shown.empty());
+  if (shown == m_shownName) return;
+  m_shownName = std::move(shown);
+  if (m_indicator) m_indicator(!m_shownName.empty());
 }
 
 void MicrophoneCalibrations::StoreSelectedName(const char* name) {

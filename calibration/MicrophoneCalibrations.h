@@ -5,8 +5,9 @@
 // window and the command line both use it, each with its own preferences.
 //
 // It owns the user's choice: the selected microphone and whether its
-// calibration is applied, and keeps the curve's correction switch in step with
-// them (on while applied with a microphone selected). Every file is read by
+// calibration is applied, and keeps the curve's correction switch and the
+// window's indicator in step with them: both show "applied" exactly while a
+// listed microphone is selected and applied. Every file is read by
 // CalibrationFile's rule.
 #include <cstdint>
 #include <functional>
@@ -29,7 +30,7 @@ class MicrophoneCalibrations {
 
   // The objects this works with; called once at start-up. Each may be null.
   void Attach(CPreferenceStore* prefs, ResponseCurve* curve, CPrompt* prompt);
-  // The main window's calibration indicator, told of every change of state.
+  // The main window's calibration indicator, told whenever SelectedNameIfApplied() changes.
   void SetIndicator(std::function<void(bool on)> indicator) { m_indicator = std::move(indicator); }
 
   // The folder found at start-up (resolved) and the stored setting it came
@@ -38,7 +39,14 @@ class MicrophoneCalibrations {
   void SetStartDirectory(const char* resolved, const char* stored);
   // The folder the user chose: used and stored, whatever start-up found.
   void ChooseDirectory(const char* folder);
-  // Re-reads the folder setting (another program may have changed it), then lists the files.
+  // Folders of example files listed after the calibration folder, whatever it is.
+  void SetExampleFolders(std::vector<std::string> folders) { m_examples = std::move(folders); }
+  const std::vector<std::string>& ExampleFolders() const { return m_examples; }
+  // The calibration folder and the example folders, for a message: "A or B".
+  std::string SearchedFolders() const;
+  // Re-reads the folder setting (another program may have changed it), then
+  // lists the files: the calibration folder's first, then the examples'.
+  // Returns how many files carry a calibration extension, -1 without a folder.
   int ScanCalibrationFiles();
   int FindMicrophone(const char* name);
   bool CheckCalibrationFile(int index);
@@ -62,8 +70,6 @@ class MicrophoneCalibrations {
   int32_t SelectedMicrophone() const { return m_selectedMicrophone; }
   void SetSelected(int32_t index);
   bool CalibrationApplied() const { return m_calibrationApplied; }
-  // Records the applied state without telling the indicator (the indicator's
-  // own change calls this).
   void SetCalibrationApplied(bool on);
   // The selected microphone's name while its correction is applied, else empty.
   std::string SelectedNameIfApplied() const;
@@ -71,8 +77,10 @@ class MicrophoneCalibrations {
  private:
   // Reads path by the rule into points; records the refusal and the warnings.
   bool Read(const char* path, CCalibrationPoints& points);
-  void SetApplied(bool on);
+  // The curve's correction switch and the indicator follow the state.
   void UpdateCorrectionSwitch();
+  // Lists the readable files of folder; returns how many carry a calibration extension.
+  int ListFolder(const std::string& folder);
   void StoreSelectedName(const char* name);
   std::string StoredSelectedName();
   void FollowStoredDirectory();
@@ -80,6 +88,8 @@ class MicrophoneCalibrations {
   std::string m_directory;
   std::vector<std::string> m_paths;
   std::vector<std::string> m_names;
+  std::vector<std::string> m_examples;
+  std::string m_shownName;        // SelectedNameIfApplied() as the indicator last heard it
   std::string m_replacedSetting;  // the stored folder start-up replaced by a fallback
   std::string m_refusal;
   std::vector<std::string> m_warnings;

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -71,6 +72,13 @@ std::string CDataDirectories::ChooseBase(const std::string& installDataDir, cons
 }
 
 std::string CDataDirectories::Resolve(const Directory& dir) {
+  const std::string own = UserDirectory(dir);
+  if (CountFiles(own, dir.extensions) > 0) return own;
+  const std::vector<std::string> examples = ExampleDirectories(dir, own);
+  return examples.empty() ? own : examples.front();
+}
+
+std::string CDataDirectories::UserDirectory(const Directory& dir) {
   char text[CUtil::kPathSize] = {};
   m_prefs.GetString(text, dir.name, "");
   std::string d = text;
@@ -87,16 +95,17 @@ std::string CDataDirectories::Resolve(const Directory& dir) {
     std::error_code ec;
     std::filesystem::create_directories(d, ec);
   }
-  if (CountFiles(d, dir.extensions) == 0) {
-    for (const char* beside : {kParentDir, kInstalledShare}) {
-      const std::string candidate = m_exeDir + beside + dir.name;
-      if (IsDirectory(candidate) && CountFiles(candidate, dir.extensions) > 0) {
-        d = candidate;
-        break;
-      }
-    }
-  }
   return FullPath(d);
+}
+
+std::vector<std::string> CDataDirectories::ExampleDirectories(const Directory& dir, const std::string& userDir) const {
+  std::vector<std::string> found;
+  for (const char* beside : {kParentDir, kInstalledShare}) {
+    const std::string candidate = FullPath(m_exeDir + beside + dir.name);
+    if (candidate == userDir || !IsDirectory(candidate) || CountFiles(candidate, dir.extensions) == 0) continue;
+    if (std::find(found.begin(), found.end(), candidate) == found.end()) found.push_back(candidate);
+  }
+  return found;
 }
 
 std::vector<std::string> CDataDirectories::HelpFileCandidates(const char* exeDir, const char* fileName) {

@@ -34,8 +34,15 @@ class CDataDirectories {
   const std::string& InstallDataDir() const { return m_installDataDir; }
   const std::string& BaseDirectory() const { return m_baseDir; }
 
-  // The directory to use for dir, made absolute.
+  // The directory to use for dir, made absolute: the user's own when it holds
+  // files, else the first example directory that does, else the user's own.
   std::string Resolve(const Directory& dir);
+  // The stored directory of dir (or its default, stored and, in the user's
+  // data directory, created), made absolute: where the user's files go.
+  std::string UserDirectory(const Directory& dir);
+  // The directories of that name beside the program and in its installed
+  // share folder that hold files of dir, made absolute, without userDir.
+  std::vector<std::string> ExampleDirectories(const Directory& dir, const std::string& userDir) const;
 
   // exeDir/fileName, else exeDir/../Doc/fileName, else the installed
   // share/phonometrica/Doc/fileName; empty when none holds a file.

@@ -6,8 +6,10 @@
 #include <QPainter>
 #include <QRect>
 #include <QString>
+#include <QTransform>
 
 #include <array>
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -74,10 +76,20 @@ void CGraphCanvas::Rectangle(const QRect& rect, const QColor& outline, const QBr
   if (rect.width() > 2 && rect.height() > 2) m_painter.fillRect(rect.adjusted(1, 1, -1, -1), fill);
 }
 
+int CGraphCanvas::TextWidth(const QString& text, const QFont& font) {
+  m_painter.setFont(font);
+  return m_painter.fontMetrics().horizontalAdvance(text);
+}
+
 void CGraphCanvas::Text(int x, int y, const QString& text, Align align, const QFont& font, const QColor& colour) {
   m_painter.setFont(font);
   m_painter.setPen(QPen(colour, 1));
   const QFontMetrics metrics = m_painter.fontMetrics();  // of the device drawn on
+  // A page stretched more down than across keeps its letters' shape: they are
+  // drawn squeezed back by the difference, from their baseline.
+  const QTransform& transform = m_painter.worldTransform();
+  const double squeeze =
+      transform.m22() > transform.m11() && transform.m11() > 0.0 ? transform.m11() / transform.m22() : 1.0;
   const int width = metrics.horizontalAdvance(text);
   int left = x;
   int baseline = y;
@@ -92,12 +104,20 @@ void CGraphCanvas::Text(int x, int y, const QString& text, Align align, const QF
       break;
     case Align::CentreTop:
       left = x - width / 2;
-      baseline = y + metrics.ascent();
+      baseline = y + static_cast<int>(std::lround(metrics.ascent() * squeeze));
       break;
     case Align::RightTop:
       left = x - width;
-      baseline = y + metrics.ascent();
+      baseline = y + static_cast<int>(std::lround(metrics.ascent() * squeeze));
       break;
   }
-  m_painter.drawText(QPoint(left, baseline), text);
+  if (squeeze == 1.0) {
+    m_painter.drawText(QPoint(left, baseline), text);
+    return;
+  }
+  m_painter.save();
+  m_painter.translate(left, baseline);
+  m_painter.scale(1.0, squeeze);
+  m_painter.drawText(QPoint(0, 0), text);
+  m_painter.restore();
 }

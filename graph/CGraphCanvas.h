@@ -25,6 +25,8 @@ class CGraphCanvas {
   void Line(int x0, int y0, int x1, int y1);
   void Rectangle(const QRect& rect, const QColor& outline, const QBrush& fill);
   void Text(int x, int y, const QString& text, Align align, const QFont& font, const QColor& colour);
+  // The width Text would give text in font on this device.
+  int TextWidth(const QString& text, const QFont& font);
 
  private:
   void Span(int x, int y, int width, int height);

@@ -14,6 +14,8 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -37,6 +39,7 @@ constexpr int kMinorFreqTick = 19;
 constexpr int kFreqLabelV = 8;
 constexpr int kLevelLabelDrop = 4;
 constexpr int kFreqLabelWidth = 6;
+constexpr int kFreqLabelGapDigits = 2;  // the least room between two frequency labels, in digits
 constexpr int kLevelLabelWidth = 8;
 constexpr int kDecades = 4;  // at most four decades are subdivided
 constexpr double kFreqSlack = 0.001;
@@ -53,6 +56,7 @@ constexpr int kCursorLevelDv = 3;
 constexpr int kCaptionTop = 8;
 constexpr std::size_t kMaxCaption = 517;
 constexpr int kLastPoint = ResponseCurve::kMaxPoints - 1;
+constexpr int kFirstLevelPoint = 2;  // points 0 and 1 come before the sweep's level settles
 const QColor kBlack(0, 0, 0);
 
 // Frequency labels at these multiples of a decade start.
@@ -166,6 +170,12 @@ void CGraphPainter::DrawFrame(CGraphCanvas& canvas, const CGraphView& view) {
   DrawLevelLabels(canvas);
 }
 
+struct CGraphPainter::FrequencyLabel {
+  int x;
+  double f;
+  bool decade;  // a decade's start or end: always drawn
+};
+
 void CGraphPainter::DrawFrequencyAxis(CGraphCanvas& canvas, const Scale& scale) {
   canvas.SetPenColour(kBlack);
   HorizontalLine(canvas, kLeft, kFreqAxisEnd, kAxisV);
@@ -175,8 +185,8 @@ void CGraphPainter::DrawFrequencyAxis(CGraphCanvas& canvas, const Scale& scale) 
   HorizontalLine(canvas, 1043, 1047, 23);
   HorizontalLine(canvas, 1043, 1045, 24);
 
-  const QFont& font = m_palette.SmallFont();
   const QColor minorGrid = CGraphPalette::Colour(CGraphPalette::kMinorGrid);
+  std::vector<FrequencyLabel> labels;
   // Decades start at the lower display limit itself, not at powers of ten.
   for (int i = 0; i < kDecades; ++i) {
     const double decade = scale.fMin * std::pow(10.0, i);
@@ -184,8 +194,7 @@ void CGraphPainter::DrawFrequencyAxis(CGraphCanvas& canvas, const Scale& scale) 
     const int xd = scale.X(decade);
     canvas.SetPenColour(kBlack);
     VerticalLine(canvas, xd, kAxisV, kMajorFreqTick);
-    canvas.Text(xd, Row(kFreqLabelV), AxisLabel(decade, kFreqLabelWidth), CGraphCanvas::Align::CentreBaseline, font,
-                kBlack);
+    labels.push_back({xd, decade, true});
     for (int j = 2; j <= 10; ++j) {
       const double f = j * decade;
       if (f > scale.fMax + kFreqSlack) break;
@@ -194,11 +203,32 @@ void CGraphPainter::DrawFrequencyAxis(CGraphCanvas& canvas, const Scale& scale) 
       VerticalLine(canvas, x, kAxisV, kMinorFreqTick);
       canvas.SetPenColour(minorGrid);
       VerticalLine(canvas, x, kAxisV + 1, kGridTop);
-      if (LabelledMultiple(j))
-        canvas.Text(x, Row(kFreqLabelV), AxisLabel(f, kFreqLabelWidth), CGraphCanvas::Align::CentreBaseline, font,
-                    kBlack);
+      if (LabelledMultiple(j)) labels.push_back({x, f, j == 10});
     }
   }
+  DrawFrequencyLabels(canvas, labels);
+}
+
+void CGraphPainter::DrawFrequencyLabels(CGraphCanvas& canvas, const std::vector<FrequencyLabel>& labels) {
+  const QFont& font = m_palette.SmallFont();
+  const int gap = kFreqLabelGapDigits * canvas.TextWidth(QStringLiteral("0"), font);
+  std::vector<std::pair<int, int>> taken;  // left and right of each label drawn
+  const auto draw = [&](const FrequencyLabel& label) {
+    const QString text = AxisLabel(label.f, kFreqLabelWidth);
+    const int width = canvas.TextWidth(text, font);
+    const int left = label.x - width / 2;
+    const int right = left + width;
+    for (const auto& [l, r] : taken) {
+      if (l == left && r == right) return;  // a decade's end is the next one's start
+      if (!label.decade && left < r + gap && right + gap > l) return;
+    }
+    taken.emplace_back(left, right);
+    canvas.Text(label.x, Row(kFreqLabelV), text, CGraphCanvas::Align::CentreBaseline, font, kBlack);
+  };
+  for (const FrequencyLabel& label : labels)
+    if (label.decade) draw(label);
+  for (const FrequencyLabel& label : labels)
+    if (!label.decade) draw(label);
 }
 
 void CGraphPainter::DrawLevelAxis(CGraphCanvas& canvas) {
@@ -261,7 +291,8 @@ void CGraphPainter::DrawCurve(CGraphCanvas& canvas, const CGraphView& view) {
         stored
             ? RaisedHeightOf(level)
             : RaisedHeightOf(std::max(src[static_cast<std::size_t>(PointAtColumn(view, i))], ResponseCurve::kBottomDb));
-    if (i < 2)
+    // The first points hold no level yet: the curve starts at the first one that does.
+    if (i <= kFirstLevelPoint)
       canvas.MoveTo(kLeft - 1 + i, Row(v));
     else
       canvas.LineTo(kLeft + i, Row(v));

@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QSize>
 
+#include <vector>
+
 class CGraphCanvas;
 class ResponseCurve;
 struct CGraphView;
@@ -54,6 +56,9 @@ class CGraphPainter {
 
   void DrawFrame(CGraphCanvas& canvas, const CGraphView& view);
   void DrawFrequencyAxis(CGraphCanvas& canvas, const Scale& scale);
+  struct FrequencyLabel;
+  // The decades' labels, then every other one with room beside those already drawn.
+  void DrawFrequencyLabels(CGraphCanvas& canvas, const std::vector<FrequencyLabel>& labels);
   void DrawLevelAxis(CGraphCanvas& canvas);
   void DrawLevelLabels(CGraphCanvas& canvas);
   void DrawCurve(CGraphCanvas& canvas, const CGraphView& view);

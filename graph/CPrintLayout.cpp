@@ -1,5 +1,6 @@
 #include "graph/CPrintLayout.h"
 
+#include <algorithm>
 #include <cmath>
 
 CPrintLayout CPrintLayout::FromMetrics(double widthMm, double heightMm, double dpiX, double dpiY, int width,
@@ -15,7 +16,9 @@ CPrintLayout CPrintLayout::FromPage(double pageWidth, double pageHeight, int wid
   const double fill = pageWidth > pageHeight ? kLandscapeFill : kPortraitFill;
   layout.m_scale = (pageWidth / width) * fill;
   layout.m_printedWidth = static_cast<int>(std::floor(width * layout.m_scale));
-  layout.m_printedHeight = static_cast<int>(std::floor(layout.m_scale * height));
+  const double fillDown = (pageHeight - 2.0 * kPictureTop) / (height * kFooterDrop);
+  layout.m_scaleY = std::clamp(fillDown, layout.m_scale, layout.m_scale * kMaxStretch);
+  layout.m_printedHeight = static_cast<int>(std::floor(layout.m_scaleY * height));
   layout.m_footerTop = static_cast<int>(std::floor(layout.m_printedHeight * kFooterDrop));
   return layout;
 }

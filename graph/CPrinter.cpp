@@ -83,7 +83,7 @@ void CPrinter::PrintGraph(const CGraphPainter& graph, const std::string& title, 
   // text, not the screen's pixels stretched.
   page.save();
   page.translate(CPrintLayout::kPictureLeft, CPrintLayout::kPictureTop);
-  page.scale(layout.m_scale, layout.m_scale);
+  page.scale(layout.m_scale, layout.m_scaleY);
   page.setClipRect(QRect(QPoint(0, 0), picture.size()));
   DrawTitleBand(page, graph, title, picture.size());
   page.translate(0, kTitleBand);

@@ -15,6 +15,8 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSlider>
 #include <QTimer>
@@ -296,7 +298,12 @@ TEST_F(MainWindowTest, CurvePictureHelpAndPrintCommands) {
   c.m_helpButton->click();
   CHelpWindow* help = m_window->findChild<CHelpWindow*>();
   ASSERT_NE(help, nullptr);
-  EXPECT_EQ(help->size(), QSize(900, 780));
+  QCoreApplication::processEvents();
+  const QRect free = m_window->screen()->availableGeometry();
+  EXPECT_TRUE(free.contains(help->frameGeometry())) << "the guide fits the screen";
+  // Its example command lines cannot wrap: the window widens for them, up to the screen's width.
+  EXPECT_TRUE(help->horizontalScrollBar()->maximum() == 0 || help->width() >= free.width() - CHelpWindow::kScreenMargin)
+      << help->width() << " of " << free.width();
   EXPECT_TRUE(help->toPlainText().contains("Messages and what they mean"));
   EXPECT_TRUE(m_prompt.History().empty()) << Messages();
 }
@@ -421,7 +428,7 @@ TEST_F(MainWindowTest, StartButtonStopsAReplayAndSaveDialogsOfferANameAndFolder)
 // its whole text ("-12dB" once showed as "12dE").
 TEST_F(MainWindowTest, LabelsShowTheirWholeText) {
   Start();
-  MicrophoneDialog micro(*m_app, m_prompt, m_files, *m_window, m_window.get());
+  MicrophoneDialog micro(*m_app, m_prompt, m_files, m_window.get());
   AboutDialog about(m_window.get());
   for (QWidget* window : std::initializer_list<QWidget*>{m_window.get(), &micro, &about}) {
     window->show();
@@ -442,6 +449,7 @@ TEST_F(MainWindowTest, DefaultOutputIsNamedForLinuxAndFoundByItsFormerName) {
   QComboBox* list = Controls().m_outputList;
   EXPECT_EQ(list->currentIndex(), list->count() - 1);
   EXPECT_EQ(list->currentText(), QString("System default output"));
+  EXPECT_FALSE(list->isEditable()) << "a typed name would add a device that does not exist";
 }
 
 // Applying a calibration to a curve on screen takes its correction off at once;

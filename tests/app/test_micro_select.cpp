@@ -17,7 +17,7 @@ class MicroSelectTest : public MainWindowTest {
     std::ofstream(dir.filePath(name).toStdString()) << "Example calibration file\n" << lines;
   }
   std::unique_ptr<MicrophoneDialog> Open() {
-    return std::make_unique<MicrophoneDialog>(*m_app, m_prompt, m_files, *m_window, m_window.get());
+    return std::make_unique<MicrophoneDialog>(*m_app, m_prompt, m_files, m_window.get());
   }
   QString Shown(MicrophoneDialog& dialog, const char* id) {
     if (auto* label = dialog.findChild<QLabel*>(id)) return label->text();

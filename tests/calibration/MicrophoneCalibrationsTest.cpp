@@ -103,7 +103,7 @@ TEST_F(MicroList, StartAsksOnceAndAppliesOnYes) {
   m_micro.PrepareCalibration(std::pow(10.0, 2.5), 20000.0);
 
   ASSERT_EQ(m_prompt.History().size(), 1u);
-  EXPECT_EQ(m_prompt.History()[0].text, "Do you want to apply the calibration with microphone \"Mic\" ?");
+  EXPECT_EQ(m_prompt.History()[0].text, "Do you want to apply the calibration with microphone \"Mic\"?");
   EXPECT_TRUE(m_prompt.History()[0].question);
   EXPECT_TRUE(m_micro.CalibrationApplied());
   EXPECT_EQ(m_micro.SelectedMicrophone(), 0);
@@ -120,16 +120,18 @@ TEST_F(MicroList, StartAsksOnceAndAppliesOnYes) {
   EXPECT_TRUE(m_micro.CalibrationApplied());
 }
 
-TEST_F(MicroList, NoForgetsTheSelection) {
+// No leaves the choice as it was: only this measurement goes uncorrected.
+TEST_F(MicroList, NoKeepsTheSelection) {
   m_dir.Write("Mic.txt", kPoints);
   m_prefs.SetString("Mic", "MicroSelected");
   m_prompt.QueueAnswer(Answer::No);
   m_micro.PrepareCalibration(20.0, 20000.0);
   EXPECT_FALSE(m_micro.CalibrationApplied());
-  EXPECT_EQ(m_micro.SelectedMicrophone(), -1);
+  EXPECT_EQ(m_micro.SelectedMicrophone(), 0);
   EXPECT_EQ(m_micro.SelectedNameIfApplied(), "");
-  EXPECT_EQ(Stored("MicroSelected"), "");
-  EXPECT_EQ(m_indicator, std::vector<bool>{false});
+  EXPECT_FALSE(m_graph->CorrectionActive());
+  EXPECT_EQ(Stored("MicroSelected"), "Mic");
+  EXPECT_TRUE(m_indicator.empty()) << "the indicator was off and stays off";
 }
 
 TEST_F(MicroList, FailuresSwitchTheIndicatorOffSilently) {
@@ -162,6 +164,9 @@ TEST_F(MicroList, FailuresSwitchTheIndicatorOffSilently) {
 // The curve subtracts the correction only while it is applied with a microphone
 // selected, whichever of the two changes last.
 TEST_F(MicroList, CurveCorrectionFollowsAppliedAndSelection) {
+  for (const char* name : {"A.txt", "B.txt", "C.txt"})
+    m_dir.Write(name, kPoints);
+  ASSERT_EQ(m_micro.ScanCalibrationFiles(), 3);
   struct Case {
     bool applied;
     int32_t selected;
@@ -182,7 +187,64 @@ TEST_F(MicroList, CurveCorrectionFollowsAppliedAndSelection) {
   EXPECT_FALSE(later.CorrectionActive());
   m_micro.SetCalibrationApplied(true);
   m_micro.SetSelected(1);
+  EXPECT_TRUE(later.CorrectionActive());
+  m_micro.SetSelected(7);
+  EXPECT_FALSE(later.CorrectionActive()) << "an index past the list is no microphone";
+  m_micro.SetSelected(1);
   ResponseCurve another;
   m_micro.Attach(&m_prefs, &another, &m_prompt);
   EXPECT_TRUE(another.CorrectionActive());
+}
+
+// The indicator hears of every change of the microphone shown as applied, and
+// only of those: it can never read "applied" while nothing is.
+TEST_F(MicroList, IndicatorFollowsTheMicrophoneApplied) {
+  m_dir.Write("A.txt", kPoints);
+  m_dir.Write("B.txt", kPoints);
+  ASSERT_EQ(m_micro.ScanCalibrationFiles(), 2);
+  struct Step {
+    bool applied;
+    int32_t selected;
+    std::vector<bool> heard;  // what the indicator was told by this step
+  } const steps[] = {
+      {true, -1, {}},      // applied with nothing selected: nothing applied
+      {true, 0, {true}},   // a microphone: on
+      {true, 1, {true}},   // another microphone: told again
+      {true, 1, {}},       // no change
+      {true, 9, {false}},  // past the list: off
+      {false, 0, {}},      // selected, not applied
+      {true, 0, {true}},  {false, 0, {false}},
+  };
+  for (const Step& step : steps) {
+    m_indicator.clear();
+    m_micro.SetCalibrationApplied(step.applied);
+    m_micro.SetSelected(step.selected);
+    EXPECT_EQ(m_indicator, step.heard) << step.applied << " " << step.selected;
+    EXPECT_EQ(m_graph->CorrectionActive(), !m_micro.SelectedNameIfApplied().empty());
+  }
+}
+
+// The user's folder is listed first, then the example folders; a folder given
+// twice is listed once, and a missing microphone names every folder searched.
+TEST_F(MicroList, ExampleFoldersAreListedAfterTheUsersFolder) {
+  TempDir examples;
+  TempDir installed;
+  examples.Write("Example.txt", kPoints);
+  installed.Write("Own.txt", kPoints);
+  m_dir.Write("Own.txt", kPoints);
+  m_micro.SetExampleFolders({examples.Path(), m_dir.Path(), (examples / "missing"), installed.Path()});
+  EXPECT_EQ(m_micro.ScanCalibrationFiles(), 3);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Own", "Example", "Own"}));
+  EXPECT_EQ(m_micro.Path(0), m_dir / "Own.txt");
+  EXPECT_EQ(m_micro.FindMicrophone("own"), 0) << "the user's own file wins";
+  EXPECT_EQ(m_micro.FindMicrophone("EXAMPLE"), 1);
+  EXPECT_EQ(m_micro.SearchedFolders(),
+            m_dir.Path() + " or " + examples.Path() + " or " + (examples / "missing") + " or " + installed.Path());
+
+  // A stored example microphone is found and applied at a measurement's start.
+  m_prefs.SetString("Example", "MicroSelected");
+  m_prompt.QueueAnswer(Answer::Yes);
+  m_micro.PrepareCalibration(20.0, 20000.0);
+  EXPECT_EQ(m_micro.SelectedNameIfApplied(), "Example");
+  EXPECT_EQ(m_micro.Path(m_micro.SelectedMicrophone()), examples / "Example.txt");
 }

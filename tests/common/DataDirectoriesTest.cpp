@@ -1,5 +1,6 @@
 #include "common/CDataDirectories.h"
 #include "common/CUtil.h"
+#include "common/CalibrationFolders.h"
 #include "tests/common/PrefsFixture.h"
 
 #include <sys/stat.h>
@@ -46,6 +47,37 @@ TEST_F(DataDirectories, FindsTheInstalledExamples) {
   m_root.Write("share/phonometrica/CalibFiles/Flat example.txt", "20 0\n");
   CDataDirectories dirs(m_prefs, Exe().c_str());
   EXPECT_EQ(dirs.Resolve(CDataDirectories::kCalibFiles), m_root / "share/phonometrica/CalibFiles");
+}
+
+// Both programs list the same calibration folders: the user's own (stored,
+// where the files are saved) and every example folder, even while the user's
+// own folder is empty and start-up's single folder would be the examples.
+TEST_F(DataDirectories, CalibrationFoldersKeepTheUsersFolderAndTheExamples) {
+  struct Case {
+    const char* stored;  // the CalibFiles preference, "" for the first run
+    std::string user;
+    std::vector<std::string> examples;
+  };
+  m_root.Write("CalibFiles/maker/mic.txt", "20 0\n");
+  m_root.Write("share/phonometrica/CalibFiles/Flat example.txt", "20 0\n");
+  m_root.Write("share/phonometrica/Doc/readme.txt", "");
+  const std::string beside = m_root / "CalibFiles";
+  const std::string installed = m_root / "share/phonometrica/CalibFiles";
+  const Case cases[] = {
+      {"", Exe() + "/CalibFiles", {beside, installed}},
+      {"/srv/mics", "/srv/mics", {beside, installed}},
+      {"../CalibFiles", beside, {installed}},  // the user chose an example folder: listed once
+  };
+  for (const Case& c : cases) {
+    m_prefs.SetString(c.stored, "CalibFiles");
+    const std::string cwd = std::filesystem::current_path();
+    std::filesystem::current_path(Exe());
+    const CalibrationFolders folders = CalibrationFolders::Find(m_prefs, Exe().c_str());
+    std::filesystem::current_path(cwd);
+    EXPECT_EQ(folders.m_user, c.user) << c.stored;
+    EXPECT_EQ(folders.m_examples, c.examples) << c.stored;
+    EXPECT_EQ(Stored("CalibFiles").toStdString(), *c.stored == '\0' ? Exe() + "/CalibFiles" : c.stored);
+  }
 }
 
 TEST_F(DataDirectories, StoredRecordingPathFallsBackOrIsMadeAbsolute) {

@@ -157,6 +157,18 @@ TEST_F(GraphPaint, LevelsAreDrawnAtTheirHeights) {
   }
 }
 
+// The two first points hold no level (the sweep has only begun): the curve
+// starts at the first point that does, with no spike down to them.
+TEST_F(GraphPaint, CurveStartsAtTheFirstPointWithALevel) {
+  m_graph.ResetCurve();
+  for (int i = 0; i < ResponseCurve::kMaxPoints; ++i)
+    m_graph.AddPoint(i < 2 ? -55.0 : -10.0);
+  const QImage& image = Draw();
+  const QRect start = InkBox(image, QRect(kLeft - 1, Row(HeightOf(-10.0)) + 1, 6, 300), kCurve);
+  EXPECT_TRUE(start.isEmpty()) << "a spike below the curve at x " << start.x() << " down to row " << start.bottom();
+  EXPECT_EQ(At(image, kLeft + 3, HeightOf(-10.0)), kCurve);
+}
+
 TEST_F(GraphPaint, CurveAtTheBottomHasNoDataAndDrawsNothing) {
   FillCurve(m_graph, -90.0 - 1e-9);
   EXPECT_EQ(CountColour(Draw(), kCurve), 0);

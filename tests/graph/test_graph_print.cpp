@@ -82,23 +82,29 @@ class GraphPrint : public ::testing::Test {
   RecordingPrompt m_prompt;
 };
 
+// The picture fills the page's width, and its height down to the footer and a
+// bottom margin like the top one (it once took only the top 65 %).
 TEST(PrintLayout, PageScaleAndPositions) {
   // Landscape page of 6600 x 5100 dots, print picture of 1065 x (455 + 40).
   const CPrintLayout landscape = CPrintLayout::FromPage(6600, 5100, 1065, 495);
   EXPECT_NEAR(landscape.m_scale, 5.98648, 1e-5);
+  EXPECT_NEAR(landscape.m_scaleY, (5100.0 - 480) / (495 * 1.15), 1e-9);
   EXPECT_EQ(landscape.m_printedWidth, 6375);
-  EXPECT_EQ(landscape.m_printedHeight, 2963);
+  EXPECT_EQ(landscape.m_printedHeight, 4017);
   EXPECT_EQ(CPrintLayout::kPictureLeft + landscape.m_printedWidth, 6495);
-  EXPECT_EQ(CPrintLayout::kPictureTop + landscape.m_printedHeight, 3203);
-  EXPECT_EQ(landscape.m_footerTop, 3407);
+  EXPECT_EQ(landscape.m_footerTop, 4619);
+  EXPECT_LE(landscape.m_footerTop + CPrintLayout::kPictureTop, 5100) << "the footer stays on the page";
   // The same page from its metrics: 279.4 x 215.9 mm at 600 dpi.
   const CPrintLayout metrics = CPrintLayout::FromMetrics(279.4, 215.9, 600, 600, 1065, 495);
   EXPECT_EQ(metrics.m_printedWidth, 6375);
-  EXPECT_EQ(metrics.m_printedHeight, 2963);
-  // A portrait page fills less of its width.
+  EXPECT_EQ(metrics.m_printedHeight, 4017);
+  // A portrait page fills less of its width, and is stretched down at most 1.5 times more.
   const CPrintLayout portrait = CPrintLayout::FromPage(5100, 6600, 1065, 495);
   EXPECT_DOUBLE_EQ(portrait.m_scale, 5100.0 / 1065 * 0.95);
-  EXPECT_EQ(portrait.m_printedHeight, 2251);
+  EXPECT_DOUBLE_EQ(portrait.m_scaleY, portrait.m_scale * 1.5);
+  // A page wider than the picture is tall is never squashed.
+  const CPrintLayout strip = CPrintLayout::FromPage(6600, 1500, 1065, 495);
+  EXPECT_DOUBLE_EQ(strip.m_scaleY, strip.m_scale);
 }
 
 TEST_F(GraphPrint, PrintPictureIsTheGraphUnderATitleBand) {
@@ -175,12 +181,13 @@ TEST_F(GraphPrint, PdfGraphIsDrawnAtPrinterResolution) {
   const CPrintLayout layout = CPrintLayout::FromMetrics(
       std::round(widthPt * 25.4 / 72), std::round(heightPt * 25.4 / 72), kDpi, kDpi, kWidth, kHeight + 40);
   // The band of frequency labels under the axis, in page pixels at 300 dpi.
-  auto pagePx = [&](double picture, int offset) {
-    return static_cast<int>((offset + picture * layout.m_scale) * 300 / kDpi);
+  auto pagePx = [&](double picture, int offset, double scale) {
+    return static_cast<int>((offset + picture * scale) * 300 / kDpi);
   };
-  const QRect band(
-      QPoint(pagePx(40, CPrintLayout::kPictureLeft), pagePx(40 + kHeight - 19, CPrintLayout::kPictureTop)),
-      QPoint(pagePx(1040, CPrintLayout::kPictureLeft), pagePx(40 + kHeight - 3, CPrintLayout::kPictureTop)));
+  const QRect band(QPoint(pagePx(40, CPrintLayout::kPictureLeft, layout.m_scale),
+                          pagePx(40 + kHeight - 19, CPrintLayout::kPictureTop, layout.m_scaleY)),
+                   QPoint(pagePx(1040, CPrintLayout::kPictureLeft, layout.m_scale),
+                          pagePx(40 + kHeight - 3, CPrintLayout::kPictureTop, layout.m_scaleY)));
   int ink = 0, blurred = 0;
   for (int y = band.top(); y <= band.bottom(); ++y)
     for (int x = band.left(); x <= band.right(); ++x) {

@@ -1,6 +1,7 @@
 #include "tracer/ui/CurvitraceApp.h"
 
 #include "common/CDataDirectories.h"
+#include "common/CalibrationFolders.h"
 #include "tracer/ui/TracerWindow.h"
 #include "tracer/ui/UnsavedCurveQuestion.h"
 
@@ -65,7 +66,8 @@ bool CurvitraceApp::InitInstance() {
 void CurvitraceApp::SetUpDirectories() {
   CDataDirectories directories(m_prefs, m_state.m_exeDir.c_str());
   m_state.m_installDataDir = directories.InstallDataDir();
-  m_state.m_calibDir = directories.Resolve(CDataDirectories::kCalibFiles);
+  m_state.m_calibDir =
+      CalibrationFolders::Find(m_prefs, m_state.m_exeDir.c_str()).m_user;  // saved there, listed by Phonometrica
   m_state.m_graphicsDir = directories.Resolve(CDataDirectories::kGraphics);
   m_state.m_helpPath = CDataDirectories::FindHelpFile(m_state.m_exeDir.c_str(), "Curvitrace.html");
 }
