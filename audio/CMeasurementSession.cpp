@@ -199,13 +199,45 @@ CDeviceResult CMeasurementSession::OpenOutput() {
   return CDeviceResult::Success();
 }
 
+CDeviceResult CMeasurementSession::ClaimDevices() {
+  m_deviceLock.Release();
+  struct CClaim {
+    DeviceLock::EKind m_kind;
+    const char* m_device;
+    EDeviceStep m_step;
+    int32_t m_busyCode;
+  };
+  const CClaim claims[] = {
+      {DeviceLock::EKind::Output, OutputName(), EDeviceStep::OpenOutput, kWaveAllocated},
+      {DeviceLock::EKind::Input, InputName(), EDeviceStep::OpenInput, kAudioDeviceInUse},
+  };
+  for (const CClaim& claim : claims) {
+    std::string refusal;
+    const DeviceLock::EClaim taken = m_deviceLock.Take(claim.m_kind, claim.m_device, refusal);
+    if (taken != DeviceLock::EClaim::Taken) {
+      m_deviceLock.Release();
+      // A lock that cannot be used is no device's answer: no code.
+      CDeviceResult result =
+          CDeviceResult::Failure(claim.m_step, taken == DeviceLock::EClaim::Busy ? claim.m_busyCode : -1);
+      result.Naming(claim.m_device).Explained(refusal.c_str());
+      return result;
+    }
+  }
+  return CDeviceResult::Success();
+}
+
 CDeviceResult CMeasurementSession::StartMeasurement(double fMin, double fMax) {
   if (m_engine.Signal().Build(fMin, fMax) == 0) {
     return CDeviceResult::Failure(EDeviceStep::BuildSignal);
   }
+  const CDeviceResult claimed = ClaimDevices();
+  if (!claimed.Ok()) {
+    return claimed;
+  }
   m_engine.Core().EndMode(EMeasureMode::Replaying);
   const CDeviceResult opened = OpenOutput();
   if (!opened.Ok()) {
+    m_deviceLock.Release();
     return opened;
   }
   m_engine.Core().SetMode(EMeasureMode::Measuring);
@@ -227,6 +259,7 @@ void CMeasurementSession::StopMeasurement() {
   Settle(kStopSettleMs);
   CloseInput();
   m_engine.Core().MoveRecordingToStart();
+  m_deviceLock.Release();
 }
 
 void CMeasurementSession::FreezeRecording() { m_engine.Core().FreezeRecording(); }

@@ -15,7 +15,9 @@ CMeasureSession::CMeasureSession(const CSettings& settings)
     : m_settings(settings),
       m_engine(std::make_unique<MeasurementEngine>(CAudioBackend::Create(settings.m_fast, &m_simulated))),
       m_graph(std::make_unique<ResponseCurve>()),
-      m_session(std::make_unique<CMeasurementSession>(*m_engine, *m_graph, static_cast<IMeasurementListener*>(this))) {}
+      m_session(std::make_unique<CMeasurementSession>(*m_engine, *m_graph, static_cast<IMeasurementListener*>(this))) {
+  m_session->SetProgramName("phonometrica-cli");
+}
 
 CMeasureSession::~CMeasureSession() {
   // The engine's threads end before the graph they feed goes away.
