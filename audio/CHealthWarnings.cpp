@@ -25,6 +25,14 @@ std::string Hertz(double f) {
 
 }  // namespace
 
+// "3.2 s (≈ 850 Hz)": where point `point` is in the sweep.
+std::string CHealthWarnings::When(int32_t point, double fMin, double fMax) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.1f s (\u2248 %s)", point * kPointSeconds,
+                Hertz(PointFrequency(fMin, fMax, point)).c_str());
+  return text;
+}
+
 double CHealthWarnings::PointFrequency(double fMin, double fMax, int32_t point) {
   const int32_t steps = ResponseCurve::kMaxPoints - 1;
   const int32_t k = point < 0 ? 0 : (point > steps ? steps : point);
@@ -36,15 +44,32 @@ std::string CHealthWarnings::Dropout(const CMeasurementHealth& health, double fM
   if (count == 0) {
     return {};
   }
-  const int32_t point = health.FirstDropoutPoint();
-  char text[160];
-  std::snprintf(text, sizeof text, "Audio dropout at %.1f s (\u2248 %s)", point * kPointSeconds,
-                Hertz(PointFrequency(fMin, fMax, point)).c_str());
-  std::string warning = text;
+  if (health.CutPoint() != CMeasurementHealth::kNoPoint) {
+    return Cut(health, fMin, fMax, "");
+  }
+  std::string warning = "Audio dropout at " + When(health.FirstDropoutPoint(), fMin, fMax);
   if (count > 1) {
     warning += " and " + std::to_string(count - 1) + " more";
   }
   return warning + ": repeat the measurement";
+}
+
+std::string CHealthWarnings::Cut(const CMeasurementHealth& health, double fMin, double fMax,
+                                 const std::string& goneOutput) {
+  const int32_t point = health.CutPoint();
+  if (point == CMeasurementHealth::kNoPoint) {
+    return {};
+  }
+  std::string cut = goneOutput.empty()
+                        ? "The sound stopped at " + When(point, fMin, fMax) + " and did not come back"
+                        : "The output device \"" + goneOutput + "\" went away at " + When(point, fMin, fMax);
+  cut += ": the measurement was cut there";
+  // The cut's silence counts as one dropout; any other came before it.
+  const int32_t before = health.Dropouts() - 1;
+  if (before > 0) {
+    cut += ", after " + std::to_string(before) + (before == 1 ? " audio dropout" : " audio dropouts");
+  }
+  return cut;
 }
 
 std::string CHealthWarnings::Clipping(const CMeasurementHealth& health, double fMin, double fMax) {
