@@ -25,10 +25,11 @@ std::string Hertz(double f) {
 
 }  // namespace
 
-// "3.2 s (≈ 850 Hz)": where point `point` is in the sweep.
+double CHealthWarnings::PointSeconds(int32_t point) { return point * kPointSeconds; }
+
 std::string CHealthWarnings::When(int32_t point, double fMin, double fMax) {
   char text[64];
-  std::snprintf(text, sizeof text, "%.1f s (\u2248 %s)", point * kPointSeconds,
+  std::snprintf(text, sizeof text, "%.1f s (\u2248 %s)", PointSeconds(point),
                 Hertz(PointFrequency(fMin, fMax, point)).c_str());
   return text;
 }

@@ -21,6 +21,8 @@ class CHealthWarnings {
   static std::string Clipping(const CMeasurementHealth& health, double fMin, double fMax);
   // Frequency of point `point` of a sweep from fMin to fMax.
   static double PointFrequency(double fMin, double fMax, int32_t point);
+  // Seconds into the sweep of point `point`.
+  static double PointSeconds(int32_t point);
   // "3.2 s (≈ 850 Hz)": where point `point` lies in the sweep.
   static std::string When(int32_t point, double fMin, double fMax);
 };

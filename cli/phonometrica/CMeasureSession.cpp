@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "audio/CAudioBackend.h"
+#include "audio/CHealthWarnings.h"
 #include "cli/phonometrica/CDeviceChoice.h"
 
 namespace {
@@ -127,4 +128,30 @@ bool CMeasureSession::Run() {
   }
   m_session->StopMeasurement();
   return ok;
+}
+
+std::string CMeasureSession::GoneOutput() {
+  const std::string chosen = m_session->OutputName();
+  const int32_t outputs = m_session->ListOutputs(DeviceCatalogue::kMaxDevices);
+  for (int32_t i = 0; i < outputs; ++i) {
+    if (chosen == m_session->OutputNameAt(i)) {
+      return {};
+    }
+  }
+  return chosen;
+}
+
+bool CMeasureSession::FindCut(CPointsCsv::CCut& cut) {
+  if (!m_error.empty()) {
+    cut.m_point = PointCount();
+    cut.m_reason = m_error;
+    return true;
+  }
+  const CMeasurementHealth& health = m_session->Health();
+  if (health.CutPoint() == CMeasurementHealth::kNoPoint) {
+    return false;
+  }
+  cut.m_point = health.CutPoint();
+  cut.m_reason = CHealthWarnings::Cut(health, m_settings.m_fMin, m_settings.m_fMax, GoneOutput());
+  return true;
 }
