@@ -61,14 +61,18 @@ std::string CHealthWarnings::Cut(const CMeasurementHealth& health, double fMin, 
   if (point == CMeasurementHealth::kNoPoint) {
     return {};
   }
+  // The cut's silence counts as one dropout; any other came before it.
+  return CutAt(point, health.Dropouts() - 1, fMin, fMax, goneOutput);
+}
+
+std::string CHealthWarnings::CutAt(int32_t point, int32_t earlierDropouts, double fMin, double fMax,
+                                   const std::string& goneOutput) {
   std::string cut = goneOutput.empty()
                         ? "The sound stopped at " + When(point, fMin, fMax) + " and did not come back"
                         : "The output device \"" + goneOutput + "\" went away at " + When(point, fMin, fMax);
   cut += ": the measurement was cut there";
-  // The cut's silence counts as one dropout; any other came before it.
-  const int32_t before = health.Dropouts() - 1;
-  if (before > 0) {
-    cut += ", after " + std::to_string(before) + (before == 1 ? " audio dropout" : " audio dropouts");
+  if (earlierDropouts > 0) {
+    cut += ", after " + std::to_string(earlierDropouts) + (earlierDropouts == 1 ? " audio dropout" : " audio dropouts");
   }
   return cut;
 }

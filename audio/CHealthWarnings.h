@@ -18,6 +18,10 @@ class CHealthWarnings {
   // back: the measurement was cut there". `goneOutput`: the output device
   // found gone since, named as the cause ("" when it is still there or unknown).
   static std::string Cut(const CMeasurementHealth& health, double fMin, double fMax, const std::string& goneOutput);
+  // The same for a cut at point `point` (the playback stopped there, heard or
+  // not), after `earlierDropouts` dropouts.
+  static std::string CutAt(int32_t point, int32_t earlierDropouts, double fMin, double fMax,
+                           const std::string& goneOutput);
   static std::string Clipping(const CMeasurementHealth& health, double fMin, double fMax);
   // Frequency of point `point` of a sweep from fMin to fMax.
   static double PointFrequency(double fMin, double fMax, int32_t point);

@@ -96,6 +96,12 @@ bool CMeasureSession::WaitForEnd() {
       m_error = m_session->InputFailure(lost).Text();
       return false;
     }
+    // The player ends the measurement when its output goes away: no more
+    // points will come.
+    if (!m_session->Measuring() && m_complete.load() == 0) {
+      m_playbackStopped = true;
+      return false;
+    }
     if (!chordSeen && m_session->SignalDetected()) {
       chordSeen = true;
       deadline = std::chrono::steady_clock::now() + timeout;
@@ -148,10 +154,13 @@ bool CMeasureSession::FindCut(CPointsCsv::CCut& cut) {
     return true;
   }
   const CMeasurementHealth& health = m_session->Health();
-  if (health.CutPoint() == CMeasurementHealth::kNoPoint) {
+  const int32_t heard = health.CutPoint();
+  if (heard == CMeasurementHealth::kNoPoint && !m_playbackStopped) {
     return false;
   }
-  cut.m_point = health.CutPoint();
-  cut.m_reason = CHealthWarnings::Cut(health, m_settings.m_fMin, m_settings.m_fMax, GoneOutput());
+  // Where the sound stopped, else where the points did.
+  cut.m_point = heard != CMeasurementHealth::kNoPoint ? heard : PointCount();
+  const int32_t earlier = health.Dropouts() - (heard != CMeasurementHealth::kNoPoint ? 1 : 0);
+  cut.m_reason = CHealthWarnings::CutAt(cut.m_point, earlier, m_settings.m_fMin, m_settings.m_fMax, GoneOutput());
   return true;
 }

@@ -61,5 +61,6 @@ class CMeasureSession : private IMeasurementListener {
   std::condition_variable m_ended;
   std::atomic<int32_t> m_complete{0};
   std::atomic<int32_t> m_lostCode{0};
+  bool m_playbackStopped = false;  // the measurement ended before its last point: the output stopped
   std::string m_error;
 };
