@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "audio/CHealthWarnings.h"
 #include "audio/CRealtime.h"
 #include "audio/MeasurementEngine.h"
 #include "curve/ResponseCurve.h"
@@ -131,11 +132,16 @@ CDeviceResult CMeasurementSession::OutputStepFailure(EDeviceStep step, int32_t c
   return result;
 }
 
+// Where the measurement was cut: on the points' clock once the sweep's start
+// was found, as dropouts and the partial outputs tell it; before, the time
+// since the input opened.
 CDeviceResult CMeasurementSession::InputFailure(int32_t code) const {
   const CaptureStream& capture = m_engine.Capture();
   const int32_t rate = capture.Rate() > 0 ? capture.Rate() : MeasurementSignal::kRate;
+  const int32_t point = m_engine.Core().NextPoint();
   CDeviceResult result = InputStepFailure(EDeviceStep::Capture, code);
-  result.CutAt(static_cast<double>(capture.FramesCaptured()) / rate);
+  result.CutAt(point != MeasurementCore::kNoPoint ? CHealthWarnings::PointSeconds(point < 0 ? 0 : point)
+                                                  : static_cast<double>(capture.FramesCaptured()) / rate);
   return result;
 }
 
