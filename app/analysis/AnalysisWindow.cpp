@@ -212,6 +212,17 @@ int AnalysisWindow::AddSamples(const QString& name, std::vector<int16_t> samples
   return id;
 }
 
+int AnalysisWindow::AddCut(const QString& name, const QString& reason) {
+  const int id = m_list->Add(name);
+  AnalysisMeasurement* m = m_list->Find(id);
+  m->m_state = AnalysisMeasurement::EState::Failed;
+  m->m_error = reason;
+  m_list->ShowState(id);
+  ShowStatus(name + ": " + reason, id);
+  RefreshViews();
+  return id;
+}
+
 bool AnalysisWindow::SetCalibration(const QString& path, const QString& name) {
   // A new curve object: jobs under way keep the one they were given.
   // Read by the calibration files' one rule, as the main window read it.
