@@ -77,9 +77,13 @@ DeviceLock::DeviceLock(std::string program) : m_program(std::move(program)) {}
 DeviceLock::~DeviceLock() { Release(); }
 
 std::string DeviceLock::Folder(std::string& error) {
+  // A runtime folder that is gone (a login's, left in the environment) is none.
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  const std::string path = runtime != nullptr && runtime[0] == '/' ? std::string(runtime) + "/phonometrica"
-                                                                   : "/tmp/phonometrica-" + std::to_string(::getuid());
+  struct stat status {};
+  const bool inRuntime =
+      runtime != nullptr && runtime[0] == '/' && ::stat(runtime, &status) == 0 && S_ISDIR(status.st_mode);
+  const std::string path =
+      inRuntime ? std::string(runtime) + "/phonometrica" : "/tmp/phonometrica-" + std::to_string(::getuid());
   return UsableFolder(path, error) ? path : std::string();
 }
 

@@ -7,13 +7,24 @@
 #include <sys/resource.h>
 #include <unistd.h>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <csignal>
 #include <iterator>
 
 namespace {
 
 TEST_F(MainWindowTest, AStartOnDevicesAnotherMeasurementHoldsIsRefusedAtOnceNamingIt) {
+  // The locks in a folder of this test's own, the environment as it was afterwards.
+  const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+  const bool hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
   qputenv("XDG_RUNTIME_DIR", m_config.path().toUtf8());
+  const auto restore = qScopeGuard([&] {
+    if (hadRuntime) {
+      qputenv("XDG_RUNTIME_DIR", runtime);
+    } else {
+      qunsetenv("XDG_RUNTIME_DIR");
+    }
+  });
   Start();
   ASSERT_TRUE(Measure()) << Messages();  // the devices are chosen as the window chooses them
   const std::string output = Audio().OutputName();

@@ -143,6 +143,12 @@ TEST_F(DeviceLockTest, ALockFileThatIsNoPlainFileIsNeverUsed) {
   }
 }
 
+TEST_F(DeviceLockTest, ARuntimeFolderThatIsGoneGivesWayToTheUsersFolderUnderTmp) {
+  ::setenv("XDG_RUNTIME_DIR", (m_runtime + "/gone").c_str(), 1);
+  std::string error;
+  EXPECT_EQ(DeviceLock::Folder(error), "/tmp/phonometrica-" + std::to_string(::getuid())) << error;
+}
+
 TEST_F(DeviceLockTest, AFolderOthersMayWriteIsRefused) {
   const std::string runtime = m_runtime + "/shared";
   ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0);
