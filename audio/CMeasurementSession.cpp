@@ -217,9 +217,10 @@ CDeviceResult CMeasurementSession::ClaimDevices() {
       {DeviceLock::EKind::Output, OutputName(), EDeviceStep::OpenOutput, kWaveAllocated},
       {DeviceLock::EKind::Input, InputName(), EDeviceStep::OpenInput, kAudioDeviceInUse},
   };
+  const std::string scope = m_engine.DeviceScope();
   for (const CClaim& claim : claims) {
     std::string refusal;
-    const DeviceLock::EClaim taken = m_deviceLock.Take(claim.m_kind, claim.m_device, refusal);
+    const DeviceLock::EClaim taken = m_deviceLock.Take(claim.m_kind, claim.m_device, refusal, scope);
     if (taken != DeviceLock::EClaim::Taken) {
       m_deviceLock.Release();
       // A lock that cannot be used is no device's answer: no code.

@@ -87,13 +87,16 @@ std::string DeviceLock::Folder(std::string& error) {
   return UsableFolder(path, error) ? path : std::string();
 }
 
-std::string DeviceLock::FileOf(const std::string& folder, EKind kind, const std::string& device) {
+std::string DeviceLock::FileOf(const std::string& folder, EKind kind, const std::string& device,
+                               const std::string& scope) {
   // Readable for whoever looks into the folder; the hash keeps apart names
   // that read the same once cut and tidied.
   std::string name = kind == EKind::Output ? "output-" : "input-";
   uint64_t hash = kFnvOffset;
-  for (const char c : device) {
+  for (const char c : scope + '\n' + device) {
     hash = (hash ^ static_cast<unsigned char>(c)) * kFnvPrime;
+  }
+  for (const char c : device) {
     if (name.size() < kNameChars) {
       const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
       name += plain ? c : '_';
@@ -104,14 +107,15 @@ std::string DeviceLock::FileOf(const std::string& folder, EKind kind, const std:
   return folder + "/" + name + tail;
 }
 
-DeviceLock::EClaim DeviceLock::Take(EKind kind, const std::string& device, std::string& refusal) {
+DeviceLock::EClaim DeviceLock::Take(EKind kind, const std::string& device, std::string& refusal,
+                                    const std::string& scope) {
   std::string error;
   const std::string folder = Folder(error);
   if (folder.empty()) {
     refusal = error;
     return EClaim::Unusable;
   }
-  const std::string path = FileOf(folder, kind, device);
+  const std::string path = FileOf(folder, kind, device, scope);
   // Never through a link, never waiting on a FIFO.
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, kFileMode);
   if (fd < 0) {

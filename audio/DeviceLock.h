@@ -33,7 +33,10 @@ class DeviceLock {
   // Claims one device more; what this lock held stays held. Unless taken,
   // `refusal` says why ("another measurement (PID 1234, Phonometrica) is
   // using Virtual loudspeaker", or why the lock file could not be used).
-  EClaim Take(EKind kind, const std::string& device, std::string& refusal);
+  // `scope`: where the device lives, "" for a sound server's devices that any
+  // process may use; devices of one process alone ("process 1234") are
+  // claimed apart from the same names elsewhere.
+  EClaim Take(EKind kind, const std::string& device, std::string& refusal, const std::string& scope = "");
   // Frees every device this lock holds.
   void Release();
   bool Held() const { return !m_files.empty(); }
@@ -41,7 +44,8 @@ class DeviceLock {
   // The folder of the lock files ("" with `error` set when there is none to use).
   static std::string Folder(std::string& error);
   // The lock file of a device inside `folder`.
-  static std::string FileOf(const std::string& folder, EKind kind, const std::string& device);
+  static std::string FileOf(const std::string& folder, EKind kind, const std::string& device,
+                            const std::string& scope = "");
 
  private:
   std::string m_program;

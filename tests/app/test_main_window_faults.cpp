@@ -31,7 +31,12 @@ TEST_F(MainWindowTest, AStartOnDevicesAnotherMeasurementHoldsIsRefusedAtOnceNami
 
   DeviceLock other("phonometrica-cli");
   std::string refusal;
-  ASSERT_EQ(other.Take(DeviceLock::EKind::Output, output, refusal), DeviceLock::EClaim::Taken) << refusal;
+  // The simulated pair lives in this process: only a claim of this process's can stand in its way.
+  const std::string scope = m_app->m_engine->DeviceScope();
+  ASSERT_EQ(other.Take(DeviceLock::EKind::Output, output, refusal, scope), DeviceLock::EClaim::Taken) << refusal;
+  std::string elsewhere;
+  EXPECT_EQ(DeviceLock().Take(DeviceLock::EKind::Output, output, elsewhere), DeviceLock::EClaim::Taken)
+      << "the same name on a sound server is another device";
   Controls().m_startButton->click();
   EXPECT_FALSE(m_app->m_state.m_activity.Measuring());
   EXPECT_FALSE(Audio().Measuring());

@@ -116,6 +116,9 @@ TEST_F(DeviceLockTest, NamesThatReadTheSameOnceTidiedKeepTheirOwnFiles) {
   }
   EXPECT_NE(DeviceLock::FileOf(folder, DeviceLock::EKind::Output, kSpeaker),
             DeviceLock::FileOf(folder, DeviceLock::EKind::Input, kSpeaker));
+  // A device of one process alone is not the server's device of that name.
+  EXPECT_NE(DeviceLock::FileOf(folder, DeviceLock::EKind::Output, kSpeaker),
+            DeviceLock::FileOf(folder, DeviceLock::EKind::Output, kSpeaker, "process 12"));
 }
 
 TEST_F(DeviceLockTest, ALockFileThatIsNoPlainFileIsNeverUsed) {
