@@ -5,6 +5,7 @@
 #include "app/PhonometricaApp.h"
 #include "app/analysis/AnalysisWindow.h"
 #include "app/analysis/MeasurementList.h"
+#include "audio/CHealthWarnings.h"
 
 void MainWindow::OpenAnalysis(const char* recordingPath, bool measured) {
   AnalysisWindow* window = AnalysisWindow::Show(this, &m_app.m_prefs, recordingPath == nullptr && !measured);
@@ -20,9 +21,14 @@ void MainWindow::OpenAnalysis(const char* recordingPath, bool measured) {
     const CMeasurementSession& audio = m_session;
     const int32_t count = audio.SavedLength();
     if (count <= 0) return;
-    std::vector<int16_t> samples(audio.Recording(), audio.Recording() + count);
     // Numbered by the measurements of this run, whatever else the list holds.
-    window->AddSamples(QString("Measurement %1").arg(++m_measurementCount), std::move(samples), m_range.m_fMin,
-                       m_range.m_fMax);
+    const QString name = QString("Measurement %1").arg(++m_measurementCount);
+    const std::string cut = CHealthWarnings::Cut(audio.Health(), m_range.m_fMin, m_range.m_fMax, "");
+    if (!cut.empty()) {
+      window->AddCut(name, QString::fromStdString(cut));
+      return;
+    }
+    std::vector<int16_t> samples(audio.Recording(), audio.Recording() + count);
+    window->AddSamples(name, std::move(samples), m_range.m_fMin, m_range.m_fMax);
   }
 }

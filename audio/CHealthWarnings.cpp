@@ -25,6 +25,15 @@ std::string Hertz(double f) {
 
 }  // namespace
 
+double CHealthWarnings::PointSeconds(int32_t point) { return point * kPointSeconds; }
+
+std::string CHealthWarnings::When(int32_t point, double fMin, double fMax) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.1f s (\u2248 %s)", PointSeconds(point),
+                Hertz(PointFrequency(fMin, fMax, point)).c_str());
+  return text;
+}
+
 double CHealthWarnings::PointFrequency(double fMin, double fMax, int32_t point) {
   const int32_t steps = ResponseCurve::kMaxPoints - 1;
   const int32_t k = point < 0 ? 0 : (point > steps ? steps : point);
@@ -36,15 +45,36 @@ std::string CHealthWarnings::Dropout(const CMeasurementHealth& health, double fM
   if (count == 0) {
     return {};
   }
-  const int32_t point = health.FirstDropoutPoint();
-  char text[160];
-  std::snprintf(text, sizeof text, "Audio dropout at %.1f s (\u2248 %s)", point * kPointSeconds,
-                Hertz(PointFrequency(fMin, fMax, point)).c_str());
-  std::string warning = text;
+  if (health.CutPoint() != CMeasurementHealth::kNoPoint) {
+    return Cut(health, fMin, fMax, "");
+  }
+  std::string warning = "Audio dropout at " + When(health.FirstDropoutPoint(), fMin, fMax);
   if (count > 1) {
     warning += " and " + std::to_string(count - 1) + " more";
   }
   return warning + ": repeat the measurement";
+}
+
+std::string CHealthWarnings::Cut(const CMeasurementHealth& health, double fMin, double fMax,
+                                 const std::string& goneOutput) {
+  const int32_t point = health.CutPoint();
+  if (point == CMeasurementHealth::kNoPoint) {
+    return {};
+  }
+  // The cut's silence counts as one dropout; any other came before it.
+  return CutAt(point, health.Dropouts() - 1, fMin, fMax, goneOutput);
+}
+
+std::string CHealthWarnings::CutAt(int32_t point, int32_t earlierDropouts, double fMin, double fMax,
+                                   const std::string& goneOutput) {
+  std::string cut = goneOutput.empty()
+                        ? "The sound stopped at " + When(point, fMin, fMax) + " and did not come back"
+                        : "The output device \"" + goneOutput + "\" went away at " + When(point, fMin, fMax);
+  cut += ": the measurement was cut there";
+  if (earlierDropouts > 0) {
+    cut += ", after " + std::to_string(earlierDropouts) + (earlierDropouts == 1 ? " audio dropout" : " audio dropouts");
+  }
+  return cut;
 }
 
 std::string CHealthWarnings::Clipping(const CMeasurementHealth& health, double fMin, double fMax) {

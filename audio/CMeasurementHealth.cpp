@@ -8,6 +8,7 @@ void CMeasurementHealth::Reset() {
   m_firstClipped.store(kNoPoint, std::memory_order_relaxed);
   m_lastClipped.store(kNoPoint, std::memory_order_relaxed);
   m_zeroRun.store(0, std::memory_order_relaxed);
+  m_silenceStart.store(kNoPoint, std::memory_order_relaxed);
   m_soundSeen.store(false, std::memory_order_relaxed);
 }
 
@@ -66,8 +67,16 @@ void CMeasurementHealth::CountFrame(int32_t left, int32_t right, bool clipped, i
     return;
   }
   const int32_t run = m_zeroRun.load(std::memory_order_relaxed) + 1;
-  m_zeroRun.store(run, std::memory_order_relaxed);
+  if (run == 1) {
+    m_silenceStart.store(point, std::memory_order_relaxed);
+  }
+  m_zeroRun.store(run, std::memory_order_release);
   if (run == kZeroRunFrames + 1) {
     AddDropout(point);
   }
+}
+
+int32_t CMeasurementHealth::CutPoint() const {
+  return m_zeroRun.load(std::memory_order_acquire) >= kCutFrames ? m_silenceStart.load(std::memory_order_relaxed)
+                                                                 : kNoPoint;
 }

@@ -21,6 +21,10 @@ class CMeasurementHealth {
   // is a gap: no microphone or loudspeaker chain is ever exactly zero for
   // 0.67 ms, while one missed server cycle is 256 frames or more.
   static constexpr int32_t kZeroRunFrames = 32;
+  // Silence at least this long that lasts to the end of the sweep is no gap
+  // but the end of the sound (an output or a server gone): the measurement
+  // was cut where it began.
+  static constexpr int32_t kCutFrames = 12000;
 
   void Reset();
   // Called before the frames of each packet: the device's running total of its
@@ -40,6 +44,9 @@ class CMeasurementHealth {
   // The points where clipping began and ended; kNoPoint when none clipped.
   int32_t FirstClippedPoint() const { return m_firstClipped.load(std::memory_order_relaxed); }
   int32_t LastClippedPoint() const { return m_lastClipped.load(std::memory_order_relaxed); }
+  // Once the sweep is over: the point where the sound stopped for good (its
+  // silence is also counted as a dropout there); kNoPoint when it never did.
+  int32_t CutPoint() const;
 
  private:
   // Starts afresh at the first point of a new measurement.
@@ -55,6 +62,7 @@ class CMeasurementHealth {
   // Capture-thread state (also cleared by Reset, before the thread counts).
   std::atomic<int32_t> m_lastDropout{kNoPoint};
   std::atomic<int32_t> m_zeroRun{0};
+  std::atomic<int32_t> m_silenceStart{kNoPoint};  // the point of the run's first frame
   std::atomic<bool> m_soundSeen{false};
   std::atomic<uint32_t> m_deviceTotal{0};
   std::atomic<bool> m_active{false};

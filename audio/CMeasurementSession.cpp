@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "audio/CHealthWarnings.h"
 #include "audio/CRealtime.h"
 #include "audio/MeasurementEngine.h"
 #include "curve/ResponseCurve.h"
@@ -131,11 +132,16 @@ CDeviceResult CMeasurementSession::OutputStepFailure(EDeviceStep step, int32_t c
   return result;
 }
 
+// Where the measurement was cut: on the points' clock once the sweep's start
+// was found, as dropouts and the partial outputs tell it; before, the time
+// since the input opened.
 CDeviceResult CMeasurementSession::InputFailure(int32_t code) const {
   const CaptureStream& capture = m_engine.Capture();
   const int32_t rate = capture.Rate() > 0 ? capture.Rate() : MeasurementSignal::kRate;
+  const int32_t point = m_engine.Core().NextPoint();
   CDeviceResult result = InputStepFailure(EDeviceStep::Capture, code);
-  result.CutAt(static_cast<double>(capture.FramesCaptured()) / rate);
+  result.CutAt(point != MeasurementCore::kNoPoint ? CHealthWarnings::PointSeconds(point < 0 ? 0 : point)
+                                                  : static_cast<double>(capture.FramesCaptured()) / rate);
   return result;
 }
 
@@ -199,13 +205,46 @@ CDeviceResult CMeasurementSession::OpenOutput() {
   return CDeviceResult::Success();
 }
 
+CDeviceResult CMeasurementSession::ClaimDevices() {
+  m_deviceLock.Release();
+  struct CClaim {
+    DeviceLock::EKind m_kind;
+    const char* m_device;
+    EDeviceStep m_step;
+    int32_t m_busyCode;
+  };
+  const CClaim claims[] = {
+      {DeviceLock::EKind::Output, OutputName(), EDeviceStep::OpenOutput, kWaveAllocated},
+      {DeviceLock::EKind::Input, InputName(), EDeviceStep::OpenInput, kAudioDeviceInUse},
+  };
+  const std::string scope = m_engine.DeviceScope();
+  for (const CClaim& claim : claims) {
+    std::string refusal;
+    const DeviceLock::EClaim taken = m_deviceLock.Take(claim.m_kind, claim.m_device, refusal, scope);
+    if (taken != DeviceLock::EClaim::Taken) {
+      m_deviceLock.Release();
+      // A lock that cannot be used is no device's answer: no code.
+      CDeviceResult result =
+          CDeviceResult::Failure(claim.m_step, taken == DeviceLock::EClaim::Busy ? claim.m_busyCode : -1);
+      result.Naming(claim.m_device).Explained(refusal.c_str());
+      return result;
+    }
+  }
+  return CDeviceResult::Success();
+}
+
 CDeviceResult CMeasurementSession::StartMeasurement(double fMin, double fMax) {
   if (m_engine.Signal().Build(fMin, fMax) == 0) {
     return CDeviceResult::Failure(EDeviceStep::BuildSignal);
   }
+  const CDeviceResult claimed = ClaimDevices();
+  if (!claimed.Ok()) {
+    return claimed;
+  }
   m_engine.Core().EndMode(EMeasureMode::Replaying);
   const CDeviceResult opened = OpenOutput();
   if (!opened.Ok()) {
+    m_deviceLock.Release();
     return opened;
   }
   m_engine.Core().SetMode(EMeasureMode::Measuring);
@@ -227,6 +266,7 @@ void CMeasurementSession::StopMeasurement() {
   Settle(kStopSettleMs);
   CloseInput();
   m_engine.Core().MoveRecordingToStart();
+  m_deviceLock.Release();
 }
 
 void CMeasurementSession::FreezeRecording() { m_engine.Core().FreezeRecording(); }

@@ -16,6 +16,7 @@
 
 #include "audio/CDeviceResult.h"
 #include "audio/CMeasurementHealth.h"
+#include "audio/DeviceLock.h"
 #include "common/CBulkMemory.h"
 
 class ResponseCurve;
@@ -50,6 +51,8 @@ class CMeasurementSession {
   // Pauses after opening the input, starting the playback and stopping, which
   // let a capture thread and a window catch up; a window-less replay needs none.
   void SetSettlePauses(bool on) { m_settlePauses = on; }
+  // How a second measurement refused the devices names this program.
+  void SetProgramName(const char* name) { m_deviceLock.SetProgram(name); }
 
   // ---- devices -------------------------------------------------------------
   CDeviceResult ListInputs(int32_t& count);
@@ -94,11 +97,14 @@ class CMeasurementSession {
   CDeviceResult OpenInput();
   // Stops the capture thread, closes the input and clears the level meter.
   void CloseInput();
-  // Builds the sweep, opens the output and starts it; the input is open.
+  // Claims the chosen output and input for this measurement (refused while
+  // another measurement of this user holds either), builds the sweep, opens
+  // the output and starts it; the input is open. StopMeasurement frees them.
   CDeviceResult StartMeasurement(double fMin, double fMax);
   // Ends a running sweep; the output closes on its own shortly after.
   void StopSweep();
-  // StopSweep, CloseInput, and the recording moved to the start of its ring.
+  // StopSweep, CloseInput, the recording moved to the start of its ring and
+  // the devices freed for other measurements.
   void StopMeasurement();
   // Keeps what was recorded so far as the recording (the input was lost).
   void FreezeRecording();
@@ -144,6 +150,8 @@ class CMeasurementSession {
   static void ReplayEnded(void* context);
   static void DeviceLost(void* context, int32_t code);
   CDeviceResult OpenOutput();
+  // The devices' locks for a measurement; a failure names the device refused.
+  CDeviceResult ClaimDevices();
   // A failed step naming the chosen input or output, with the server's explanation.
   CDeviceResult InputStepFailure(EDeviceStep step, int32_t code) const;
   CDeviceResult OutputStepFailure(EDeviceStep step, int32_t code) const;
@@ -153,4 +161,5 @@ class CMeasurementSession {
   ResponseCurve& m_graph;
   IMeasurementListener* m_listener;
   bool m_settlePauses = true;
+  DeviceLock m_deviceLock;
 };

@@ -1,5 +1,9 @@
 #include "audio/MeasurementEngine.h"
 
+#include <unistd.h>
+
+#include "audio/sim/CSimLoopback.h"
+
 MeasurementEngine::MeasurementEngine(std::unique_ptr<CAudioDevice> device)
     : m_device(std::move(device)),
       m_core(std::make_unique<MeasurementCore>()),
@@ -11,3 +15,8 @@ MeasurementEngine::MeasurementEngine(std::unique_ptr<CAudioDevice> device)
 // The threads end (the player's and the capture's destructors stop them)
 // before the core, the signal and the device go.
 MeasurementEngine::~MeasurementEngine() = default;
+
+std::string MeasurementEngine::DeviceScope() const {
+  const bool simulated = dynamic_cast<const CSimLoopback*>(m_device.get()) != nullptr;
+  return simulated ? "process " + std::to_string(::getpid()) : std::string();
+}

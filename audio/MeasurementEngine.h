@@ -9,6 +9,7 @@
 // of their calls come from which thread.
 
 #include <memory>
+#include <string>
 
 #include "audio/CAudioDevice.h"
 #include "audio/CaptureStream.h"
@@ -38,6 +39,10 @@ class MeasurementEngine {
   const CaptureStream& Capture() const { return m_capture; }
   DeviceCatalogue& Catalogue() { return m_catalogue; }
   const DeviceCatalogue& Catalogue() const { return m_catalogue; }
+  // Where the devices live, for the lock that keeps two measurements apart:
+  // "" for a sound server's, which every process may use; the simulated
+  // pair exists in this process alone ("process 1234").
+  std::string DeviceScope() const;
 
  private:
   // Declared in the order they are built: the device first, so that it goes last.

@@ -171,6 +171,27 @@ CRecordingFile::ESave CRecordingFile::Save(CWave& wave, const char* path, bool m
     message = "No new capture performed";
     return ESave::NoCapture;
   }
+  return WriteTagged(wave, path, samples, count, fMin, fMax, microphone, "", message);
+}
+
+CRecordingFile::ESave CRecordingFile::SavePartial(CWave& wave, const char* path, const int16_t* samples, int32_t count,
+                                                  double fMin, double fMax, const char* microphone, double cutAtSeconds,
+                                                  std::string& message) {
+  if (count <= 0 || samples == nullptr) {
+    message = "No new capture performed";
+    return ESave::NoCapture;
+  }
+  char partial[48];
+  {
+    const CClassicLocale classic;
+    std::snprintf(partial, sizeof partial, " (partial, cut at %.1f s)", cutAtSeconds);
+  }
+  return WriteTagged(wave, path, samples, count, fMin, fMax, microphone, partial, message);
+}
+
+CRecordingFile::ESave CRecordingFile::WriteTagged(CWave& wave, const char* path, const int16_t* samples, int32_t count,
+                                                  double fMin, double fMax, const char* microphone,
+                                                  const char* nameSuffix, std::string& message) {
   errno = 0;
   if (!wave.CreateWave(path)) {
     message = std::string("Cannot create ") + path + (errno != 0 ? std::string(": ") + std::strerror(errno) : "");
@@ -180,7 +201,7 @@ CRecordingFile::ESave CRecordingFile::Save(CWave& wave, const char* path, bool m
   for (int32_t i = 0; i < count; ++i)
     if (!wave.WriteSample(samples[i])) return ESave::CannotWrite;
   CUtil::CopyText(wave.m_newArtist, kProductName);
-  CUtil::CopyText(wave.m_newAlbum, CUtil::StripExtension(CUtil::FileTitle(path)));
+  CUtil::CopyText(wave.m_newAlbum, (std::string(CUtil::StripExtension(CUtil::FileTitle(path))) + nameSuffix).c_str());
   {
     const CClassicLocale classic;
     std::snprintf(wave.m_newTitle, sizeof wave.m_newTitle, "%.2lf-%.2lf Hz", fMin, fMax);

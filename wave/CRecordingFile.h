@@ -58,6 +58,16 @@ class CRecordingFile {
   static ESave Save(CWave& wave, const char* path, bool measurementEnded, const int16_t* samples, int32_t count,
                     double fMin, double fMax, const char* microphone, std::string& message);
 
+  // Writes what a measurement cut short had recorded, tagged as partial: its
+  // name (the album tag) ends in " (partial, cut at 9.2 s)".
+  static ESave SavePartial(CWave& wave, const char* path, const int16_t* samples, int32_t count, double fMin,
+                           double fMax, const char* microphone, double cutAtSeconds, std::string& message);
+
   // A plain mono 16-bit 48000 Hz file with the 44-byte header and no tags.
   static bool WritePlain(CWave& wave, const char* path, const int16_t* samples, int32_t count);
+
+ private:
+  // The samples with the tags Save writes; nameSuffix follows the name.
+  static ESave WriteTagged(CWave& wave, const char* path, const int16_t* samples, int32_t count, double fMin,
+                           double fMax, const char* microphone, const char* nameSuffix, std::string& message);
 };

@@ -325,6 +325,17 @@ int AnalysisWindow::AddSamples(const QString& name, std::vector<int16_t> samples
   return id;
 }
 
+int AnalysisWindow::AddCut(const QString& name, const QString& reason) {
+  const int id = m_list->Add(name);
+  AnalysisMeasurement* m = m_list->Find(id);
+  m->m_state = AnalysisMeasurement::EState::Failed;
+  m->m_error = reason;
+  m_list->ShowState(id);
+  ShowStatus(name + ": " + reason, id);
+  RefreshViews();
+  return id;
+}
+
 bool AnalysisWindow::SetCalibration(const QString& path, const QString& name) {
   // Only the name travels with a measurement, as it does in a recording's
   // tags: the file is looked for in the calibration folder.

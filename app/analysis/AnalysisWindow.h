@@ -57,6 +57,9 @@ class AnalysisWindow : public QWidget {
   int AddRecording(const QString& path);
   // A measurement just made: the mono 16-bit samples at 48000 Hz and the sweep's range.
   int AddSamples(const QString& name, std::vector<int16_t> samples, double fMin, double fMax);
+  // A measurement cut short (its output or the sound server gone): listed in
+  // red with the reason, never analysed or drawn as a whole one.
+  int AddCut(const QString& name, const QString& reason);
   // The microphone the next measurements (AddSamples) are made with; an
   // empty name: none. A recording loaded from a file uses the one its tags name.
   bool SetCalibration(const QString& path, const QString& name);

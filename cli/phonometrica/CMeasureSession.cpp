@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "audio/CAudioBackend.h"
+#include "audio/CHealthWarnings.h"
 #include "cli/phonometrica/CDeviceChoice.h"
 
 namespace {
@@ -15,7 +16,9 @@ CMeasureSession::CMeasureSession(const CSettings& settings)
     : m_settings(settings),
       m_engine(std::make_unique<MeasurementEngine>(CAudioBackend::Create(settings.m_fast, &m_simulated))),
       m_graph(std::make_unique<ResponseCurve>()),
-      m_session(std::make_unique<CMeasurementSession>(*m_engine, *m_graph, static_cast<IMeasurementListener*>(this))) {}
+      m_session(std::make_unique<CMeasurementSession>(*m_engine, *m_graph, static_cast<IMeasurementListener*>(this))) {
+  m_session->SetProgramName("phonometrica-cli");
+}
 
 CMeasureSession::~CMeasureSession() {
   // The engine's threads end before the graph they feed goes away.
@@ -93,6 +96,12 @@ bool CMeasureSession::WaitForEnd() {
       m_error = m_session->InputFailure(lost).Text();
       return false;
     }
+    // The player ends the measurement when its output goes away: no more
+    // points will come.
+    if (!m_session->Measuring() && m_complete.load() == 0) {
+      m_playbackStopped = true;
+      return false;
+    }
     if (!chordSeen && m_session->SignalDetected()) {
       chordSeen = true;
       deadline = std::chrono::steady_clock::now() + timeout;
@@ -125,4 +134,33 @@ bool CMeasureSession::Run() {
   }
   m_session->StopMeasurement();
   return ok;
+}
+
+std::string CMeasureSession::GoneOutput() {
+  const std::string chosen = m_session->OutputName();
+  const int32_t outputs = m_session->ListOutputs(DeviceCatalogue::kMaxDevices);
+  for (int32_t i = 0; i < outputs; ++i) {
+    if (chosen == m_session->OutputNameAt(i)) {
+      return {};
+    }
+  }
+  return chosen;
+}
+
+bool CMeasureSession::FindCut(CPointsCsv::CCut& cut) {
+  if (!m_error.empty()) {
+    cut.m_point = PointCount();
+    cut.m_reason = m_error;
+    return true;
+  }
+  const CMeasurementHealth& health = m_session->Health();
+  const int32_t heard = health.CutPoint();
+  if (heard == CMeasurementHealth::kNoPoint && !m_playbackStopped) {
+    return false;
+  }
+  // Where the sound stopped, else where the points did.
+  cut.m_point = heard != CMeasurementHealth::kNoPoint ? heard : PointCount();
+  const int32_t earlier = health.Dropouts() - (heard != CMeasurementHealth::kNoPoint ? 1 : 0);
+  cut.m_reason = CHealthWarnings::CutAt(cut.m_point, earlier, m_settings.m_fMin, m_settings.m_fMax, GoneOutput());
+  return true;
 }

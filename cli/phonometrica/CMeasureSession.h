@@ -12,6 +12,7 @@
 
 #include "audio/CMeasurementSession.h"
 #include "audio/MeasurementEngine.h"
+#include "cli/phonometrica/CPointsCsv.h"
 #include "curve/ResponseCurve.h"
 
 class CMeasureSession : private IMeasurementListener {
@@ -37,6 +38,10 @@ class CMeasureSession : private IMeasurementListener {
   const ResponseCurve& Graph() const { return *m_graph; }
   // The points measured (0..1001).
   int32_t PointCount() const { return m_graph->PointCount(); }
+  // Once Run has returned: false when the measurement ran whole; else where it
+  // was cut short (a failure after some points, or the sound gone for good
+  // before the sweep's end) and why.
+  bool FindCut(CPointsCsv::CCut& cut);
 
  private:
   void OnMeasurementComplete() override;
@@ -44,6 +49,8 @@ class CMeasureSession : private IMeasurementListener {
   bool ChooseDevices();
   bool Fail(const CDeviceResult& result);
   bool WaitForEnd();
+  // The chosen output when it is no longer listed (removed since); "" otherwise.
+  std::string GoneOutput();
 
   CSettings m_settings;
   bool m_simulated = false;
@@ -54,5 +61,6 @@ class CMeasureSession : private IMeasurementListener {
   std::condition_variable m_ended;
   std::atomic<int32_t> m_complete{0};
   std::atomic<int32_t> m_lostCode{0};
+  bool m_playbackStopped = false;  // the measurement ended before its last point: the output stopped
   std::string m_error;
 };

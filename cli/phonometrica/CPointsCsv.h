@@ -6,6 +6,10 @@
 // level_db is the corrected level (as the graph draws it) and a fourth column
 //   correction_db
 // holds the amount subtracted at that point.
+// A measurement cut short (its output or the sound server gone) keeps only the
+// points measured before the cut, and its last line says so:
+//   # cut short: The output device "X" went away at 8.0 s (≈ 317 Hz): ...
+// ('#' begins a comment for the usual CSV readers, e.g. numpy.loadtxt).
 
 #include <cstdint>
 #include <cstdio>
@@ -15,9 +19,17 @@ class ResponseCurve;
 
 class CPointsCsv {
  public:
-  // Writes the curve's points as shown to an open stream; false on a write error.
-  static bool Write(FILE* stream, double fMin, double fMax, const ResponseCurve& curve);
+  // Where a measurement was cut and why.
+  struct CCut {
+    int32_t m_point = 0;  // the first point left out
+    std::string m_reason;
+  };
+
+  // Writes the curve's points as shown to an open stream (those before the
+  // cut, and the note, when one is given); false on a write error.
+  static bool Write(FILE* stream, double fMin, double fMax, const ResponseCurve& curve, const CCut* cut = nullptr);
   // Replaces `path` only when the whole file was written; "-" is standard
   // output. False with `error` ("cannot write PATH: reason") on failure.
-  static bool WriteFile(const char* path, double fMin, double fMax, const ResponseCurve& curve, std::string& error);
+  static bool WriteFile(const char* path, double fMin, double fMax, const ResponseCurve& curve, std::string& error,
+                        const CCut* cut = nullptr);
 };

@@ -22,6 +22,16 @@ bool CWaveFiles::SaveMeasurement(const char* path, const CMeasurementSession& au
   return saved;
 }
 
+bool CWaveFiles::SavePartial(const char* path, const CMeasurementSession& audio, double fMin, double fMax,
+                             double cutAtSeconds) {
+  auto wave = std::make_unique<CWave>();
+  std::string message;
+  const bool saved = CRecordingFile::SavePartial(*wave, path, audio.Recording(), audio.SavedLength(), fMin, fMax, "",
+                                                 cutAtSeconds, message) == CRecordingFile::ESave::Saved;
+  if (!saved) std::fprintf(stderr, "%s\n", message.c_str());
+  return saved;
+}
+
 bool CWaveFiles::IsWavName(const char* path) {
   const size_t length = std::strlen(path);
   return length >= 4 && CUtil::CompareNoCase(path + length - 4, ".wav") == 0;

@@ -15,6 +15,9 @@ class CWaveFiles {
   // The recording of a finished measurement with its tags; prints the message on failure.
   static bool SaveMeasurement(const char* path, const CMeasurementSession& audio, const ResponseCurve& graph,
                               double fMin, double fMax);
+  // What a measurement cut short had recorded, tagged as partial; prints the message on failure.
+  static bool SavePartial(const char* path, const CMeasurementSession& audio, double fMin, double fMax,
+                          double cutAtSeconds);
   // True when path names a ".wav" file (any letter case).
   static bool IsWavName(const char* path);
   // False with `error` ("cannot write PATH: reason") when it could not be written.

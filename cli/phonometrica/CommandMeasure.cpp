@@ -125,12 +125,13 @@ class CProgress {
   std::thread m_thread;
 };
 
-// The measured points into curve (corrected when calibrated), the CSV from it and the recording.
+// The measured points into curve (corrected when calibrated), the CSV from it
+// (the points before the cut, and the cut's note, when cut) and the recording.
 bool WriteResults(const CMeasureSession& session, const CMeasureSession::CSettings& settings, ResponseCurve& curve,
-                  const char* csv, const char* raw) {
+                  const char* csv, const char* raw, const CPointsCsv::CCut* cut = nullptr) {
   CCurveOutputs::Take(session.Graph(), curve);
   std::string error;
-  if (csv != nullptr && !CPointsCsv::WriteFile(csv, settings.m_fMin, settings.m_fMax, curve, error)) {
+  if (csv != nullptr && !CPointsCsv::WriteFile(csv, settings.m_fMin, settings.m_fMax, curve, error, cut)) {
     return CCommandLine::Report(kCommand, error, 1) == 0;
   }
   const CMeasurementSession& audio = session.Session();
@@ -138,6 +139,39 @@ bool WriteResults(const CMeasureSession& session, const CMeasureSession::CSettin
     return CCommandLine::Report(kCommand, error, 1) == 0;
   }
   return true;
+}
+
+// A measurement cut short, or not made: why, then what was measured before the
+// cut (the points, the recording, tagged partial) and which outputs were not
+// written, since a partial measurement is never drawn or analysed as a whole
+// one. The exit status: 1.
+int WriteCut(const COptionParser& parser, const CGraphOutput& output, const CMeasureSession& session,
+             const CMeasureSession::CSettings& settings, ResponseCurve& curve, const CPointsCsv::CCut& cut) {
+  std::fprintf(stderr, "phonometrica-cli measure: %s\n", cut.m_reason.c_str());
+  const bool measured = session.PointCount() > 0;
+  std::string skipped;
+  const auto skip = [&skipped](const std::string& path) {
+    if (!path.empty()) skipped += (skipped.empty() ? "" : ", ") + path;
+  };
+  if (measured) {
+    WriteResults(session, settings, curve, parser.Text("--csv"), parser.Text("--raw"), &cut);
+    if (const char* wav = parser.Text("--wav"); wav != nullptr) {
+      CWaveFiles::SavePartial(wav, session.Session(), settings.m_fMin, settings.m_fMax,
+                              CHealthWarnings::PointSeconds(cut.m_point));
+    }
+  } else {
+    for (const char* option : {"--csv", "--raw", "--wav"}) {
+      skip(parser.Text(option, ""));
+    }
+  }
+  skip(output.PicturePath());
+  skip(output.PdfPath());
+  skip(parser.Text("--response", ""));
+  if (!skipped.empty()) {
+    std::fprintf(stderr, "phonometrica-cli measure: not written, as the measurement %s: %s\n",
+                 measured ? "was cut short" : "was not made", skipped.c_str());
+  }
+  return 1;
 }
 
 // Reports dropouts and clipping on stderr; true when there were any.
@@ -196,17 +230,13 @@ int RunMeasureCommand(int argc, char** argv) {
   }
   CCommandLine::Warn(kCommand, output.Warnings());
   CMeasureSession session(settings);
-  bool measured = false;
   {
     const CProgress progress(session, settings);
-    measured = session.Run();
+    session.Run();
   }
-  if (!measured) {
-    std::fprintf(stderr, "phonometrica-cli measure: %s\n", session.Error().c_str());
-    if (session.PointCount() > 0) {  // the part measured before the failure stays savable
-      WriteResults(session, settings, curve, parser.Text("--csv"), parser.Text("--raw"));
-    }
-    return 1;
+  CPointsCsv::CCut cut;
+  if (session.FindCut(cut)) {
+    return WriteCut(parser, output, session, settings, curve, cut);
   }
   if (!WriteResults(session, settings, curve, parser.Text("--csv"), parser.Text("--raw")) ||
       !CCurveOutputs::Write(kCommand, output, curve, settings.m_fMin, settings.m_fMax, "", "Phonometrica", nullptr)) {

@@ -141,6 +141,24 @@ TEST_F(AnalysisWindowTest, DrawsTheNumbersOfTheCliResponse) {
   }
 }
 
+TEST_F(AnalysisWindowTest, ACutMeasurementIsListedInRedWithItsReasonAndNotDrawn) {
+  AnalysisWindow window(nullptr);
+  Load(window, {"a.wav"});
+  const QString reason =
+      "The sound stopped at 8.0 s (\u2248 317 Hz) and did not come back: the measurement was cut there";
+  window.AddCut("Measurement 2", reason);
+  const std::vector<AnalysisMeasurement>& items = window.List().Items();
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[1].m_state, AnalysisMeasurement::EState::Failed);
+  const QTableWidgetItem* name = window.List().item(1, 2);
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(name->text(), "Measurement 2");
+  EXPECT_EQ(name->toolTip(), reason);
+  EXPECT_EQ(name->foreground().color(), QColor(200, 0, 0));
+  // Only the whole measurement is drawn: its level and phase.
+  EXPECT_EQ(window.Plot(AnalysisWindow::EView::Response).Series().size(), 2u);
+}
+
 TEST_F(AnalysisWindowTest, ListOverlaysRenamesHidesAndRemoves) {
   AnalysisWindow window(nullptr);
   QFile bad(QPath("bad.wav"));

@@ -96,4 +96,50 @@ TEST(MeasurementHealth, WarningsNameTimeFrequencyAndClippedRange) {
             "Input clipped from 159 Hz to 2.5 kHz (40 samples): lower the input gain or the output level");
 }
 
+TEST(MeasurementHealth, SoundThatStopsForGoodCutsTheMeasurementWhereItStopped) {
+  constexpr int32_t kCut = CMeasurementHealth::kCutFrames;
+  struct Case {
+    const char* m_what;
+    int32_t m_silence;  // frames of silence from point 400 on
+    bool m_soundAfter;  // the sound comes back before the sweep ends
+    int32_t m_cutPoint;
+    const char* m_warning;
+  };
+  const Case cases[] = {
+      {"a long gap, then sound again", 4 * kCut, true, kNo,
+       "Audio dropout at 8.0 s (\u2248 317 Hz): repeat the measurement"},
+      {"silence to the end, too short to tell", kCut - 1, false, kNo,
+       "Audio dropout at 8.0 s (\u2248 317 Hz): repeat the measurement"},
+      {"silence to the end", kCut, false, 400,
+       "The sound stopped at 8.0 s (\u2248 317 Hz) and did not come back: the measurement was cut there"},
+  };
+  for (const Case& c : cases) {
+    CMeasurementHealth health;
+    Feed(health, 960, kSound, 0);
+    Feed(health, c.m_silence, 0, 400);
+    if (c.m_soundAfter) {
+      Feed(health, 960, kSound, 990);
+    }
+    Feed(health, 100, 0, kPoints);  // after the sweep: changes nothing
+    EXPECT_EQ(health.CutPoint(), c.m_cutPoint) << c.m_what;
+    EXPECT_EQ(CHealthWarnings::Dropout(health, 20, 20000), c.m_warning) << c.m_what;
+  }
+}
+
+TEST(MeasurementHealth, ACutNamesTheOutputFoundGoneAndTheDropoutsBeforeIt) {
+  CMeasurementHealth health;
+  EXPECT_EQ(CHealthWarnings::Cut(health, 20, 20000, "Virtual loudspeaker"), "");
+  Feed(health, 960, kSound, 0);
+  Feed(health, 300, 0, 100);
+  Feed(health, 960, kSound, 101);
+  Feed(health, CMeasurementHealth::kCutFrames, 0, 400);
+  EXPECT_EQ(CHealthWarnings::Cut(health, 20, 20000, "Virtual loudspeaker"),
+            "The output device \"Virtual loudspeaker\" went away at 8.0 s (\u2248 317 Hz): the measurement was cut "
+            "there, after 1 audio dropout");
+  // A new measurement starts whole.
+  health.CountDeviceReports(0, kNo, kPoints);
+  health.CountDeviceReports(0, -30, kPoints);
+  EXPECT_EQ(health.CutPoint(), kNo);
+}
+
 }  // namespace

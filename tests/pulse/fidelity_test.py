@@ -104,6 +104,18 @@ def main():
     levels = points[:, 2]
     x = np.fromfile(raw, dtype="<i2").astype(float)
 
+    true_f, band, deviation, offset = deviation_from_analytic(x, levels)
+    worst = int(np.argmax(np.abs(deviation)))
+    print(f"chain gain {offset:.3f} dB; worst deviation {deviation[worst]:+.4f} dB "
+          f"at {true_f[band][worst]:.1f} Hz over {band.sum()} points from {BAND[0]:g} Hz to {BAND[1]:g} Hz")
+    plot(out, true_f, levels, offset)
+    assert abs(deviation[worst]) <= TOLERANCE_DB
+
+
+def deviation_from_analytic(x, levels):
+    """The points' deviation from the analytic response at the frequencies
+    they really measured, over the band, less the chain's gain: the frequency
+    of each point, the band's mask, the deviations and that gain."""
     chord, sweep, first = line_up(x, levels)
 
     true_f = np.full(1001, np.nan)
@@ -121,12 +133,7 @@ def main():
     assert band.sum() > 850, band.sum()
     diff = levels[band] - analytic_db(true_f[band])
     offset = np.median(diff)
-    deviation = diff - offset
-    worst = int(np.argmax(np.abs(deviation)))
-    print(f"chain gain {offset:.3f} dB; worst deviation {deviation[worst]:+.4f} dB "
-          f"at {true_f[band][worst]:.1f} Hz over {band.sum()} points from {BAND[0]:g} Hz to {BAND[1]:g} Hz")
-    plot(out, true_f, levels, offset)
-    assert abs(deviation[worst]) <= TOLERANCE_DB
+    return true_f, band, diff - offset, offset
 
 
 def plot(out, true_f, levels, offset):

@@ -225,4 +225,29 @@ TEST(RecordingSave, ASavedRecordingLoadsBackWithItsMetadata) {
   EXPECT_TRUE(std::equal(samples.begin(), samples.end(), loaded.samples.samples.get()));
 }
 
+TEST(RecordingSave, APartialRecordingIsTaggedAsSuchAndKeepsItsSamples) {
+  std::vector<int16_t> samples(400000);
+  for (size_t i = 0; i < samples.size(); ++i)
+    samples[i] = int16_t((i * 7919) % 65536 - 32768);
+  const std::string path = (ScratchDir() / "Kitchen.wav").string();
+  CWave writer;
+  std::string message;
+  ASSERT_EQ(CRecordingFile::SavePartial(writer, path.c_str(), samples.data(), static_cast<int32_t>(samples.size()), 20,
+                                        20000, "Mic 7", 8.14, message),
+            CRecordingFile::ESave::Saved)
+      << message;
+  // Too short for a measurement: only a forced load takes it, and it says what it is.
+  CWave reader;
+  EXPECT_EQ(CRecordingFile::Load(path.c_str(), reader).result, E::TooShort);
+  const CRecordingFile::CLoaded loaded = CRecordingFile::Load(path.c_str(), reader, true);
+  ASSERT_EQ(loaded.result, E::Accepted) << loaded.message;
+  EXPECT_EQ(loaded.name, "Kitchen (partial, cut at 8.1 s)");
+  EXPECT_EQ(loaded.microphone, "Mic 7");
+  ASSERT_EQ(loaded.samples.count, static_cast<int32_t>(samples.size()));
+  EXPECT_TRUE(std::equal(samples.begin(), samples.end(), loaded.samples.samples.get()));
+
+  EXPECT_EQ(CRecordingFile::SavePartial(writer, path.c_str(), samples.data(), 0, 20, 20000, "", 0.0, message),
+            CRecordingFile::ESave::NoCapture);
+}
+
 }  // namespace
