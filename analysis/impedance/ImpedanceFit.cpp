@@ -1,0 +1,227 @@
+#include "analysis/impedance/ImpedanceFit.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <complex>
+
+namespace {
+
+constexpr int kParameters = 5;  // ln Re, ln fs, ln Qms, ln Qes, Le in mH
+using Vector = std::array<double, kParameters>;
+constexpr double kMilli = 1e-3;
+constexpr double kLowestPeak = 1.2;    // a resonance lifts Re(Z) at least this far above Re
+constexpr double kPeakShare = 0.2;     // a second peak this large beside the first is a box's
+constexpr int32_t kPeakReach = 16;     // points each side a peak stands above (a third of an octave)
+constexpr double kPeakBandTop = 0.25;  // resonances are looked for below this part of the curve's top
+constexpr int kMaxIterations = 200;
+constexpr double kStep = 1e-6;
+
+DriverParameters ToDriver(const Vector& v) {
+  DriverParameters d;
+  d.m_reOhm = std::exp(v[0]);
+  d.m_fsHz = std::exp(v[1]);
+  d.m_qms = std::exp(v[2]);
+  d.m_qes = std::exp(v[3]);
+  d.m_leHenry = v[4] * kMilli;
+  return d;
+}
+
+// The relative misfit at every point, real and imaginary parts in turn.
+std::vector<double> Misfit(const ComplexCurve& z, const Vector& v) {
+  const DriverParameters d = ToDriver(v);
+  std::vector<double> r;
+  r.reserve(2 * z.m_value.size());
+  for (size_t i = 0; i < z.m_value.size(); ++i) {
+    const std::complex<double> e =
+        (DriverModel::Impedance(d, z.m_frequency[i]) - z.m_value[i]) / std::abs(z.m_value[i]);
+    r.push_back(e.real());
+    r.push_back(e.imag());
+  }
+  return r;
+}
+
+double SumOfSquares(const std::vector<double>& r) {
+  double sum = 0.0;
+  for (const double x : r)
+    sum += x * x;
+  return sum;
+}
+
+// Solves a x = b for the free parameters (Gaussian elimination with pivoting); false when singular.
+bool Solve(std::array<Vector, kParameters> a, Vector b, int first, Vector& x) {
+  for (int c = first; c < kParameters; ++c) {
+    int pivot = c;
+    for (int r = c + 1; r < kParameters; ++r) {
+      if (std::abs(a[r][c]) > std::abs(a[pivot][c])) pivot = r;
+    }
+    if (!(std::abs(a[pivot][c]) > 0.0)) return false;
+    std::swap(a[c], a[pivot]);
+    std::swap(b[c], b[pivot]);
+    for (int r = c + 1; r < kParameters; ++r) {
+      const double k = a[r][c] / a[c][c];
+      for (int j = c; j < kParameters; ++j)
+        a[r][j] -= k * a[c][j];
+      b[r] -= k * b[c];
+    }
+  }
+  for (int c = kParameters - 1; c >= first; --c) {
+    double sum = b[c];
+    for (int j = c + 1; j < kParameters; ++j)
+      sum -= a[c][j] * x[j];
+    x[c] = sum / a[c][c];
+  }
+  return true;
+}
+
+// Levenberg-Marquardt from `v`; parameters before `first` stay as they are.
+Vector Refine(const ComplexCurve& z, Vector v, int first) {
+  std::vector<double> r = Misfit(z, v);
+  double cost = SumOfSquares(r);
+  double lambda = 1e-3;
+  for (int iteration = 0; iteration < kMaxIterations; ++iteration) {
+    std::array<std::vector<double>, kParameters> jacobian;
+    for (int p = first; p < kParameters; ++p) {
+      Vector moved = v;
+      const double h = kStep * std::max(1.0, std::abs(v[p]));
+      moved[p] += h;
+      jacobian[p] = Misfit(z, moved);
+      for (size_t i = 0; i < r.size(); ++i)
+        jacobian[p][i] = (jacobian[p][i] - r[i]) / h;
+    }
+    std::array<Vector, kParameters> normal{};
+    Vector gradient{};
+    for (int p = first; p < kParameters; ++p) {
+      for (int q = first; q < kParameters; ++q) {
+        for (size_t i = 0; i < r.size(); ++i)
+          normal[p][q] += jacobian[p][i] * jacobian[q][i];
+      }
+      for (size_t i = 0; i < r.size(); ++i)
+        gradient[p] -= jacobian[p][i] * r[i];
+    }
+    bool improved = false;
+    while (lambda < 1e12) {
+      std::array<Vector, kParameters> damped = normal;
+      for (int p = first; p < kParameters; ++p)
+        damped[p][p] *= 1.0 + lambda;
+      Vector step{};
+      if (!Solve(damped, gradient, first, step)) break;
+      Vector trial = v;
+      for (int p = first; p < kParameters; ++p)
+        trial[p] += step[p];
+      const std::vector<double> trialMisfit = Misfit(z, trial);
+      const double trialCost = SumOfSquares(trialMisfit);
+      if (trialCost < cost) {
+        const bool converged = cost - trialCost < 1e-12 * cost;
+        v = trial;
+        r = trialMisfit;
+        cost = trialCost;
+        lambda = std::max(lambda / 10.0, 1e-12);
+        improved = !converged;
+        break;
+      }
+      lambda *= 10.0;
+    }
+    if (!improved) break;
+  }
+  return v;
+}
+
+// The first point of the curve where the real part crosses `level`, walking from `from` by `step`.
+double Crossing(const ComplexCurve& z, size_t from, int step, double level) {
+  for (auto i = static_cast<int64_t>(from); i + step >= 0 && i + step < static_cast<int64_t>(z.m_value.size());
+       i += step) {
+    const double a = z.m_value[static_cast<size_t>(i)].real(), b = z.m_value[static_cast<size_t>(i + step)].real();
+    if (b <= level && a > level) {
+      const double t = (a - level) / (a - b);
+      const double fa = z.m_frequency[static_cast<size_t>(i)], fb = z.m_frequency[static_cast<size_t>(i + step)];
+      return fa * std::pow(fb / fa, t);
+    }
+  }
+  return z.m_frequency[step < 0 ? 0 : z.m_value.size() - 1];
+}
+
+}  // namespace
+
+EImpedanceError ImpedanceFit::Fit(const ComplexCurve& z, double typedReOhm, ThieleSmall& out) {
+  out = ThieleSmall{};
+  const size_t count = z.m_value.size();
+  if (count < 2 * kPeakReach) return EImpedanceError::NoCurve;
+  // The resonance: where the real part peaks (the coil's inductance adds none).
+  const double bandTop = z.m_frequency.back() * kPeakBandTop;
+  size_t peak = 0;
+  double reLow = z.m_value[0].real();
+  for (size_t i = 0; i < count && z.m_frequency[i] <= bandTop; ++i) {
+    if (z.m_value[i].real() > z.m_value[peak].real()) peak = i;
+  }
+  for (const std::complex<double>& v : z.m_value)
+    reLow = std::min(reLow, v.real());
+  const bool typed = !std::isnan(typedReOhm);
+  const double re = typed ? typedReOhm : reLow;
+  const double rMax = z.m_value[peak].real();
+  if (!(rMax > kLowestPeak * re) || !(re > 0.0)) return EImpedanceError::NoResonance;
+  // A second resonance of its own: a vented box.
+  for (size_t i = kPeakReach; i + kPeakReach < count && z.m_frequency[i] <= bandTop; ++i) {
+    if (i + kPeakReach / 2 > peak && i < peak + kPeakReach / 2) continue;
+    const double v = z.m_value[i].real();
+    bool top = v - re > kPeakShare * (rMax - re);
+    for (size_t j = i - kPeakReach; top && j <= i + kPeakReach; ++j)
+      top = j == i || z.m_value[j].real() < v;
+    if (top) return EImpedanceError::TwoResonances;
+  }
+  // The three-point estimates: fs, the half-power width of the motional peak, its height.
+  const double fs = z.m_frequency[peak];
+  const double half = re + (rMax - re) / 2.0;
+  const double width = Crossing(z, peak, 1, half) - Crossing(z, peak, -1, half);
+  const double qms = fs / std::max(width, 1e-3 * fs);
+  const double qes = qms * re / (rMax - re);
+  const double wTop = 2.0 * DriverModel::kPi * z.m_frequency.back();
+  const double leMilli = std::max(0.0, z.m_value.back().imag() / wTop) / kMilli;
+  Vector v = {std::log(re), std::log(fs), std::log(qms), std::log(qes), leMilli};
+  v = Refine(z, v, typed ? 1 : 0);
+  out.m_driver = ToDriver(v);
+  out.m_reTyped = typed;
+  out.m_residualPercent = 100.0 * std::sqrt(SumOfSquares(Misfit(z, v)) / static_cast<double>(count));
+  return EImpedanceError::None;
+}
+
+namespace {
+
+void Complete(const ThieleSmall& free, double sdSquareMetres, DriverMechanics& out) {
+  const DriverParameters& d = free.m_driver;
+  const double ws = 2.0 * DriverModel::kPi * d.m_fsHz;
+  const double airStiffness = DriverModel::kAirDensity * DriverModel::kSoundSpeed * DriverModel::kSoundSpeed;
+  if (out.m_mmsKg > 0.0) {
+    out.m_cmsMetresPerNewton = 1.0 / (ws * ws * out.m_mmsKg);
+    out.m_vasCubicMetres = airStiffness * sdSquareMetres * sdSquareMetres * out.m_cmsMetresPerNewton;
+  } else {
+    out.m_cmsMetresPerNewton = out.m_vasCubicMetres / (airStiffness * sdSquareMetres * sdSquareMetres);
+    out.m_mmsKg = 1.0 / (ws * ws * out.m_cmsMetresPerNewton);
+  }
+  out.m_blTeslaMetres = std::sqrt(ws * out.m_mmsKg * d.m_reOhm / d.m_qes);
+  const double c = DriverModel::kSoundSpeed;
+  out.m_efficiency = 4.0 * DriverModel::kPi * DriverModel::kPi / (c * c * c) * d.m_fsHz * d.m_fsHz * d.m_fsHz *
+                     out.m_vasCubicMetres / d.m_qes;
+}
+
+}  // namespace
+
+EImpedanceError ImpedanceFit::FromAddedMass(const ThieleSmall& free, const ThieleSmall& loaded, double addedKg,
+                                            double sdSquareMetres, DriverMechanics& out) {
+  out = DriverMechanics{};
+  const double lowered = free.m_driver.m_fsHz / loaded.m_driver.m_fsHz;
+  if (!(lowered > 1.0 + 1e-3)) return EImpedanceError::MassTooSmall;
+  out.m_mmsKg = addedKg / (lowered * lowered - 1.0);
+  Complete(free, sdSquareMetres, out);
+  return EImpedanceError::None;
+}
+
+EImpedanceError ImpedanceFit::FromClosedBox(const ThieleSmall& free, const ThieleSmall& boxed, double boxCubicMetres,
+                                            double sdSquareMetres, DriverMechanics& out) {
+  out = DriverMechanics{};
+  const double raised = boxed.m_driver.m_fsHz * boxed.m_driver.m_qes / (free.m_driver.m_fsHz * free.m_driver.m_qes);
+  if (!(raised > 1.0 + 1e-3)) return EImpedanceError::BoxTooLarge;
+  out.m_vasCubicMetres = boxCubicMetres * (raised - 1.0);
+  Complete(free, sdSquareMetres, out);
+  return EImpedanceError::None;
+}

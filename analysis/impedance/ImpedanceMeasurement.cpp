@@ -1,0 +1,113 @@
+#include "analysis/impedance/ImpedanceMeasurement.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "analysis/CResponseBuilder.h"
+#include "analysis/CSweepDeconvolver.h"
+#include "analysis/CSweepReference.h"
+
+namespace {
+
+constexpr int kSilentPeak = 16;  // LSB: a channel this quiet holds no sweep
+constexpr int kFullScale = 32767;
+// The driver input reading more than the output over most of the band: a
+// passive driver behind a resistor always reads less.
+constexpr double kSwappedRatio = 1.05;
+// The driver input matching the output this closely: nothing between them.
+constexpr double kSameAsOutput = 2e-3;
+
+int PeakOf(const int16_t* samples, int32_t count) {
+  int peak = 0;
+  for (int32_t i = 0; i < count; ++i)
+    peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
+  return peak;
+}
+
+double Median(std::vector<double> values) {
+  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+  std::nth_element(values.begin(), middle, values.end());
+  return *middle;
+}
+
+// The stored part of a segment that lies in [from, to) of the recording's time.
+std::vector<double> Part(const CImpulseSegment& s, int64_t start, int64_t from, int64_t to) {
+  const auto first = s.m_samples.begin() + (from - start);
+  return std::vector<double>(first, first + (to - from));
+}
+
+}  // namespace
+
+EImpedanceError ImpedanceMeasurement::CheckResistor(double rOhm) {
+  if (std::isnan(rOhm)) return EImpedanceError::ResistorUnset;
+  if (!(rOhm > 0.0) || !std::isfinite(rOhm)) return EImpedanceError::ResistorNotPositive;
+  return EImpedanceError::None;
+}
+
+double ImpedanceMeasurement::PeakDbfs(const int16_t* samples, int32_t count) {
+  return 20.0 * std::log10(std::max(1, PeakOf(samples, count)) / 32768.0);
+}
+
+EImpedanceError ImpedanceMeasurement::Ratio(const JigChannels& c, ComplexCurve& ratio, EAnalysisError& detail) {
+  ratio = ComplexCurve{};
+  detail = EAnalysisError::None;
+  const int outputPeak = PeakOf(c.m_output, c.m_count);
+  const int driverPeak = PeakOf(c.m_driver, c.m_count);
+  if (outputPeak < kSilentPeak) return EImpedanceError::OutputSilent;
+  if (driverPeak < kSilentPeak) return EImpedanceError::DriverSilent;
+  if (outputPeak >= kFullScale) return EImpedanceError::OutputClipped;
+  if (driverPeak >= kFullScale) return EImpedanceError::DriverClipped;
+
+  CSweepReference reference;
+  if (!reference.Build(c.m_fMin, c.m_fMax)) {
+    detail = EAnalysisError::BadRange;
+    return EImpedanceError::OutputNoSweep;
+  }
+  CDeconvolution output, driver;
+  detail = CSweepDeconvolver::Run(c.m_output, c.m_count, reference, output);
+  if (detail != EAnalysisError::None) return EImpedanceError::OutputNoSweep;
+  detail = CSweepDeconvolver::Run(c.m_driver, c.m_count, reference, driver);
+  if (detail != EAnalysisError::None) return EImpedanceError::DriverNoSweep;
+
+  // Both transfer functions on one window of the recording's time, the
+  // output's peak as the origin: the ratio keeps the delay between them.
+  const int64_t outputStart = output.m_delay - output.m_linear.m_lead;
+  const int64_t driverStart = driver.m_delay - driver.m_linear.m_lead;
+  const int64_t from = std::max(outputStart, driverStart);
+  const int64_t to = std::min(outputStart + static_cast<int64_t>(output.m_linear.m_samples.size()),
+                              driverStart + static_cast<int64_t>(driver.m_linear.m_samples.size()));
+  const double lo = std::max(kLowestHz, c.m_fMin);
+  const double hi = std::min({kHighestHz, output.m_fTop, driver.m_fTop});
+  if (to - from < output.m_linear.m_lead || !(hi > lo)) return EImpedanceError::NoCurve;
+  CResponseOptions grid;
+  grid.m_pointsPerOctave = kPointsPerOctave;
+  ratio.m_frequency = CResponseBuilder::Grid(lo, hi, grid);
+  const size_t count = ratio.m_frequency.size();
+  if (count < 2) return EImpedanceError::NoCurve;
+  const auto lead = static_cast<int32_t>(output.m_delay - from);
+  if (lead <= 0) return EImpedanceError::NoCurve;
+  std::vector<std::complex<double>> atOutput(count), atDriver(count);
+  CResponseBuilder::Transform(Part(output.m_linear, outputStart, from, to), lead, ratio.m_frequency.data(), count,
+                              atOutput.data());
+  CResponseBuilder::Transform(Part(driver.m_linear, driverStart, from, to), lead, ratio.m_frequency.data(), count,
+                              atDriver.data());
+  ratio.m_value.resize(count);
+  std::vector<double> size(count), apart(count);
+  for (size_t i = 0; i < count; ++i) {
+    ratio.m_value[i] = atDriver[i] / atOutput[i];
+    size[i] = std::abs(ratio.m_value[i]);
+    apart[i] = std::abs(1.0 - ratio.m_value[i]);
+  }
+  if (Median(size) > kSwappedRatio) return EImpedanceError::Swapped;
+  if (Median(apart) < kSameAsOutput) return EImpedanceError::DriverReadsOutput;
+  return EImpedanceError::None;
+}
+
+ComplexCurve ImpedanceMeasurement::Impedance(const ComplexCurve& ratio, double rOhm) {
+  ComplexCurve z;
+  z.m_frequency = ratio.m_frequency;
+  z.m_value.reserve(ratio.m_value.size());
+  for (const std::complex<double>& rho : ratio.m_value)
+    z.m_value.push_back(rOhm * rho / (1.0 - rho));
+  return z;
+}
