@@ -48,13 +48,15 @@ double ImpedanceMeasurement::PeakDbfs(const int16_t* samples, int32_t count) {
   return 20.0 * std::log10(std::max(1, PeakOf(samples, count)) / 32768.0);
 }
 
-EImpedanceError ImpedanceMeasurement::Ratio(const JigChannels& c, ComplexCurve& ratio, EAnalysisError& detail) {
+EImpedanceError ImpedanceMeasurement::Ratio(const JigChannels& c, EJigLoad load, ComplexCurve& ratio,
+                                            EAnalysisError& detail) {
   ratio = ComplexCurve{};
   detail = EAnalysisError::None;
   const int outputPeak = PeakOf(c.m_output, c.m_count);
   const int driverPeak = PeakOf(c.m_driver, c.m_count);
   if (outputPeak < kSilentPeak) return EImpedanceError::OutputSilent;
-  if (driverPeak < kSilentPeak) return EImpedanceError::DriverSilent;
+  const bool shortedSilent = load == EJigLoad::Short && driverPeak < kSilentPeak;
+  if (driverPeak < kSilentPeak && !shortedSilent) return EImpedanceError::DriverSilent;
   if (outputPeak >= kFullScale) return EImpedanceError::OutputClipped;
   if (driverPeak >= kFullScale) return EImpedanceError::DriverClipped;
 
@@ -66,8 +68,12 @@ EImpedanceError ImpedanceMeasurement::Ratio(const JigChannels& c, ComplexCurve& 
   CDeconvolution output, driver;
   detail = CSweepDeconvolver::Run(c.m_output, c.m_count, reference, output);
   if (detail != EAnalysisError::None) return EImpedanceError::OutputNoSweep;
-  detail = CSweepDeconvolver::Run(c.m_driver, c.m_count, reference, driver);
-  if (detail != EAnalysisError::None) return EImpedanceError::DriverNoSweep;
+  if (shortedSilent) {
+    driver = output;  // its window; the values are not read
+  } else {
+    detail = CSweepDeconvolver::Run(c.m_driver, c.m_count, reference, driver);
+    if (detail != EAnalysisError::None) return EImpedanceError::DriverNoSweep;
+  }
 
   // Both transfer functions on one window of the recording's time, the
   // output's peak as the origin: the ratio keeps the delay between them.
@@ -92,6 +98,7 @@ EImpedanceError ImpedanceMeasurement::Ratio(const JigChannels& c, ComplexCurve& 
   CResponseBuilder::Transform(Part(driver.m_linear, driverStart, from, to), lead, ratio.m_frequency.data(), count,
                               atDriver.data());
   ratio.m_value.resize(count);
+  if (shortedSilent) return EImpedanceError::None;  // all zero
   std::vector<double> size(count), apart(count);
   for (size_t i = 0; i < count; ++i) {
     ratio.m_value[i] = atDriver[i] / atOutput[i];
@@ -99,7 +106,7 @@ EImpedanceError ImpedanceMeasurement::Ratio(const JigChannels& c, ComplexCurve& 
     apart[i] = std::abs(1.0 - ratio.m_value[i]);
   }
   if (Median(size) > kSwappedRatio) return EImpedanceError::Swapped;
-  if (Median(apart) < kSameAsOutput) return EImpedanceError::DriverReadsOutput;
+  if (load != EJigLoad::Open && Median(apart) < kSameAsOutput) return EImpedanceError::DriverReadsOutput;
   return EImpedanceError::None;
 }
 

@@ -21,6 +21,10 @@ struct JigChannels {
   double m_fMax = 0.0;
 };
 
+// What sits in the driver's place: the driver, or the jig's own calibration
+// loads (see JigCalibration), for which the checks that look for a driver stay off.
+enum class EJigLoad { Driver, Open, Short };
+
 // A complex curve on log-spaced frequencies: the channel ratio, or the impedance in ohms.
 struct ComplexCurve {
   std::vector<double> m_frequency;
@@ -38,7 +42,8 @@ class ImpedanceMeasurement {
   static constexpr double kSmallSignalPeakDbfs = -12.0;
 
   // The ratio V_driver / V_out on kPointsPerOctave points a octave; None or the reason there is none.
-  static EImpedanceError Ratio(const JigChannels& channels, ComplexCurve& ratio, EAnalysisError& detail);
+  // A short may leave the driver input silent: its ratio is then 0.
+  static EImpedanceError Ratio(const JigChannels& channels, EJigLoad load, ComplexCurve& ratio, EAnalysisError& detail);
   // Z = R rho / (1 - rho) at each point of a ratio.
   static ComplexCurve Impedance(const ComplexCurve& ratio, double rOhm);
   // ResistorUnset for NaN, ResistorNotPositive for <= 0, else None.

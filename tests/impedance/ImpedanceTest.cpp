@@ -52,7 +52,7 @@ ComplexCurve Measure(const DriverParameters& driver) {
   const JigRecording recording = Record(driver);
   ComplexCurve ratio;
   EAnalysisError detail;
-  EXPECT_EQ(ImpedanceMeasurement::Ratio(Channels(recording), ratio, detail), EImpedanceError::None);
+  EXPECT_EQ(ImpedanceMeasurement::Ratio(Channels(recording), EJigLoad::Driver, ratio, detail), EImpedanceError::None);
   return ImpedanceMeasurement::Impedance(ratio, kROhm);
 }
 
