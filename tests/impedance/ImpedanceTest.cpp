@@ -2,6 +2,7 @@
 // made it, the fitted parameters against the model's, and the bad set-ups.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -74,7 +75,6 @@ TEST_P(DriverTable, CurveMatchesTheModelAndTheFitItsParameters) {
   }
   EXPECT_LT(worstMagnitude, 0.01);
   EXPECT_LT(worstPhase, 1.0);
-  std::printf("%s: worst |Z| %.4f %%, phase %.4f deg\n", GetParam().m_name, worstMagnitude * 100, worstPhase);
 
   ThieleSmall ts;
   const EImpedanceError fitted = ImpedanceFit::Fit(z, NAN, ts);
@@ -89,9 +89,7 @@ TEST_P(DriverTable, CurveMatchesTheModelAndTheFitItsParameters) {
   EXPECT_NEAR(ts.m_driver.m_qms / truth.m_qms, 1.0, 0.03);
   EXPECT_NEAR(ts.m_driver.m_qes / truth.m_qes, 1.0, 0.03);
   EXPECT_NEAR(ts.m_driver.Qts() / truth.Qts(), 1.0, 0.03);
-  std::printf("%s: fs %.4f re %.4f qms %.4f qes %.4f le %.5f mH resid %.3f %%\n", GetParam().m_name, ts.m_driver.m_fsHz,
-              ts.m_driver.m_reOhm, ts.m_driver.m_qms, ts.m_driver.m_qes, ts.m_driver.m_leHenry * 1e3,
-              ts.m_residualPercent);
+  EXPECT_LT(ts.m_residualPercent, 1.0);
 
   // The second measurement with the mass on the cone gives Vas.
   const double mms = spec.m_mmsG * 1e-3, added = spec.m_addedMassG * 1e-3, sd = spec.m_sdCm2 * 1e-4;
@@ -104,9 +102,130 @@ TEST_P(DriverTable, CurveMatchesTheModelAndTheFitItsParameters) {
   const double vas = DriverModel::kAirDensity * std::pow(DriverModel::kSoundSpeed * sd, 2) / (ws * ws * mms);
   EXPECT_NEAR(mechanics.m_vasCubicMetres / vas, 1.0, 0.05);
   EXPECT_NEAR(mechanics.m_mmsKg / mms, 1.0, 0.05);
+
+  // Or sealed in a box of half its Vas.
+  ThieleSmall boxed;
+  ASSERT_EQ(ImpedanceFit::Fit(Measure(DriverModel::InClosedBox(truth, 2.0)), NAN, boxed), EImpedanceError::None);
+  ASSERT_EQ(ImpedanceFit::FromClosedBox(ts, boxed, vas / 2.0, sd, mechanics), EImpedanceError::None);
+  EXPECT_NEAR(mechanics.m_vasCubicMetres / vas, 1.0, 0.05);
+  EXPECT_NEAR(mechanics.m_mmsKg / mms, 1.0, 0.05);
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, DriverTable, ::testing::ValuesIn(kDrivers),
                          [](const ::testing::TestParamInfo<DriverCase>& param) { return param.param.m_name; });
+
+TEST(ImpedanceFit, TypedResistanceIsHeldAndTheRestStillFits) {
+  DriverJigSpec spec;
+  std::string error;
+  ASSERT_TRUE(DriverJig::Parse(kDrivers[0].m_spec, spec, error)) << error;
+  const ComplexCurve z = Measure(spec.m_driver);
+  for (const double typed : {5.6, 5.9}) {
+    ThieleSmall ts;
+    ASSERT_EQ(ImpedanceFit::Fit(z, typed, ts), EImpedanceError::None);
+    EXPECT_TRUE(ts.m_reTyped);
+    EXPECT_EQ(ts.m_driver.m_reOhm, typed);
+    EXPECT_NEAR(ts.m_driver.m_fsHz / spec.m_driver.m_fsHz, 1.0, 0.005);
+    // A wrong reading leaves a misfit to see.
+    if (typed != 5.6) {
+      EXPECT_GT(ts.m_residualPercent, 1.0);
+    }
+  }
+  // A plain resistor has no resonance to fit.
+  ComplexCurve flat = z;
+  for (std::complex<double>& v : flat.m_value)
+    v = 8.0;
+  ThieleSmall ts;
+  EXPECT_EQ(ImpedanceFit::Fit(flat, NAN, ts), EImpedanceError::NoResonance);
+}
+
+// Bad set-ups, each made from a good recording, give their reason and no curve.
+TEST(ImpedanceMeasurement, BadSetUpsAreToldApart) {
+  DriverJigSpec spec;
+  std::string error;
+  ASSERT_TRUE(DriverJig::Parse(kDrivers[0].m_spec, spec, error)) << error;
+  const JigRecording good = Record(spec.m_driver);
+  const std::vector<int16_t> silence(good.m_output.size(), 0);
+  std::vector<int16_t> loudOutput = good.m_output, loudDriver = good.m_driver;
+  for (std::vector<int16_t>* loud : {&loudOutput, &loudDriver}) {
+    for (int16_t& v : *loud)
+      v = static_cast<int16_t>(std::clamp(v * 8, -32767, 32767));
+  }
+  struct Case {
+    const char* m_name;
+    const std::vector<int16_t>& m_output;
+    const std::vector<int16_t>& m_driver;
+    EJigLoad m_load;
+    EImpedanceError m_expected;
+  };
+  const Case cases[] = {
+      {"swapped", good.m_driver, good.m_output, EJigLoad::Driver, EImpedanceError::Swapped},
+      {"output silent", silence, good.m_driver, EJigLoad::Driver, EImpedanceError::OutputSilent},
+      {"driver silent", good.m_output, silence, EJigLoad::Driver, EImpedanceError::DriverSilent},
+      {"output clipped", loudOutput, good.m_driver, EJigLoad::Driver, EImpedanceError::OutputClipped},
+      {"driver clipped", good.m_output, loudDriver, EJigLoad::Driver, EImpedanceError::DriverClipped},
+      {"driver reads the output", good.m_output, good.m_output, EJigLoad::Driver, EImpedanceError::DriverReadsOutput},
+      // The jig's own calibration loads are what they are.
+      {"open", good.m_output, good.m_output, EJigLoad::Open, EImpedanceError::None},
+      {"short", good.m_output, silence, EJigLoad::Short, EImpedanceError::None},
+  };
+  for (const Case& c : cases) {
+    ComplexCurve ratio;
+    EAnalysisError detail;
+    const JigChannels channels{c.m_output.data(), c.m_driver.data(), static_cast<int32_t>(c.m_output.size()), kFMin,
+                               kFMax};
+    EXPECT_EQ(ImpedanceMeasurement::Ratio(channels, c.m_load, ratio, detail), c.m_expected) << c.m_name;
+    if (c.m_expected != EImpedanceError::None) continue;
+    ASSERT_FALSE(ratio.m_value.empty()) << c.m_name;
+    const std::complex<double> expected = c.m_load == EJigLoad::Open ? 1.0 : 0.0;
+    for (const std::complex<double>& v : ratio.m_value)
+      EXPECT_LT(std::abs(v - expected), 1e-9) << c.m_name;
+  }
+  const std::pair<double, EImpedanceError> resistors[] = {{NAN, EImpedanceError::ResistorUnset},
+                                                          {0.0, EImpedanceError::ResistorNotPositive},
+                                                          {-4.0, EImpedanceError::ResistorNotPositive},
+                                                          {INFINITY, EImpedanceError::ResistorNotPositive},
+                                                          {10.0, EImpedanceError::None}};
+  for (const auto& [ohm, expected] : resistors)
+    EXPECT_EQ(ImpedanceMeasurement::CheckResistor(ohm), expected) << ohm;
+}
+
+TEST(DriverJig, SpecificationIsReadStrictly) {
+  struct Case {
+    const char* m_text;
+    const char* m_error;  // nullptr: accepted
+  };
+  const Case cases[] = {
+      {"re=5.6,le_mh=0.6,fs=42,qms=3.2,qes=0.45", nullptr},
+      {"re=5.6,fs=42,qms=3.2,qes=0.45,le_mh=0", nullptr},
+      {"re=5.6,le_mh=0.6,fs=42,qms=3.2,qes=0.45,fb=38,qb=6", nullptr},
+      {"re=5.6,fs=42,qms=3.2,qes=0.45,mass_g=10,mms_g=12,sd_cm2=132", nullptr},
+      {"re=5.6,fs=42,qms=3.2", "'qes' is missing"},
+      {"re=5.6,fs=42,qms=3.2,qes=0.45,vas=20", "unknown key 'vas'"},
+      {"re=5.6,fs=42,qms=3.2,qes=0.45,fs=40", "'fs' is given twice"},
+      {"re=5.6,fs=forty,qms=3.2,qes=0.45", "'fs' wants a positive number"},
+      {"re=5.6,fs=42,qms=3.2,qes=-0.45", "'qes' wants a positive number"},
+      {"re=0,fs=42,qms=3.2,qes=0.45", "'re' wants a positive number"},
+      {"re=5.6,fs=42,qms=3.2,qes", "'qes' wants a positive number"},
+      {"re=5.6,fs=42 ,qms=3.2,qes=0.45", "'fs' wants a positive number"},
+      {"re=5.6,fs=42,qms=3.2,qes=0.45,fb=38", "needs both 'fb' and 'qb'"},
+      {"re=5.6,fs=42,qms=3.2,qes=0.45,alpha=2", "'alpha' belongs to a vented box"},
+      {"re=5.6,fs=42,qms=3.2,qes=0.45,mass_g=10", "'mass_g' needs the moving mass"},
+      {"", "'re' is missing"},
+  };
+  for (const Case& c : cases) {
+    DriverJigSpec spec;
+    std::string error;
+    EXPECT_EQ(DriverJig::Parse(c.m_text, spec, error), c.m_error == nullptr) << c.m_text;
+    if (c.m_error != nullptr) {
+      EXPECT_NE(error.find(c.m_error), std::string::npos) << c.m_text << ": " << error;
+      EXPECT_EQ(error.rfind(DriverJig::kVariable, 0), 0u) << error;
+    }
+  }
+  DriverJigSpec spec;
+  std::string error;
+  ASSERT_TRUE(DriverJig::Parse("re=5.6,le_mh=0.6,fs=42,qms=3.2,qes=0.45,fb=38,qb=6", spec, error));
+  EXPECT_EQ(spec.m_driver.m_leHenry, 0.6e-3);
+  EXPECT_EQ(spec.m_driver.m_alpha, 1.0);
+}
 
 }  // namespace
