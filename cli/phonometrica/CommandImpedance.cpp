@@ -260,12 +260,18 @@ int Calibrate(const Request& r, ChannelSource& source, JigCalibration& jig, doub
   return 0;
 }
 
-// The fitted parameters of one measurement; 0 or the exit status after a message.
-int FitDriver(const Request& r, const ComplexCurve& z, bool second, ThieleSmall& ts) {
-  const EImpedanceError result = ImpedanceFit::Fit(z, second ? std::nan("") : r.m_reOhm, ts);
-  if (result == EImpedanceError::None) return 0;
-  return CCommandLine::Report(
-      kCommand, std::string(second ? "second measurement: " : "") + ImpedanceError::Text(result), kRefused);
+// The fitted parameters of one measurement: true, or false after a message. When
+// only the curve was asked for, a curve without parameters (a vented box's) is a note.
+bool FitDriver(const Request& r, const ComplexCurve& z, bool second, ThieleSmall& ts, bool curveOnly = false) {
+  const EImpedanceError result = ImpedanceFit::Fit(z, r.m_reOhm, ts);  // the same coil in both measurements
+  if (result == EImpedanceError::None) return true;
+  if (curveOnly) {
+    CCommandLine::Warn(kCommand, {std::string("no parameters: ") + ImpedanceError::Text(result)});
+    return false;
+  }
+  CCommandLine::Report(kCommand, std::string(second ? "second measurement: " : "") + ImpedanceError::Text(result),
+                       kRefused);
+  return false;
 }
 
 bool WriteOutputs(const Request& r, const ComplexCurve& z, const ThieleSmall* ts, const DriverMechanics* mechanics) {
@@ -312,17 +318,17 @@ int RunImpedanceCommand(int argc, char** argv) {
   if (const int status = MeasureRatio(r, source, false, rOhm, EJigLoad::Driver, ratio); status != 0) return status;
   const ComplexCurve z = jig.Apply(ratio, rOhm);
   ThieleSmall ts;
-  const int fitted = FitDriver(r, z, false, ts);
-  const bool parameters = fitted == 0;
   // A curve without parameters (a vented box) is still the curve asked for.
-  if (!parameters && (!r.m_ts.empty() || r.SecondMeasurement() || (r.m_zma.empty() && r.m_csv.empty()))) return fitted;
+  const bool curveOnly = r.m_ts.empty() && !r.SecondMeasurement() && !(r.m_zma.empty() && r.m_csv.empty());
+  const bool parameters = FitDriver(r, z, false, ts, curveOnly);
+  if (!parameters && !curveOnly) return kRefused;
   DriverMechanics mechanics;
   if (parameters && r.SecondMeasurement()) {
     ComplexCurve secondRatio;
     if (const int status = MeasureRatio(r, source, true, rOhm, EJigLoad::Driver, secondRatio); status != 0)
       return status;
     ThieleSmall secondTs;
-    if (const int status = FitDriver(r, jig.Apply(secondRatio, rOhm), true, secondTs); status != 0) return status;
+    if (!FitDriver(r, jig.Apply(secondRatio, rOhm), true, secondTs)) return kRefused;
     const double sd = r.m_sdCm2 * kSquareCentimetres;
     const EImpedanceError result =
         std::isnan(r.m_boxLitres) ? ImpedanceFit::FromAddedMass(ts, secondTs, r.m_massG * kGrams, sd, mechanics)
@@ -332,5 +338,5 @@ int RunImpedanceCommand(int argc, char** argv) {
   const DriverMechanics* second = r.SecondMeasurement() ? &mechanics : nullptr;
   if (!WriteOutputs(r, z, parameters ? &ts : nullptr, second)) return 1;
   if (parameters) ImpedanceText::WriteSummary(r.ToStandardOutput() ? stderr : stdout, ts, second);
-  return parameters ? 0 : fitted;
+  return 0;
 }
