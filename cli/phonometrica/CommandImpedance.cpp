@@ -19,8 +19,12 @@
 #include "audio/MeasurementSignal.h"
 #include "audio/sim/DriverJig.h"
 #include "cli/phonometrica/CCommandLine.h"
+#include "cli/phonometrica/CGraphHelper.h"
+#include "cli/phonometrica/CResponseViews.h"
+#include "cli/phonometrica/CommandImpedance.h"
 #include "cli/phonometrica/Commands.h"
 #include "cli/phonometrica/StereoRecording.h"
+#include "common/CUtil.h"
 #include "common/picture/CFilePlan.h"
 #include "wave/CWaveReadFile.h"
 
@@ -50,6 +54,8 @@ constexpr COptionSpec kOptions[] = {
     {"--zma", nullptr, true, "file for the impedance as ZMA: frequency ohm degrees (- for standard output)"},
     {"--csv", nullptr, true, "file for the impedance: frequency_hz,ohm,phase_deg (- for standard output)"},
     {"--ts", nullptr, true, "file for the driver's parameters as JSON (- for standard output)"},
+    {"--png", nullptr, true, "picture of the impedance and its phase (FILE.png)"},
+    {"--svg", nullptr, true, "picture of the impedance and its phase as SVG (FILE.svg)"},
     {"--re-ohm", nullptr, true, "the coil's DC resistance read with an ohmmeter: held in the fit instead of fitted"},
     {"--added-mass-g", nullptr, true, "second measurement with this mass in grams on the cone: Vas, Mms, Cms, Bl"},
     {"--box-litres", nullptr, true, "second measurement with the driver sealed in a box of this volume"},
@@ -60,11 +66,12 @@ constexpr COptionSpec kOptions[] = {
 };
 
 struct Request {
-  std::string m_recording, m_second, m_jig, m_calibrate, m_zma, m_csv, m_ts, m_save;
+  std::string m_recording, m_second, m_jig, m_calibrate, m_zma, m_csv, m_ts, m_save, m_png, m_svg;
   int m_driverChannel = 2;
   double m_rOhm = std::nan(""), m_reOhm = std::nan(""), m_knownOhm = std::nan("");
   double m_massG = std::nan(""), m_boxLitres = std::nan(""), m_sdCm2 = std::nan("");
   double m_fMin = kDefaultFMin, m_fMax = kDefaultFMax;
+  bool Curves() const { return !m_zma.empty() || !m_csv.empty() || !m_png.empty() || !m_svg.empty(); }
   bool SecondMeasurement() const { return !std::isnan(m_massG) || !std::isnan(m_boxLitres); }
   bool ToStandardOutput() const {
     for (const std::string* path : {&m_zma, &m_csv, &m_ts}) {
@@ -108,9 +115,15 @@ bool ReadRequest(COptionParser& parser, Request& r, std::string& error) {
                                                          {"--zma", &r.m_zma},
                                                          {"--csv", &r.m_csv},
                                                          {"--ts", &r.m_ts},
-                                                         {"--save-recording", &r.m_save}};
+                                                         {"--save-recording", &r.m_save},
+                                                         {"--png", &r.m_png},
+                                                         {"--svg", &r.m_svg}};
   for (const auto& [name, value] : texts)
     *value = parser.Text(name, "");
+  for (const auto& [path, ending] : {std::pair{&r.m_png, "png"}, std::pair{&r.m_svg, "svg"}}) {
+    if (!path->empty() && !CResponseViews::HasEnding(*path, (std::string(".") + ending).c_str()))
+      return Fail(error, std::string("--") + ending + " needs a ." + ending + " file name");
+  }
   if (!r.m_calibrate.empty()) {
     if (std::find(std::begin(kCalibrationLoads), std::end(kCalibrationLoads), r.m_calibrate) ==
         std::end(kCalibrationLoads)) {
@@ -119,7 +132,7 @@ bool ReadRequest(COptionParser& parser, Request& r, std::string& error) {
     if (r.m_jig.empty()) return Fail(error, "--calibrate needs the --jig file to store the calibration in");
     if ((r.m_calibrate == "resistor") != parser.Has("--known-ohm"))
       return Fail(error, "--known-ohm goes with --calibrate resistor, which needs it");
-    if (!r.m_zma.empty() || !r.m_csv.empty() || !r.m_ts.empty() || r.SecondMeasurement())
+    if (r.Curves() || !r.m_ts.empty() || r.SecondMeasurement())
       return Fail(error, "--calibrate measures the jig alone: it writes no curve and no parameters");
   }
   if (parser.Has("--added-mass-g") && parser.Has("--box-litres"))
@@ -143,6 +156,9 @@ bool CheckFiles(const Request& r, bool jigIsOutput, std::string& message) {
   if (jigIsOutput) plan.Output(r.m_jig, "--jig");
   for (const auto& [path, option] : {std::pair{&r.m_zma, "--zma"}, {&r.m_csv, "--csv"}, {&r.m_ts, "--ts"}}) {
     if (!path->empty()) plan.Output(*path, option, kText);
+  }
+  for (const auto& [path, option] : {std::pair{&r.m_png, "--png"}, {&r.m_svg, "--svg"}}) {
+    if (!path->empty()) plan.Output(*path, option);
   }
   if (!r.m_save.empty()) plan.Output(r.m_save, "--save-recording");
   return plan.Check(message);
@@ -274,7 +290,8 @@ bool FitDriver(const Request& r, const ComplexCurve& z, bool second, ThieleSmall
   return false;
 }
 
-bool WriteOutputs(const Request& r, const ComplexCurve& z, const ThieleSmall* ts, const DriverMechanics* mechanics) {
+bool WriteOutputs(const Request& r, const ComplexCurve& z, const ThieleSmall* ts, const DriverMechanics* mechanics,
+                  const ImpedanceDrawing* drawing) {
   std::string error;
   const auto write = [&error](const std::string& path, const std::function<bool(FILE*)>& writer) {
     return path.empty() || CFileReplace::Write(path, kText, writer, error);
@@ -283,23 +300,37 @@ bool WriteOutputs(const Request& r, const ComplexCurve& z, const ThieleSmall* ts
       write(r.m_zma, [&z](FILE* f) { return ImpedanceText::WriteZma(f, z); }) &&
       write(r.m_csv, [&z](FILE* f) { return ImpedanceText::WriteCsv(f, z); }) &&
       (ts == nullptr || write(r.m_ts, [&](FILE* f) { return ImpedanceText::WriteJson(f, *ts, mechanics); }));
+  const std::string title = "Impedance: " + (r.m_recording.empty() ? std::string("simulated driver")
+                                                                   : CUtil::FileStem(r.m_recording.c_str()));
+  for (const std::string* picture : {&r.m_png, &r.m_svg}) {
+    if (written && !picture->empty() && !drawing->m_plot(z, title, *picture, error)) {
+      CCommandLine::Report(kCommand, error, 1);
+      return false;
+    }
+  }
   if (!written) CCommandLine::Report(kCommand, error, 1);
   return written;
 }
 
 }  // namespace
 
-int RunImpedanceCommand(int argc, char** argv) {
+int RunImpedance(int argc, char** argv, const ImpedanceDrawing* drawing) {
   COptionParser parser(kOptions, std::size(kOptions));
   const char* synopsis =
       "--r-ohm OHM [--recording FILE.wav [--driver-channel 1|2]] [--jig FILE [--calibrate open|short|resistor "
-      "[--known-ohm OHM]]] [--zma FILE|-] [--csv FILE|-] [--ts FILE.json|-] [--re-ohm OHM] [--added-mass-g G | "
+      "[--known-ohm OHM]]] [--zma FILE|-] [--csv FILE|-] [--png FILE] [--svg FILE] [--ts FILE.json|-] [--re-ohm OHM] "
+      "[--added-mass-g G | "
       "--box-litres L] [--sd-cm2 CM2] [--second-recording FILE.wav] [--save-recording FILE.wav]";
   const int parsed = CCommandLine::Parse(parser, kCommand, synopsis, argc, argv);
   if (parsed != 0) return parsed == CCommandLine::kHandled ? 0 : parsed;
   Request r;
   std::string error;
   if (!ReadRequest(parser, r, error)) return CCommandLine::Report(kCommand, error, CCommandLine::kUsageError);
+  // A picture needs the drawing helper: the whole command runs there, so this process never loads Qt.
+  if (drawing == nullptr && (!r.m_png.empty() || !r.m_svg.empty())) {
+    const int status = CGraphHelper::RunCommand(kCommand, argc, argv, error);
+    return status >= 0 ? status : CCommandLine::Report(kCommand, error, 1);
+  }
   const bool calibrating = !r.m_calibrate.empty();
   const bool jigExists = !r.m_jig.empty() && access(r.m_jig.c_str(), F_OK) == 0;
   if (!CheckFiles(r, calibrating, error)) return CCommandLine::Report(kCommand, error, CCommandLine::kUsageError);
@@ -319,7 +350,7 @@ int RunImpedanceCommand(int argc, char** argv) {
   const ComplexCurve z = jig.Apply(ratio, rOhm);
   ThieleSmall ts;
   // A curve without parameters (a vented box) is still the curve asked for.
-  const bool curveOnly = r.m_ts.empty() && !r.SecondMeasurement() && !(r.m_zma.empty() && r.m_csv.empty());
+  const bool curveOnly = r.m_ts.empty() && !r.SecondMeasurement() && r.Curves();
   const bool parameters = FitDriver(r, z, false, ts, curveOnly);
   if (!parameters && !curveOnly) return kRefused;
   DriverMechanics mechanics;
@@ -336,7 +367,9 @@ int RunImpedanceCommand(int argc, char** argv) {
     if (result != EImpedanceError::None) return CCommandLine::Report(kCommand, ImpedanceError::Text(result), kRefused);
   }
   const DriverMechanics* second = r.SecondMeasurement() ? &mechanics : nullptr;
-  if (!WriteOutputs(r, z, parameters ? &ts : nullptr, second)) return 1;
+  if (!WriteOutputs(r, z, parameters ? &ts : nullptr, second, drawing)) return 1;
   if (parameters) ImpedanceText::WriteSummary(r.ToStandardOutput() ? stderr : stdout, ts, second);
   return 0;
 }
+
+int RunImpedanceCommand(int argc, char** argv) { return RunImpedance(argc, argv, nullptr); }

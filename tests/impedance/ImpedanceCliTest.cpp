@@ -209,13 +209,15 @@ TEST_F(ImpedanceCli, BadSetUpsGiveAMessageAndNoNumbers) {
 }
 
 TEST_F(ImpedanceCli, VentedBoxCurveIsWrittenWithANote) {
-  const CCliRun run = Impedance({"--r-ohm", "10", "--zma", "vented.zma"}, s_dir->Path(),
+  const CCliRun run = Impedance({"--r-ohm", "10", "--zma", "vented.zma", "--png", "vented.png"}, s_dir->Path(),
                                 "re=5.6,le_mh=0.6,fs=42,qms=3.2,qes=0.45,fb=38,qb=6");
   ASSERT_EQ(run.m_status, 0) << run.m_stderr;
   EXPECT_NE(run.m_stderr.find("warning: no parameters: the curve has two resonances"), std::string::npos);
   const DriverParameters truth = {5.6, 0.6e-3, 42.0, 3.2, 0.45, 38.0, 6.0, 1.0};
   for (const ZmaPoint& p : ParseZma(File("vented.zma")))
     EXPECT_NEAR(p.m_ohm / std::abs(DriverModel::Impedance(truth, p.m_hz)), 1.0, 0.01) << p.m_hz;
+  // Its picture, drawn by the helper program.
+  EXPECT_EQ(File("vented.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
 }
 
 }  // namespace
