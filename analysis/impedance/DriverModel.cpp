@@ -17,7 +17,9 @@ std::complex<double> DriverModel::Impedance(const DriverParameters& d, double fr
     const double rb = wb * lceb / d.m_qb;
     admittance += 1.0 / (rb + jw * lceb + 1.0 / (jw * cep));
   }
-  return d.m_reOhm + jw * d.m_leHenry + 1.0 / admittance;
+  const Complex coil = d.m_reOhm + jw * d.m_leHenry;
+  const Complex semi = d.SemiInductance() ? d.m_r2Ohm * jw * d.m_l2Henry / (d.m_r2Ohm + jw * d.m_l2Henry) : 0.0;
+  return coil + semi + 1.0 / admittance;
 }
 
 namespace {

@@ -1,10 +1,12 @@
 #pragma once
 // The usual lumped model of a moving-coil driver's electrical impedance:
-//   Z = Re + jw Le + 1 / (1 / Res + jw Cmes + 1 / (jw Lces) [+ Yb])
+//   Z = Re + jw Le [+ (R2 || jw L2)] + 1 / (1 / Res + jw Cmes + 1 / (jw Lces) [+ Yb])
 // the motional part a parallel tank at fs (Res = Re Qms / Qes, Cmes = Qes /
 // (ws Re), Lces = 1 / (ws^2 Cmes)). A vented box adds Yb, the port branch: a
 // series Lceb (= Lces / alpha, alpha = Vas / Vb), Cep and Rb resonating at fb
-// with quality qb, which splits the single peak in two.
+// with quality qb, which splits the single peak in two. L2 in parallel with R2
+// (the semi-inductance, none while either is 0) stands for the losses in the
+// pole piece that make a real coil's inductance fall with frequency.
 
 #include <complex>
 
@@ -18,8 +20,12 @@ struct DriverParameters {
   double m_fbHz = 0.0;
   double m_qb = 0.0;
   double m_alpha = 0.0;
+  // The semi-inductance; none while either is 0.
+  double m_l2Henry = 0.0;
+  double m_r2Ohm = 0.0;
 
   bool Vented() const { return m_fbHz > 0.0; }
+  bool SemiInductance() const { return m_l2Henry > 0.0 && m_r2Ohm > 0.0; }
   double Qts() const { return m_qms * m_qes / (m_qms + m_qes); }
 };
 

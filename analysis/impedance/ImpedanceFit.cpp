@@ -7,7 +7,9 @@
 
 namespace {
 
-constexpr int kParameters = 5;  // ln Re, ln fs, ln Qms, ln Qes, Le in mH
+// ln Re, ln fs, ln Qms, ln Qes, Le in mH, and for the semi-inductance ln L2 in mH, ln R2.
+constexpr int kParameters = 7;
+constexpr int kLumped = 5;  // the parameters without the semi-inductance
 using Vector = std::array<double, kParameters>;
 constexpr double kMilli = 1e-3;
 constexpr double kLowestPeak = 1.2;    // a resonance lifts Re(Z) at least this far above Re
@@ -16,20 +18,28 @@ constexpr int32_t kPeakReach = 16;     // points each side a peak stands above (
 constexpr double kPeakBandTop = 0.25;  // resonances are looked for below this part of the curve's top
 constexpr int kMaxIterations = 200;
 constexpr double kStep = 1e-6;
+// The semi-inductance is kept when it leaves at most this share of the plain
+// inductance's misfit: a pure inductance is not improved on by noise alone.
+constexpr double kSemiGain = 0.7;
+constexpr double kSemiCornerShare = 0.25;  // R2 starts where L2 would corner at this part of the curve's top
 
-DriverParameters ToDriver(const Vector& v) {
+DriverParameters ToDriver(const Vector& v, int last) {
   DriverParameters d;
   d.m_reOhm = std::exp(v[0]);
   d.m_fsHz = std::exp(v[1]);
   d.m_qms = std::exp(v[2]);
   d.m_qes = std::exp(v[3]);
   d.m_leHenry = v[4] * kMilli;
+  if (last > kLumped) {
+    d.m_l2Henry = std::exp(v[5]) * kMilli;
+    d.m_r2Ohm = std::exp(v[6]);
+  }
   return d;
 }
 
 // The relative misfit at every point, real and imaginary parts in turn.
-std::vector<double> Misfit(const ComplexCurve& z, const Vector& v) {
-  const DriverParameters d = ToDriver(v);
+std::vector<double> Misfit(const ComplexCurve& z, const Vector& v, int last) {
+  const DriverParameters d = ToDriver(v, last);
   std::vector<double> r;
   r.reserve(2 * z.m_value.size());
   for (size_t i = 0; i < z.m_value.size(); ++i) {
@@ -49,50 +59,50 @@ double SumOfSquares(const std::vector<double>& r) {
 }
 
 // Solves a x = b for the free parameters (Gaussian elimination with pivoting); false when singular.
-bool Solve(std::array<Vector, kParameters> a, Vector b, int first, Vector& x) {
-  for (int c = first; c < kParameters; ++c) {
+bool Solve(std::array<Vector, kParameters> a, Vector b, int first, int last, Vector& x) {
+  for (int c = first; c < last; ++c) {
     int pivot = c;
-    for (int r = c + 1; r < kParameters; ++r) {
+    for (int r = c + 1; r < last; ++r) {
       if (std::abs(a[r][c]) > std::abs(a[pivot][c])) pivot = r;
     }
     if (!(std::abs(a[pivot][c]) > 0.0)) return false;
     std::swap(a[c], a[pivot]);
     std::swap(b[c], b[pivot]);
-    for (int r = c + 1; r < kParameters; ++r) {
+    for (int r = c + 1; r < last; ++r) {
       const double k = a[r][c] / a[c][c];
-      for (int j = c; j < kParameters; ++j)
+      for (int j = c; j < last; ++j)
         a[r][j] -= k * a[c][j];
       b[r] -= k * b[c];
     }
   }
-  for (int c = kParameters - 1; c >= first; --c) {
+  for (int c = last - 1; c >= first; --c) {
     double sum = b[c];
-    for (int j = c + 1; j < kParameters; ++j)
+    for (int j = c + 1; j < last; ++j)
       sum -= a[c][j] * x[j];
     x[c] = sum / a[c][c];
   }
   return true;
 }
 
-// Levenberg-Marquardt from `v`; parameters before `first` stay as they are.
-Vector Refine(const ComplexCurve& z, Vector v, int first) {
-  std::vector<double> r = Misfit(z, v);
+// Levenberg-Marquardt from `v` over the parameters in [first, last); the others stay as they are.
+Vector Refine(const ComplexCurve& z, Vector v, int first, int last) {
+  std::vector<double> r = Misfit(z, v, last);
   double cost = SumOfSquares(r);
   double lambda = 1e-3;
   for (int iteration = 0; iteration < kMaxIterations; ++iteration) {
     std::array<std::vector<double>, kParameters> jacobian;
-    for (int p = first; p < kParameters; ++p) {
+    for (int p = first; p < last; ++p) {
       Vector moved = v;
       const double h = kStep * std::max(1.0, std::abs(v[p]));
       moved[p] += h;
-      jacobian[p] = Misfit(z, moved);
+      jacobian[p] = Misfit(z, moved, last);
       for (size_t i = 0; i < r.size(); ++i)
         jacobian[p][i] = (jacobian[p][i] - r[i]) / h;
     }
     std::array<Vector, kParameters> normal{};
     Vector gradient{};
-    for (int p = first; p < kParameters; ++p) {
-      for (int q = first; q < kParameters; ++q) {
+    for (int p = first; p < last; ++p) {
+      for (int q = first; q < last; ++q) {
         for (size_t i = 0; i < r.size(); ++i)
           normal[p][q] += jacobian[p][i] * jacobian[q][i];
       }
@@ -102,14 +112,14 @@ Vector Refine(const ComplexCurve& z, Vector v, int first) {
     bool improved = false;
     while (lambda < 1e12) {
       std::array<Vector, kParameters> damped = normal;
-      for (int p = first; p < kParameters; ++p)
+      for (int p = first; p < last; ++p)
         damped[p][p] *= 1.0 + lambda;
       Vector step{};
-      if (!Solve(damped, gradient, first, step)) break;
+      if (!Solve(damped, gradient, first, last, step)) break;
       Vector trial = v;
-      for (int p = first; p < kParameters; ++p)
+      for (int p = first; p < last; ++p)
         trial[p] += step[p];
-      const std::vector<double> trialMisfit = Misfit(z, trial);
+      const std::vector<double> trialMisfit = Misfit(z, trial, last);
       const double trialCost = SumOfSquares(trialMisfit);
       if (trialCost < cost) {
         const bool converged = cost - trialCost < 1e-12 * cost;
@@ -177,11 +187,23 @@ EImpedanceError ImpedanceFit::Fit(const ComplexCurve& z, double typedReOhm, Thie
   const double qes = qms * re / (rMax - re);
   const double wTop = 2.0 * DriverModel::kPi * z.m_frequency.back();
   const double leMilli = std::max(0.0, z.m_value.back().imag() / wTop) / kMilli;
-  Vector v = {std::log(re), std::log(fs), std::log(qms), std::log(qes), leMilli};
-  v = Refine(z, v, typed ? 1 : 0);
-  out.m_driver = ToDriver(v);
+  const int first = typed ? 1 : 0;
+  const Vector lumped =
+      Refine(z, {std::log(re), std::log(fs), std::log(qms), std::log(qes), leMilli, 0.0, 0.0}, first, kLumped);
+  const auto residual = [&z, count](const Vector& v, int last) {
+    return 100.0 * std::sqrt(SumOfSquares(Misfit(z, v, last)) / static_cast<double>(count));
+  };
+  // The coil's losses make its inductance fall with frequency: L2 in parallel with R2 after Le.
+  Vector semi = lumped;
+  const double l2Milli = std::max(lumped[4], 1e-3);
+  semi[5] = std::log(l2Milli);
+  semi[6] = std::log(2.0 * DriverModel::kPi * kSemiCornerShare * z.m_frequency.back() * l2Milli * kMilli);
+  semi = Refine(z, semi, first, kParameters);
+  const double lumpedResidual = residual(lumped, kLumped), semiResidual = residual(semi, kParameters);
+  const bool useSemi = semiResidual < kSemiGain * lumpedResidual;
+  out.m_driver = useSemi ? ToDriver(semi, kParameters) : ToDriver(lumped, kLumped);
   out.m_reTyped = typed;
-  out.m_residualPercent = 100.0 * std::sqrt(SumOfSquares(Misfit(z, v)) / static_cast<double>(count));
+  out.m_residualPercent = useSemi ? semiResidual : lumpedResidual;
   return EImpedanceError::None;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The driver's small-signal parameters from its impedance curve: a least-squares
 // fit of the lumped model (DriverModel, free air) over the whole curve, started
-// from the three-point estimates, with the fit's residual. From a second curve
+// from the three-point estimates, with the fit's residual; the coil a plain
+// inductance, or with a semi-inductance when that fits the curve clearly better. From a second curve
 // with a known mass added to the cone, or in a closed box of known volume, and
 // the cone's area: the moving mass, the compliance, Vas, Bl and the efficiency.
 
@@ -9,7 +10,7 @@
 #include "analysis/impedance/ImpedanceMeasurement.h"
 
 struct ThieleSmall {
-  DriverParameters m_driver;       // re, le, fs, qms, qes (no box)
+  DriverParameters m_driver;       // re, le, fs, qms, qes, perhaps l2 and r2 (no box)
   double m_residualPercent = 0.0;  // RMS of |Z_fit - Z| / |Z| over the curve
   bool m_reTyped = false;          // Re was given (an ohmmeter's reading), not fitted
 };

@@ -26,6 +26,9 @@ std::vector<Field> Fields(const ThieleSmall& ts, const DriverMechanics* m) {
       {"le_mh", "Le", "mH", d.m_leHenry * 1e3},
       {"residual_percent", "fit residual", "%", ts.m_residualPercent},
   };
+  if (d.SemiInductance()) {
+    fields.insert(fields.begin() + 6, {{"l2_mh", "L2", "mH", d.m_l2Henry * 1e3}, {"r2_ohm", "R2", "ohm", d.m_r2Ohm}});
+  }
   if (m != nullptr) {
     fields.insert(fields.end(), {{"vas_l", "Vas", "l", m->m_vasCubicMetres * 1e3},
                                  {"mms_g", "Mms", "g", m->m_mmsKg * 1e3},

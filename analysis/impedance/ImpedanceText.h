@@ -2,7 +2,7 @@
 // The impedance and the driver's parameters as text:
 //   ZMA   "frequency ohm degrees" lines, the format crossover and box programs read
 //   CSV   frequency_hz,ohm,phase_deg
-//   JSON  the parameters: re_ohm, fs_hz, qms, qes, qts, le_mh, residual_percent,
+//   JSON  the parameters: re_ohm, fs_hz, qms, qes, qts, le_mh (l2_mh, r2_ohm with a semi-inductance), residual_percent,
 //         and with a second measurement vas_l, mms_g, cms_mm_per_n, bl_tm, efficiency_percent
 //   the parameters as lines for a person.
 

@@ -28,7 +28,8 @@ constexpr KeyTarget kKeys[] = {
     {"qes", nullptr, &DriverParameters::m_qes, false},        {"fb", nullptr, &DriverParameters::m_fbHz, false},
     {"qb", nullptr, &DriverParameters::m_qb, false},          {"alpha", nullptr, &DriverParameters::m_alpha, false},
     {"mass_g", &DriverJigSpec::m_addedMassG, nullptr, false}, {"mms_g", &DriverJigSpec::m_mmsG, nullptr, false},
-    {"sd_cm2", &DriverJigSpec::m_sdCm2, nullptr, false},
+    {"sd_cm2", &DriverJigSpec::m_sdCm2, nullptr, false},      {"l2_mh", nullptr, &DriverParameters::m_l2Henry, false},
+    {"r2", nullptr, &DriverParameters::m_r2Ohm, false},
 };
 
 bool Fail(std::string& error, const std::string& message) {
@@ -69,6 +70,7 @@ bool DriverJig::Parse(const std::string& text, DriverJigSpec& out, std::string& 
     if (target.m_spec != nullptr) out.*target.m_spec = value;
   }
   out.m_driver.m_leHenry *= kMilli;
+  out.m_driver.m_l2Henry *= kMilli;
   const auto has = [&given](const char* key) {
     for (size_t i = 0; i < std::size(kKeys); ++i) {
       if (std::string(kKeys[i].m_key) == key) return given[i];
@@ -78,6 +80,7 @@ bool DriverJig::Parse(const std::string& text, DriverJigSpec& out, std::string& 
   for (const char* required : {"re", "fs", "qms", "qes"}) {
     if (!has(required)) return Fail(error, std::string("'") + required + "' is missing");
   }
+  if (has("l2_mh") != has("r2")) return Fail(error, "a semi-inductance needs both 'l2_mh' and 'r2'");
   if (has("fb") != has("qb")) return Fail(error, "a vented box needs both 'fb' and 'qb'");
   if (has("alpha") && !has("fb")) return Fail(error, "'alpha' belongs to a vented box: give 'fb' and 'qb' too");
   if (has("fb") && !has("alpha")) out.m_driver.m_alpha = 1.0;

@@ -3,10 +3,10 @@
 // reference resistor R; one input reads the output, the other the voltage
 // across the driver, V_driver = V_out * Z / (R + Z). The driver comes from
 // PHONOMETRICA_SIM_DRIVER, e.g.
-//   re=5.6,le_mh=0.6,fs=42,qms=3.2,qes=0.45[,fb=38,qb=6[,alpha=1]][,mass_g=10,mms_g=20][,sd_cm2=130]
-// fb and qb put it in a vented box (alpha = Vas / Vb); mass_g is the mass the
-// second measurement adds to the cone, which needs the moving mass mms_g.
-// Plain C++: the filtering is exact, done on the spectrum of the whole signal.
+//   re=5.6,le_mh=0.6,fs=42,qms=3.2,qes=0.45[,l2_mh=0.4,r2=12][,fb=38,qb=6[,alpha=1]][,mass_g=10,mms_g=20][,sd_cm2=130]
+// l2_mh and r2 give its coil a semi-inductance; fb and qb put it in a vented box (alpha = Vas / Vb); mass_g is the mass
+// the second measurement adds to the cone, which needs the moving mass mms_g. Plain C++: the filtering is exact, done
+// on the spectrum of the whole signal.
 
 #include <cstdint>
 #include <string>

@@ -29,6 +29,8 @@ const DriverCase kDrivers[] = {
     {"woofer", "re=5.6,le_mh=0.6,fs=42,qms=3.2,qes=0.45,mass_g=10,mms_g=12,sd_cm2=132", false},
     {"tweeter", "re=4.8,le_mh=0.05,fs=900,qms=2.5,qes=1.2,mass_g=0.3,mms_g=0.4,sd_cm2=7", false},
     {"subwoofer", "re=3.4,le_mh=1.8,fs=25,qms=5.5,qes=0.38,mass_g=50,mms_g=180,sd_cm2=855", false},
+    // A coil whose inductance falls with frequency, as real ones do.
+    {"lossy_coil", "re=6.1,le_mh=0.25,l2_mh=0.6,r2=9,fs=38,qms=4.1,qes=0.52,mass_g=10,mms_g=15,sd_cm2=130", false},
     {"vented", "re=5.6,le_mh=0.6,fs=42,qms=3.2,qes=0.45,fb=38,qb=6,alpha=1.2", true},
 };
 
@@ -90,6 +92,13 @@ TEST_P(DriverTable, CurveMatchesTheModelAndTheFitItsParameters) {
   EXPECT_NEAR(ts.m_driver.m_qes / truth.m_qes, 1.0, 0.03);
   EXPECT_NEAR(ts.m_driver.Qts() / truth.Qts(), 1.0, 0.03);
   EXPECT_LT(ts.m_residualPercent, 1.0);
+  // The semi-inductance only where the coil has one.
+  ASSERT_EQ(ts.m_driver.SemiInductance(), truth.SemiInductance());
+  EXPECT_NEAR(ts.m_driver.m_leHenry / truth.m_leHenry, 1.0, 0.03);
+  if (truth.SemiInductance()) {
+    EXPECT_NEAR(ts.m_driver.m_l2Henry / truth.m_l2Henry, 1.0, 0.03);
+    EXPECT_NEAR(ts.m_driver.m_r2Ohm / truth.m_r2Ohm, 1.0, 0.03);
+  }
 
   // The second measurement with the mass on the cone gives Vas.
   const double mms = spec.m_mmsG * 1e-3, added = spec.m_addedMassG * 1e-3, sd = spec.m_sdCm2 * 1e-4;
@@ -210,6 +219,7 @@ TEST(DriverJig, SpecificationIsReadStrictly) {
       {"re=5.6,fs=42,qms=3.2,qes=0.45,fb=38", "needs both 'fb' and 'qb'"},
       {"re=5.6,fs=42,qms=3.2,qes=0.45,alpha=2", "'alpha' belongs to a vented box"},
       {"re=5.6,fs=42,qms=3.2,qes=0.45,mass_g=10", "'mass_g' needs the moving mass"},
+      {"re=5.6,fs=42,qms=3.2,qes=0.45,l2_mh=0.4", "needs both 'l2_mh' and 'r2'"},
       {"", "'re' is missing"},
   };
   for (const Case& c : cases) {
