@@ -166,6 +166,9 @@ TEST_F(ImpedanceCli, BadSetUpsGiveAMessageAndNoNumbers) {
   WriteFileBytes(s_dir->Path("clipped.wav"), EditFrames(jig, [](int16_t& a, int16_t&) {
                    a = static_cast<int16_t>(std::clamp(a * 8, -32767, 32767));
                  }));
+  std::string mono = jig;
+  mono[22] = 1;  // the format's channel count
+  WriteFileBytes(s_dir->Path("mono.wav"), mono);
   const std::string vented = "re=5.6,le_mh=0.6,fs=42,qms=3.2,qes=0.45,fb=38,qb=6";
   struct Case {
     const char* m_name;
@@ -177,6 +180,7 @@ TEST_F(ImpedanceCli, BadSetUpsGiveAMessageAndNoNumbers) {
       {"swapped", {"--r-ohm", "10", "--recording", "jig.wav", "--driver-channel", "1"}, "the channels look swapped"},
       {"silent", {"--r-ohm", "10", "--recording", "silent.wav"}, "the channel reading the driver is silent"},
       {"clipped", {"--r-ohm", "10", "--recording", "clipped.wav"}, "the channel reading the output clips"},
+      {"one channel", {"--r-ohm", "10", "--recording", "mono.wav"}, "must be two channels"},
       {"resistor unset", {"--recording", "jig.wav"}, "the reference resistor's value is not set"},
       {"resistor zero", {"--r-ohm", "0", "--recording", "jig.wav"}, "must be above zero ohms"},
       {"resistor unset, simulated", {}, "the reference resistor's value is not set"},
