@@ -16,6 +16,9 @@ constexpr int kFullScale = 32767;
 constexpr double kSwappedRatio = 1.05;
 // The driver input matching the output this closely: nothing between them.
 constexpr double kSameAsOutput = 2e-3;
+constexpr double kWindowCycles = 200.0;  // periods of the lowest frequency a band's window holds
+constexpr double kTaperShare = 0.25;     // of a window after the peak, faded out at its end
+constexpr double kPi = 3.14159265358979323846;
 
 int PeakOf(const int16_t* samples, int32_t count) {
   int peak = 0;
@@ -34,6 +37,30 @@ double Median(std::vector<double> values) {
 std::vector<double> Part(const CImpulseSegment& s, int64_t start, int64_t from, int64_t to) {
   const auto first = s.m_samples.begin() + (from - start);
   return std::vector<double>(first, first + (to - from));
+}
+
+// The part through a window that keeps `lead` samples before the peak and
+// `after` from it (all there is when shorter), the last share of those tapered.
+std::vector<double> Tapered(const std::vector<double>& part, int32_t lead, size_t after) {
+  std::vector<double> w(part.begin(), part.begin() + static_cast<std::ptrdiff_t>(std::min(part.size(), lead + after)));
+  const auto taper = static_cast<size_t>(static_cast<double>(w.size() - static_cast<size_t>(lead)) * kTaperShare);
+  for (size_t i = 0; i < taper; ++i)
+    w[w.size() - 1 - i] *= 0.5 - 0.5 * std::cos(kPi * static_cast<double>(i) / static_cast<double>(taper));
+  return w;
+}
+
+// A channel's transfer function at each frequency, an octave at a time through
+// a window that holds kWindowCycles periods of the octave's lowest frequency:
+// everything a driver's resonances ring for, and at high frequencies far less
+// of the recording's noise than the whole part holds.
+void BandTransform(const std::vector<double>& part, int32_t lead, const std::vector<double>& f,
+                   std::complex<double>* out) {
+  for (size_t first = 0, last = 0; first < f.size(); first = last) {
+    while (last < f.size() && f[last] < 2.0 * f[first])
+      ++last;
+    const auto after = static_cast<size_t>(std::llround(kWindowCycles / f[first] * CDeconvolution::kRate));
+    CResponseBuilder::Transform(Tapered(part, lead, after), lead, f.data() + first, last - first, out + first);
+  }
 }
 
 }  // namespace
@@ -93,10 +120,8 @@ EImpedanceError ImpedanceMeasurement::Ratio(const JigChannels& c, EJigLoad load,
   const auto lead = static_cast<int32_t>(output.m_delay - from);
   if (lead <= 0) return EImpedanceError::NoCurve;
   std::vector<std::complex<double>> atOutput(count), atDriver(count);
-  CResponseBuilder::Transform(Part(output.m_linear, outputStart, from, to), lead, ratio.m_frequency.data(), count,
-                              atOutput.data());
-  CResponseBuilder::Transform(Part(driver.m_linear, driverStart, from, to), lead, ratio.m_frequency.data(), count,
-                              atDriver.data());
+  BandTransform(Part(output.m_linear, outputStart, from, to), lead, ratio.m_frequency, atOutput.data());
+  BandTransform(Part(driver.m_linear, driverStart, from, to), lead, ratio.m_frequency, atDriver.data());
   ratio.m_value.resize(count);
   if (shortedSilent) return EImpedanceError::None;  // all zero
   std::vector<double> size(count), apart(count);

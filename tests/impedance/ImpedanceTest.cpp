@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "analysis/impedance/ImpedanceFit.h"
@@ -145,6 +146,30 @@ TEST(ImpedanceFit, TypedResistanceIsHeldAndTheRestStillFits) {
     v = 8.0;
   ThieleSmall ts;
   EXPECT_EQ(ImpedanceFit::Fit(flat, NAN, ts), EImpedanceError::NoResonance);
+}
+
+// Inputs with the noise of an ordinary sound card (-74 dBFS) still give the
+// curve within 1 % and 1 degree up to 20 kHz, where the sweep is thinnest.
+TEST(ImpedanceMeasurement, NoisyInputsStillGiveTheCurve) {
+  DriverJigSpec spec;
+  std::string error;
+  ASSERT_TRUE(DriverJig::Parse(kDrivers[0].m_spec, spec, error)) << error;
+  JigRecording noisy = Record(spec.m_driver);
+  std::mt19937 random(7);
+  std::normal_distribution<double> noise(0.0, 32768.0 * std::pow(10.0, -74.0 / 20.0));
+  for (std::vector<int16_t>* channel : {&noisy.m_output, &noisy.m_driver}) {
+    for (int16_t& v : *channel)
+      v = static_cast<int16_t>(std::lround(v + noise(random)));
+  }
+  ComplexCurve ratio;
+  EAnalysisError detail;
+  ASSERT_EQ(ImpedanceMeasurement::Ratio(Channels(noisy), EJigLoad::Driver, ratio, detail), EImpedanceError::None);
+  const ComplexCurve z = ImpedanceMeasurement::Impedance(ratio, kROhm);
+  for (size_t i = 0; i < z.m_frequency.size(); ++i) {
+    const std::complex<double> truth = DriverModel::Impedance(spec.m_driver, z.m_frequency[i]);
+    EXPECT_NEAR(std::abs(z.m_value[i]) / std::abs(truth), 1.0, 0.01) << z.m_frequency[i];
+    EXPECT_LT(std::abs(std::arg(z.m_value[i] / truth)) * 180.0 / kPi, 1.0) << z.m_frequency[i];
+  }
 }
 
 // Bad set-ups, each made from a good recording, give their reason and no curve.
