@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <complex>
+#include <vector>
 
 namespace {
 
@@ -137,7 +138,8 @@ Vector Refine(const ComplexCurve& z, Vector v, int first, int last) {
   return v;
 }
 
-// The first point of the curve where the real part crosses `level`, walking from `from` by `step`.
+// The first point of the curve where the real part crosses `level`, walking
+// from `from` by `step`; NaN when it never does.
 double Crossing(const ComplexCurve& z, size_t from, int step, double level) {
   for (auto i = static_cast<int64_t>(from); i + step >= 0 && i + step < static_cast<int64_t>(z.m_value.size());
        i += step) {
@@ -148,7 +150,7 @@ double Crossing(const ComplexCurve& z, size_t from, int step, double level) {
       return fa * std::pow(fb / fa, t);
     }
   }
-  return z.m_frequency[step < 0 ? 0 : z.m_value.size() - 1];
+  return std::nan("");
 }
 
 }  // namespace
@@ -157,48 +159,61 @@ EImpedanceError ImpedanceFit::Fit(const ComplexCurve& z, double typedReOhm, Thie
   out = ThieleSmall{};
   const size_t count = z.m_value.size();
   if (count < 2 * kPeakReach) return EImpedanceError::NoCurve;
-  // The resonance: where the real part peaks (the coil's inductance adds none).
+  // The resonances: where the real part peaks above its neighbours a third of
+  // an octave each side (the coil's inductance adds none to it; its losses
+  // raise it towards high frequencies, but steadily, with no peak).
   const double bandTop = z.m_frequency.back() * kPeakBandTop;
-  size_t peak = 0;
-  double reLow = z.m_value[0].real();
-  for (size_t i = 0; i < count && z.m_frequency[i] <= bandTop; ++i) {
-    if (z.m_value[i].real() > z.m_value[peak].real()) peak = i;
+  const auto real = [&z](size_t i) { return z.m_value[i].real(); };
+  std::vector<size_t> tops;
+  for (size_t i = 1; i + 1 < count && z.m_frequency[i] <= bandTop; ++i) {
+    bool top = true;
+    for (size_t j = i > kPeakReach ? i - kPeakReach : 0; top && j <= std::min(count - 1, i + kPeakReach); ++j)
+      top = j == i || real(j) < real(i);
+    if (top) tops.push_back(i);
   }
-  for (const std::complex<double>& v : z.m_value)
-    reLow = std::min(reLow, v.real());
+  double reLow = real(0);
+  for (size_t i = 0; i < count; ++i)
+    reLow = std::min(reLow, real(i));
   const bool typed = !std::isnan(typedReOhm);
   const double re = typed ? typedReOhm : reLow;
-  const double rMax = z.m_value[peak].real();
-  if (!(rMax > kLowestPeak * re) || !(re > 0.0)) return EImpedanceError::NoResonance;
+  if (tops.empty() || !(re > 0.0)) return EImpedanceError::NoResonance;
+  const size_t peak =
+      *std::max_element(tops.begin(), tops.end(), [&real](size_t a, size_t b) { return real(a) < real(b); });
+  const double rMax = real(peak);
+  if (!(rMax > kLowestPeak * re)) return EImpedanceError::NoResonance;
   // A second resonance of its own: a vented box.
-  for (size_t i = kPeakReach; i + kPeakReach < count && z.m_frequency[i] <= bandTop; ++i) {
-    if (i + kPeakReach / 2 > peak && i < peak + kPeakReach / 2) continue;
-    const double v = z.m_value[i].real();
-    bool top = v - re > kPeakShare * (rMax - re);
-    for (size_t j = i - kPeakReach; top && j <= i + kPeakReach; ++j)
-      top = j == i || z.m_value[j].real() < v;
-    if (top) return EImpedanceError::TwoResonances;
+  for (const size_t i : tops) {
+    if (i != peak && real(i) - re > kPeakShare * (rMax - re)) return EImpedanceError::TwoResonances;
   }
   // The three-point estimates: fs, the half-power width of the motional peak, its height.
   const double fs = z.m_frequency[peak];
   const double half = re + (rMax - re) / 2.0;
-  const double width = Crossing(z, peak, 1, half) - Crossing(z, peak, -1, half);
+  // A side that never falls to half (the coil's losses lift the top) mirrors the other on the log axis.
+  double below = Crossing(z, peak, -1, half), above = Crossing(z, peak, 1, half);
+  if (std::isnan(below)) below = std::isnan(above) ? fs / 2.0 : fs * fs / above;
+  if (std::isnan(above)) above = fs * fs / below;
+  const double width = above - below;
   const double qms = fs / std::max(width, 1e-3 * fs);
   const double qes = qms * re / (rMax - re);
   const double wTop = 2.0 * DriverModel::kPi * z.m_frequency.back();
   const double leMilli = std::max(0.0, z.m_value.back().imag() / wTop) / kMilli;
   const int first = typed ? 1 : 0;
-  const Vector lumped =
-      Refine(z, {std::log(re), std::log(fs), std::log(qms), std::log(qes), leMilli, 0.0, 0.0}, first, kLumped);
+  const Vector start = {std::log(re), std::log(fs), std::log(qms), std::log(qes), leMilli, 0.0, 0.0};
+  const Vector lumped = Refine(z, start, first, kLumped);
   const auto residual = [&z, count](const Vector& v, int last) {
     return 100.0 * std::sqrt(SumOfSquares(Misfit(z, v, last)) / static_cast<double>(count));
   };
-  // The coil's losses make its inductance fall with frequency: L2 in parallel with R2 after Le.
-  Vector semi = lumped;
-  const double l2Milli = std::max(lumped[4], 1e-3);
-  semi[5] = std::log(l2Milli);
-  semi[6] = std::log(2.0 * DriverModel::kPi * kSemiCornerShare * z.m_frequency.back() * l2Milli * kMilli);
-  semi = Refine(z, semi, first, kParameters);
+  // The coil's losses make its inductance fall with frequency: L2 in parallel
+  // with R2 after Le, from the plain fit and from the first estimates (a plain
+  // fit can be led astray by large losses); the better of the two.
+  const auto withSemi = [&](Vector v, double leFrom) {
+    const double l2Milli = std::max(leFrom, 1e-3);
+    v[5] = std::log(l2Milli);
+    v[6] = std::log(2.0 * DriverModel::kPi * kSemiCornerShare * z.m_frequency.back() * l2Milli * kMilli);
+    return Refine(z, v, first, kParameters);
+  };
+  const Vector fromLumped = withSemi(lumped, lumped[4]), fromStart = withSemi(start, leMilli);
+  const Vector semi = residual(fromLumped, kParameters) <= residual(fromStart, kParameters) ? fromLumped : fromStart;
   const double lumpedResidual = residual(lumped, kLumped), semiResidual = residual(semi, kParameters);
   const bool useSemi = semiResidual < kSemiGain * lumpedResidual;
   out.m_driver = useSemi ? ToDriver(semi, kParameters) : ToDriver(lumped, kLumped);

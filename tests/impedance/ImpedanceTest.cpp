@@ -32,6 +32,8 @@ const DriverCase kDrivers[] = {
     {"subwoofer", "re=3.4,le_mh=1.8,fs=25,qms=5.5,qes=0.38,mass_g=50,mms_g=180,sd_cm2=855", false},
     // A coil whose inductance falls with frequency, as real ones do.
     {"lossy_coil", "re=6.1,le_mh=0.25,l2_mh=0.6,r2=9,fs=38,qms=4.1,qes=0.52,mass_g=10,mms_g=15,sd_cm2=130", false},
+    // A damped tweeter whose coil's losses lift the real part above its resonance's peak.
+    {"damped_tweeter", "re=6,le_mh=0.02,l2_mh=0.3,r2=8,fs=1500,qms=1.2,qes=3.5,mass_g=0.2,mms_g=0.35,sd_cm2=8", false},
     {"vented", "re=5.6,le_mh=0.6,fs=42,qms=3.2,qes=0.45,fb=38,qb=6,alpha=1.2", true},
 };
 
