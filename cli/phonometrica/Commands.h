@@ -18,6 +18,7 @@ int RunMeasureCommand(int argc, char** argv);
 int RunAnalyseCommand(int argc, char** argv);
 int RunInfoCommand(int argc, char** argv);
 int RunResponseCommand(int argc, char** argv);
+int RunImpedanceCommand(int argc, char** argv);
 
 // measure --response: the deconvolved response of the recording into a CSV
 // file, as the response command writes it, corrected by calibration when given

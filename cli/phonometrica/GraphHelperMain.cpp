@@ -2,10 +2,12 @@
 // that only the runs that ask for them load Qt. It draws points it is given; the
 // job comes as CGraphHelper describes it.
 #include "analysis/CResponsePlot.h"
+#include "analysis/impedance/ImpedancePlot.h"
 #include "cli/phonometrica/CCommandLine.h"
 #include "cli/phonometrica/CGraphHelper.h"
 #include "cli/phonometrica/CGraphOutput.h"
 #include "cli/phonometrica/CResponseDrawing.h"
+#include "cli/phonometrica/CommandImpedance.h"
 #include "common/picture/CRuntimeDirectory.h"
 #include "curve/ResponseCurve.h"
 
@@ -28,6 +30,11 @@ int main(int argc, char** argv) {
     const CResponseDrawing drawing{&CResponsePlot::Save, argv[3], &CViewPlot::SaveCurves,
                                    &CViewPlot::SaveTimeFrequency};
     return CCommandLine::FinishStandardOutput("response", RunResponse(argc - 4, argv + 4, &drawing));
+  }
+  if (argc >= 4 && std::strcmp(argv[1], CGraphHelper::kCommandMode) == 0 && std::strcmp(argv[2], "impedance") == 0) {
+    CRuntimeDirectory::Provide();
+    const ImpedanceDrawing drawing{&ImpedancePlot::Save};
+    return CCommandLine::FinishStandardOutput("impedance", RunImpedance(argc - 4, argv + 4, &drawing));
   }
   constexpr int kFixedArguments = CGraphHelper::kFixedArguments;
   if (argc < kFixedArguments) {

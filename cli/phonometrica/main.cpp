@@ -15,6 +15,7 @@ constexpr CCommand kCommands[] = {
     {"analyse", RunAnalyseCommand, "check a saved recording and replay it through the analysis"},
     {"info", RunInfoCommand, "show the metadata of a WAV file"},
     {"response", RunResponseCommand, "deconvolve a saved recording: impulse response, response with phase, distortion"},
+    {"impedance", RunImpedanceCommand, "a driver's impedance through a resistor jig and its Thiele-Small parameters"},
 };
 
 void PrintUsage(FILE* stream) {
