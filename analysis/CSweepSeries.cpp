@@ -74,7 +74,7 @@ bool CSweepSeries::Deconvolve(const int16_t* microphone, const int16_t* electric
   const int64_t arrival = first.m_delay % period;
   out.m_firstArrival = arrival;
   const bool fitsAnother = arrival + period + size - kMaxMissing <= count;
-  if (repeat == 1 || (repeat == 0 && !fitsAnother)) {
+  if (!fitsAnother && repeat <= 1) {
     if (electrical == nullptr) {
       out.m_sweeps.push_back(std::move(first));
       out.m_origins.push_back(out.m_sweeps.front().m_delay);

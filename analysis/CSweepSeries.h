@@ -11,6 +11,7 @@
 #include "analysis/CAnalysisError.h"
 #include "analysis/CDeconvolution.h"
 #include "analysis/CResponseAverage.h"
+#include "audio/MeasurementSignal.h"
 
 struct CSweepSeriesResult {
   std::vector<CDeconvolution> m_sweeps;
@@ -28,7 +29,7 @@ struct CSweepSeriesResult {
 class CSweepSeries {
  public:
   // The most sweeps a recording holds.
-  static constexpr int32_t kMaxSweeps = 8;
+  static constexpr int32_t kMaxSweeps = MeasurementSignal::kMaxRepeat;
 
   // microphone, and electrical (the reference channel, or null): count samples
   // each at 48000 Hz; repeat: the sweeps the recording holds, 0 to count

@@ -94,8 +94,13 @@ class CMeasurementSession {
   CDeviceResult OpenInput();
   // Stops the capture thread, closes the input and clears the level meter.
   void CloseInput();
-  // Builds the sweep, opens the output and starts it; the input is open.
-  CDeviceResult StartMeasurement(double fMin, double fMax);
+  // Builds the sweep (`repeat` of them back to back), opens the output and
+  // starts it; the input is open.
+  CDeviceResult StartMeasurement(double fMin, double fMax, int32_t repeat = 1);
+  // Controlling thread, once the measurement is complete (the curve, made
+  // from the first sweep, is full): true when the recording holds every
+  // repeated sweep, at once for one; its length is then fixed there.
+  bool RepeatsRecorded();
   // Ends a running sweep; the output closes on its own shortly after.
   void StopSweep();
   // StopSweep, CloseInput, and the recording moved to the start of its ring.
@@ -153,4 +158,5 @@ class CMeasurementSession {
   ResponseCurve& m_graph;
   IMeasurementListener* m_listener;
   bool m_settlePauses = true;
+  int32_t m_repeatTarget = 0;  // recorded samples that hold every repeated sweep; 0: not known yet
 };

@@ -32,6 +32,8 @@ int32_t MeasurementSignal::Build(double fMin, double fMax, int32_t repeat) {
   // Only what a signal can reach is cleared: the pages past it stay untouched.
   std::memset(m_samples, 0, sizeof(m_samples[0]) * std::max(kSignalSize, m_length));
   m_length = 0;
+  m_repeat = 0;
+  m_period = 0;
   if (!CTestSignal::MakesSignal(fMin, fMax) || repeat < 1 || repeat > kMaxRepeat) {
     return 0;
   }
@@ -48,5 +50,7 @@ int32_t MeasurementSignal::Build(double fMin, double fMax, int32_t repeat) {
     n += part;
   }
   m_length = n;
+  m_repeat = repeat;
+  m_period = part + kRepeatGap;
   return n;
 }

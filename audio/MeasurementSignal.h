@@ -39,6 +39,9 @@ class MeasurementSignal {
   // its length, 0 (and no signal) for a range or a count that makes none.
   int32_t Build(double fMin, double fMax, int32_t repeat = 1);
   int32_t Length() const { return m_length; }
+  // The sweeps it holds, and the samples from one sweep part's start to the next's.
+  int32_t Repeat() const { return m_repeat; }
+  int32_t SweepPeriod() const { return m_period; }
   const int16_t* Samples() const { return m_samples; }
   // The chord alone (valid once a signal has been built).
   const int16_t* Chord() const { return m_chord; }
@@ -47,6 +50,8 @@ class MeasurementSignal {
   void BuildChord();
 
   int32_t m_length = 0;
+  int32_t m_repeat = 0;
+  int32_t m_period = 0;
   // Zero from operator new; not initialised here (see MeasurementCore).
   double m_sineTable[CTestSignal::kSineTableSize + 1];
   int16_t m_chord[kChordLength];

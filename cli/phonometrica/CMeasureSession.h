@@ -24,6 +24,7 @@ class CMeasureSession : private IMeasurementListener {
     double m_gainDb = 0.0;
     bool m_fast = false;
     int32_t m_chordTimeoutMs = 60000;
+    int32_t m_repeat = 1;  // sweeps back to back
   };
 
   explicit CMeasureSession(const CSettings& settings);
@@ -44,6 +45,7 @@ class CMeasureSession : private IMeasurementListener {
   bool ChooseDevices();
   bool Fail(const CDeviceResult& result);
   bool WaitForEnd();
+  bool WaitForRepeats();
 
   CSettings m_settings;
   bool m_simulated = false;

@@ -12,9 +12,10 @@ class COptionParser;
 
 class CWaveFiles {
  public:
-  // The recording of a finished measurement with its tags; prints the message on failure.
+  // The recording of a finished measurement with its tags (the sweeps it
+  // holds among them); prints the message on failure.
   static bool SaveMeasurement(const char* path, const CMeasurementSession& audio, const ResponseCurve& graph,
-                              double fMin, double fMax);
+                              double fMin, double fMax, int32_t sweeps = 1);
   // True when path names a ".wav" file (any letter case).
   static bool IsWavName(const char* path);
   // False with `error` ("cannot write PATH: reason") when it could not be written.
