@@ -87,7 +87,13 @@ bool CSweepSeries::Deconvolve(const int16_t* microphone, const int16_t* electric
   const int32_t most = repeat > 0 ? repeat : kMaxSweeps;
   for (int32_t k = 0; k < most; ++k) {
     const int64_t start = arrival + k * period;
-    if (repeat == 0 && k > 0 && start + size - kMaxMissing > count) break;
+    if (k > 0 && start + size - kMaxMissing > count) {
+      if (repeat == 0) break;
+      // A sweep the recording was said to hold ends past it.
+      out.m_error = EAnalysisError::Truncated;
+      out.m_failedSweep = k;
+      return false;
+    }
     const int64_t from = k == 0 ? 0 : std::max<int64_t>(0, start - kBefore);
     const int64_t to = std::min<int64_t>(count, start + period - kNextGuard);
     if (!OneSweep(microphone, electrical, from, to, fMax, reference, out)) {
