@@ -262,6 +262,28 @@ TEST_F(ResponseCliTest, ReferenceChannelsAndRepeatedSweeps) {
   }
 }
 
+// measure --repeat on the simulated pair: the recording holds the sweeps and
+// says so, and both measure --response and response average them.
+TEST_F(ResponseCliTest, MeasuredRepeatsAreRecordedAndAveraged) {
+  setenv("PHONOMETRICA_SIMULATOR", "1", 1);
+  const std::string wav = Path("two.wav"), csv = Path("two.csv");
+  const CRun measured = RunCli("measure --fast --repeat 2 --wav " + wav + " --response " + csv);
+  unsetenv("PHONOMETRICA_SIMULATOR");
+  ASSERT_EQ(measured.m_status, 0) << measured.m_output;
+  const std::vector<std::string> rows = Lines(csv);
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows[0].rfind("# 2 sweeps, vector average, aligned by the first sweep's delay", 0), 0u) << rows[0];
+  CWave wave;
+  const CRecordingFile::CLoaded loaded = CRecordingFile::Load(wav.c_str(), wave);
+  ASSERT_EQ(loaded.result, CRecordingFile::ELoad::Accepted) << loaded.message;
+  EXPECT_EQ(loaded.layout.m_sweeps, 2);
+  EXPECT_GT(loaded.samples.count, 2 * 960000);
+  const CRun again = RunCli("response " + wav + " --csv " + Path("again.csv"));
+  EXPECT_EQ(again.m_status, 0) << again.m_output;
+  EXPECT_NE(again.m_output.find("2 sweeps averaged"), std::string::npos) << again.m_output;
+  EXPECT_EQ(Lines(Path("again.csv")), rows);
+}
+
 TEST_F(ResponseCliTest, BadRecordingsAreRefusedWithoutAResponse) {
   const std::vector<double> played = Scaled(Played(20, 20000), kGain);
   std::mt19937 random(3);
