@@ -110,6 +110,12 @@ bool CSweepSeries::Deconvolve(const int16_t* microphone, const int16_t* electric
   return true;
 }
 
+int32_t CSweepSeries::FirstSweepSamples(double fMin, int32_t count) {
+  const auto first =
+      static_cast<int64_t>(MeasurementSignal::kSweepPartStart + CSweepReference::MaxSize(fMin) + kBefore);
+  return static_cast<int32_t>(std::min<int64_t>(count, first));
+}
+
 void CSweepSeries::Combine(const CSweepSeriesResult& series, CDeconvolution& out) {
   if (series.m_sweeps.size() == 1) {
     out = series.m_sweeps.front();

@@ -38,6 +38,11 @@ class CSweepSeries {
   static bool Deconvolve(const int16_t* microphone, const int16_t* electrical, int32_t count, double fMin, double fMax,
                          int32_t repeat, CSweepSeriesResult& out);
 
+  // Of `count` samples of a recording of repeated sweeps, those that hold the
+  // first alone (and its decay), as a measurement records them: what a replay
+  // makes its curve from.
+  static int32_t FirstSweepSamples(double fMin, int32_t count);
+
   // One deconvolution of the result: the only sweep, or the vector average of them all.
   static void Combine(const CSweepSeriesResult& series, CDeconvolution& out);
 };

@@ -282,6 +282,10 @@ TEST_F(ResponseCliTest, MeasuredRepeatsAreRecordedAndAveraged) {
   EXPECT_EQ(again.m_status, 0) << again.m_output;
   EXPECT_NE(again.m_output.find("2 sweeps averaged"), std::string::npos) << again.m_output;
   EXPECT_EQ(Lines(Path("again.csv")), rows);
+  // The replay's curve is the first sweep's, as the measurement drew it.
+  const CRun replayed = RunCli("analyse " + wav + " --csv " + Path("points.csv"));
+  EXPECT_EQ(replayed.m_status, 0) << replayed.m_output;
+  EXPECT_NE(replayed.m_output.find("1001 points"), std::string::npos) << replayed.m_output;
 }
 
 TEST_F(ResponseCliTest, BadRecordingsAreRefusedWithoutAResponse) {
