@@ -46,9 +46,7 @@ struct CStereo {
 // program's recording would stop.
 CStereo Stereo(int32_t delay, int32_t latency, bool loudspeaker = true) {
   const std::vector<double> played = Scaled(Played(20, 20000), kGain);
-  std::vector<double> sound = played;
-  for (const CBiquad& b : loudspeaker ? Loudspeaker() : std::vector<CBiquad>{})
-    b.Run(sound);
+  const std::vector<double> sound = Through(loudspeaker ? Loudspeaker() : std::vector<CBiquad>{}, kGain);
   const size_t length = static_cast<size_t>(latency) + played.size() - kCutBeforeEnd;
   return {Place(sound, latency + delay, length, 0.0, 1), Place(played, latency, length, 0.0, 2)};
 }
@@ -130,10 +128,7 @@ TEST(RepeatedSweeps, AveragingFourSweepsLowersTheNoiseFloorBySixDecibels) {
 
 // One sweep without a reference stays the plain deconvolution, bit for bit.
 TEST(RepeatedSweeps, OneMonoSweepIsThePlainDeconvolution) {
-  std::vector<double> x = Scaled(Played(20, 20000), kGain);
-  for (const CBiquad& b : Loudspeaker())
-    b.Run(x);
-  const std::vector<int16_t> rec = Record(x, 20);
+  const std::vector<int16_t> rec = Record(Through(Loudspeaker(), kGain), 20);
   CDeconvolution plain;
   ASSERT_EQ(CSweepDeconvolver::Run(rec.data(), static_cast<int32_t>(rec.size()), 20, 20000, plain),
             EAnalysisError::None);
