@@ -13,9 +13,9 @@ class COptionParser;
 class CWaveFiles {
  public:
   // The recording of a finished measurement with its tags (the sweeps it
-  // holds among them); prints the message on failure.
+  // holds among them), two channels with a reference; prints the message on failure.
   static bool SaveMeasurement(const char* path, const CMeasurementSession& audio, const ResponseCurve& graph,
-                              double fMin, double fMax, int32_t sweeps = 1);
+                              double fMin, double fMax, int32_t sweeps = 1, const int16_t* reference = nullptr);
   // True when path names a ".wav" file (any letter case).
   static bool IsWavName(const char* path);
   // False with `error` ("cannot write PATH: reason") when it could not be written.

@@ -296,7 +296,7 @@ bool CheckSweepResponseFile(const char* csv) {
 }
 
 int WriteSweepResponse(const int16_t* samples, int32_t count, double fMin, double fMax, const char* csv, double gateMs,
-                       const CCalibrationPoints* calibration, int32_t repeat) {
+                       const CCalibrationPoints* calibration, int32_t repeat, const int16_t* reference) {
   CRequest request;
   request.m_csv = csv;
   request.m_options.m_gateMs = gateMs;
@@ -306,6 +306,7 @@ int WriteSweepResponse(const int16_t* samples, int32_t count, double fMin, doubl
   // and its exit status stays the measurement's health.
   CRecordingChannels channels;
   channels.m_microphone = samples;
+  channels.m_reference = reference;
   channels.m_count = count;
   channels.m_sweeps = repeat;
   const int status = Respond("measure", channels, fMin, fMax, request, "Phonometrica", nullptr);

@@ -2,6 +2,7 @@
 // repeated sweeps, made from the played signal with known delays and noise.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 

@@ -217,6 +217,7 @@ TEST_F(ResponseCliTest, ReferenceChannelsAndRepeatedSweeps) {
   const std::vector<double> three = Scaled(std::vector<double>(signal->Samples(), signal->Samples() + repeated), kGain);
   const std::vector<int16_t> sweeps = place(three, 700, three.size() + 5000);
   const std::vector<int16_t> fewer(sweeps.begin(), sweeps.begin() + 2 * (sweeps.size() / 3));
+  const std::vector<int16_t> heard = place(three, 700 + kDelay, sweeps.size());
 
   struct CCase {
     const char* m_name;
@@ -234,6 +235,8 @@ TEST_F(ResponseCliTest, ReferenceChannelsAndRepeatedSweeps) {
        "phase is taken 280 samples after the reference"},
       {"three.wav", &sweeps, nullptr, 3, "", 0, "3 sweeps averaged", "# 3 sweeps, vector average, aligned by the "},
       {"counted.wav", &sweeps, nullptr, 1, " --force", 0, "3 sweeps averaged", "# 3 sweeps"},
+      {"three-wired.wav", &heard, &sweeps, 3, "", 0, "delay from the reference 5.833 ms (2.001 m), 3 sweeps averaged",
+       "# delay from the reference channel to the microphone: 5.833 ms"},
       {"first.wav", &sweeps, nullptr, 3, " --repeat 1", 0, "delay", "frequency_hz,level_db,phase_deg"},
       {"fewer.wav", &fewer, nullptr, 3, "", 2, "sweep 3: the recording ends before the sweep does", nullptr},
   };
