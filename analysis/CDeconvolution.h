@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 struct CImpulseSegment {
@@ -25,6 +26,10 @@ struct CDeconvolution {
   // from where the played sweep part starts in the recording's time: the delay
   // removed from the phase, in samples.
   int64_t m_delay = 0;
+  // Against a timing reference: the delay from the electrical signal to the
+  // microphone in samples, with its fraction (m_delay is it rounded to the
+  // peak's sample). NaN without a reference.
+  double m_referenceDelay = std::numeric_limits<double>::quiet_NaN();
   double m_peakToNoiseDb = 0.0;  // the peak over the noise of the impulse response
   int32_t m_clippedSamples = 0;  // samples at full scale (too few to refuse)
   CImpulseSegment m_linear;

@@ -7,6 +7,7 @@
 #include <array>
 #include <complex>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "analysis/CDeconvolution.h"
@@ -36,6 +37,9 @@ struct CResponse {
   int64_t m_delay = 0;             // samples, see CDeconvolution::m_delay
   double m_reliableFromHz = 0.0;   // below this the gate makes the response unreliable
   std::vector<CDistortionPoint> m_distortion;
+  // How the response was made beyond one sweep (a timing reference, an
+  // average), a line each: the text files carry them as comments.
+  std::vector<std::string> m_notes;
 };
 
 // An impulse response through a window: m_lead samples before its peak.

@@ -15,6 +15,8 @@ bool Ended(FILE* stream) { return std::ferror(stream) == 0; }
 }  // namespace
 
 bool CResponseText::WriteCsv(FILE* stream, const CResponse& r) {
+  for (const std::string& note : r.m_notes)
+    std::fprintf(stream, "# %s\n", note.c_str());
   std::fprintf(stream, "frequency_hz,level_db,phase_deg\n");
   for (size_t i = 0; i < r.m_frequency.size(); ++i) {
     std::fprintf(stream, "%.6f,%.6f,%.4f\n", r.m_frequency[i], r.m_levelDb[i], r.m_phaseDeg[i]);
@@ -26,6 +28,8 @@ bool CResponseText::WriteFrd(FILE* stream, const CResponse& r) {
   std::fprintf(stream, "* Phonometrica response: frequency (Hz), level (dB), phase (degrees)\n");
   std::fprintf(stream, "* delay removed from the phase: %lld samples at %d Hz\n", static_cast<long long>(r.m_delay),
                CDeconvolution::kRate);
+  for (const std::string& note : r.m_notes)
+    std::fprintf(stream, "* %s\n", note.c_str());
   for (size_t i = 0; i < r.m_frequency.size(); ++i) {
     std::fprintf(stream, "%.6f %.6f %.4f\n", r.m_frequency[i], r.m_levelDb[i], r.m_phaseDeg[i]);
   }

@@ -10,7 +10,7 @@ struct CResponse;
 
 class CResponseText {
  public:
-  // frequency_hz,level_db,phase_deg
+  // frequency_hz,level_db,phase_deg, after the response's notes as "# " lines.
   static bool WriteCsv(FILE* stream, const CResponse& response);
   // "frequency level phase" lines after '*' comment lines.
   static bool WriteFrd(FILE* stream, const CResponse& response);

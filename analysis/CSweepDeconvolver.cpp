@@ -8,6 +8,7 @@
 #include "analysis/CFftPlans.h"
 #include "analysis/CRegularisedDivision.h"
 #include "analysis/CSweepReference.h"
+#include "audio/MeasurementSignal.h"
 #include "common/CBeside.h"
 
 namespace {
@@ -29,6 +30,7 @@ constexpr int32_t kHarmonicLength = kRate / 10;
 constexpr int kSilentPeak = 4;  // LSB: below this the recording holds nothing
 constexpr int kFullScale = 32767;
 constexpr int32_t kMinLength = 2 * kRate;  // shorter than this holds no sweep worth a search
+constexpr int32_t kSweepSamples = MeasurementSignal::kSweepSamples;
 
 // Averages of kDecimation samples. The sums are of whole numbers, exact in
 // integers as in doubles, so they are made in integers (which vectorise).
@@ -211,6 +213,45 @@ void KeepSegment(const double* h, std::size_t n, int64_t peak, int32_t lead, int
   ForCircular(h, n, peak - lead, peak + length, [&out](double v) { out.m_samples.push_back(v); });
 }
 
+// samples[keepFrom, keepTo) into v[0, n): faded in, faded out when `fadeEnd`, zeros after.
+void KeepRecording(const int16_t* samples, int64_t keepFrom, int64_t keepTo, std::size_t n, bool fadeEnd, double* v) {
+  const int64_t faded = std::min<int64_t>(keepTo, keepFrom + kStartFade);
+  for (int64_t i = keepFrom; i < faded; ++i) {
+    const double rise = static_cast<double>(i - keepFrom) / kStartFade;
+    v[static_cast<std::size_t>(i - keepFrom)] = samples[i] * (0.5 - 0.5 * std::cos(kPi * rise));
+  }
+  ToDoubles(samples + faded, static_cast<std::size_t>(keepTo - faded), v + (faded - keepFrom));
+  std::fill(v + (keepTo - keepFrom), v + n, 0.0);
+  if (fadeEnd) FadeOut(v, keepTo - keepFrom);
+}
+
+// The impulse responses kept from h (its peak at index `peak`, which lies at
+// `delay` in the recording's time; r: the sweep's rate per sample).
+EAnalysisError KeepResponses(const double* h, std::size_t n, int64_t peak, int64_t delay, double r,
+                             CDeconvolution& out) {
+  out.m_peakToNoiseDb = PeakToNoiseDb(h, n, peak, r);
+  if (!(out.m_peakToNoiseDb >= CSweepDeconvolver::kMinPeakToNoiseDb)) return EAnalysisError::NoSweep;
+  out.m_delay = delay;
+
+  KeepSegment(h, n, peak, kLinearLead, kLinearLength, out.m_linear);
+  int64_t previous = 0;  // the later neighbour's offset from the peak
+  for (int32_t k = 2; k <= CDeconvolution::kHarmonics; ++k) {
+    const int64_t offset = static_cast<int64_t>(std::llround(std::log(static_cast<double>(k)) / r));
+    const int32_t length = static_cast<int32_t>(std::min<int64_t>(kHarmonicLength, (offset - previous) / 2));
+    KeepSegment(h, n, peak - offset, kHarmonicLead, length, out.m_harmonic[static_cast<size_t>(k)]);
+    previous = offset;
+  }
+  return EAnalysisError::None;
+}
+
+// Where a peak between samples lies, from its neighbours (a parabola through three).
+double PeakFraction(const double* h, std::size_t n, std::size_t peak) {
+  const double sign = h[peak] < 0.0 ? -1.0 : 1.0;
+  const double before = sign * h[(peak + n - 1) % n], at = sign * h[peak], after = sign * h[(peak + 1) % n];
+  const double curve = before - 2.0 * at + after;
+  return curve < 0.0 ? std::clamp(0.5 * (before - after) / curve, -0.5, 0.5) : 0.0;
+}
+
 // The deconvolution with what is at hand: the played signal's transform
 // buffer, the recording's part of the search (made here when not given).
 EAnalysisError RunWith(const int16_t* samples, int32_t count, const CSweepReference& reference, CBulkArray<double> xb,
@@ -256,15 +297,8 @@ EAnalysisError RunWith(const int16_t* samples, int32_t count, const CSweepRefere
   // lies keepFrom samples earlier than in the recording.
   const int64_t keepFrom = std::max<int64_t>(0, start - kLeadGuard);
   const int64_t keepTo = std::min<int64_t>(count, keepFrom + static_cast<int64_t>(n) - kWrapGuard);
-  const int64_t faded = std::min<int64_t>(keepTo, keepFrom + kStartFade);
-  for (int64_t i = keepFrom; i < faded; ++i) {
-    const double rise = static_cast<double>(i - keepFrom) / kStartFade;
-    yb[static_cast<std::size_t>(i - keepFrom)] = samples[i] * (0.5 - 0.5 * std::cos(kPi * rise));
-  }
-  ToDoubles(samples + faded, static_cast<std::size_t>(keepTo - faded), yb.get() + (faded - keepFrom));
-  std::fill(yb.get() + (keepTo - keepFrom), yb.get() + n, 0.0);
   // The recording stops inside the sweep (both end with the same fade), or is cut to fit.
-  if (cut || keepTo < count) FadeOut(yb.get(), keepTo - keepFrom);
+  KeepRecording(samples, keepFrom, keepTo, n, cut || keepTo < count, yb.get());
   CFftPlans::Forward(n, yb.get(), yb.get());
   played.Join();
   out.m_fMin = reference.FMin();
@@ -278,20 +312,7 @@ EAnalysisError RunWith(const int16_t* samples, int32_t count, const CSweepRefere
   for (int64_t i = std::max<int64_t>(keepFrom, located - reach); i <= located + reach; ++i) {
     if (std::abs(h[i - keepFrom]) > std::abs(h[peak])) peak = i - keepFrom;
   }
-  const double r = reference.Rate();
-  out.m_peakToNoiseDb = PeakToNoiseDb(h, n, peak, r);
-  if (!(out.m_peakToNoiseDb >= CSweepDeconvolver::kMinPeakToNoiseDb)) return EAnalysisError::NoSweep;
-  out.m_delay = peak + keepFrom;
-
-  KeepSegment(h, n, peak, kLinearLead, kLinearLength, out.m_linear);
-  int64_t previous = 0;  // the later neighbour's offset from the peak
-  for (int32_t k = 2; k <= CDeconvolution::kHarmonics; ++k) {
-    const int64_t offset = static_cast<int64_t>(std::llround(std::log(static_cast<double>(k)) / r));
-    const int32_t length = static_cast<int32_t>(std::min<int64_t>(kHarmonicLength, (offset - previous) / 2));
-    KeepSegment(h, n, peak - offset, kHarmonicLead, length, out.m_harmonic[static_cast<size_t>(k)]);
-    previous = offset;
-  }
-  return EAnalysisError::None;
+  return KeepResponses(h, n, peak, peak + keepFrom, reference.Rate(), out);
 }
 
 }  // namespace
@@ -322,4 +343,45 @@ EAnalysisError CSweepDeconvolver::Run(const int16_t* samples, int32_t count, dou
 EAnalysisError CSweepDeconvolver::Run(const int16_t* samples, int32_t count, const CSweepReference& reference,
                                       CDeconvolution& out) {
   return RunWith(samples, count, reference, CBulkArray<double>(), nullptr, out);
+}
+
+EAnalysisError CSweepDeconvolver::AgainstReference(const int16_t* microphone, const int16_t* electrical, int32_t count,
+                                                   double fMax, const CDeconvolution& microphoneAlone,
+                                                   const CDeconvolution& electricalAlone, CDeconvolution& out) {
+  const double fMin = microphoneAlone.m_fMin;
+  out = CDeconvolution{};
+  const std::size_t n = TransformSize(fMin);
+  // Both channels from before the earlier of the two arrivals, through the same window.
+  const int64_t keepFrom =
+      std::max<int64_t>(0, std::min(microphoneAlone.m_delay, electricalAlone.m_delay) - kLinearLead - kLeadGuard);
+  const int64_t keepTo = std::min<int64_t>(count, keepFrom + static_cast<int64_t>(n) - kWrapGuard);
+  CBulkArray<double> yb = CFftPlans::Buffer(n);
+  CBulkArray<double> xb = CFftPlans::Buffer(n);
+  if (!yb || !xb) return EAnalysisError::NoMemory;
+  CBeside played([&] {
+    KeepRecording(electrical, keepFrom, keepTo, n, true, xb.get());
+    CFftPlans::Forward(n, xb.get(), xb.get());
+  });
+  KeepRecording(microphone, keepFrom, keepTo, n, true, yb.get());
+  CFftPlans::Forward(n, yb.get(), yb.get());
+  played.Join();
+  out.m_fMin = fMin;
+  out.m_fTop = microphoneAlone.m_fTop;  // the later arrival ends the band first
+  out.m_clippedSamples = microphoneAlone.m_clippedSamples;
+  CRegularisedDivision::Divide(n, yb.get(), xb.get(), CRegularisedDivision::PeakPower(n, xb.get()), yb.get(), kRate,
+                               out.m_fMin, out.m_fTop);
+  const double* h = yb.get();
+  // The peak near the difference of the two arrivals; a microphone ahead of the
+  // reference wraps to the transform's end.
+  const int64_t size = static_cast<int64_t>(n);
+  const int64_t expected = microphoneAlone.m_delay - electricalAlone.m_delay;
+  const auto wrapped = [size](int64_t i) { return static_cast<std::size_t>((i % size + size) % size); };
+  int64_t peak = expected;
+  for (int64_t i = expected - kDecimation; i <= expected + kDecimation; ++i) {
+    if (std::abs(h[wrapped(i)]) > std::abs(h[wrapped(peak)])) peak = i;
+  }
+  const EAnalysisError kept =
+      KeepResponses(h, n, static_cast<int64_t>(wrapped(peak)), peak, std::log(fMax / fMin) / kSweepSamples, out);
+  out.m_referenceDelay = static_cast<double>(peak) + PeakFraction(h, n, wrapped(peak));
+  return kept;
 }

@@ -20,4 +20,12 @@ class CSweepDeconvolver {
   // The same with a reference already built (a caller analysing many recordings).
   static EAnalysisError Run(const int16_t* samples, int32_t count, const CSweepReference& reference,
                             CDeconvolution& out);
+  // A two-channel recording: the microphone channel divided by the electrical
+  // reference channel (a loopback of the output), each already deconvolved
+  // alone (microphoneAlone, electricalAlone). The response is then free of the
+  // latency both channels share; its m_delay and m_referenceDelay are the
+  // delay from the electrical signal to the microphone.
+  static EAnalysisError AgainstReference(const int16_t* microphone, const int16_t* electrical, int32_t count,
+                                         double fMax, const CDeconvolution& microphoneAlone,
+                                         const CDeconvolution& electricalAlone, CDeconvolution& out);
 };

@@ -1,5 +1,6 @@
 #include "audio/CMeasurementSession.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "audio/CHealthWarnings.h"
@@ -12,6 +13,9 @@ namespace {
 constexpr int32_t kSettleMs = 10;      // after opening the input or starting the playback
 constexpr int32_t kStopSettleMs = 20;  // after ending a sweep
 constexpr int32_t kPlaybackEndDelayMs = 20;
+// Recorded after the last repeated sweep's end: its decay, within the silence
+// before the signal would start again.
+constexpr int32_t kRepeatDecay = MeasurementSignal::kRate / 4;
 
 }  // namespace
 
@@ -233,8 +237,9 @@ CDeviceResult CMeasurementSession::ClaimDevices() {
   return CDeviceResult::Success();
 }
 
-CDeviceResult CMeasurementSession::StartMeasurement(double fMin, double fMax) {
-  if (m_engine.Signal().Build(fMin, fMax) == 0) {
+CDeviceResult CMeasurementSession::StartMeasurement(double fMin, double fMax, int32_t repeat) {
+  m_repeatTarget = 0;
+  if (m_engine.Signal().Build(fMin, fMax, repeat) == 0) {
     return CDeviceResult::Failure(EDeviceStep::BuildSignal);
   }
   const CDeviceResult claimed = ClaimDevices();
@@ -270,6 +275,23 @@ void CMeasurementSession::StopMeasurement() {
 }
 
 void CMeasurementSession::FreezeRecording() { m_engine.Core().FreezeRecording(); }
+
+bool CMeasurementSession::RepeatsRecorded() {
+  const MeasurementSignal& signal = m_engine.Signal();
+  if (signal.Repeat() <= 1) {
+    return true;
+  }
+  if (m_repeatTarget == 0) {
+    // The curve filled at the first sweep's end: the others follow a period apart.
+    const int32_t target = SavedLength() + (signal.Repeat() - 1) * signal.SweepPeriod() + kRepeatDecay;
+    m_repeatTarget = std::min(target, MeasurementCore::kRecordingSize - MeasurementSignal::kRate);
+  }
+  if (m_engine.Core().ReadProgress().m_recorded < m_repeatTarget) {
+    return false;
+  }
+  m_engine.Core().FreezeRecording();
+  return true;
+}
 
 void CMeasurementSession::LoadRecording(CBulkArray<int16_t> samples, int32_t count) {
   m_engine.Player().LoadRecording(std::move(samples), count);

@@ -100,7 +100,12 @@ class CMeasurementSession {
   // Claims the chosen output and input for this measurement (refused while
   // another measurement of this user holds either), builds the sweep, opens
   // the output and starts it; the input is open. StopMeasurement frees them.
-  CDeviceResult StartMeasurement(double fMin, double fMax);
+  // `repeat` sweeps are played back to back.
+  CDeviceResult StartMeasurement(double fMin, double fMax, int32_t repeat = 1);
+  // Controlling thread, once the measurement is complete (the curve, made
+  // from the first sweep, is full): true when the recording holds every
+  // repeated sweep, at once for one; its length is then fixed there.
+  bool RepeatsRecorded();
   // Ends a running sweep; the output closes on its own shortly after.
   void StopSweep();
   // StopSweep, CloseInput, the recording moved to the start of its ring and
@@ -162,4 +167,5 @@ class CMeasurementSession {
   IMeasurementListener* m_listener;
   bool m_settlePauses = true;
   DeviceLock m_deviceLock;
+  int32_t m_repeatTarget = 0;  // recorded samples that hold every repeated sweep; 0: not known yet
 };

@@ -31,7 +31,8 @@ class MeasurementCore {
  public:
   static constexpr int32_t kBlockLength = 960;
   static constexpr int32_t kRingSize = 8192;
-  static constexpr int32_t kRecordingSize = 4194304;
+  // A power of two: 174 s, room for MeasurementSignal::kMaxRepeat sweeps.
+  static constexpr int32_t kRecordingSize = 8388608;
   // Samples kept from before the block in which the chord was found.
   static constexpr int32_t kPreTrigger = 25440;
   // Blocks after the detection that give no point (chord, silence, lead-in).

@@ -1,5 +1,6 @@
 #include "audio/MeasurementSignal.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -27,10 +28,13 @@ void MeasurementSignal::BuildChord() {
   }
 }
 
-int32_t MeasurementSignal::Build(double fMin, double fMax) {
+int32_t MeasurementSignal::Build(double fMin, double fMax, int32_t repeat) {
+  // Only what a signal can reach is cleared: the pages past it stay untouched.
+  std::memset(m_samples, 0, sizeof(m_samples[0]) * std::max(kSignalSize, m_length));
   m_length = 0;
-  std::memset(m_samples, 0, sizeof(m_samples));
-  if (!CTestSignal::MakesSignal(fMin, fMax)) {
+  m_repeat = 0;
+  m_period = 0;
+  if (!CTestSignal::MakesSignal(fMin, fMax) || repeat < 1 || repeat > kMaxRepeat) {
     return 0;
   }
   CTestSignal::FillSineTable(m_sineTable);
@@ -38,7 +42,15 @@ int32_t MeasurementSignal::Build(double fMin, double fMax) {
   int32_t n = kSilenceLength;  // leading silence: already zero
   std::memcpy(m_samples + n, m_chord, sizeof(m_chord));
   n += kChordLength + kSilenceLength;
-  n += CTestSignal::WriteSweepPart(m_sineTable, fMin, fMax, m_samples + n, kSignalSize - n);
+  const int32_t part = CTestSignal::WriteSweepPart(m_sineTable, fMin, fMax, m_samples + n, kSignalSize - n);
+  n += part;
+  for (int32_t k = 1; k < repeat; ++k) {
+    n += kRepeatGap;  // silence: the previous sweep's decay
+    std::memcpy(m_samples + n, m_samples + kSweepPartStart, sizeof(m_samples[0]) * part);
+    n += part;
+  }
   m_length = n;
+  m_repeat = repeat;
+  m_period = part + kRepeatGap;
   return n;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The measurement signal: silence, the chord the detector looks for, silence,
 // one period of the start frequency, a 20-second exponential sweep, and a
-// tail at the end frequency. Built once per measurement on the controlling
+// tail at the end frequency; repeated, the sweep part follows again after a
+// gap of silence, back to back. Built once per measurement on the controlling
 // thread, then only read (by the player) until the next build.
 
 #include <cstddef>
@@ -19,6 +20,12 @@ class MeasurementSignal {
   static constexpr int32_t kTailLength = kRate / 5 + 1;
   // Where the start period begins.
   static constexpr int32_t kSweepPartStart = 2 * kSilenceLength + kChordLength;
+  // Repeated sweeps: at most this many, each sweep part after the first
+  // kRepeatGap samples after the previous one ends (room for its decay).
+  static constexpr int32_t kMaxRepeat = 8;
+  static constexpr int32_t kRepeatGap = kSilenceLength;
+  // Room for the repeats: each sweep part no longer than the first can be.
+  static constexpr int32_t kRepeatedSize = kSweepPartStart + kMaxRepeat * (kSignalSize - kSweepPartStart + kRepeatGap);
 
   // Lives in bulk memory: the signal's pages are only faulted in when built.
   static void* operator new(std::size_t size);
@@ -28,10 +35,13 @@ class MeasurementSignal {
   MeasurementSignal(const MeasurementSignal&) = delete;
   MeasurementSignal& operator=(const MeasurementSignal&) = delete;
 
-  // Builds the signal for [fMin, fMax]; its length, 0 (and no signal) for a
-  // range that makes none.
-  int32_t Build(double fMin, double fMax);
+  // Builds the signal for [fMin, fMax] with `repeat` sweeps (1..kMaxRepeat);
+  // its length, 0 (and no signal) for a range or a count that makes none.
+  int32_t Build(double fMin, double fMax, int32_t repeat = 1);
   int32_t Length() const { return m_length; }
+  // The sweeps it holds, and the samples from one sweep part's start to the next's.
+  int32_t Repeat() const { return m_repeat; }
+  int32_t SweepPeriod() const { return m_period; }
   const int16_t* Samples() const { return m_samples; }
   // The chord alone (valid once a signal has been built).
   const int16_t* Chord() const { return m_chord; }
@@ -40,8 +50,10 @@ class MeasurementSignal {
   void BuildChord();
 
   int32_t m_length = 0;
+  int32_t m_repeat = 0;
+  int32_t m_period = 0;
   // Zero from operator new; not initialised here (see MeasurementCore).
   double m_sineTable[CTestSignal::kSineTableSize + 1];
   int16_t m_chord[kChordLength];
-  int16_t m_samples[kSignalSize];
+  int16_t m_samples[kRepeatedSize];
 };

@@ -1,10 +1,12 @@
 #include "wave/CRecordingFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "common/CClassicLocale.h"
 #include "common/CUtil.h"
@@ -28,8 +30,15 @@ std::string Channels(uint32_t channels) {
   return std::to_string(channels) + "-channel";
 }
 
+// The layout the tags of a file (read into info) name, when its channels agree.
+CRecordingLayout LayoutOf(const CWave& info) {
+  CRecordingLayout layout = CRecordingLayout::FromText(info.m_subtitle);
+  if (info.m_channels != 2) layout.m_reference = false;
+  return layout;
+}
+
 bool RightFormat(const CWave& info) {
-  return info.m_subFormat == WaveBytes::kFormatPcm && info.m_channels == 1 &&
+  return info.m_subFormat == WaveBytes::kFormatPcm && info.m_channels == LayoutOf(info).Channels() &&
          info.m_sampleRate == uint32_t(CRecordingFile::kRate) && info.m_bitsPerSample == kBitsPerSample;
 }
 
@@ -57,7 +66,8 @@ std::string LoadText(CRecordingFile::ELoad result, const char* path, uint64_t by
                                           info->m_bitsPerSample) +
            " samples; recordings are " +
            CRecordingFile::DescribeFormat(WaveBytes::kFormatPcm, 1, CRecordingFile::kRate, kBitsPerSample) + " samples";
-  const double held = double(info->m_dataHeld / 2) / CRecordingFile::kRate;
+  const double held = double(info->m_dataHeld / 2 / info->m_channels) / CRecordingFile::kRate;
+  const CRecordingLayout layout = LayoutOf(*info);
   switch (result) {
     case E::TooShort:
     case E::NotForPhonometrica:
@@ -65,7 +75,7 @@ std::string LoadText(CRecordingFile::ELoad result, const char* path, uint64_t by
              Seconds(double(CRecordingFile::kMinSamples) / CRecordingFile::kRate);
     case E::TooBig:
       return name + " is too long for a recording: " + std::to_string(bytes) + " bytes, a recording at most " +
-             std::to_string(CRecordingFile::kMaxFileLength);
+             std::to_string(CRecordingFile::kMaxFileLength * layout.Channels() * layout.m_sweeps);
     case E::NotConvenient:
       return name + " is not a WAV file of PCM samples (no data chunk after the format chunk)";
     case E::NotGenuine:
@@ -84,6 +94,30 @@ CRecordingFile::CLoaded Refuse(CRecordingFile::CLoaded& loaded, CRecordingFile::
   loaded.message = LoadText(result, path, bytes, riff);
   loaded.samples = CWavSamples{};
   return std::move(loaded);
+}
+
+// The microphone's channel stays in the samples, alone; the reference goes beside them.
+bool SplitChannels(CRecordingFile::CLoaded& loaded) {
+  CWavSamples& s = loaded.samples;
+  const auto count = static_cast<size_t>(s.count);
+  const size_t length = count + CWavSamples::kSpareSamples;
+  CBulkArray<int16_t> microphone = MakeBulkArray<int16_t>(length);
+  if (!microphone) return false;
+  try {
+    loaded.reference.resize(count);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  const int16_t* both = s.samples.get();
+  for (size_t i = 0; i < count; ++i) {
+    microphone[i] = both[2 * i + CRecordingLayout::kMicrophoneChannel];
+    loaded.reference[i] = both[2 * i + CRecordingLayout::kReferenceChannel];
+  }
+  std::fill(microphone.get() + count, microphone.get() + length, int16_t{0});
+  s.samples = std::move(microphone);
+  s.length = length;
+  s.channels = 1;
+  return true;
 }
 
 // Whether the file starts as a WAV file does; the stream is left at its start.
@@ -136,8 +170,12 @@ CRecordingFile::CLoaded CRecordingFile::Load(const char* path, CWave& wave, bool
   }
   const uint64_t length = probe.Size();
   const bool riff = StartsAsWave(probe);
+  // A recording of several sweeps, or with a reference channel, is longer.
+  const CRecordingLayout layout =
+      riff && wave.ReadWaveInfo(path) == CWave::kReadOk ? LayoutOf(wave) : CRecordingLayout{};
+  const uint64_t longest = uint64_t(kMaxFileLength) * layout.Channels() * layout.m_sweeps;
   if (!force && length < uint64_t(kMinFileLength)) return Refuse(loaded, ELoad::TooShort, path, length, riff);
-  if (!force && length > uint64_t(kMaxFileLength)) return Refuse(loaded, ELoad::TooBig, path, length, riff);
+  if (!force && length > longest) return Refuse(loaded, ELoad::TooBig, path, length, riff);
 
   EWavProblem problem = EWavProblem::None;
   // The checked file is read, not whatever the name names by the time it is reopened.
@@ -146,8 +184,11 @@ CRecordingFile::CLoaded CRecordingFile::Load(const char* path, CWave& wave, bool
                   length);
   const CWavSamples& s = loaded.samples;
   // The bits are checked too: a 24-bit file of the right length would otherwise be replayed as noise.
-  if ((!force && s.count < kMinSamples) || s.channels != 1 || s.rate != kRate || s.bits != kBitsPerSample)
+  if ((!force && s.count < kMinSamples) || s.channels != layout.Channels() || s.rate != kRate ||
+      s.bits != kBitsPerSample)
     return Refuse(loaded, ELoad::NotForPhonometrica, path, length);
+  if (layout.m_reference && !SplitChannels(loaded)) return Refuse(loaded, ELoad::NotConvenient, path, length);
+  loaded.layout = layout;
 
   const int32_t info = wave.ReadWaveInfo(path);
   if (info != CWave::kReadOk)
@@ -166,7 +207,8 @@ CRecordingFile::CLoaded CRecordingFile::Load(const char* path, CWave& wave, bool
 
 CRecordingFile::ESave CRecordingFile::Save(CWave& wave, const char* path, bool measurementEnded, const int16_t* samples,
                                            int32_t count, double fMin, double fMax, const char* microphone,
-                                           std::string& message) {
+                                           std::string& message, const CRecordingLayout& layout,
+                                           const int16_t* reference) {
   if (!measurementEnded || count < kMinSavedSamples || samples == nullptr) {
     message = "No new capture performed";
     return ESave::NoCapture;
@@ -193,13 +235,19 @@ CRecordingFile::ESave CRecordingFile::WriteTagged(CWave& wave, const char* path,
                                                   double fMin, double fMax, const char* microphone,
                                                   const char* nameSuffix, std::string& message) {
   errno = 0;
-  if (!wave.CreateWave(path)) {
+  const bool twoChannels = reference != nullptr;
+  if (!wave.CreateWave(path, twoChannels ? 2 : 1)) {
     message = std::string("Cannot create ") + path + (errno != 0 ? std::string(": ") + std::strerror(errno) : "");
     return ESave::CannotCreate;
   }
   message = std::string("Cannot write ") + path;
-  for (int32_t i = 0; i < count; ++i)
+  for (int32_t i = 0; i < count; ++i) {
     if (!wave.WriteSample(samples[i])) return ESave::CannotWrite;
+    if (twoChannels && !wave.WriteSample(reference[i])) return ESave::CannotWrite;
+  }
+  CRecordingLayout written = layout;
+  written.m_reference = twoChannels;
+  CUtil::CopyText(wave.m_newSubtitle, written.Text().c_str());
   CUtil::CopyText(wave.m_newArtist, kProductName);
   CUtil::CopyText(wave.m_newAlbum, (std::string(CUtil::StripExtension(CUtil::FileTitle(path))) + nameSuffix).c_str());
   {

@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <string>
 
+#include <vector>
+
+#include "wave/CRecordingLayout.h"
 #include "wave/CWave.h"
 #include "wave/LoadWavSamples.h"
 
@@ -32,7 +35,11 @@ class CRecordingFile {
   struct CLoaded {
     ELoad result = ELoad::CannotOpen;
     std::string message;  // the refusal: the file, what it holds and what a recording holds
-    CWavSamples samples;  // the recording to replay when accepted
+    // The microphone's channel, mono, to replay and analyse when accepted.
+    CWavSamples samples;
+    // The sweeps it holds and whether a reference channel came with it.
+    CRecordingLayout layout;
+    std::vector<int16_t> reference;  // the reference channel, as long as samples
     double fMin = kDefaultFMin;
     double fMax = kDefaultFMax;
     std::string microphone;  // the calibration microphone the recording names, or empty
@@ -43,7 +50,9 @@ class CRecordingFile {
   };
 
   // Checks path as Load does; force skips the file-length window, the sample-count
-  // minimum and the artist test, but still wants mono 16-bit PCM at 48000 Hz.
+  // minimum and the artist test, but still wants mono 16-bit PCM at 48000 Hz
+  // (two channels when the tags name the second a reference; the file-length
+  // window grows with the channels and the sweeps the tags name).
   static CLoaded Load(const char* path, CWave& wave, bool force = false);
 
   // Range of a recording from its title "%lf-%lf", corrected into what a sweep can
@@ -55,8 +64,11 @@ class CRecordingFile {
   static std::string DescribeFormat(uint16_t encoding, uint32_t channels, uint32_t rate, uint32_t bits);
 
   // Writes a finished measurement with its tags; message is set on failure.
+  // With a reference (count samples), the file has two channels: the
+  // microphone's first. The layout's words go into the tags.
   static ESave Save(CWave& wave, const char* path, bool measurementEnded, const int16_t* samples, int32_t count,
-                    double fMin, double fMax, const char* microphone, std::string& message);
+                    double fMin, double fMax, const char* microphone, std::string& message,
+                    const CRecordingLayout& layout = {}, const int16_t* reference = nullptr);
 
   // Writes what a measurement cut short had recorded, tagged as partial: its
   // name (the album tag) ends in " (partial, cut at 9.2 s)".

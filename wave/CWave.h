@@ -30,7 +30,8 @@ class CWave {
 
   // Writer
   void InitWave();
-  bool CreateWave(const char* path);
+  // channels: 1, or 2 written interleaved by WriteSample.
+  bool CreateWave(const char* path, int32_t channels = 1);
   bool WriteSample(int16_t sample);
   bool CloseWave(bool writeTags);
   bool WriteTags();
@@ -83,6 +84,7 @@ class CWave {
   char m_newArtist[kNewTextSize];
   char m_newTitle[kNewTextSize];
   char m_newComment[kNewTextSize];
+  char m_newSubtitle[kNewTextSize];
 
  private:
   void ClearReadInfo();

@@ -93,11 +93,12 @@ bool CWave::BuildInfoList(std::vector<uint8_t>& list) const {
 bool CWave::BuildId3Tag(std::vector<uint8_t>& tag) const {
   try {
     tag.clear();
-    tag.reserve(
-        2 * (std::strlen(m_newAlbum) + std::strlen(m_newArtist) + std::strlen(m_newTitle) + std::strlen(m_newComment)) +
-        1024);
+    tag.reserve(2 * (std::strlen(m_newAlbum) + std::strlen(m_newArtist) + std::strlen(m_newTitle) +
+                     std::strlen(m_newComment) + std::strlen(m_newSubtitle)) +
+                1024);
     tag.insert(tag.end(), {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 0});
     AppendWideFrame(tag, "TIT2", m_newTitle);
+    AppendWideFrame(tag, "TIT3", m_newSubtitle);
     AppendWideFrame(tag, "TPE1", m_newArtist);
     AppendWideFrame(tag, "TALB", m_newAlbum);
     if (m_newYear > 0) {

@@ -1,4 +1,4 @@
-// The writer of CWave: a mono 16-bit 48000 Hz recording with its LIST/INFO chunk and ID3v2.3 tag.
+// The writer of CWave: a mono (or two-channel) 16-bit 48000 Hz recording with its LIST/INFO chunk and ID3v2.3 tag.
 // The file is assembled in memory and replaces the target in one step when it is
 // complete, so that a failed save never leaves a half-written file behind.
 #include <cerrno>
@@ -20,7 +20,6 @@ using namespace WaveBytes;
 namespace {
 
 constexpr int32_t kRate = 48000;
-constexpr int32_t kChannels = 1;
 constexpr int32_t kBits = 16;
 constexpr uint32_t kRiffSizeAt = 4;
 constexpr uint32_t kDataSizeAt = 40;
@@ -50,16 +49,16 @@ void CWave::InitWave() {
   m_dataBytes = 0;
   m_newRate = m_newChannels = m_newBits = 0;
   m_newYear = 0;
-  for (char* text : {m_newAlbum, m_newArtist, m_newTitle, m_newComment})
+  for (char* text : {m_newAlbum, m_newArtist, m_newTitle, m_newComment, m_newSubtitle})
     std::memset(text, 0, kNewTextSize);
 }
 
-bool CWave::CreateWave(const char* path) {
+bool CWave::CreateWave(const char* path, int32_t channels) {
   m_newRate = kRate;
-  m_newChannels = kChannels;
+  m_newChannels = channels;
   m_newBits = kBits;
   AbortWave();
-  if (path == nullptr || *path == 0) return false;
+  if (path == nullptr || *path == 0 || channels < 1 || channels > 2) return false;
   if (!CanReplace(path)) return false;
   try {
     m_bytes.reserve(kTypicalFileSize);

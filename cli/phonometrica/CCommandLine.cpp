@@ -1,11 +1,13 @@
 #include "cli/phonometrica/CCommandLine.h"
 
+#include "audio/MeasurementSignal.h"
 #include "common/picture/CFileKind.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -64,6 +66,17 @@ bool CCommandLine::CheckGate(const char* option, double gateMs, bool zeroUngated
                 "%s wants %sa window from %g to %g ms, not %g ms (a shorter one holds too few samples)", option,
                 zeroUngated ? "0 (ungated) or " : "", kMinGateMs, kMaxGateMs, gateMs);
   message = text;
+  return false;
+}
+
+bool CCommandLine::ReadRepeat(COptionParser& parser, int32_t& repeat, std::string& message) {
+  double count = repeat;
+  const bool read = parser.Number("--repeat", count, count);
+  if (read && count >= 1 && count <= MeasurementSignal::kMaxRepeat && count == std::floor(count)) {
+    repeat = static_cast<int32_t>(count);
+    return true;
+  }
+  message = "--repeat wants a whole number of sweeps from 1 to " + std::to_string(MeasurementSignal::kMaxRepeat);
   return false;
 }
 

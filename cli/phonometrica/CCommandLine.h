@@ -40,6 +40,10 @@ class CCommandLine {
   // (0 is "ungated" where `zeroUngated`).
   static bool CheckGate(const char* option, double gateMs, bool zeroUngated, std::string& message);
 
+  // --repeat N: the sweeps played back to back, 1 to MeasurementSignal::kMaxRepeat
+  // (repeat keeps its value when the option is not given). False with the message.
+  static bool ReadRepeat(COptionParser& parser, int32_t& repeat, std::string& message);
+
   // Before any command: a standard stream the caller closed is held open on
   // /dev/null for reading, so that no file opened later takes its number (and
   // writes to standard output fail instead of landing in that file).

@@ -9,6 +9,7 @@
 namespace {
 
 constexpr int32_t kWaitSliceMs = 10;
+constexpr int32_t kRepeatSecondsEach = 21;  // a sweep and the gap after it, a little more
 
 }  // namespace
 
@@ -117,6 +118,27 @@ bool CMeasureSession::WaitForEnd() {
   return true;
 }
 
+// After the first sweep has filled the curve, the others are recorded (as
+// long as they last, and once more for a slow server).
+bool CMeasureSession::WaitForRepeats() {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(2 * kRepeatSecondsEach * (m_settings.m_repeat - 1));
+  std::unique_lock<std::mutex> lock(m_lock);
+  while (!m_session->RepeatsRecorded()) {
+    const int32_t lost = m_lostCode.load();
+    if (lost != 0) {
+      m_error = m_session->InputFailure(lost).Text();
+      return false;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      m_error = "the repeated sweeps did not end in time";
+      return false;
+    }
+    m_ended.wait_for(lock, std::chrono::milliseconds(kWaitSliceMs));
+  }
+  return true;
+}
+
 bool CMeasureSession::Run() {
   m_session->SetInputGain(CMeasurementSession::GainOfDb(m_settings.m_gainDb));
   if (!ChooseDevices()) {
@@ -126,9 +148,9 @@ bool CMeasureSession::Run() {
   const CDeviceResult opened = m_session->OpenInput();
   CDeviceResult started = opened;
   if (opened.Ok()) {
-    started = m_session->StartMeasurement(m_settings.m_fMin, m_settings.m_fMax);
+    started = m_session->StartMeasurement(m_settings.m_fMin, m_settings.m_fMax, m_settings.m_repeat);
   }
-  const bool ok = started.Ok() ? WaitForEnd() : Fail(started);
+  const bool ok = started.Ok() ? WaitForEnd() && WaitForRepeats() : Fail(started);
   if (!ok && m_complete.load() == 0) {
     m_session->FreezeRecording();  // what was recorded so far stays savable
   }

@@ -25,6 +25,7 @@ class CMeasureSession : private IMeasurementListener {
     double m_gainDb = 0.0;
     bool m_fast = false;
     int32_t m_chordTimeoutMs = 60000;
+    int32_t m_repeat = 1;  // sweeps back to back
   };
 
   explicit CMeasureSession(const CSettings& settings);
@@ -51,6 +52,7 @@ class CMeasureSession : private IMeasurementListener {
   bool WaitForEnd();
   // The chosen output when it is no longer listed (removed since); "" otherwise.
   std::string GoneOutput();
+  bool WaitForRepeats();
 
   CSettings m_settings;
   bool m_simulated = false;

@@ -13,11 +13,13 @@
 #include "wave/CRecordingFile.h"
 
 bool CWaveFiles::SaveMeasurement(const char* path, const CMeasurementSession& audio, const ResponseCurve& graph,
-                                 double fMin, double fMax) {
+                                 double fMin, double fMax, int32_t sweeps, const int16_t* reference) {
   auto wave = std::make_unique<CWave>();
   std::string message;
+  CRecordingLayout layout;
+  layout.m_sweeps = sweeps;
   const bool saved = CRecordingFile::Save(*wave, path, graph.MeasurementEnded(), audio.Recording(), audio.SavedLength(),
-                                          fMin, fMax, "", message) == CRecordingFile::ESave::Saved;
+                                          fMin, fMax, "", message, layout, reference) == CRecordingFile::ESave::Saved;
   if (!saved) std::fprintf(stderr, "%s\n", message.c_str());
   return saved;
 }

@@ -12,9 +12,10 @@ class COptionParser;
 
 class CWaveFiles {
  public:
-  // The recording of a finished measurement with its tags; prints the message on failure.
+  // The recording of a finished measurement with its tags (the sweeps it
+  // holds among them), two channels with a reference; prints the message on failure.
   static bool SaveMeasurement(const char* path, const CMeasurementSession& audio, const ResponseCurve& graph,
-                              double fMin, double fMax);
+                              double fMin, double fMax, int32_t sweeps = 1, const int16_t* reference = nullptr);
   // What a measurement cut short had recorded, tagged as partial; prints the message on failure.
   static bool SavePartial(const char* path, const CMeasurementSession& audio, double fMin, double fMax,
                           double cutAtSeconds);

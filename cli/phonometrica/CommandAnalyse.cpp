@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "analysis/CRecordingCheck.h"
+#include "analysis/CSweepSeries.h"
 #include "audio/CReplaySession.h"
 #include "cli/phonometrica/CCommandLine.h"
 #include "cli/phonometrica/CCurveOutputs.h"
@@ -90,6 +91,8 @@ int RunAnalyseCommand(int argc, char** argv) {
   double fMin = 0.0;
   double fMax = 0.0;
   if (const int refused = CWaveFiles::LoadForAnalysis(kCommand, parser, path, wave, loaded, fMin, fMax)) return refused;
+  // Repeated sweeps replay as they were measured: the curve is the first's.
+  if (loaded.layout.m_sweeps > 1) loaded.samples.count = CSweepSeries::FirstSweepSamples(fMin, loaded.samples.count);
   static ResponseCurve curve;
   if (output.Calibrated() && !output.Calibrate(fMin, fMax, curve))
     return CCommandLine::Report(kCommand, output.Error(), 1);

@@ -36,6 +36,8 @@ constexpr COptionSpec kOwnOptions[] = {
     {"--wav", nullptr, true, "file for the recording as WAV with its tags, as Save Audio File writes it"},
     {"--response", nullptr, true, "file for the deconvolved response: frequency_hz,level_db,phase_deg"},
     {"--response-gate", nullptr, true, "gate of --response in ms after the impulse response's peak"},
+    {"--repeat", nullptr, true,
+     "sweeps played back to back, 1 to 8 (1): the points come from the first, --response averages them all"},
     {"--force", nullptr, false, "replace outputs that are read-only to you"},
 };
 constexpr auto kOptions = CGraphOutput::WithOptions(kOwnOptions);
@@ -200,6 +202,10 @@ int RunMeasureCommand(int argc, char** argv) {
   if (!ReadSettings(parser, settings)) {
     return CCommandLine::Fail(kCommand, parser);
   }
+  std::string repeatProblem;
+  if (!CCommandLine::ReadRepeat(parser, settings.m_repeat, repeatProblem)) {
+    return CCommandLine::Report(kCommand, repeatProblem, CCommandLine::kUsageError);
+  }
   if (settings.m_gainDb < kMinGainDb || settings.m_gainDb > kMaxGainDb) {
     return CCommandLine::Report(kCommand, "--gain-db must lie from -12 to +12 dB, as the window's gain slider",
                                 CCommandLine::kUsageError);
@@ -243,16 +249,17 @@ int RunMeasureCommand(int argc, char** argv) {
     return 1;
   }
   const char* wav = parser.Text("--wav");
-  if (wav != nullptr &&
-      !CWaveFiles::SaveMeasurement(wav, session.Session(), session.Graph(), settings.m_fMin, settings.m_fMax)) {
+  if (wav != nullptr && !CWaveFiles::SaveMeasurement(wav, session.Session(), session.Graph(), settings.m_fMin,
+                                                     settings.m_fMax, settings.m_repeat)) {
     return 1;
   }
   // The precise analysis of the same recording, beside the live curve.
   const char* response = parser.Text("--response");
   if (response != nullptr) {
     const CCalibrationPoints* calibration = output.Calibrated() ? &curve.CalibrationPoints() : nullptr;
-    const int status = WriteSweepResponse(session.Session().Recording(), session.Session().SavedLength(),
-                                          settings.m_fMin, settings.m_fMax, response, responseGateMs, calibration);
+    const int status =
+        WriteSweepResponse(session.Session().Recording(), session.Session().SavedLength(), settings.m_fMin,
+                           settings.m_fMax, response, responseGateMs, calibration, settings.m_repeat);
     if (status != 0) {
       return status;
     }

@@ -13,12 +13,14 @@
 #include "analysis/CResponseBuilder.h"
 #include "analysis/CResponseText.h"
 #include "analysis/CSweepDeconvolver.h"
+#include "analysis/CSweepSeries.h"
 #include "analysis/project/MeasurementProject.h"
 #include "analysis/project/MemoryFile.h"
 #include "calibration/CalibrationFile.h"
 #include "cli/phonometrica/CCommandLine.h"
 #include "cli/phonometrica/CGraphHelper.h"
 #include "cli/phonometrica/CGraphOutput.h"
+#include "cli/phonometrica/CRecordingResponse.h"
 #include "cli/phonometrica/CResponseDrawing.h"
 #include "cli/phonometrica/CResponseViews.h"
 #include "cli/phonometrica/CWaveFiles.h"
@@ -69,6 +71,8 @@ constexpr COptionSpec kOptions[] = {
     {"--measurement", nullptr, true,
      "FILE is an Analysis window project: the measurement of this name, with its calibration unless --calib"},
     {"--correct-drift", nullptr, false, "resample the recording onto the playback clock before the analysis"},
+    {"--repeat", nullptr, true,
+     "the sweeps the recording holds, averaged (from its tags, else counted); 1 analyses the first alone"},
     {"--force", nullptr, false,
      "skip the length and artist checks (mono 16-bit 48000 Hz still needed); replace outputs that are read-only to "
      "you"},
@@ -199,32 +203,24 @@ bool WriteOutputs(const char* command, const CRequest& r, const CDeconvolution& 
 }
 
 // The work shared by response and measure --response: samples to files.
-int Respond(const char* command, const int16_t* samples, int32_t count, double fMin, double fMax, CRequest& r,
+int Respond(const char* command, const CRecordingChannels& channels, double fMin, double fMax, CRequest& r,
             const std::string& title, const CResponseDrawing* drawing) {
   CFftPlans::AdviseHugePages();  // a one-shot process
-  CDeconvolution d;
-  const auto deconvolve = [&](const int16_t* from, int32_t length) {
-    const EAnalysisError result = CSweepDeconvolver::Run(from, length, fMin, fMax, d);
-    if (result == EAnalysisError::None) return true;
-    std::fprintf(stderr, "phonometrica-cli %s: %s: %s\n", command, title.c_str(),
-                 CAnalysisError::Describe(result, d.m_clippedSamples).c_str());
-    return false;
-  };
-  if (!deconvolve(samples, count)) return kRefused;
-  const double driftPpm = CClockDrift::EstimatePpm(samples, count, d.m_delay);
-  const bool correct = r.m_correctDrift && std::isfinite(driftPpm);
-  if (correct) {
-    const std::vector<int16_t> corrected = CClockDrift::Correct(samples, count, driftPpm);
-    if (!deconvolve(corrected.data(), static_cast<int32_t>(corrected.size()))) return kRefused;
-  }
+  CRecordingResponse recording;
+  if (!recording.Deconvolve(command, title, channels, fMin, fMax, r.m_correctDrift)) return kRefused;
+  const CDeconvolution& d = recording.Result();
+  const double driftPpm = recording.DriftPpm();
+  const bool correct = recording.DriftCorrected();
   CResponse response;
   CResponseBuilder::Build(d, r.m_options, response);
+  response.m_notes = recording.Notes();
   if (!WriteOutputs(command, r, d, response, title, drawing)) return 1;
   std::fprintf(stderr, "%zu points from %g Hz to %g Hz, delay %lld samples (%.3f ms), peak %.1f dB above the noise",
                response.m_frequency.size(), response.m_frequency.front(), response.m_frequency.back(),
                static_cast<long long>(d.m_delay), d.m_delay * 1000.0 / CDeconvolution::kRate, d.m_peakToNoiseDb);
   if (r.m_options.m_gateMs > 0.0) std::fprintf(stderr, ", gated: reliable above %g Hz", response.m_reliableFromHz);
   if (d.m_clippedSamples > 0) std::fprintf(stderr, ", %d samples at full scale", d.m_clippedSamples);
+  std::fputs(recording.Summary().c_str(), stderr);
   const double shownPpm = std::round(driftPpm * 10.0) / 10.0 + 0.0;  // no "-0.0"
   if (std::isfinite(driftPpm))
     std::fprintf(stderr, ", clock drift %+.1f ppm%s", shownPpm, correct ? " (corrected)" : "");
@@ -248,7 +244,7 @@ int RunResponse(int argc, char** argv, const CResponseDrawing* drawing) {
       "FILE.wav|PROJECT --measurement NAME [--csv FILE|-] [--frd FILE|-] [--ir FILE.wav [--ir-length MS]] [--gate MS] "
       "[--smooth 1/N] "
       "[--points N | --ppo N] [--calib NAME_OR_PATH] [--distortion FILE.csv|-] [--png FILE] [--svg FILE] " +
-      std::string(CResponseViews::kUsage) + " [--correct-drift] [--force]   (-- ends the options)";
+      std::string(CResponseViews::kUsage) + " [--correct-drift] [--repeat N] [--force]   (-- ends the options)";
   const int parsed = CCommandLine::Parse(parser, kCommand, synopsis.c_str(), argc, argv, 1);
   if (parsed != 0) return parsed == CCommandLine::kHandled ? 0 : parsed;
   if (parser.Operands().empty()) return CCommandLine::Report(kCommand, "no file given", CCommandLine::kUsageError);
@@ -305,7 +301,14 @@ int RunResponse(int argc, char** argv, const CResponseDrawing* drawing) {
   if (const int refused = CWaveFiles::LoadForAnalysis(kCommand, parser, path, wave, loaded, fMin, fMax)) {
     return refused;
   }
-  return Respond(kCommand, loaded.samples.samples.get(), loaded.samples.count, fMin, fMax, request, title, drawing);
+  CRecordingChannels channels;
+  channels.m_microphone = loaded.samples.samples.get();
+  channels.m_reference = loaded.layout.m_reference ? loaded.reference.data() : nullptr;
+  channels.m_count = loaded.samples.count;
+  channels.m_sweeps = loaded.layout.m_sweeps > 1 ? loaded.layout.m_sweeps : 0;
+  if (parser.Has("--repeat") && !CCommandLine::ReadRepeat(parser, channels.m_sweeps, error))
+    return CCommandLine::Report(kCommand, error, CCommandLine::kUsageError);
+  return Respond(kCommand, channels, fMin, fMax, request, title, drawing);
 }
 
 int RunResponseCommand(int argc, char** argv) { return RunResponse(argc, argv, nullptr); }
@@ -322,7 +325,7 @@ bool CheckSweepResponseFile(const char* csv) {
 }
 
 int WriteSweepResponse(const int16_t* samples, int32_t count, double fMin, double fMax, const char* csv, double gateMs,
-                       const CCalibrationPoints* calibration) {
+                       const CCalibrationPoints* calibration, int32_t repeat, const int16_t* reference) {
   CRequest request;
   request.m_csv = csv;
   request.m_options.m_gateMs = gateMs;
@@ -330,6 +333,11 @@ int WriteSweepResponse(const int16_t* samples, int32_t count, double fMin, doubl
   if (!CheckSweepResponseFile(csv)) return CCommandLine::kUsageError;
   // A drift is reported on stderr; the measurement's own summary still follows,
   // and its exit status stays the measurement's health.
-  const int status = Respond("measure", samples, count, fMin, fMax, request, "Phonometrica", nullptr);
+  CRecordingChannels channels;
+  channels.m_microphone = samples;
+  channels.m_reference = reference;
+  channels.m_count = count;
+  channels.m_sweeps = repeat;
+  const int status = Respond("measure", channels, fMin, fMax, request, "Phonometrica", nullptr);
   return status == CCommandLine::kSuspectResult ? 0 : status;
 }

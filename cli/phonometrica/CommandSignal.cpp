@@ -20,6 +20,7 @@ constexpr COptionSpec kOptions[] = {
     {"--fmax", nullptr, true, "end frequency in Hz (20000)"},
     {"--output", "-o", true,
      "file to write: raw signed 16-bit little-endian samples (- for standard output), or a WAV file for a .wav name"},
+    {"--repeat", nullptr, true, "sweeps played back to back, a gap of 0.5 s between them (1 to 8; 1)"},
     {"--force", nullptr, false, "replace an output that is read-only to you"},
 };
 
@@ -27,14 +28,20 @@ constexpr COptionSpec kOptions[] = {
 
 int RunSignalCommand(int argc, char** argv) {
   COptionParser parser(kOptions, std::size(kOptions));
-  const int parsed = CCommandLine::Parse(parser, "signal", "--fmin HZ --fmax HZ -o FILE", argc, argv);
+  const int parsed = CCommandLine::Parse(parser, "signal", "--fmin HZ --fmax HZ [--repeat N] -o FILE", argc, argv);
   if (parsed != 0) {
     return parsed == CCommandLine::kHandled ? 0 : parsed;
   }
   double fMin = 0.0;
   double fMax = 0.0;
+  int32_t repeat = 1;
   if (!parser.Number("--fmin", kDefaultFMin, fMin) || !parser.Number("--fmax", kDefaultFMax, fMax)) {
     return CCommandLine::Fail("signal", parser);
+  }
+  std::string problem;
+  if (!CCommandLine::ReadRepeat(parser, repeat, problem)) {
+    std::fprintf(stderr, "phonometrica-cli signal: %s\n", problem.c_str());
+    return CCommandLine::kUsageError;
   }
   const char* path = parser.Text("--output");
   if (path == nullptr) {
@@ -52,7 +59,7 @@ int RunSignalCommand(int argc, char** argv) {
     return CCommandLine::kUsageError;
   }
   auto signal = std::make_unique<MeasurementSignal>();
-  const int32_t length = signal->Build(fMin, fMax);
+  const int32_t length = signal->Build(fMin, fMax, repeat);
   if (length == 0) {
     std::fprintf(stderr,
                  "phonometrica-cli signal: no signal for %g Hz to %g Hz (the start frequency "

@@ -22,8 +22,10 @@ int RunImpedanceCommand(int argc, char** argv);
 
 // measure --response: the deconvolved response of the recording into a CSV
 // file, as the response command writes it, corrected by calibration when given
-// (the points measure's --calib read). Returns the exit status.
+// (the points measure's --calib read), the `repeat` sweeps it holds averaged,
+// divided by the reference channel when one was recorded (count samples).
+// Returns the exit status.
 int WriteSweepResponse(const int16_t* samples, int32_t count, double fMin, double fMax, const char* csv, double gateMs,
-                       const CCalibrationPoints* calibration);
+                       const CCalibrationPoints* calibration, int32_t repeat = 1, const int16_t* reference = nullptr);
 // The same file checked before the measurement: false after a message.
 bool CheckSweepResponseFile(const char* csv);

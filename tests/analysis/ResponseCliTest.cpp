@@ -196,6 +196,101 @@ TEST_F(ResponseCliTest, ClockDriftWarnsOrIsCorrected) {
   EXPECT_NE(corrected.m_output.find("clock drift +200.0 ppm (corrected)"), std::string::npos) << corrected.m_output;
 }
 
+// A recording with the electrical reference on its second channel, and one of
+// repeated sweeps: the delay from the reference and the average in the
+// summary and the files' comments; a sweep missing from what the tags
+// promise is refused, naming the sweep.
+TEST_F(ResponseCliTest, ReferenceChannelsAndRepeatedSweeps) {
+  constexpr int32_t kLatency = 4321, kDelay = 280;  // 280 samples: 5.833 ms, 2.001 m
+  const std::vector<double> played = Scaled(Played(20, 20000), kGain);
+  const auto place = [](const std::vector<double>& x, int32_t at, size_t length) {
+    std::vector<int16_t> out(length, 0);
+    for (size_t i = static_cast<size_t>(at); i < length && i - at < x.size(); ++i)
+      out[i] = static_cast<int16_t>(std::lround(x[i - at]));
+    return out;
+  };
+  const size_t length = played.size() + kLatency - kCutBeforeEnd;
+  const std::vector<int16_t> microphone = place(played, kLatency + kDelay, length);
+  const std::vector<int16_t> electrical = place(played, kLatency, length);
+  auto signal = std::make_unique<MeasurementSignal>();
+  const int32_t repeated = signal->Build(20, 20000, 3);
+  const std::vector<double> three = Scaled(std::vector<double>(signal->Samples(), signal->Samples() + repeated), kGain);
+  const std::vector<int16_t> sweeps = place(three, 700, three.size() + 5000);
+  const std::vector<int16_t> fewer(sweeps.begin(), sweeps.begin() + 2 * (sweeps.size() / 3));
+  const std::vector<int16_t> heard = place(three, 700 + kDelay, sweeps.size());
+
+  struct CCase {
+    const char* m_name;
+    const std::vector<int16_t>* m_samples;
+    const std::vector<int16_t>* m_reference;
+    int32_t m_sweeps;  // as the tags say
+    const char* m_options;
+    int m_status;
+    const char* m_said;  // in the summary or the refusal
+    const char* m_note;  // the CSV's first line, or null
+  };
+  const CCase cases[] = {
+      {"stereo.wav", &microphone, &electrical, 1, "", 0, "delay from the reference 5.833 ms (2.001 m)",
+       "# delay from the reference channel to the microphone: 5.833 ms, 2.001 m at 343 m/s (280.00 samples); the "
+       "phase is taken 280 samples after the reference"},
+      {"three.wav", &sweeps, nullptr, 3, "", 0, "3 sweeps averaged", "# 3 sweeps, vector average, aligned by the "},
+      {"counted.wav", &sweeps, nullptr, 1, " --force", 0, "3 sweeps averaged", "# 3 sweeps"},
+      {"three-wired.wav", &heard, &sweeps, 3, "", 0, "delay from the reference 5.833 ms (2.001 m), 3 sweeps averaged",
+       "# delay from the reference channel to the microphone: 5.833 ms"},
+      {"first.wav", &sweeps, nullptr, 3, " --repeat 1", 0, "delay", "frequency_hz,level_db,phase_deg"},
+      {"fewer.wav", &fewer, nullptr, 3, "", 2, "sweep 3: the recording ends before the sweep does", nullptr},
+  };
+  for (const CCase& c : cases) {
+    CRecordingLayout layout;
+    layout.m_sweeps = c.m_sweeps;
+    CWave wave;
+    std::string message;
+    ASSERT_EQ(CRecordingFile::Save(wave, Path(c.m_name).c_str(), true, c.m_samples->data(),
+                                   static_cast<int32_t>(c.m_samples->size()), 20, 20000, "", message, layout,
+                                   c.m_reference != nullptr ? c.m_reference->data() : nullptr),
+              CRecordingFile::ESave::Saved)
+        << message;
+    const std::string csv = Path("out.csv");
+    fs::remove(csv);
+    const CRun run = RunCli("response " + Path(c.m_name) + " --csv " + csv + c.m_options);
+    EXPECT_EQ(run.m_status, c.m_status) << c.m_name << ": " << run.m_output;
+    EXPECT_NE(run.m_output.find(c.m_said), std::string::npos) << c.m_name << ": " << run.m_output;
+    if (c.m_note == nullptr) {
+      EXPECT_FALSE(fs::exists(csv)) << c.m_name;
+      continue;
+    }
+    const std::vector<std::string> rows = Lines(csv);
+    ASSERT_FALSE(rows.empty()) << c.m_name;
+    EXPECT_EQ(rows[0].rfind(c.m_note, 0), 0u) << c.m_name << ": " << rows[0];
+  }
+}
+
+// measure --repeat on the simulated pair: the recording holds the sweeps and
+// says so, and both measure --response and response average them.
+TEST_F(ResponseCliTest, MeasuredRepeatsAreRecordedAndAveraged) {
+  setenv("PHONOMETRICA_SIMULATOR", "1", 1);
+  const std::string wav = Path("two.wav"), csv = Path("two.csv");
+  const CRun measured = RunCli("measure --fast --repeat 2 --wav " + wav + " --response " + csv);
+  unsetenv("PHONOMETRICA_SIMULATOR");
+  ASSERT_EQ(measured.m_status, 0) << measured.m_output;
+  const std::vector<std::string> rows = Lines(csv);
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows[0].rfind("# 2 sweeps, vector average, aligned by the first sweep's delay", 0), 0u) << rows[0];
+  CWave wave;
+  const CRecordingFile::CLoaded loaded = CRecordingFile::Load(wav.c_str(), wave);
+  ASSERT_EQ(loaded.result, CRecordingFile::ELoad::Accepted) << loaded.message;
+  EXPECT_EQ(loaded.layout.m_sweeps, 2);
+  EXPECT_GT(loaded.samples.count, 2 * 960000);
+  const CRun again = RunCli("response " + wav + " --csv " + Path("again.csv"));
+  EXPECT_EQ(again.m_status, 0) << again.m_output;
+  EXPECT_NE(again.m_output.find("2 sweeps averaged"), std::string::npos) << again.m_output;
+  EXPECT_EQ(Lines(Path("again.csv")), rows);
+  // The replay's curve is the first sweep's, as the measurement drew it.
+  const CRun replayed = RunCli("analyse " + wav + " --csv " + Path("points.csv"));
+  EXPECT_EQ(replayed.m_status, 0) << replayed.m_output;
+  EXPECT_NE(replayed.m_output.find("1001 points"), std::string::npos) << replayed.m_output;
+}
+
 TEST_F(ResponseCliTest, BadRecordingsAreRefusedWithoutAResponse) {
   const std::vector<double> played = Scaled(Played(20, 20000), kGain);
   std::mt19937 random(3);
@@ -248,6 +343,9 @@ TEST_F(ResponseCliTest, BadOptionsAreRefusedBeforeTheWork) {
                        "--csd-slices 2.5",
                        "--csd-step -1",
                        "--csd-slices 40 --csd-step 1",  // past the window's fade-out
+                       "--repeat 0",
+                       "--repeat 9",
+                       "--repeat 1.5",
                        "--csv " /* dir */,
                        "--frd " /* fifo */,
                        "--group-delay " /* dir */};

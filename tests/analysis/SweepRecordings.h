@@ -121,4 +121,12 @@ inline std::vector<double> Scaled(std::vector<double> x, double gain) {
   return x;
 }
 
+// The played signal for 20 Hz to 20 kHz at `gain` through the filters, unrounded.
+inline std::vector<double> Through(const std::vector<CBiquad>& filters, double gain) {
+  std::vector<double> x = Scaled(Played(20, 20000), gain);
+  for (const CBiquad& b : filters)
+    b.Run(x);
+  return x;
+}
+
 }  // namespace sweep_test

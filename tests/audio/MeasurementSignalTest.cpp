@@ -2,7 +2,9 @@
 // the buffer's end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "audio/MeasurementSignal.h"
 
@@ -74,6 +76,37 @@ TEST_F(SignalTest, TailContinuesAtTheLastSweepFrequency) {
   const int32_t tailStart = length - 9601;
   for (int32_t i = tailStart - 96; i < length - 48; ++i) {
     ASSERT_NEAR(m_signal->Samples()[i], m_signal->Samples()[i + 48], 2) << i;
+  }
+}
+
+// Repeated sweeps: the sweep part again after a silent gap, as many times as
+// asked; one sweep is the plain signal; counts outside 1..kMaxRepeat make none.
+TEST_F(SignalTest, RepeatedSweepsFollowEachOtherAfterAGap) {
+  constexpr int32_t kStart = MeasurementSignal::kSweepPartStart;
+  const int32_t single = m_signal->Build(20.0, 20000.0);
+  const std::vector<int16_t> plain(m_signal->Samples(), m_signal->Samples() + single);
+  const int32_t part = single - kStart;
+  for (const int32_t repeat : {1, 2, 3, MeasurementSignal::kMaxRepeat}) {
+    const int32_t period = part + MeasurementSignal::kRepeatGap;
+    ASSERT_EQ(m_signal->Build(20.0, 20000.0, repeat),
+              kStart + repeat * part + (repeat - 1) * MeasurementSignal::kRepeatGap)
+        << repeat;
+    EXPECT_EQ(m_signal->Repeat(), repeat);
+    EXPECT_EQ(m_signal->SweepPeriod(), period);
+    ASSERT_TRUE(std::equal(plain.begin(), plain.end(), m_signal->Samples())) << repeat;
+    for (int32_t k = 1; k < repeat; ++k) {
+      const int32_t at = kStart + k * period;
+      EXPECT_TRUE(AllZero(at - MeasurementSignal::kRepeatGap, at)) << repeat << " sweep " << k;
+      ASSERT_TRUE(std::equal(plain.begin() + kStart, plain.end(), m_signal->Samples() + at))
+          << repeat << " sweep " << k;
+    }
+  }
+  // A single sweep after repeated ones leaves nothing of them behind.
+  ASSERT_EQ(m_signal->Build(20.0, 20000.0, 1), single);
+  EXPECT_TRUE(AllZero(single, MeasurementSignal::kRepeatedSize));
+  for (const int32_t repeat : {0, -1, MeasurementSignal::kMaxRepeat + 1}) {
+    EXPECT_EQ(m_signal->Build(20.0, 20000.0, repeat), 0) << repeat;
+    EXPECT_EQ(m_signal->Length(), 0);
   }
 }
 

@@ -250,4 +250,63 @@ TEST(RecordingSave, APartialRecordingIsTaggedAsSuchAndKeepsItsSamples) {
             CRecordingFile::ESave::NoCapture);
 }
 
+// Recordings of several sweeps and with a reference channel: the layout
+// travels in the tags; the microphone's channel loads as a mono recording
+// does, the reference beside it; a tag that does not fit the file names nothing.
+TEST(RecordingSave, LayoutsLoadBackChannelByChannel) {
+  struct CCase {
+    const char* m_name;
+    int32_t m_sweeps;
+    bool m_reference;
+    int32_t m_samples;
+  };
+  const CCase cases[] = {
+      {"one sweep, reference", 1, true, kRecordingSamples},
+      {"four sweeps", 4, false, 4 * kRecordingSamples},
+      {"three sweeps, reference", 3, true, 3 * kRecordingSamples},
+  };
+  for (const CCase& c : cases) {
+    std::vector<int16_t> microphone(static_cast<size_t>(c.m_samples)), wire(microphone.size());
+    for (size_t i = 0; i < microphone.size(); ++i) {
+      microphone[i] = int16_t((i * 7919) % 65536 - 32768);
+      wire[i] = int16_t((i * 104729) % 65536 - 32768);
+    }
+    const std::string path = (ScratchDir() / "layout.wav").string();
+    CWave writer;
+    std::string message;
+    CRecordingLayout layout;
+    layout.m_sweeps = c.m_sweeps;
+    ASSERT_EQ(CRecordingFile::Save(writer, path.c_str(), true, microphone.data(), c.m_samples, 20, 20000, "", message,
+                                   layout, c.m_reference ? wire.data() : nullptr),
+              CRecordingFile::ESave::Saved)
+        << c.m_name << ": " << message;
+    CWave reader;
+    const CRecordingFile::CLoaded loaded = CRecordingFile::Load(path.c_str(), reader);
+    ASSERT_EQ(loaded.result, E::Accepted) << c.m_name << ": " << loaded.message;
+    EXPECT_EQ(loaded.layout.m_sweeps, c.m_sweeps) << c.m_name;
+    EXPECT_EQ(loaded.layout.m_reference, c.m_reference) << c.m_name;
+    ASSERT_EQ(loaded.samples.count, c.m_samples) << c.m_name;
+    EXPECT_EQ(loaded.samples.channels, 1) << c.m_name;
+    EXPECT_TRUE(std::equal(microphone.begin(), microphone.end(), loaded.samples.samples.get())) << c.m_name;
+    EXPECT_EQ(loaded.reference, c.m_reference ? wire : std::vector<int16_t>{}) << c.m_name;
+  }
+  // Words a person may have typed: what they name, and what they do not.
+  struct CText {
+    const char* m_text;
+    int32_t m_sweeps;
+    bool m_reference;
+  };
+  for (const CText& t :
+       {CText{"", 1, false}, CText{"4 sweeps", 4, false}, CText{"2 sweeps; channel 2: reference", 2, true},
+        CText{"channel 2: reference", 1, true}, CText{"0 sweeps", 1, false}, CText{"3 sweepers", 3, false},
+        CText{"99999 sweeps", 1, false}, CText{"Live take", 1, false}}) {
+    const CRecordingLayout layout = CRecordingLayout::FromText(t.m_text);
+    EXPECT_EQ(layout.m_sweeps, t.m_sweeps) << t.m_text;
+    EXPECT_EQ(layout.m_reference, t.m_reference) << t.m_text;
+    if (t.m_sweeps > 1 || t.m_reference) {
+      EXPECT_EQ(CRecordingLayout::FromText(layout.Text().c_str()).m_sweeps, t.m_sweeps) << t.m_text;
+    }
+  }
+}
+
 }  // namespace
