@@ -213,7 +213,7 @@ CRecordingFile::ESave CRecordingFile::Save(CWave& wave, const char* path, bool m
     message = "No new capture performed";
     return ESave::NoCapture;
   }
-  return WriteTagged(wave, path, samples, count, fMin, fMax, microphone, "", message);
+  return WriteTagged(wave, path, samples, count, fMin, fMax, microphone, "", message, layout, reference);
 }
 
 CRecordingFile::ESave CRecordingFile::SavePartial(CWave& wave, const char* path, const int16_t* samples, int32_t count,
@@ -228,12 +228,13 @@ CRecordingFile::ESave CRecordingFile::SavePartial(CWave& wave, const char* path,
     const CClassicLocale classic;
     std::snprintf(partial, sizeof partial, " (partial, cut at %.1f s)", cutAtSeconds);
   }
-  return WriteTagged(wave, path, samples, count, fMin, fMax, microphone, partial, message);
+  return WriteTagged(wave, path, samples, count, fMin, fMax, microphone, partial, message, CRecordingLayout{}, nullptr);
 }
 
 CRecordingFile::ESave CRecordingFile::WriteTagged(CWave& wave, const char* path, const int16_t* samples, int32_t count,
                                                   double fMin, double fMax, const char* microphone,
-                                                  const char* nameSuffix, std::string& message) {
+                                                  const char* nameSuffix, std::string& message,
+                                                  const CRecordingLayout& layout, const int16_t* reference) {
   errno = 0;
   const bool twoChannels = reference != nullptr;
   if (!wave.CreateWave(path, twoChannels ? 2 : 1)) {

@@ -79,7 +79,9 @@ class CRecordingFile {
   static bool WritePlain(CWave& wave, const char* path, const int16_t* samples, int32_t count);
 
  private:
-  // The samples with the tags Save writes; nameSuffix follows the name.
+  // The samples (and the reference, when given) with the tags Save writes;
+  // nameSuffix follows the name.
   static ESave WriteTagged(CWave& wave, const char* path, const int16_t* samples, int32_t count, double fMin,
-                           double fMax, const char* microphone, const char* nameSuffix, std::string& message);
+                           double fMax, const char* microphone, const char* nameSuffix, std::string& message,
+                           const CRecordingLayout& layout, const int16_t* reference);
 };
