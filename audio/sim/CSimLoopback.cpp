@@ -58,6 +58,22 @@ void CSimLoopback::SetPlayedOnSecondChannel(bool played) {
   m_playedOnSecond = played;
 }
 
+void CSimLoopback::UnplugOutput(bool unplugged) {
+  {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_outputUnplugged = unplugged;
+  }
+  m_room.notify_all();
+}
+
+void CSimLoopback::UnplugInput(bool unplugged) {
+  {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_inputUnplugged = unplugged;
+  }
+  m_captured.notify_all();
+}
+
 uint32_t CSimLoopback::DropoutReports() const {
   std::lock_guard<std::mutex> lock(m_lock);
   return m_dropouts;
@@ -68,22 +84,28 @@ bool CSimLoopback::IsOutput(int32_t device) { return device == 0 || device == kD
 // ---- lists and volume -----------------------------------------------------------
 
 DeviceError CSimLoopback::InputCount(uint32_t& count) {
-  count = 1;
+  std::lock_guard<std::mutex> lock(m_lock);
+  count = m_inputUnplugged ? 0 : 1;
   return DeviceError::None;
 }
 
 DeviceError CSimLoopback::InputName(uint32_t index, char* name, size_t size) {
-  if (index != 0) {
+  uint32_t count = 0;
+  InputCount(count);
+  if (index >= count) {
     return DeviceError::NoSuchDevice;
   }
   CopyName(name, size, kInputName);
   return DeviceError::None;
 }
 
-int32_t CSimLoopback::OutputCount() { return 1; }
+int32_t CSimLoopback::OutputCount() {
+  std::lock_guard<std::mutex> lock(m_lock);
+  return m_outputUnplugged ? 0 : 1;
+}
 
 DeviceError CSimLoopback::OutputName(int32_t device, char* name, size_t size) {
-  if (device != 0) {
+  if (device != 0 || OutputCount() == 0) {
     return DeviceError::NoSuchDevice;
   }
   CopyName(name, size, kOutputName);
@@ -122,6 +144,9 @@ DeviceError CSimLoopback::OpenPlayback(int32_t device, uint32_t rate) {
   }
   {
     std::lock_guard<std::mutex> lock(m_lock);
+    if (m_outputUnplugged) {
+      return DeviceError::NoSuchDevice;
+    }
     if (m_outputOpen) {
       return DeviceError::DeviceBusy;
     }
@@ -143,9 +168,12 @@ DeviceError CSimLoopback::AwaitPlaybackRoom(uint32_t& frames, int32_t timeoutMs)
   frames = 0;
   std::unique_lock<std::mutex> lock(m_lock);
   m_room.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                  [this] { return m_stopping || !m_outputOpen || Room() > 0; });
+                  [this] { return m_stopping || !m_outputOpen || m_outputUnplugged || Room() > 0; });
   if (!m_outputOpen) {
     return DeviceError::NotOpen;
+  }
+  if (m_outputUnplugged) {
+    return DeviceError::DeviceGone;
   }
   frames = Room();
   return DeviceError::None;
@@ -157,6 +185,9 @@ DeviceError CSimLoopback::WritePlayback(const int16_t* frames, uint32_t count) {
     std::lock_guard<std::mutex> lock(m_lock);
     if (!m_outputOpen) {
       return DeviceError::NotOpen;
+    }
+    if (m_outputUnplugged) {
+      return DeviceError::DeviceGone;
     }
     if (m_written - m_played + count > kOutputCapacity) {
       return DeviceError::Failed;  // more than the room it reported
@@ -215,6 +246,9 @@ DeviceError CSimLoopback::OpenCapture(uint32_t index, uint32_t rate, uint32_t ch
     return DeviceError::FormatRefused;
   }
   std::lock_guard<std::mutex> lock(m_lock);
+  if (m_inputUnplugged) {
+    return DeviceError::NoSuchDevice;
+  }
   if (m_captureOpen) {
     return DeviceError::DeviceBusy;
   }
@@ -255,9 +289,12 @@ DeviceError CSimLoopback::ReadCapture(const int32_t*& data, uint32_t& frames, in
   {
     std::unique_lock<std::mutex> lock(m_lock);
     m_captured.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                        [this] { return m_stopping || !m_started || m_inputCount >= kTickFrames; });
+                        [this] { return m_stopping || !m_started || m_inputUnplugged || m_inputCount >= kTickFrames; });
     if (!m_captureOpen) {
       return DeviceError::NotOpen;
+    }
+    if (m_inputUnplugged) {
+      return DeviceError::DeviceGone;
     }
     const uint32_t ready = m_inputCount - m_inputCount % kTickFrames;
     frames = ready < kReadFrames ? ready : kReadFrames;

@@ -39,6 +39,10 @@ class CSimLoopback : public CAudioDevice {
   // the output played (16-bit full scale widened to 32 bits) instead of the
   // microphone: a loopback reference for the timing of the played signal.
   void SetPlayedOnSecondChannel(bool played);
+  // Any thread: the output or the input is unplugged (or plugged back): it
+  // leaves the lists, and a stream open on it fails as the device gone.
+  void UnplugOutput(bool unplugged);
+  void UnplugInput(bool unplugged);
 
   DeviceError InputCount(uint32_t& count) override;
   DeviceError InputName(uint32_t index, char* name, size_t size) override;
@@ -79,6 +83,7 @@ class CSimLoopback : public CAudioDevice {
 
   // output
   bool m_outputOpen = false;
+  bool m_outputUnplugged = false;
   float m_volume = 1.0f;
   int32_t m_output[kOutputCapacity];  // left + right of the queued frames
   uint64_t m_written = 0;             // frames queued so far
@@ -89,6 +94,7 @@ class CSimLoopback : public CAudioDevice {
 
   // input
   bool m_captureOpen = false;
+  bool m_inputUnplugged = false;
   bool m_started = false;
   bool m_muted = false;
   bool m_playedOnSecond = false;
