@@ -43,25 +43,26 @@ int32_t CaptureStream::ScaleCaptured(int32_t sample, double gain) {
   return static_cast<int32_t>(value);
 }
 
-bool CaptureStream::FindInput(const DeviceCatalogue& catalogue, int32_t index, uint32_t& found) const {
+DeviceError CaptureStream::FindInput(const DeviceCatalogue& catalogue, int32_t index, uint32_t& found) const {
   const char* wanted = catalogue.InputNameAt(index);
   char name[DeviceCatalogue::kNameSize] = {};
   found = static_cast<uint32_t>(index);
   if (m_device->InputName(found, name, sizeof(name)) == DeviceError::None && CUtil::CompareNoCase(name, wanted) == 0) {
-    return true;
+    return DeviceError::None;
   }
   // Inputs added or removed since the list was read move the others.
   uint32_t count = 0;
-  if (m_device->InputCount(count) != DeviceError::None) {
-    return false;
+  const DeviceError listed = m_device->InputCount(count);
+  if (listed != DeviceError::None) {
+    return listed;
   }
   for (found = 0; found < count; ++found) {
     if (m_device->InputName(found, name, sizeof(name)) == DeviceError::None &&
         CUtil::CompareNoCase(name, wanted) == 0) {
-      return true;
+      return DeviceError::None;
     }
   }
-  return false;
+  return DeviceError::DeviceGone;
 }
 
 DeviceError CaptureStream::Open(const DeviceCatalogue& catalogue, int32_t index, uint32_t channels) {
@@ -73,8 +74,9 @@ DeviceError CaptureStream::Open(const DeviceCatalogue& catalogue, int32_t index,
     return DeviceError::NoSuchDevice;
   }
   uint32_t found = 0;
-  if (!FindInput(catalogue, index, found)) {
-    return DeviceError::DeviceGone;
+  const DeviceError there = FindInput(catalogue, index, found);
+  if (there != DeviceError::None) {
+    return there;
   }
   const auto rate = static_cast<uint32_t>(MeasurementSignal::kRate);
   const DeviceError error = m_device->OpenCapture(found, rate, channels);

@@ -77,8 +77,8 @@ class CaptureStream {
   DeviceError RunLoop();
   // Data null: a hole, fed as silence.
   void Feed(const int32_t* data, uint32_t frames);
-  // The index the chosen input has now; false when it is gone.
-  bool FindInput(const DeviceCatalogue& catalogue, int32_t index, uint32_t& found) const;
+  // The index the chosen input has now; DeviceGone when it is nowhere.
+  DeviceError FindInput(const DeviceCatalogue& catalogue, int32_t index, uint32_t& found) const;
   // The response point the next captured frame falls into (CMeasurementHealth).
   int32_t CapturePoint() const;
   void Release();

@@ -109,6 +109,10 @@ void CPulseDevice::ClosePlayback() { m_playback.Close(); }
 
 DeviceError CPulseDevice::OpenCapture(uint32_t index, uint32_t rate, uint32_t channels) {
   m_capture.Close();
+  const DeviceError connected = m_server.Connect();
+  if (connected != DeviceError::None) {
+    return connected;
+  }
   // The source whose name was read last at this index: the one the engine
   // has just checked. Should it have gone since, the stream will not open.
   const char* name = m_catalogue.Sources().Name(static_cast<int32_t>(index));
