@@ -33,10 +33,11 @@ class CPulseCapture {
   // created (lost data), and overflows; any thread.
   uint32_t Holes() const { return m_holes.load(std::memory_order_relaxed); }
 
-  // The size of the server's deliveries: 40 ms. Much shorter ones make
-  // PipeWire run graph cycles a loaded machine misses; much longer ones make
-  // the display lag the sound.
-  static constexpr uint32_t kFragmentMs = 40;
+  // The size of the server's deliveries: 50 ms. PipeWire sizes its graph
+  // cycles from it (its longest, 2048 frames, at its default settings);
+  // shorter cycles are missed on a loaded machine, leaving gaps of silence.
+  // The display lags the sound by about one delivery more.
+  static constexpr uint32_t kFragmentMs = 50;
   // Longer deliveries are handed over in pieces of this size.
   static constexpr uint32_t kMaxReadFrames = 8192;
 

@@ -39,10 +39,9 @@ class CPulsePlayback {
   // machine may hold the writer back for a few hundred milliseconds without
   // the sink running dry. The measurement does not care how late it plays.
   static constexpr uint32_t kTargetMs = 400;
-  // How much room makes a request: 40 ms. It also sets PipeWire's graph
-  // cycle for the stream; cycles much shorter than that are missed on a
-  // loaded machine.
-  static constexpr uint32_t kRequestMs = 40;
+  // How much room makes a request: 50 ms, as long as a capture delivery, so
+  // that the playback asks for no shorter graph cycles than the capture.
+  static constexpr uint32_t kRequestMs = 50;
 
  private:
   static void OnWritable(pa_stream* stream, size_t bytes, void* userdata);

@@ -26,6 +26,7 @@ OUTPUT = "Loopback test output"
 GAIN_DB = "-6"
 # Rounding of the engine's 32-to-16-bit recording and of the gain fit.
 TOLERANCE = 4
+RATE = 48000
 
 
 def option(name, default):
@@ -53,20 +54,20 @@ class Load:
 
 
 def gaps(recording, signal):
-    """Samples where the recording leaves the signal, after lining them up."""
+    """Samples where the recording leaves the signal, after lining them up by
+    the signal's first second (the chord): a gap shows where it happened."""
     x = recording.astype(np.float64)
     s = signal.astype(np.float64)
-    n = 1 << int(np.ceil(np.log2(len(x) + len(s))))
-    corr = np.fft.irfft(np.fft.rfft(x, n) * np.conj(np.fft.rfft(s, n)), n)
+    head = s[:RATE]
+    n = 1 << int(np.ceil(np.log2(len(x) + len(head))))
+    corr = np.fft.irfft(np.fft.rfft(x, n) * np.conj(np.fft.rfft(head, n)), n)
     lag = int(np.argmax(corr[:len(x)]))
     # The player repeats the signal until the recording is full.
-    span = len(x) - lag
-    played = np.resize(s, span)
+    played = np.resize(s, len(x) - lag)
     heard = x[lag:]
-    gain = float(np.dot(heard, played) / max(np.dot(played, played), 1.0))
+    gain = float(np.dot(heard[:RATE], played[:RATE]) / max(np.dot(played[:RATE], played[:RATE]), 1.0))
     off = np.abs(heard - gain * played) > TOLERANCE + 0.002 * np.abs(played * gain)
-    bad = np.nonzero(off)[0]
-    return lag, gain, bad
+    return lag, gain, np.nonzero(off)[0]
 
 
 def main():
