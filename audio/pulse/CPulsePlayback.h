@@ -35,10 +35,11 @@ class CPulsePlayback {
   uint32_t Xruns() const { return m_xruns.load(std::memory_order_relaxed); }
 
   static constexpr uint32_t kFrameBytes = CAudioDevice::kPlaybackChannels * sizeof(int16_t);
-  // What the server holds ahead of the sink: 400 ms, so that a loaded
-  // machine may hold the writer back for a few hundred milliseconds without
-  // the sink running dry. The measurement does not care how late it plays.
-  static constexpr uint32_t kTargetMs = 400;
+  // What the server holds ahead of the sink: 1 s, so that a loaded machine
+  // may hold the writer back for most of a second without the sink running
+  // dry (PulseAudio's own default is 2 s). A measurement does not care how
+  // late the sweep plays; a replay's sound follows its curve by as much.
+  static constexpr uint32_t kTargetMs = 1000;
   // How much room makes a request: 50 ms, as long as a capture delivery, so
   // that the playback asks for no shorter graph cycles than the capture.
   static constexpr uint32_t kRequestMs = 50;
