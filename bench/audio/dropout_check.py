@@ -15,7 +15,7 @@ Run it under scripts/with-pulse.sh --new or scripts/with-pipewire.sh --new:
   dropout_check.py CLI N OUTDIR [--load BUILD_DIR] [--target TARGET]
 """
 import os
-import signal
+import signal as posix_signal
 import subprocess
 import sys
 import time
@@ -73,7 +73,7 @@ def gaps(recording, signal):
 
 def main():
     # A stop from outside ends the load too.
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
+    posix_signal.signal(posix_signal.SIGTERM, lambda *_: sys.exit(143))
     cli, count, out = sys.argv[1], int(sys.argv[2]), sys.argv[3]
     load = Load(option("--load", None), option("--target", "all"))
     os.makedirs(out, exist_ok=True)
