@@ -58,20 +58,14 @@ DeviceError CPulseCapture::Cork(bool cork) {
   return DeviceError::None;
 }
 
-void CPulseCapture::OnReadable(pa_stream*, size_t, void* userdata) { static_cast<CPulseCapture*>(userdata)->Wake(); }
+void CPulseCapture::OnReadable(pa_stream*, size_t, void* userdata) {
+  static_cast<CPulseCapture*>(userdata)->m_wake.Notify();
+}
 
-void CPulseCapture::OnState(pa_stream*, void* userdata) { static_cast<CPulseCapture*>(userdata)->Wake(); }
+void CPulseCapture::OnState(pa_stream*, void* userdata) { static_cast<CPulseCapture*>(userdata)->m_wake.Notify(); }
 
 void CPulseCapture::OnOverflow(pa_stream*, void* userdata) {
   static_cast<CPulseCapture*>(userdata)->m_holes.fetch_add(1, std::memory_order_relaxed);
-}
-
-void CPulseCapture::Wake() {
-  {
-    std::lock_guard<std::mutex> guard(m_waitLock);
-    m_woken = true;
-  }
-  m_wake.notify_one();
 }
 
 DeviceError CPulseCapture::Peek(uint32_t& frames) {
@@ -135,12 +129,9 @@ DeviceError CPulseCapture::Read(const int32_t*& data, uint32_t& frames, int32_t 
         }
         return DeviceError::None;
       }
-      // Cleared under the main loop's lock: a delivery after this wakes the wait.
-      std::lock_guard<std::mutex> guard(m_waitLock);
-      m_woken = false;
+      m_wake.Clear();
     }
-    std::unique_lock<std::mutex> wait(m_waitLock);
-    if (!m_wake.wait_until(wait, deadline, [this] { return m_woken; })) {
+    if (!m_wake.WaitUntil(deadline)) {
       return DeviceError::None;
     }
   }

@@ -6,11 +6,10 @@
 // and wake the waiting reader.
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 
 #include "audio/CAudioDevice.h"
+#include "audio/pulse/CStreamWake.h"
 
 class CPulseServer;
 struct pa_stream;
@@ -49,18 +48,15 @@ class CPulseCapture {
   static void OnReadable(pa_stream* stream, size_t bytes, void* userdata);
   static void OnState(pa_stream* stream, void* userdata);
   static void OnOverflow(pa_stream* stream, void* userdata);
-  void Wake();
 
   CPulseServer& m_server;
   pa_stream* m_stream = nullptr;  // main loop's lock
+  CStreamWake m_wake;
   uint32_t m_channels = 0;
   // The delivery being handed over (capture thread, main loop's lock).
   const void* m_fragment = nullptr;  // server memory, null for a hole
   uint32_t m_fragmentFrames = 0;     // 0 when nothing is peeked
   uint32_t m_fragmentOffset = 0;     // frames of it already handed over
   int32_t m_copy[kMaxReadFrames * CAudioDevice::kMaxCaptureChannels] = {};
-  std::mutex m_waitLock;
-  std::condition_variable m_wake;
-  bool m_woken = false;  // m_waitLock
   std::atomic<uint32_t> m_holes{0};
 };

@@ -33,15 +33,18 @@ DeviceError CPulsePlayback::Open(const char* sinkName, uint32_t rate) {
   attr.tlength = BytesOfMs(rate, kTargetMs);
   attr.minreq = BytesOfMs(rate, kRequestMs);
   // A chosen sink is played or nothing (the stream fails when it goes); the
-  // default output follows the server's default sink.
-  const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY |
-                                                    (sinkName != nullptr ? PA_STREAM_DONT_MOVE : PA_STREAM_NOFLAGS));
+  // default output follows the server's default sink. The whole target stays
+  // in the stream's own buffer: a server asked to adjust the latency would
+  // count the sink's part of it and hold half as much.
+  const pa_stream_flags_t flags = sinkName != nullptr ? PA_STREAM_DONT_MOVE : PA_STREAM_NOFLAGS;
   return m_server.AwaitStream(m_stream, pa_stream_connect_playback(m_stream, sinkName, &attr, flags, nullptr, nullptr));
 }
 
-void CPulsePlayback::OnWritable(pa_stream*, size_t, void* userdata) { static_cast<CPulsePlayback*>(userdata)->Wake(); }
+void CPulsePlayback::OnWritable(pa_stream*, size_t, void* userdata) {
+  static_cast<CPulsePlayback*>(userdata)->m_wake.Notify();
+}
 
-void CPulsePlayback::OnState(pa_stream*, void* userdata) { static_cast<CPulsePlayback*>(userdata)->Wake(); }
+void CPulsePlayback::OnState(pa_stream*, void* userdata) { static_cast<CPulsePlayback*>(userdata)->m_wake.Notify(); }
 
 void CPulsePlayback::OnUnderflow(pa_stream*, void* userdata) {
   // Running dry at the end of a playback is normal: it counts only once
@@ -51,14 +54,6 @@ void CPulsePlayback::OnUnderflow(pa_stream*, void* userdata) {
 
 void CPulsePlayback::OnOverflow(pa_stream*, void* userdata) {
   static_cast<CPulsePlayback*>(userdata)->m_xruns.fetch_add(1, std::memory_order_relaxed);
-}
-
-void CPulsePlayback::Wake() {
-  {
-    std::lock_guard<std::mutex> guard(m_waitLock);
-    m_woken = true;
-  }
-  m_wake.notify_one();
 }
 
 DeviceError CPulsePlayback::Room(uint32_t& frames) {
@@ -86,12 +81,9 @@ DeviceError CPulsePlayback::AwaitRoom(uint32_t& frames, int32_t timeoutMs) {
       if (error != DeviceError::None || frames > 0) {
         return error;
       }
-      // Cleared under the main loop's lock: a request after this wakes the wait.
-      std::lock_guard<std::mutex> guard(m_waitLock);
-      m_woken = false;
+      m_wake.Clear();
     }
-    std::unique_lock<std::mutex> wait(m_waitLock);
-    if (!m_wake.wait_until(wait, deadline, [this] { return m_woken; })) {
+    if (!m_wake.WaitUntil(deadline)) {
       return DeviceError::None;
     }
   }

@@ -5,11 +5,10 @@
 // on the main loop's thread and wake the waiting writer.
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 
 #include "audio/CAudioDevice.h"
+#include "audio/pulse/CStreamWake.h"
 
 class CPulseServer;
 struct pa_stream;
@@ -49,15 +48,12 @@ class CPulsePlayback {
   static void OnUnderflow(pa_stream* stream, void* userdata);
   static void OnOverflow(pa_stream* stream, void* userdata);
   static void OnState(pa_stream* stream, void* userdata);
-  void Wake();
   // Locked: the stream's room in frames, or its failure.
   DeviceError Room(uint32_t& frames);
 
   CPulseServer& m_server;
   pa_stream* m_stream = nullptr;  // main loop's lock
-  std::mutex m_waitLock;
-  std::condition_variable m_wake;
-  bool m_woken = false;  // m_waitLock
+  CStreamWake m_wake;
   std::atomic<uint32_t> m_xruns{0};
   bool m_starved = false;  // ran dry; a dropout if more is played (main loop's lock)
 };

@@ -94,21 +94,11 @@ TEST_F(CaptureTest, OneChannelFeedsBothSidesOfTheCore) {
   EXPECT_EQ(m_core->PeakLeft(), m_core->PeakRight());
 }
 
-struct InputLoss {
-  std::atomic<int32_t> m_calls{0};
-  std::atomic<DeviceError> m_error{DeviceError::None};
-  static void Handle(void* context, DeviceError error) {
-    auto* loss = static_cast<InputLoss*>(context);
-    loss->m_error.store(error);
-    loss->m_calls.fetch_add(1);
-  }
-};
-
 // An input unplugged while it records ends the capture thread, which says
 // why once; opening it again says it is gone until it is back.
 TEST_F(CaptureTest, UnpluggedInputEndsTheCaptureAndStaysGone) {
-  InputLoss loss;
-  m_capture.SetDeviceLostHandler(&loss, InputLoss::Handle);
+  DeviceLossProbe loss;
+  m_capture.SetDeviceLostHandler(&loss, DeviceLossProbe::Handle);
   List();
   ASSERT_EQ(m_capture.Open(m_catalogue, 0), DeviceError::None);
   ASSERT_EQ(m_capture.Start(), DeviceError::None);

@@ -92,21 +92,11 @@ TEST_F(PlaybackTest, EndsScheduledTogetherCloseOnce) {
   EXPECT_FALSE(m_player.OutputOpen());
 }
 
-struct OutputLoss {
-  std::atomic<int32_t> m_calls{0};
-  std::atomic<DeviceError> m_error{DeviceError::None};
-  static void Handle(void* context, DeviceError error) {
-    auto* loss = static_cast<OutputLoss*>(context);
-    loss->m_error.store(error);
-    loss->m_calls.fetch_add(1);
-  }
-};
-
 // An output unplugged during the sweep ends the playback thread, which says
 // once why; the output then closes as usual and nothing else is reported.
 TEST_F(PlaybackTest, UnpluggedOutputEndsThePlaybackAndIsReportedOnce) {
-  OutputLoss loss;
-  m_player.SetOutputLostHandler(&loss, OutputLoss::Handle);
+  DeviceLossProbe loss;
+  m_player.SetOutputLostHandler(&loss, DeviceLossProbe::Handle);
   m_signal->Build(20.0, 20000.0);
   m_sim->SetFast(false);
   OpenOutputDevice();

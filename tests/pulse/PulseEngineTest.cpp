@@ -160,16 +160,6 @@ TEST_F(PulseEngine, LiveSweepStartedBeforeTheFlagReachesTheAnalysis) {
   EXPECT_TRUE(WaitFor([this] { return !Player().PlaybackThreadExists() && !Player().OutputOpen(); }, 3000));
 }
 
-struct OutputLoss {
-  std::atomic<int32_t> m_calls{0};
-  std::atomic<DeviceError> m_error{DeviceError::None};
-  static void Handle(void* context, DeviceError error) {
-    auto* loss = static_cast<OutputLoss*>(context);
-    loss->m_error.store(error);
-    loss->m_calls.fetch_add(1);
-  }
-};
-
 // A chosen output removed while the sweep plays: the playback stream fails
 // (it is never moved to another sink) and the player says the device is gone.
 TEST_F(PulseEngine, AnOutputRemovedMidSweepEndsThePlaybackAsGone) {
@@ -179,8 +169,8 @@ TEST_F(PulseEngine, AnOutputRemovedMidSweepEndsThePlaybackAsGone) {
   const int output = OutputIndex("GoneOut");
   ASSERT_GE(output, 0);
   ChooseOutput(output);
-  OutputLoss loss;
-  Player().SetOutputLostHandler(&loss, OutputLoss::Handle);
+  DeviceLossProbe loss;
+  Player().SetOutputLostHandler(&loss, DeviceLossProbe::Handle);
   ASSERT_GT(m_engine->Signal().Build(20.0, 20000.0), 0);
   ASSERT_EQ(Player().OpenOutput(Catalogue().OutputDevice()), DeviceError::None);
   Core().SetMode(EMeasureMode::Measuring);
