@@ -150,7 +150,8 @@ TEST_F(CliAnswers, RefusalsNameTheFormatFoundAndTheOneNeeded) {
   };
   std::vector<CCase> cases;
   for (const auto& f : files) {
-    const std::string says = std::filesystem::path(f.path).filename().string() + " holds " + f.found + " samples" + needed;
+    const std::string says =
+        std::filesystem::path(f.path).filename().string() + " holds " + f.found + " samples" + needed;
     cases.push_back({{"analyse", f.path}, 2, says});
     cases.push_back({{"analyse", f.path, "--force"}, 2, says});
     cases.push_back({{"response", f.path, "--force"}, 2, says});
@@ -161,9 +162,7 @@ TEST_F(CliAnswers, RefusalsNameTheFormatFoundAndTheOneNeeded) {
   Expect(cases);
   const CCliRun info = Phono({"info", Path("96k.wav")});
   EXPECT_EQ(info.m_status, 0);
-  EXPECT_NE(info.m_stdout.find("refusal: 96k.wav holds 96000 Hz"),
-            std::string::npos)
-      << info.m_stdout;
+  EXPECT_NE(info.m_stdout.find("refusal: 96k.wav holds 96000 Hz"), std::string::npos) << info.m_stdout;
 }
 
 }  // namespace
