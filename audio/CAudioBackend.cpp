@@ -29,7 +29,8 @@ std::string ProgramFolder() {
 #endif
 
 bool CAudioBackend::SimulatorForced() {
-  const char* value = std::getenv("PHONOMETRICA_SIMULATOR");
+  // The program never changes its environment, so this read races nothing.
+  const char* value = secure_getenv("PHONOMETRICA_SIMULATOR");
   return value != nullptr && std::strcmp(value, "1") == 0;
 }
 

@@ -3,56 +3,38 @@
 
 #include <cstdio>
 
-#include "audio/CAudioDevice.h"
-
 namespace {
 
-struct CCodeText {
-  int32_t m_code;
+struct ErrorWords {
+  DeviceError m_error;
   const char* m_text;
 };
 
-constexpr CCodeText kCaptureTexts[] = {
-    {kAudioOk, "no error"},
-    {kAudioServiceNotRunning, "the sound server is not running or cannot be reached"},
-    {kAudioDeviceInvalidated, "the device is gone"},
-    {kAudioDeviceInUse, "the device is in use by another program"},
-    {kAudioUnsupportedFormat, "the device does not take 32-bit stereo samples at 48000 Hz"},
-    {kAudioNotInitialized, "the device is not open"},
-    {kAudioInvalidArg, "there is no such device"},
-    {kAudioUnexpected, "the device list has changed or the sound server answered unexpectedly"},
+constexpr ErrorWords kErrorTexts[] = {
+    {DeviceError::None, "no error"},
+    {DeviceError::ServerUnreachable, "no sound server is running or it cannot be reached"},
+    {DeviceError::ServerStopped, "the sound server stopped"},
+    {DeviceError::DeviceGone, "the device is gone"},
+    {DeviceError::NoSuchDevice, "there is no such device"},
+    {DeviceError::DeviceBusy, "the device is in use by another program"},
+    {DeviceError::FormatRefused, "the device does not take 48000 Hz samples"},
+    {DeviceError::NotOpen, "the device is not open"},
+    {DeviceError::ListChanged, "the device list has changed; list the devices again"},
+    {DeviceError::NoThread, "the system could not start one more thread"},
+    {DeviceError::Failed, "the sound server refused"},
 };
-constexpr const char* kOtherCaptureText = "the sound system failed";
 
-constexpr CCodeText kOutputTexts[] = {
-    {kWaveOk, "no error"},
-    {kWaveBadDeviceId, "there is no such output device"},
-    {kWaveAllocated, "the output device is in use by another program"},
-    {kWaveNoDriver, "no sound server or output device is available"},
-    {kWaveNoMemory, "there is not enough memory"},
-    {kWaveBadFormat, "the output device does not take 16-bit stereo samples at 48000 Hz"},
-    {kWaveSync, "the output device cannot be used this way"},
-};
-constexpr const char* kOtherOutputText = "the output device failed";
+// A device that is not there any more, whichever way the layer saw it.
+bool IsGone(DeviceError error) { return error == DeviceError::DeviceGone || error == DeviceError::NoSuchDevice; }
 
-template <size_t N>
-const char* Find(const CCodeText (&table)[N], int32_t code, const char* other) {
-  for (const auto& entry : table) {
-    if (entry.m_code == code) {
-      return entry.m_text;
-    }
-  }
-  return other;
-}
-
-std::string Quoted(const std::string& device) { return device.empty() ? "" : " \"" + device + "\""; }
+std::string InParentheses(const std::string& text) { return text.empty() ? "" : " (" + text + ")"; }
 
 }  // namespace
 
-CDeviceResult CDeviceResult::Failure(EDeviceStep step, int32_t code) {
+CDeviceResult CDeviceResult::Failure(EDeviceStep step, DeviceError error) {
   CDeviceResult result;
   result.m_step = step;
-  result.m_code = code;
+  result.m_error = error;
   result.m_failed = true;
   return result;
 }
@@ -62,8 +44,8 @@ CDeviceResult& CDeviceResult::Naming(const char* device) {
   return *this;
 }
 
-CDeviceResult& CDeviceResult::Explained(const char* serverMessage) {
-  m_serverMessage = serverMessage != nullptr ? serverMessage : "";
+CDeviceResult& CDeviceResult::Explained(const std::string& serverMessage) {
+  m_serverMessage = serverMessage;
   return *this;
 }
 
@@ -72,40 +54,75 @@ CDeviceResult& CDeviceResult::CutAt(double seconds) {
   return *this;
 }
 
-const char* CDeviceResult::CaptureCodeText(int32_t code) { return Find(kCaptureTexts, code, kOtherCaptureText); }
+DeviceError CDeviceResult::ErrorOfCode(int32_t code) {
+  for (const auto& entry : kErrorTexts) {
+    if (static_cast<int32_t>(entry.m_error) == code) {
+      return entry.m_error;
+    }
+  }
+  return DeviceError::Failed;
+}
 
-const char* CDeviceResult::OutputCodeText(int32_t code) { return Find(kOutputTexts, code, kOtherOutputText); }
+const char* CDeviceResult::ErrorText(DeviceError error) {
+  for (const auto& entry : kErrorTexts) {
+    if (entry.m_error == error) {
+      return entry.m_text;
+    }
+  }
+  return kErrorTexts[static_cast<int32_t>(DeviceError::Failed)].m_text;
+}
+
+std::string CDeviceResult::DeviceWords(bool input) const {
+  std::string words = input ? "The input device" : "The output device";
+  return m_device.empty() ? words : words + " " + m_device;
+}
+
+// A device lost in the middle of a measurement.
+std::string CDeviceResult::LostText(bool input) const {
+  char at[48] = "";
+  if (m_error == DeviceError::ServerStopped) {
+    if (m_cutAt >= 0.0) {
+      std::snprintf(at, sizeof at, ": the measurement was cut at %.1f s", m_cutAt);
+    }
+    return "The sound server stopped" + InParentheses(m_serverMessage) + at + ".";
+  }
+  if (m_cutAt >= 0.0) {
+    std::snprintf(at, sizeof at, " at %.1f s", m_cutAt);
+  }
+  if (IsGone(m_error)) {
+    return DeviceWords(input) + " went away" + at + ".";
+  }
+  return DeviceWords(input) + " stopped" + at + ": " + ErrorText(m_error) + InParentheses(m_serverMessage) + ".";
+}
 
 std::string CDeviceResult::Text() const {
-  const std::string server = m_serverMessage.empty() ? "" : " (" + m_serverMessage + ")";
+  const std::string reason = ErrorText(m_error) + InParentheses(m_serverMessage) + ".";
   switch (m_step) {
     case EDeviceStep::ListInputs:
-      return std::string("No input device could be listed: ") + CaptureCodeText(m_code) + server + ".";
+      return "No input device could be listed: " + reason;
     case EDeviceStep::ChooseInput:
-      return "The chosen input device" + Quoted(m_device) + " is not one of the listed ones.";
+      return DeviceWords(true) + " is not one of the listed ones.";
     case EDeviceStep::OpenInput:
-      return "The input device" + Quoted(m_device) + " could not be opened: " + CaptureCodeText(m_code) + server + ".";
     case EDeviceStep::StartCapture:
-      return "The input device" + Quoted(m_device) + " could not be started: " + CaptureCodeText(m_code) + server + ".";
+      if (IsGone(m_error)) {
+        return DeviceWords(true) + " is gone: it was unplugged or removed from the sound server.";
+      }
+      return DeviceWords(true) +
+             (m_step == EDeviceStep::OpenInput ? " could not be opened: " : " could not be started: ") + reason;
     case EDeviceStep::BuildSignal:
       return "There is no measurement signal for this frequency range.";
     case EDeviceStep::OpenOutput:
-      return "The output device" + Quoted(m_device) + " could not be opened: " + OutputCodeText(m_code) + server + ".";
-    case EDeviceStep::StartPlayback:
-      return "The measurement signal could not be played on the output device" + Quoted(m_device) + ".";
-    case EDeviceStep::Capture: {
-      std::string text = m_code == kAudioServiceNotRunning ? "The sound server stopped"
-                                                           : "The input device" + Quoted(m_device) + " stopped";
-      text += server;
-      if (m_cutAt >= 0.0) {
-        char at[48];
-        std::snprintf(at, sizeof at, ": the measurement was cut at %.1f s", m_cutAt);
-        text += at;
-      } else if (m_code != kAudioServiceNotRunning) {
-        text += std::string(": ") + CaptureCodeText(m_code);
+      if (IsGone(m_error)) {
+        return DeviceWords(false) + " is gone: it was unplugged or removed from the sound server.";
       }
-      return text + ".";
-    }
+      return DeviceWords(false) + " could not be opened: " + reason;
+    case EDeviceStep::StartPlayback:
+      return "The measurement signal could not be played on the output device" +
+             (m_device.empty() ? "" : " " + m_device) + ".";
+    case EDeviceStep::Capture:
+      return LostText(true);
+    case EDeviceStep::Playback:
+      return LostText(false);
   }
   return "";
 }

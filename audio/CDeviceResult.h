@@ -1,50 +1,60 @@
 #pragma once
-// The outcome of one step of the device layer: which step, the code the sound
-// system answered, the device it concerned and the sound server's own
-// explanation. Every front end turns it into the user's words with Text(), so
-// the window and the command line say the same thing.
+// The outcome of one step of the device layer: which step, what went wrong
+// (DeviceError), the device it concerned, the sound server's own explanation
+// and, for a device lost during a measurement, when. Every front end turns it
+// into the user's words with Text(), so the window and the command line say
+// the same thing.
 
 #include <cstdint>
 #include <string>
 
+#include "audio/CAudioDevice.h"
+
 enum class EDeviceStep : int32_t {
-  ListInputs,     // the inputs could not be listed (capture code)
+  ListInputs,     // the inputs could not be listed
   ChooseInput,    // the chosen input is not one of the listed ones
-  OpenInput,      // capture code
-  StartCapture,   // capture code
+  OpenInput,      // the input could not be opened
+  StartCapture,   // the input could not be started
   BuildSignal,    // no measurement signal for the frequency range
-  OpenOutput,     // output code
+  OpenOutput,     // the output could not be opened
   StartPlayback,  // the playback thread could not be started
-  Capture,        // the capture thread ended with a capture code (device lost)
+  Capture,        // the input failed during a measurement (device or server lost)
+  Playback,       // the output failed during a measurement (device or server lost)
 };
 
 class CDeviceResult {
  public:
   CDeviceResult() = default;
   static CDeviceResult Success() { return {}; }
-  // A failed step; `code` is the sound system's answer (0 when it gave none).
-  static CDeviceResult Failure(EDeviceStep step, int32_t code = 0);
+  // A failed step and what went wrong (None when the step needs no more).
+  static CDeviceResult Failure(EDeviceStep step, DeviceError error = DeviceError::None);
   // The same result naming the device, with the server's explanation and,
-  // for a lost input, how far the measurement had come (seconds; < 0 unknown).
+  // for a lost device, how far the measurement had come (seconds; < 0 unknown).
   CDeviceResult& Naming(const char* device);
-  CDeviceResult& Explained(const char* serverMessage);
+  CDeviceResult& Explained(const std::string& serverMessage);
   CDeviceResult& CutAt(double seconds);
 
   bool Ok() const { return !m_failed; }
   EDeviceStep Step() const { return m_step; }
-  int32_t Code() const { return m_code; }
+  DeviceError Error() const { return m_error; }
+  // The error as a number, for handing a lost device over to another thread
+  // (ErrorOfCode turns it back); 0 for none.
+  int32_t Code() const { return static_cast<int32_t>(m_error); }
+  static DeviceError ErrorOfCode(int32_t code);
   // The user's message in one line, e.g. "The sound server stopped
   // (Connection terminated): the measurement was cut at 6.2 s."
   std::string Text() const;
 
-  // What a capture or catalogue code means, in plain words.
-  static const char* CaptureCodeText(int32_t code);
-  // What an output code means, in plain words.
-  static const char* OutputCodeText(int32_t code);
+  // What an error means, in plain words.
+  static const char* ErrorText(DeviceError error);
 
  private:
+  // "The input device NAME" or "The output device NAME".
+  std::string DeviceWords(bool input) const;
+  std::string LostText(bool input) const;
+
   EDeviceStep m_step = EDeviceStep::ListInputs;
-  int32_t m_code = 0;
+  DeviceError m_error = DeviceError::None;
   bool m_failed = false;
   std::string m_device;
   std::string m_serverMessage;

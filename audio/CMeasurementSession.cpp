@@ -26,6 +26,7 @@ CMeasurementSession::CMeasurementSession(MeasurementEngine& engine, ResponseCurv
   m_graph.SetNotifications(this, PointAdded, CurveFull);
   m_engine.Player().SetReplayEndHandler(this, ReplayEnded);
   m_engine.Capture().SetDeviceLostHandler(this, DeviceLost);
+  m_engine.Player().SetOutputLostHandler(this, DeviceLost);
 }
 
 CMeasurementSession::~CMeasurementSession() {
@@ -33,6 +34,7 @@ CMeasurementSession::~CMeasurementSession() {
   m_graph.SetNotifications(nullptr, nullptr, nullptr);
   m_engine.Player().SetReplayEndHandler(nullptr, nullptr);
   m_engine.Capture().SetDeviceLostHandler(nullptr, nullptr);
+  m_engine.Player().SetOutputLostHandler(nullptr, nullptr);
 }
 
 // ---- notifications, on the engine's threads ---------------------------------
@@ -62,18 +64,18 @@ void CMeasurementSession::ReplayEnded(void* context) {
   }
 }
 
-void CMeasurementSession::DeviceLost(void* context, int32_t code) {
+void CMeasurementSession::DeviceLost(void* context, DeviceError error) {
   auto* session = static_cast<CMeasurementSession*>(context);
   if (session->m_listener != nullptr) {
-    session->m_listener->OnDeviceLost(session->InputFailure(code));
+    session->m_listener->OnDeviceLost(session->InputFailure(static_cast<int32_t>(error)));
   }
 }
 
 // ---- devices ------------------------------------------------------------------
 
 CDeviceResult CMeasurementSession::ListInputs(int32_t& count) {
-  const int32_t listed = m_engine.Catalogue().ListInputs(count);
-  if (listed != kAudioOk) {
+  const DeviceError listed = m_engine.Catalogue().ListInputs(count);
+  if (listed != DeviceError::None) {
     count = 0;
     return CDeviceResult::Failure(EDeviceStep::ListInputs, listed).Explained(ServerMessage());
   }
@@ -88,7 +90,7 @@ const char* CMeasurementSession::OutputNameAt(int32_t index) const { return m_en
 
 CDeviceResult CMeasurementSession::ChooseInput(int32_t index, int32_t listed) {
   if (listed < 1 || index >= listed || !m_engine.Catalogue().ChooseInput(index)) {
-    return InputStepFailure(EDeviceStep::ChooseInput, 0);
+    return InputStepFailure(EDeviceStep::ChooseInput, DeviceError::None);
   }
   return CDeviceResult::Success();
 }
@@ -119,20 +121,20 @@ bool CMeasurementSession::DescribeDevices(std::string& text) {
   return m_engine.Device() != nullptr && m_engine.Device()->DescribeDevices(text);
 }
 
-const char* CMeasurementSession::ServerMessage() const {
+std::string CMeasurementSession::ServerMessage() const {
   const CAudioDevice* device = m_engine.Device();
-  return device != nullptr ? device->LastErrorDetail() : "";
+  return device != nullptr ? device->ServerMessage() : "";
 }
 
-CDeviceResult CMeasurementSession::InputStepFailure(EDeviceStep step, int32_t code) const {
-  CDeviceResult result = CDeviceResult::Failure(step, code);
-  result.Naming(InputName()).Explained(code != kAudioOk ? ServerMessage() : "");
+CDeviceResult CMeasurementSession::InputStepFailure(EDeviceStep step, DeviceError error) const {
+  CDeviceResult result = CDeviceResult::Failure(step, error);
+  result.Naming(InputName()).Explained(error != DeviceError::None ? ServerMessage() : "");
   return result;
 }
 
-CDeviceResult CMeasurementSession::OutputStepFailure(EDeviceStep step, int32_t code) const {
-  CDeviceResult result = CDeviceResult::Failure(step, code);
-  result.Naming(OutputName()).Explained(code != kWaveOk ? ServerMessage() : "");
+CDeviceResult CMeasurementSession::OutputStepFailure(EDeviceStep step, DeviceError error) const {
+  CDeviceResult result = CDeviceResult::Failure(step, error);
+  result.Naming(OutputName()).Explained(error != DeviceError::None ? ServerMessage() : "");
   return result;
 }
 
@@ -142,8 +144,13 @@ CDeviceResult CMeasurementSession::OutputStepFailure(EDeviceStep step, int32_t c
 CDeviceResult CMeasurementSession::InputFailure(int32_t code) const {
   const CaptureStream& capture = m_engine.Capture();
   const int32_t rate = capture.Rate() > 0 ? capture.Rate() : MeasurementSignal::kRate;
+  const DeviceError error = CDeviceResult::ErrorOfCode(code);
+  // The output's failure when the output failed first (the server gone
+  // fails both; it reads the same either way).
+  const bool output = m_engine.Player().LostError() != DeviceError::None && capture.LastError() == DeviceError::None;
+  CDeviceResult result =
+      output ? OutputStepFailure(EDeviceStep::Playback, error) : InputStepFailure(EDeviceStep::Capture, error);
   const int32_t point = m_engine.Core().NextPoint();
-  CDeviceResult result = InputStepFailure(EDeviceStep::Capture, code);
   result.CutAt(point != MeasurementCore::kNoPoint ? CHealthWarnings::PointSeconds(point < 0 ? 0 : point)
                                                   : static_cast<double>(capture.FramesCaptured()) / rate);
   return result;
@@ -165,12 +172,12 @@ void CMeasurementSession::Clear() {
 CDeviceResult CMeasurementSession::OpenInput() {
   m_engine.Core().EndMode(EMeasureMode::Measuring);
   CaptureStream& capture = m_engine.Capture();
-  const int32_t opened = capture.Open(m_engine.Catalogue(), m_engine.Catalogue().InputIndex());
-  if (opened != kAudioOk) {
+  const DeviceError opened = capture.Open(m_engine.Catalogue(), m_engine.Catalogue().InputIndex());
+  if (opened != DeviceError::None) {
     return InputStepFailure(EDeviceStep::OpenInput, opened);
   }
-  const int32_t started = capture.Start();
-  if (started != kAudioOk) {
+  const DeviceError started = capture.Start();
+  if (started != DeviceError::None) {
     return InputStepFailure(EDeviceStep::StartCapture, started);
   }
   Settle(kSettleMs);
@@ -193,8 +200,8 @@ CDeviceResult CMeasurementSession::OpenOutput() {
     player.StopPlayback();
   }
   if (!player.OutputOpen()) {
-    const int32_t opened = player.OpenOutput(m_engine.Catalogue().OutputDevice());
-    if (opened != kWaveOk) {
+    const DeviceError opened = player.OpenOutput(m_engine.Catalogue().OutputDevice());
+    if (opened != DeviceError::None) {
       const CDeviceResult failure = OutputStepFailure(EDeviceStep::OpenOutput, opened);
       m_engine.Catalogue().ForgetOutput();
       StopSweep();
@@ -203,7 +210,7 @@ CDeviceResult CMeasurementSession::OpenOutput() {
   }
   m_engine.Core().EndMode(EMeasureMode::Measuring);
   if (!player.StartPlayback()) {
-    return OutputStepFailure(EDeviceStep::StartPlayback, 0);
+    return OutputStepFailure(EDeviceStep::StartPlayback, DeviceError::NoThread);
   }
   Settle(kSettleMs);
   return CDeviceResult::Success();
@@ -215,11 +222,10 @@ CDeviceResult CMeasurementSession::ClaimDevices() {
     DeviceLock::EKind m_kind;
     const char* m_device;
     EDeviceStep m_step;
-    int32_t m_busyCode;
   };
   const CClaim claims[] = {
-      {DeviceLock::EKind::Output, OutputName(), EDeviceStep::OpenOutput, kWaveAllocated},
-      {DeviceLock::EKind::Input, InputName(), EDeviceStep::OpenInput, kAudioDeviceInUse},
+      {DeviceLock::EKind::Output, OutputName(), EDeviceStep::OpenOutput},
+      {DeviceLock::EKind::Input, InputName(), EDeviceStep::OpenInput},
   };
   const std::string scope = m_engine.DeviceScope();
   for (const CClaim& claim : claims) {
@@ -227,9 +233,9 @@ CDeviceResult CMeasurementSession::ClaimDevices() {
     const DeviceLock::EClaim taken = m_deviceLock.Take(claim.m_kind, claim.m_device, refusal, scope);
     if (taken != DeviceLock::EClaim::Taken) {
       m_deviceLock.Release();
-      // A lock that cannot be used is no device's answer: no code.
-      CDeviceResult result =
-          CDeviceResult::Failure(claim.m_step, taken == DeviceLock::EClaim::Busy ? claim.m_busyCode : -1);
+      // A lock that cannot be used is no device's answer: no error of its own.
+      CDeviceResult result = CDeviceResult::Failure(
+          claim.m_step, taken == DeviceLock::EClaim::Busy ? DeviceError::DeviceBusy : DeviceError::None);
       result.Naming(claim.m_device).Explained(refusal.c_str());
       return result;
     }
@@ -259,7 +265,7 @@ CDeviceResult CMeasurementSession::StartMeasurement(double fMin, double fMax, in
 void CMeasurementSession::StopSweep() {
   SignalPlayer& player = m_engine.Player();
   if (m_engine.Core().Measuring()) {
-    if (player.OutputConfirmed() || player.PlaybackThreadExists()) {
+    if (player.OutputOpen() || player.PlaybackThreadExists()) {
       player.SchedulePlaybackEnd(kPlaybackEndDelayMs);
     }
     m_engine.Core().EndMode(EMeasureMode::Measuring);

@@ -30,7 +30,8 @@ class IMeasurementListener {
   virtual void OnMeasurementComplete() {}
   // Playback thread: the loaded recording is used up; its samples are freed.
   virtual void OnReplayEnded() {}
-  // Capture thread, as it leaves: the input failed (device or server gone).
+  // Capture or playback thread, as it leaves: the input or the output failed
+  // (device or server gone).
   virtual void OnDeviceLost(const CDeviceResult& /*result*/) {}
 
  protected:
@@ -81,9 +82,9 @@ class CMeasurementSession {
   // A report on the sound server and its devices; false when there is none.
   bool DescribeDevices(std::string& text);
   // The sound server's own explanation of the last failure ("" when none).
-  const char* ServerMessage() const;
-  // The failure of the input with capture code `code` (as OnDeviceLost
-  // reports it), naming the input and how far the measurement had come.
+  std::string ServerMessage() const;
+  // The failure OnDeviceLost reported, from its Code(): the input or the
+  // output that failed, named, and how far the measurement had come.
   CDeviceResult InputFailure(int32_t code) const;
 
   // ---- measurement and replay ---------------------------------------------
@@ -153,13 +154,13 @@ class CMeasurementSession {
   static void PointAdded(void* context);
   static void CurveFull(void* context);
   static void ReplayEnded(void* context);
-  static void DeviceLost(void* context, int32_t code);
+  static void DeviceLost(void* context, DeviceError error);
   CDeviceResult OpenOutput();
   // The devices' locks for a measurement; a failure names the device refused.
   CDeviceResult ClaimDevices();
   // A failed step naming the chosen input or output, with the server's explanation.
-  CDeviceResult InputStepFailure(EDeviceStep step, int32_t code) const;
-  CDeviceResult OutputStepFailure(EDeviceStep step, int32_t code) const;
+  CDeviceResult InputStepFailure(EDeviceStep step, DeviceError error) const;
+  CDeviceResult OutputStepFailure(EDeviceStep step, DeviceError error) const;
   void Settle(int32_t ms) const;
 
   MeasurementEngine& m_engine;

@@ -12,44 +12,15 @@
 
 namespace {
 
-constexpr int64_t kBufferDuration = 1000000;  // 100 ms in 100-ns units
 constexpr int32_t kStartWaitMs = 100;
+constexpr int32_t kReadWaitMs = 50;
 constexpr int32_t kPollMs = 10;
 constexpr int32_t kPollCount = 100;
 constexpr double kCaptureScale = 1.33;
 constexpr double kLimit = 2147483647.0;
-constexpr uint16_t kCaptureBits = 32;
-constexpr uint16_t kCaptureChannels = 2;
-constexpr uint16_t kCaptureFrameBytes = 8;
 
 // A sample the input gain has driven to full scale (or beyond).
 bool AtFullScale(int32_t sample) { return sample >= INT32_MAX || sample <= -INT32_MAX; }
-
-// A system error number as a 32-bit result code.
-int32_t SystemErrorCode(int error) {
-  return static_cast<int32_t>(0x80070000u | (static_cast<uint32_t>(error) & 0xFFFFu));
-}
-
-// Makes the format 32-bit integer stereo at `rate`; false when it cannot be.
-bool AdjustCaptureFormat(CAudioFormat& format, uint32_t rate) {
-  if (format.m_tag == kFormatExtensible) {
-    if (format.m_subFormat != kFormatPcm && format.m_subFormat != kFormatFloat) {
-      return false;
-    }
-    format.m_subFormat = kFormatPcm;
-    format.m_validBits = kCaptureBits;
-  } else if (format.m_tag == kFormatPcm || format.m_tag == kFormatFloat) {
-    format.m_tag = kFormatPcm;
-  } else {
-    return true;  // left unchanged; the rate check and the thread judge it
-  }
-  format.m_channels = kCaptureChannels;
-  format.m_bits = kCaptureBits;
-  format.m_rate = rate;
-  format.m_blockAlign = kCaptureFrameBytes;
-  format.m_bytesPerSecond = kCaptureFrameBytes * rate;
-  return true;
-}
 
 }  // namespace
 
@@ -57,7 +28,7 @@ CaptureStream::CaptureStream(CAudioDevice* device, MeasurementCore& core) : m_de
 
 CaptureStream::~CaptureStream() { Close(); }
 
-void CaptureStream::SetDeviceLostHandler(void* context, void (*handler)(void*, int32_t)) {
+void CaptureStream::SetDeviceLostHandler(void* context, void (*handler)(void*, DeviceError)) {
   m_lostContext = context;
   m_lostHandler = handler;
 }
@@ -72,86 +43,80 @@ int32_t CaptureStream::ScaleCaptured(int32_t sample, double gain) {
   return static_cast<int32_t>(value);
 }
 
-int32_t CaptureStream::Open(const DeviceCatalogue& catalogue, int32_t index) {
-  Close();
-  if (m_device == nullptr || catalogue.InputCount() == 0) {
-    return kAudioUnexpected;
-  }
-  if (index < 0 || index >= catalogue.InputCount()) {
-    return kAudioInvalidArg;
-  }
+DeviceError CaptureStream::FindInput(const DeviceCatalogue& catalogue, int32_t index, uint32_t& found) const {
+  const char* wanted = catalogue.InputNameAt(index);
   char name[DeviceCatalogue::kNameSize] = {};
-  int32_t result = m_device->CaptureEndpointName(static_cast<uint32_t>(index), name, sizeof(name));
-  if (result != kAudioOk) {
-    return result;
+  found = static_cast<uint32_t>(index);
+  if (m_device->InputName(found, name, sizeof(name)) == DeviceError::None && CUtil::CompareNoCase(name, wanted) == 0) {
+    return DeviceError::None;
   }
-  // The endpoint must still be the one the catalogue listed at this index.
-  if (CUtil::CompareNoCase(name, catalogue.InputNameAt(index)) != 0) {
-    return kAudioUnexpected;
+  // Inputs added or removed since the list was read move the others.
+  uint32_t count = 0;
+  const DeviceError listed = m_device->InputCount(count);
+  if (listed != DeviceError::None) {
+    return listed;
   }
-  result = m_device->OpenCaptureEndpoint(static_cast<uint32_t>(index));
-  if (result != kAudioOk) {
-    return result;
+  for (found = 0; found < count; ++found) {
+    if (m_device->InputName(found, name, sizeof(name)) == DeviceError::None &&
+        CUtil::CompareNoCase(name, wanted) == 0) {
+      return DeviceError::None;
+    }
   }
-  m_endpointOpen.store(true);
-  CAudioFormat format;
-  result = m_device->GetCaptureMixFormat(format);
-  if (result != kAudioOk) {
-    Release();
-    return result;
-  }
-  const auto rate = static_cast<uint32_t>(MeasurementSignal::kRate);
-  if (!AdjustCaptureFormat(format, rate) || format.m_rate != rate) {
-    Release();
-    return kAudioUnexpected;
-  }
-  int64_t devicePeriod = 0;  // asked for as the sound system expects; the buffer sets the pace
-  result = m_device->GetCaptureDevicePeriod(devicePeriod);
-  if (result == kAudioOk) {
-    result = m_device->InitializeCapture(format, kBufferDuration);
-  }
-  if (result != kAudioOk) {
-    Release();
-    return result;
-  }
-  m_frameBytes = format.m_blockAlign;
-  m_rate.store(static_cast<int32_t>(format.m_rate));
-  m_client.store(m_device);
-  return kAudioOk;
+  return DeviceError::DeviceGone;
 }
 
-int32_t CaptureStream::Start() {
+DeviceError CaptureStream::Open(const DeviceCatalogue& catalogue, int32_t index, uint32_t channels) {
+  Close();
+  if (m_device == nullptr) {
+    return DeviceError::ServerUnreachable;
+  }
+  if (index < 0 || index >= catalogue.InputCount()) {
+    return DeviceError::NoSuchDevice;
+  }
+  uint32_t found = 0;
+  const DeviceError there = FindInput(catalogue, index, found);
+  if (there != DeviceError::None) {
+    return there;
+  }
+  const auto rate = static_cast<uint32_t>(MeasurementSignal::kRate);
+  const DeviceError error = m_device->OpenCapture(found, rate, channels);
+  if (error != DeviceError::None) {
+    m_device->CloseCapture();
+    return error;
+  }
+  m_rate.store(static_cast<int32_t>(rate));
+  m_channels.store(channels);
+  m_client.store(m_device);
+  return DeviceError::None;
+}
+
+DeviceError CaptureStream::Start() {
   CAudioDevice* client = m_client.load();
   if (client == nullptr) {
-    return kAudioNotInitialized;
+    return DeviceError::NotOpen;
   }
   if (m_stage.Exists() || m_worker.joinable()) {
     Stop();
     client = m_client.load();
     if (client == nullptr) {
-      return kAudioNotInitialized;
+      return DeviceError::NotOpen;
     }
   }
-  uint32_t bufferFrames = 0;
-  int32_t result = client->GetCaptureBufferSize(bufferFrames);
-  if (result == kAudioOk) {
-    m_bufferMicros = static_cast<int64_t>(bufferFrames * 1000000.0 / static_cast<double>(m_rate.load()));
-    result = client->StartCaptureStream();
-  }
-  if (result != kAudioOk) {
-    return result;
+  const DeviceError started = client->StartCapture();
+  if (started != DeviceError::None) {
+    return started;
   }
   m_streaming.store(true);
-  m_error.store(0);
+  m_error.store(DeviceError::None);
   m_framesFed.store(0);
   {
     std::lock_guard<std::mutex> lock(m_threadLock);
     m_stage.Apply(EThreadEvent::Start);
     try {
       m_worker = std::thread([this] { ThreadProc(); });
-    } catch (const std::system_error& error) {
+    } catch (const std::system_error&) {
       m_stage.Apply(EThreadEvent::Join);
-      return SystemErrorCode(error.code().value());
+      return DeviceError::NoThread;
     }
   }
   CRealtime::SleepMs(kStartWaitMs);
@@ -184,12 +149,12 @@ void CaptureStream::Close() {
 }
 
 void CaptureStream::Release() {
-  if (m_streaming.exchange(false)) {
-    m_device->StopCaptureStream();
-  }
-  m_client.store(nullptr);
-  if (m_endpointOpen.exchange(false)) {
-    m_device->CloseCaptureEndpoint();
+  CAudioDevice* client = m_client.exchange(nullptr);
+  if (client != nullptr) {
+    if (m_streaming.exchange(false)) {
+      client->StopCapture();
+    }
+    client->CloseCapture();
   }
 }
 
@@ -201,13 +166,14 @@ int32_t CaptureStream::CapturePoint() const {
   return point == MeasurementCore::kNoPoint ? CMeasurementHealth::kNoPoint : point;
 }
 
-void CaptureStream::FeedPacket(const int32_t* data, uint32_t frames, uint32_t flags) {
+void CaptureStream::Feed(const int32_t* data, uint32_t frames) {
   const double gain = m_gain.load(std::memory_order_relaxed);
-  const bool silent = (flags & kPacketSilent) != 0 || data == nullptr;
+  const uint32_t channels = m_channels.load(std::memory_order_relaxed);
+  const uint32_t second = channels > 1 ? 1 : 0;
   m_health.CountDeviceReports(m_device->DropoutReports(), CapturePoint(), ResponseCurve::kMaxPoints);
   for (uint32_t n = 0; n < frames; ++n) {
-    const int32_t left = silent ? 0 : data[2 * n];
-    const int32_t right = silent ? 0 : data[2 * n + 1];
+    const int32_t left = data == nullptr ? 0 : data[channels * n];
+    const int32_t right = data == nullptr ? 0 : data[channels * n + second];
     const int32_t scaledLeft = ScaleCaptured(left, gain);
     const int32_t scaledRight = ScaleCaptured(right, gain);
     const int32_t point = CapturePoint();  // before the frame completes a block
@@ -218,64 +184,34 @@ void CaptureStream::FeedPacket(const int32_t* data, uint32_t frames, uint32_t fl
   m_framesFed.fetch_add(frames, std::memory_order_relaxed);
 }
 
-int32_t CaptureStream::RunLoop() {
+DeviceError CaptureStream::RunLoop() {
   CAudioDevice* client = m_client.load();
   while (m_stage.Running()) {
+    const int32_t* data = nullptr;
     uint32_t frames = 0;
-    int32_t result = client->GetNextPacketSize(frames);
-    if (result != kAudioOk) {
-      return result;
+    const DeviceError error = client->ReadCapture(data, frames, kReadWaitMs);
+    if (error != DeviceError::None) {
+      return error;
     }
-    if (frames == 0) {
-      CRealtime::SleepMs(1);
-      continue;
-    }
-    while (frames != 0) {
-      const int32_t* data = nullptr;
-      uint32_t flags = 0;
-      result = client->GetCaptureBuffer(data, frames, flags);
-      if (result != kAudioOk) {
-        return result;
-      }
-      FeedPacket(data, frames, flags);
-      if (!m_stage.Running()) {
-        return kAudioOk;
-      }
-      result = client->ReleaseCaptureBuffer(frames);
-      if (result == kAudioOk) {
-        result = client->GetNextPacketSize(frames);
-      }
-      if (result != kAudioOk) {
-        return result;
-      }
+    if (frames > 0 && m_stage.Running()) {
+      Feed(data, frames);
     }
   }
-  return kAudioOk;
+  return DeviceError::None;
 }
 
 void CaptureStream::ThreadProc() {
   // Real-time scheduling refused by the system is not a failure.
   const bool realtime = CRealtime::Request();
   m_core.ClearRecording();
-  m_error.store(0);
-  int32_t result = kAudioOk;
-  if (m_frameBytes != kCaptureFrameBytes || m_client.load() == nullptr) {
-    result = kAudioUnsupportedFormat;
-  } else {
-    // Let the device fill its buffer (twice its duration), in slices so a stop
-    // is seen at once.
-    const int64_t waitMs = m_bufferMicros / 500;
-    for (int64_t waited = 0; waited < waitMs && m_stage.Running(); waited += kPollMs) {
-      CRealtime::SleepMs(kPollMs);
-    }
-    result = RunLoop();
-  }
+  m_error.store(DeviceError::None);
+  const DeviceError error = m_client.load() == nullptr ? DeviceError::NotOpen : RunLoop();
   if (realtime) {
     CRealtime::Revert();
   }
-  m_error.store(result);
+  m_error.store(error);
   m_stage.Apply(EThreadEvent::Leave);
-  if (result != kAudioOk && m_lostHandler != nullptr) {
-    m_lostHandler(m_lostContext, result);
+  if (error != DeviceError::None && m_lostHandler != nullptr) {
+    m_lostHandler(m_lostContext, error);
   }
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The capture: the input device opened at the engine's rate as 32-bit stereo,
-// and the capture thread that reads it packet by packet and feeds every frame,
+// The capture: the input device opened at the engine's rate as 32-bit
+// samples of one or two channels, and the capture thread that reads it as the
+// sound server delivers and feeds every frame,
 // scaled by the input gain, to the measurement core, counting dropouts and
 // clipping on the way (CMeasurementHealth).
 //
@@ -28,16 +29,21 @@ class CaptureStream {
   CaptureStream(const CaptureStream&) = delete;
   CaptureStream& operator=(const CaptureStream&) = delete;
 
-  // Controlling thread: the handler run on the capture thread as it leaves
-  // with a failure code. It must not wait for other threads.
-  void SetDeviceLostHandler(void* context, void (*handler)(void* context, int32_t code));
+  // The measurement's channels: both of a stereo input, the louder sample
+  // of each frame recorded.
+  static constexpr uint32_t kMeasurementChannels = 2;
 
-  // Controlling thread: opens input `index` of the catalogue's list, which
-  // must still be the endpoint listed there; a capture code.
-  int32_t Open(const DeviceCatalogue& catalogue, int32_t index);
-  // Controlling thread: starts the stream and the capture thread; the code
-  // the thread met in its first 100 ms.
-  int32_t Start();
+  // Controlling thread: the handler run on the capture thread as it leaves
+  // with a failure. It must not wait for other threads.
+  void SetDeviceLostHandler(void* context, void (*handler)(void* context, DeviceError error));
+
+  // Controlling thread: opens input `index` of the catalogue's list with
+  // `channels` (1 or 2; a single channel counts as both). The input must
+  // still be there: at that index or, should the list have moved, at another.
+  DeviceError Open(const DeviceCatalogue& catalogue, int32_t index, uint32_t channels = kMeasurementChannels);
+  // Controlling thread: starts the stream and the capture thread; what the
+  // thread met in its first 100 ms.
+  DeviceError Start();
   // Controlling thread: ends the capture thread (bounded) and releases the
   // stream and the endpoint.
   void Stop();
@@ -49,14 +55,15 @@ class CaptureStream {
   bool ThreadAlive() const { return m_stage.Alive(); }
   // The stream is initialised (opened and not yet closed).
   bool Initialised() const { return m_client.load() != nullptr; }
-  // The code the capture thread left with (0 while it runs or left well).
-  int32_t LastError() const { return m_error.load(); }
+  // What the capture thread left with (None while it runs or left well).
+  DeviceError LastError() const { return m_error.load(); }
   // Controlling thread, no capture thread running: forgets the last error.
-  void ClearError() { m_error.store(0); }
+  void ClearError() { m_error.store(DeviceError::None); }
   // Frames fed to the core since the last start (any thread).
   int64_t FramesCaptured() const { return m_framesFed.load(std::memory_order_relaxed); }
-  // The rate the input was opened at (0 before).
+  // The rate and the channels the input was opened with (0 before).
   int32_t Rate() const { return m_rate.load(); }
+  uint32_t Channels() const { return m_channels.load(); }
   // Dropouts and clipping of the live measurement running or last run.
   const CMeasurementHealth& Health() const { return m_health; }
   // Controlling thread, before a start, so that nothing of the last one shows.
@@ -67,8 +74,11 @@ class CaptureStream {
 
  private:
   void ThreadProc();
-  int32_t RunLoop();
-  void FeedPacket(const int32_t* data, uint32_t frames, uint32_t flags);
+  DeviceError RunLoop();
+  // Data null: a hole, fed as silence.
+  void Feed(const int32_t* data, uint32_t frames);
+  // The index the chosen input has now; DeviceGone when it is nowhere.
+  DeviceError FindInput(const DeviceCatalogue& catalogue, int32_t index, uint32_t& found) const;
   // The response point the next captured frame falls into (CMeasurementHealth).
   int32_t CapturePoint() const;
   void Release();
@@ -76,16 +86,14 @@ class CaptureStream {
   CAudioDevice* m_device;
   MeasurementCore& m_core;
   void* m_lostContext = nullptr;
-  void (*m_lostHandler)(void*, int32_t) = nullptr;
+  void (*m_lostHandler)(void*, DeviceError) = nullptr;
   std::atomic<double> m_gain{1.0};
   std::atomic<int32_t> m_rate{0};
-  std::atomic<bool> m_endpointOpen{false};
-  std::atomic<CAudioDevice*> m_client{nullptr};  // stream initialised
+  std::atomic<uint32_t> m_channels{0};
+  std::atomic<CAudioDevice*> m_client{nullptr};  // stream open
   std::atomic<bool> m_streaming{false};          // stream started
-  int64_t m_bufferMicros = 0;                    // set before the thread starts
-  uint16_t m_frameBytes = 0;                     // set before the thread starts
   CThreadStage m_stage;                          // the capture thread's life cycle
-  std::atomic<int32_t> m_error{0};
+  std::atomic<DeviceError> m_error{DeviceError::None};
   std::atomic<int64_t> m_framesFed{0};
   std::mutex m_threadLock;  // creation and joining of the thread
   std::thread m_worker;

@@ -8,9 +8,6 @@
 namespace {
 
 constexpr int32_t kMaxOutputs = DeviceCatalogue::kMaxDevices - 1;  // and the default entry
-constexpr size_t kProductNameLength = 31;
-constexpr size_t kDescriptionLength = 511;
-constexpr size_t kReplacedNameLength = 510;
 
 // Copies at most `length` bytes of `source` and terminates the copy.
 void CopyCut(char* destination, const char* source, size_t length) {
@@ -53,21 +50,21 @@ const char* DeviceCatalogue::OutputNameAt(int32_t index) const {
   return index >= 0 && index < kMaxDevices ? m_outputNames[index] : "";
 }
 
-int32_t DeviceCatalogue::ListInputs(int32_t& count) {
+DeviceError DeviceCatalogue::ListInputs(int32_t& count) {
   count = 0;
   if (m_device == nullptr) {
-    return kAudioServiceNotRunning;
+    return DeviceError::ServerUnreachable;
   }
-  uint32_t endpoints = 0;
-  const int32_t result = m_device->CaptureEndpointCount(endpoints);
-  if (result != kAudioOk) {
-    return result;
+  uint32_t inputs = 0;
+  const DeviceError error = m_device->InputCount(inputs);
+  if (error != DeviceError::None) {
+    return error;
   }
   std::memset(m_inputNames, 0, sizeof(m_inputNames));
   int32_t stored = 0;
-  for (; static_cast<uint32_t>(stored) < endpoints && stored < kMaxDevices; ++stored) {
+  for (; static_cast<uint32_t>(stored) < inputs && stored < kMaxDevices; ++stored) {
     char name[kNameSize] = {};
-    if (m_device->CaptureEndpointName(static_cast<uint32_t>(stored), name, sizeof(name)) != kAudioOk ||
+    if (m_device->InputName(static_cast<uint32_t>(stored), name, sizeof(name)) != DeviceError::None ||
         name[0] == '\0') {
       break;
     }
@@ -75,43 +72,18 @@ int32_t DeviceCatalogue::ListInputs(int32_t& count) {
   }
   m_inputCount = stored;
   if (stored == 0) {
-    return kAudioUnexpected;
+    return DeviceError::NoSuchDevice;
   }
   count = stored;
-  return kAudioOk;
-}
-
-bool DeviceCatalogue::AddDescription(void* context, const char* description) {
-  auto* catalogue = static_cast<DeviceCatalogue*>(context);
-  if (catalogue->m_descriptionCount < kMaxDevices) {
-    CopyCut(catalogue->m_descriptions[catalogue->m_descriptionCount], description, kDescriptionLength);
-    ++catalogue->m_descriptionCount;
-  }
-  return true;
+  return DeviceError::None;
 }
 
 int32_t DeviceCatalogue::ListOutputs(int32_t limit) {
-  int32_t devices = m_device != nullptr ? m_device->OutputDeviceCount() : 0;
+  int32_t devices = m_device != nullptr ? m_device->OutputCount() : 0;
   devices = devices < 0 ? 0 : (devices > kMaxOutputs ? kMaxOutputs : devices);
   std::memset(m_outputNames, 0, sizeof(m_outputNames));
   for (int32_t i = 0; i < devices; ++i) {
-    char product[kProductNameLength + 1] = {};
-    m_device->OutputProductName(i, product, sizeof(product));
-    CopyCut(m_outputNames[i], product, kProductNameLength);
-  }
-  // Product names may be cut short; the full descriptions complete them.
-  m_descriptionCount = 0;
-  const bool listed = m_device != nullptr && m_device->EnumerateOutputDescriptions(AddDescription, this);
-  if (listed && devices > 0) {
-    for (int32_t i = 0; i < devices; ++i) {
-      const auto length = static_cast<int32_t>(std::strlen(m_outputNames[i]));
-      for (int32_t j = 0; j < m_descriptionCount; ++j) {
-        if (CUtil::CompareNoCaseN(m_descriptions[j], m_outputNames[i], length) == 0) {
-          CopyCut(m_outputNames[i], m_descriptions[j], kReplacedNameLength);
-          break;
-        }
-      }
-    }
+    m_device->OutputName(i, m_outputNames[i], kNameSize);
   }
   CopyCut(m_outputNames[devices], kDefaultOutputName, kNameSize - 1);
   const int32_t entries = devices + 1;
@@ -160,7 +132,7 @@ bool DeviceCatalogue::SetOutputVolume(float level) {
   if (!guard.Owned() || m_outputName[0] == '\0' || m_device == nullptr) {
     return false;
   }
-  return m_device->SetMasterVolume(OutputDevice(), level) == kAudioOk;
+  return m_device->SetVolume(OutputDevice(), level) == DeviceError::None;
 }
 
 bool DeviceCatalogue::GetOutputVolume(float& level) {
@@ -172,5 +144,5 @@ bool DeviceCatalogue::GetOutputVolume(float& level) {
   if (m_outputName[0] == '\0' || m_device == nullptr) {
     return false;
   }
-  return m_device->GetMasterVolume(OutputDevice(), level) == kAudioOk;
+  return m_device->GetVolume(OutputDevice(), level) == DeviceError::None;
 }

@@ -25,9 +25,9 @@ class DeviceCatalogue {
 
   explicit DeviceCatalogue(CAudioDevice* device) : m_device(device) {}
 
-  // Lists the inputs (up to the first without a name); a capture code, and
-  // kAudioUnexpected when there is none.
-  int32_t ListInputs(int32_t& count);
+  // Lists the inputs (up to the first without a name); NoSuchDevice when
+  // there is none.
+  DeviceError ListInputs(int32_t& count);
   // Lists the outputs and the default entry last; keeps at most `limit` entries
   // (the default included); returns how many it kept.
   int32_t ListOutputs(int32_t limit = kMaxDevices);
@@ -59,8 +59,6 @@ class DeviceCatalogue {
   bool GetOutputVolume(float& level);
 
  private:
-  static bool AddDescription(void* context, const char* description);
-
   CAudioDevice* m_device;
   int32_t m_inputCount = 0;
   int32_t m_outputCount = 0;
@@ -68,8 +66,6 @@ class DeviceCatalogue {
   int32_t m_outputId = -1;
   char m_inputNames[kMaxDevices][kNameSize] = {};
   char m_outputNames[kMaxDevices][kNameSize] = {};
-  char m_descriptions[kMaxDevices][kNameSize] = {};
-  int32_t m_descriptionCount = 0;
   char m_inputName[kChosenNameSize] = {};
   char m_outputName[kChosenNameSize] = {};
   std::atomic<bool> m_volumeBusy{false};

@@ -6,8 +6,8 @@
 # temporary directory: a D-Bus session bus of its own (WirePlumber exits
 # without one), the XDG runtime, config and state directories (state starts
 # empty, so no default device or volume is remembered), with the settings of
-# scripts/pipewire-test/ (no hardware monitors; graph cycles of at least 1024
-# frames, see pipewire/pipewire.conf.d). Only the processes it
+# scripts/pipewire-test/ (no hardware monitors; the server's own graph cycles
+# are left at their defaults). Only the processes it
 # started are stopped afterwards, whatever happens; the command's exit status is
 # returned. The variables the tests read are those of with-pulse.sh, plus
 # PHONO_SOUND_SERVER=pipewire. Inside another with-pipewire.sh whose server
@@ -33,7 +33,7 @@ fi
 DIR=$(mktemp -d "${TMPDIR:-/tmp}/phono-pipewire.XXXXXX") || exit 1
 mkdir -p "$DIR/xdg/pulse" "$DIR/config/pulse" "$DIR/state" "$DIR/data"
 chmod 700 "$DIR" "$DIR/xdg" "$DIR/xdg/pulse"
-cp -r "$HERE/pipewire-test/wireplumber" "$HERE/pipewire-test/pipewire" "$DIR/config/"
+cp -r "$HERE/pipewire-test/wireplumber" "$DIR/config/"
 echo "autospawn = no" > "$DIR/config/pulse/client.conf"
 
 export PHONO_SOUND_SERVER=pipewire

@@ -1,37 +1,37 @@
 #include "audio/pulse/CPulseCapture.h"
 
-#include "audio/CAudioDevice.h"
-#include "audio/pulse/CPulseError.h"
-#include "audio/pulse/CPulseServer.h"
-
-#include <pulse/context.h>
-#include <pulse/error.h>
 #include <pulse/stream.h>
 
+#include <chrono>
 #include <cstring>
+
+#include "audio/pulse/CPulseServer.h"
 
 namespace {
 constexpr char kStreamName[] = "Measurement input";
 }
 
-int32_t CPulseCapture::Open(const char* sourceName, uint32_t rate, uint32_t fragmentFrames) {
+DeviceError CPulseCapture::Open(const char* sourceName, uint32_t rate, uint32_t channels) {
   Close();
-  const int32_t connected = m_server.Connect();
-  if (connected != kAudioOk) {
+  if (channels < 1 || channels > CAudioDevice::kMaxCaptureChannels) {
+    return DeviceError::FormatRefused;
+  }
+  const DeviceError connected = m_server.Connect();
+  if (connected != DeviceError::None) {
     return connected;
   }
   CPulseServer::Lock lock(m_server);
-  const int32_t created = m_server.CreateStream(m_stream, kStreamName, {PA_SAMPLE_S32LE, rate, kChannels});
-  if (created != kAudioOk) {
+  const DeviceError created =
+      m_server.CreateStream(m_stream, kStreamName, {PA_SAMPLE_S32LE, rate, static_cast<uint8_t>(channels)});
+  if (created != DeviceError::None) {
     return created;
   }
-  m_readable.store(false);
-  m_ended.store(false);
-  m_wakeBytes = fragmentFrames * kFrameBytes;
+  m_channels = channels;
   pa_stream_set_read_callback(m_stream, OnReadable, this);
   pa_stream_set_state_callback(m_stream, OnState, this);
+  pa_stream_set_overflow_callback(m_stream, OnOverflow, this);
   pa_buffer_attr attr = CPulseServer::ServerBufferAttr();
-  attr.fragsize = fragmentFrames * kFrameBytes;
+  attr.fragsize = rate * kFragmentMs / 1000 * channels * static_cast<uint32_t>(sizeof(int32_t));
   // The measurement must come from the chosen source or not at all: a stream
   // that the server would move elsewhere when the source goes fails instead.
   const auto flags =
@@ -39,14 +39,14 @@ int32_t CPulseCapture::Open(const char* sourceName, uint32_t rate, uint32_t frag
   return m_server.AwaitStream(m_stream, pa_stream_connect_record(m_stream, sourceName, &attr, flags));
 }
 
-int32_t CPulseCapture::Start() { return Cork(false); }
+DeviceError CPulseCapture::Start() { return Cork(false); }
 
-int32_t CPulseCapture::Stop() { return Cork(true); }
+DeviceError CPulseCapture::Stop() { return Cork(true); }
 
-int32_t CPulseCapture::Cork(bool cork) {
+DeviceError CPulseCapture::Cork(bool cork) {
   CPulseServer::Lock lock(m_server);
   if (m_stream == nullptr) {
-    return kAudioNotInitialized;
+    return DeviceError::NotOpen;
   }
   if (pa_stream_get_state(m_stream) != PA_STREAM_READY) {
     return m_server.FailStream();
@@ -55,165 +55,86 @@ int32_t CPulseCapture::Cork(bool cork) {
                               CPulseServer::kRequestTimeoutMs)) {
     return m_server.FailStream();
   }
-  return kAudioOk;
+  return DeviceError::None;
 }
 
-bool CPulseCapture::PeekFragment(int32_t& code) {
-  code = kAudioOk;
-  if (m_fragmentFrames == 0) {
-    size_t bytes = 0;
-    if (pa_stream_peek(m_stream, &m_fragment, &bytes) < 0) {
-      code = m_server.FailStream();
-      return false;
-    }
-    m_fragmentFrames = static_cast<uint32_t>(bytes / kFrameBytes);
-    m_fragmentOffset = 0;
-    if (m_fragmentFrames == 0 && bytes > 0) {
-      pa_stream_drop(m_stream);  // less than a frame: nothing to deliver
-    }
-  }
-  return true;
+void CPulseCapture::OnReadable(pa_stream*, size_t, void* userdata) {
+  static_cast<CPulseCapture*>(userdata)->m_wake.Notify();
 }
 
-void CPulseCapture::OnReadable(pa_stream*, size_t bytes, void* userdata) {
-  auto* self = static_cast<CPulseCapture*>(userdata);
-  if (bytes >= self->m_wakeBytes) {
-    self->Wake(self->m_readable);
-  }
+void CPulseCapture::OnState(pa_stream*, void* userdata) { static_cast<CPulseCapture*>(userdata)->m_wake.Notify(); }
+
+void CPulseCapture::OnOverflow(pa_stream*, void* userdata) {
+  static_cast<CPulseCapture*>(userdata)->m_holes.fetch_add(1, std::memory_order_relaxed);
 }
 
-void CPulseCapture::OnState(pa_stream* stream, void* userdata) {
-  if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) {
-    auto* self = static_cast<CPulseCapture*>(userdata);
-    self->Wake(self->m_ended);
-  }
-}
-
-void CPulseCapture::Wake(std::atomic<bool>& flag) {
-  {
-    std::lock_guard<std::mutex> guard(m_waitLock);
-    flag.store(true);
-  }
-  m_wake.notify_one();
-}
-
-int32_t CPulseCapture::Waiting(uint32_t& frames) {
+DeviceError CPulseCapture::Peek(uint32_t& frames) {
   frames = 0;
-  const size_t bytes = pa_stream_readable_size(m_stream);
-  if (bytes == static_cast<size_t>(-1)) {
+  if (m_stream == nullptr) {
+    return DeviceError::NotOpen;
+  }
+  if (pa_stream_get_state(m_stream) != PA_STREAM_READY) {
     return m_server.FailStream();
   }
-  // The fragment being read is still counted by the server.
-  const auto waiting = static_cast<uint32_t>(bytes / kFrameBytes) - m_fragmentOffset;
-  frames = waiting < kMaxPacketFrames ? waiting : kMaxPacketFrames;
-  return kAudioOk;
+  const uint32_t frameBytes = m_channels * static_cast<uint32_t>(sizeof(int32_t));
+  while (m_fragmentFrames == 0) {
+    size_t bytes = 0;
+    if (pa_stream_peek(m_stream, &m_fragment, &bytes) < 0) {
+      return m_server.FailStream();
+    }
+    if (bytes == 0) {
+      return DeviceError::None;  // nothing waiting
+    }
+    m_fragmentFrames = static_cast<uint32_t>(bytes / frameBytes);
+    m_fragmentOffset = 0;
+    if (m_fragmentFrames == 0) {
+      pa_stream_drop(m_stream);  // less than a frame: nothing to deliver
+    } else if (m_fragment == nullptr) {
+      m_holes.fetch_add(1, std::memory_order_relaxed);
+    }
+  }
+  frames = m_fragmentFrames - m_fragmentOffset;
+  return DeviceError::None;
 }
 
-int32_t CPulseCapture::NextPacket(uint32_t& frames) {
-  frames = 0;
-  // Only this thread reads, so a packet already counted is still there.
-  if (m_packetFrames == 0) {
-    std::unique_lock<std::mutex> wait(m_waitLock);
-    m_wake.wait_for(wait, kPacketWait, [this] { return m_readable.load() || m_ended.load(); });
-  }
-  CPulseServer::Lock lock(m_server);
-  int32_t code = kAudioOk;
-  if (!Usable(code)) {
-    return code;
-  }
-  if (m_packetFrames == 0) {
-    m_readable.store(false);  // the read callback sets it again
-    code = Waiting(m_packetFrames);
-  }
-  frames = m_packetFrames;
-  return code;
-}
-
-int32_t CPulseCapture::Packet(const int32_t*& data, uint32_t& frames, bool& silent) {
+DeviceError CPulseCapture::Read(const int32_t*& data, uint32_t& frames, int32_t timeoutMs) {
   data = nullptr;
   frames = 0;
-  silent = false;
-  CPulseServer::Lock lock(m_server);
-  int32_t code = kAudioOk;
-  if (!Usable(code)) {
-    return code;
-  }
-  if (m_packetFrames == 0) {
-    return kAudioUnexpected;
-  }
-  // Gather the packet from as many server fragments as it spans; holes the
-  // server reports become zeros.
-  uint32_t copied = 0;
-  uint32_t holes = 0;
-  while (copied < m_packetFrames && PeekFragment(code) && m_fragmentFrames > 0) {
-    const uint32_t left = m_fragmentFrames - m_fragmentOffset;
-    const uint32_t n = left < m_packetFrames - copied ? left : m_packetFrames - copied;
-    int32_t* to = m_copy + static_cast<size_t>(copied) * kChannels;
-    if (m_fragment == nullptr) {
-      std::memset(to, 0, static_cast<size_t>(n) * kFrameBytes);
-      if (m_fragmentOffset == 0) {
-        m_holes.fetch_add(1, std::memory_order_relaxed);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    {
+      CPulseServer::Lock lock(m_server);
+      uint32_t waiting = 0;
+      const DeviceError error = Peek(waiting);
+      if (error != DeviceError::None) {
+        return error;
       }
-      holes += n;
-    } else {
-      std::memcpy(to, static_cast<const int32_t*>(m_fragment) + static_cast<size_t>(m_fragmentOffset) * kChannels,
-                  static_cast<size_t>(n) * kFrameBytes);
-    }
-    copied += n;
-    m_fragmentOffset += n;
-    if (m_fragmentOffset >= m_fragmentFrames) {
-      ForgetFragment();
-      if (pa_stream_drop(m_stream) < 0) {
-        return m_server.FailStream();
+      if (waiting > 0) {
+        // Copied: the server's memory may go with the connection.
+        frames = waiting < kMaxReadFrames ? waiting : kMaxReadFrames;
+        if (m_fragment != nullptr) {
+          std::memcpy(m_copy,
+                      static_cast<const int32_t*>(m_fragment) + static_cast<size_t>(m_fragmentOffset) * m_channels,
+                      static_cast<size_t>(frames) * m_channels * sizeof(int32_t));
+          data = m_copy;
+        }
+        m_fragmentOffset += frames;
+        if (m_fragmentOffset >= m_fragmentFrames) {
+          m_fragment = nullptr;
+          m_fragmentFrames = 0;
+          m_fragmentOffset = 0;
+          if (pa_stream_drop(m_stream) < 0) {
+            return m_server.FailStream();
+          }
+        }
+        return DeviceError::None;
       }
+      m_wake.Clear();
+    }
+    if (!m_wake.WaitUntil(deadline)) {
+      return DeviceError::None;
     }
   }
-  if (code != kAudioOk) {
-    return code;
-  }
-  m_packetFrames = copied;
-  frames = copied;
-  silent = copied > 0 && holes == copied;
-  data = silent ? nullptr : m_copy;
-  return kAudioOk;
-}
-
-int32_t CPulseCapture::Release() {
-  CPulseServer::Lock lock(m_server);
-  int32_t code = kAudioOk;
-  m_packetFrames = 0;
-  if (!Usable(code)) {
-    ForgetFragment();
-    return code;
-  }
-  // What came meanwhile is read without waiting once it makes a packet.
-  uint32_t waiting = 0;
-  code = Waiting(waiting);
-  if (waiting * kFrameBytes >= m_wakeBytes) {
-    m_readable.store(true);
-  }
-  return code;
-}
-
-bool CPulseCapture::Usable(int32_t& code) {
-  code = kAudioOk;
-  if (m_stream == nullptr) {
-    code = kAudioNotInitialized;
-    return false;
-  }
-  // A failed stream has already released what it had peeked. (m_ended is
-  // set on the main loop's thread, under the lock held here.)
-  if (m_ended.load()) {
-    code = m_server.FailStream();
-    return false;
-  }
-  return true;
-}
-
-void CPulseCapture::ForgetFragment() {
-  m_fragment = nullptr;
-  m_fragmentFrames = 0;
-  m_fragmentOffset = 0;
 }
 
 void CPulseCapture::Close() {
@@ -221,8 +142,10 @@ void CPulseCapture::Close() {
   if (m_stream != nullptr) {
     pa_stream_set_read_callback(m_stream, nullptr, nullptr);
     pa_stream_set_state_callback(m_stream, nullptr, nullptr);
+    pa_stream_set_overflow_callback(m_stream, nullptr, nullptr);
   }
   CPulseServer::DropStream(m_stream);
-  ForgetFragment();
-  m_packetFrames = 0;
+  m_fragment = nullptr;
+  m_fragmentFrames = 0;
+  m_fragmentOffset = 0;
 }

@@ -1,16 +1,15 @@
 #pragma once
-// The record stream of one source: signed 32-bit stereo frames, read packet by
-// packet, with holes the server reports delivered as silence.
-// Opened and closed on the user-interface thread, read on the capture thread.
-// Asking for the next packet waits a little for a fragment's worth of frames
-// (all that is there makes one packet), so that the capture thread wakes once
-// per fragment rather than once per millisecond or per server chunk.
+// The record stream of one source: signed 32-bit frames of one or two
+// channels, read as the server delivers them, with the holes it reports
+// handed over as such. Opened and closed on the controlling thread, read on
+// the capture thread; the server's notices arrive on the main loop's thread
+// and wake the waiting reader.
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
+
+#include "audio/CAudioDevice.h"
+#include "audio/pulse/CStreamWake.h"
 
 class CPulseServer;
 struct pa_stream;
@@ -22,56 +21,42 @@ class CPulseCapture {
   CPulseCapture(const CPulseCapture&) = delete;
   CPulseCapture& operator=(const CPulseCapture&) = delete;
 
-  // Creates the stream on source `sourceName` at `rate`, corked, with reads of
-  // about `fragmentFrames` frames.
-  int32_t Open(const char* sourceName, uint32_t rate, uint32_t fragmentFrames);
-  int32_t Start();
-  int32_t Stop();
-  // Frames of the next packet, kept until Release; 0 when none has come
-  // within kPacketWait.
-  int32_t NextPacket(uint32_t& frames);
-  // The packet found by NextPacket, copied into a buffer of this object (the
-  // server's memory may go away with the connection); data is null and silent
-  // true for a hole. Valid until Release.
-  int32_t Packet(const int32_t*& data, uint32_t& frames, bool& silent);
-  int32_t Release();
+  // Controlling thread: the stream on source `sourceName`, corked.
+  DeviceError Open(const char* sourceName, uint32_t rate, uint32_t channels);
+  DeviceError Start();
+  DeviceError Stop();
+  // Capture thread: see CAudioDevice::ReadCapture.
+  DeviceError Read(const int32_t*& data, uint32_t& frames, int32_t timeoutMs);
   void Close();
   // Holes the server has reported in the capture since the stream was
-  // created (lost data, delivered as silence); safe from any thread.
+  // created (lost data), and overflows; any thread.
   uint32_t Holes() const { return m_holes.load(std::memory_order_relaxed); }
 
-  static constexpr uint8_t kChannels = 2;
-  static constexpr uint32_t kFrameBytes = kChannels * sizeof(int32_t);
-  // Longer server fragments are handed over in packets of this size.
-  static constexpr uint32_t kMaxPacketFrames = 4096;
-  static constexpr std::chrono::milliseconds kPacketWait{20};
+  // The size of the server's deliveries: 50 ms. PipeWire sizes its graph
+  // cycles from it (its longest, 2048 frames, at its default settings);
+  // shorter cycles are missed on a loaded machine, leaving gaps of silence.
+  // The display lags the sound by about one delivery more.
+  static constexpr uint32_t kFragmentMs = 50;
+  // Longer deliveries are handed over in pieces of this size.
+  static constexpr uint32_t kMaxReadFrames = 8192;
 
  private:
-  int32_t Cork(bool cork);
-  // Locked: false, with `code` set, when the stream cannot be read.
-  bool Usable(int32_t& code);
-  // Locked: makes sure a fragment is peeked; false on failure with `code` set.
-  bool PeekFragment(int32_t& code);
-  // Locked: frames waiting to be read, at most one packet's worth.
-  int32_t Waiting(uint32_t& frames);
-  void ForgetFragment();
+  DeviceError Cork(bool cork);
+  // Locked: the next delivery peeked, or its failure; frames 0 when none.
+  DeviceError Peek(uint32_t& frames);
   // On the main loop's thread: data came, or the stream ended.
   static void OnReadable(pa_stream* stream, size_t bytes, void* userdata);
   static void OnState(pa_stream* stream, void* userdata);
-  void Wake(std::atomic<bool>& flag);
+  static void OnOverflow(pa_stream* stream, void* userdata);
 
   CPulseServer& m_server;
-  pa_stream* m_stream = nullptr;
-  const void* m_fragment = nullptr;  // peeked server memory, null for a hole
+  pa_stream* m_stream = nullptr;  // main loop's lock
+  CStreamWake m_wake;
+  uint32_t m_channels = 0;
+  // The delivery being handed over (capture thread, main loop's lock).
+  const void* m_fragment = nullptr;  // server memory, null for a hole
   uint32_t m_fragmentFrames = 0;     // 0 when nothing is peeked
   uint32_t m_fragmentOffset = 0;     // frames of it already handed over
-  uint32_t m_packetFrames = 0;       // frames of the packet counted or handed over
-  uint32_t m_wakeBytes = 0;          // what makes a packet worth waking for
-  int32_t m_copy[kMaxPacketFrames * kChannels] = {};
-  // What the capture thread waits for between packets.
-  std::mutex m_waitLock;
-  std::condition_variable m_wake;
-  std::atomic<bool> m_readable{false};
-  std::atomic<bool> m_ended{false};
+  int32_t m_copy[kMaxReadFrames * CAudioDevice::kMaxCaptureChannels] = {};
   std::atomic<uint32_t> m_holes{0};
 };

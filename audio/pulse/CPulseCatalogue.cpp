@@ -117,12 +117,13 @@ const char* CPulseDeviceList::Name(int32_t index) const {
 }
 
 template <class Info>
-int32_t CPulseCatalogue::RefreshList(CPulseDeviceList& list,
-                                     pa_operation* (*request)(pa_context*,
-                                                              void (*)(pa_context*, const Info*, int, void*), void*)) {
+DeviceError CPulseCatalogue::RefreshList(CPulseDeviceList& list,
+                                         pa_operation* (*request)(pa_context*,
+                                                                  void (*)(pa_context*, const Info*, int, void*),
+                                                                  void*)) {
   list.Clear();
-  const int32_t code = m_server.Connect();
-  if (code != kAudioOk) {
+  const DeviceError code = m_server.Connect();
+  if (code != DeviceError::None) {
     return code;
   }
   CPulseServer::Lock lock(m_server);
@@ -130,18 +131,20 @@ int32_t CPulseCatalogue::RefreshList(CPulseDeviceList& list,
     list.Clear();
     return m_server.FailFromContext();
   }
-  return kAudioOk;
+  return DeviceError::None;
 }
 
-int32_t CPulseCatalogue::RefreshSources() {
+DeviceError CPulseCatalogue::RefreshSources() {
   return RefreshList<pa_source_info>(m_sources, pa_context_get_source_info_list);
 }
 
-int32_t CPulseCatalogue::RefreshSinks() { return RefreshList<pa_sink_info>(m_sinks, pa_context_get_sink_info_list); }
+DeviceError CPulseCatalogue::RefreshSinks() {
+  return RefreshList<pa_sink_info>(m_sinks, pa_context_get_sink_info_list);
+}
 
-int32_t CPulseCatalogue::ReadSinkVolume(const char* sinkName, uint32_t& channels, float& level) {
-  const int32_t code = m_server.Connect();
-  if (code != kAudioOk) {
+DeviceError CPulseCatalogue::ReadSinkVolume(const char* sinkName, uint32_t& channels, float& level) {
+  const DeviceError code = m_server.Connect();
+  if (code != DeviceError::None) {
     return code;
   }
   SinkVolumeReply reply;
@@ -155,22 +158,22 @@ int32_t CPulseCatalogue::ReadSinkVolume(const char* sinkName, uint32_t& channels
   }
   channels = reply.m_channels;
   level = static_cast<float>(static_cast<double>(reply.m_volume) / PA_VOLUME_NORM);
-  return kAudioOk;
+  return DeviceError::None;
 }
 
-int32_t CPulseCatalogue::GetVolume(const char* sinkName, float& level) {
+DeviceError CPulseCatalogue::GetVolume(const char* sinkName, float& level) {
   uint32_t channels = 0;
   return ReadSinkVolume(sinkName, channels, level);
 }
 
-int32_t CPulseCatalogue::SetVolume(const char* sinkName, float level) {
+DeviceError CPulseCatalogue::SetVolume(const char* sinkName, float level) {
   if (!(level >= 0.0f && level <= 1.0f)) {
-    return kAudioInvalidArg;
+    return DeviceError::Failed;
   }
   uint32_t channels = 0;
   float current = 0.0f;
-  const int32_t code = ReadSinkVolume(sinkName, channels, current);
-  if (code != kAudioOk) {
+  const DeviceError code = ReadSinkVolume(sinkName, channels, current);
+  if (code != DeviceError::None) {
     return code;
   }
   pa_cvolume volume;
@@ -183,12 +186,12 @@ int32_t CPulseCatalogue::SetVolume(const char* sinkName, float level) {
   if (!m_server.WaitOperation(op, CPulseServer::kRequestTimeoutMs) || success == 0) {
     return m_server.FailFromContext();
   }
-  return kAudioOk;
+  return DeviceError::None;
 }
 
-int32_t CPulseCatalogue::SourceSampleSpec(const char* sourceName, pa_sample_spec& sampleSpec) {
-  const int32_t code = m_server.Connect();
-  if (code != kAudioOk) {
+DeviceError CPulseCatalogue::SourceSampleSpec(const char* sourceName, pa_sample_spec& sampleSpec) {
+  const DeviceError code = m_server.Connect();
+  if (code != DeviceError::None) {
     return code;
   }
   SourceSpecReply reply;
@@ -201,13 +204,13 @@ int32_t CPulseCatalogue::SourceSampleSpec(const char* sourceName, pa_sample_spec
     return m_server.Fail(PA_ERR_NOENTITY);
   }
   sampleSpec = reply.m_spec;
-  return kAudioOk;
+  return DeviceError::None;
 }
 
-int32_t CPulseCatalogue::Describe(std::string& text) {
+DeviceError CPulseCatalogue::Describe(std::string& text) {
   text.clear();
-  const int32_t code = m_server.Connect();
-  if (code != kAudioOk) {
+  const DeviceError code = m_server.Connect();
+  if (code != DeviceError::None) {
     return code;
   }
   CPulseServer::Lock lock(m_server);
@@ -229,5 +232,5 @@ int32_t CPulseCatalogue::Describe(std::string& text) {
   text = "Sound server: " + server.m_name + ", version " + server.m_version + "\n" +
          "Inputs (the description is what --input takes):\n" + sources.m_text +
          "Outputs (the description is what --output takes):\n" + sinks.m_text;
-  return kAudioOk;
+  return DeviceError::None;
 }

@@ -8,6 +8,8 @@
 
 #include <pulse/sample.h>
 
+#include "audio/CAudioDevice.h"
+
 class CPulseServer;
 struct pa_context;
 struct pa_operation;
@@ -32,29 +34,29 @@ class CPulseCatalogue {
  public:
   explicit CPulseCatalogue(CPulseServer& server) : m_server(server) {}
 
-  int32_t RefreshSources();
-  int32_t RefreshSinks();
+  DeviceError RefreshSources();
+  DeviceError RefreshSinks();
   const CPulseDeviceList& Sources() const { return m_sources; }
   const CPulseDeviceList& Sinks() const { return m_sinks; }
 
   // Master volume of a sink, scalar 0..1 against the server's normal volume;
   // a null name is the server's default sink.
-  int32_t SetVolume(const char* sinkName, float level);
-  int32_t GetVolume(const char* sinkName, float& level);
+  DeviceError SetVolume(const char* sinkName, float level);
+  DeviceError GetVolume(const char* sinkName, float& level);
 
   // The sample format the server keeps source `sourceName` in.
-  int32_t SourceSampleSpec(const char* sourceName, pa_sample_spec& sampleSpec);
+  DeviceError SourceSampleSpec(const char* sourceName, pa_sample_spec& sampleSpec);
 
   // A report for people: the server's name and version, then every source
   // and sink with its description (what --input/--output take), the
   // server's name for it, its sample format and whether it is the default.
-  int32_t Describe(std::string& text);
+  DeviceError Describe(std::string& text);
 
  private:
   template <class Info>
-  int32_t RefreshList(CPulseDeviceList& list,
-                      pa_operation* (*request)(pa_context*, void (*)(pa_context*, const Info*, int, void*), void*));
-  int32_t ReadSinkVolume(const char* sinkName, uint32_t& channels, float& level);
+  DeviceError RefreshList(CPulseDeviceList& list,
+                          pa_operation* (*request)(pa_context*, void (*)(pa_context*, const Info*, int, void*), void*));
+  DeviceError ReadSinkVolume(const char* sinkName, uint32_t& channels, float& level);
 
   CPulseServer& m_server;
   CPulseDeviceList m_sources;

@@ -1,6 +1,5 @@
 #include "audio/pulse/CPulseServer.h"
 
-#include "audio/CAudioDevice.h"
 #include "audio/pulse/CPulseError.h"
 
 #include <pulse/context.h>
@@ -57,13 +56,13 @@ bool CPulseServer::IsConnected() {
   return m_context != nullptr && pa_context_get_state(m_context) == PA_CONTEXT_READY;
 }
 
-int32_t CPulseServer::Connect() {
+DeviceError CPulseServer::Connect() {
   if (m_mainloop == nullptr) {
     return Fail(PA_ERR_INTERNAL);
   }
   Lock lock(*this);
   if (m_context != nullptr && pa_context_get_state(m_context) == PA_CONTEXT_READY) {
-    return kAudioOk;
+    return DeviceError::None;
   }
   Disconnect();
   m_context = pa_context_new(pa_threaded_mainloop_get_api(m_mainloop), kClientName);
@@ -73,7 +72,7 @@ int32_t CPulseServer::Connect() {
   // The private test server and a desktop server alike are found through the
   // environment (PULSE_SERVER) or the usual places; never start one.
   if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-    const int32_t code = FailFromContext();
+    const DeviceError code = FailFromContext();
     Disconnect();
     return code;
   }
@@ -86,13 +85,13 @@ int32_t CPulseServer::Connect() {
   }
   if (pa_context_get_state(m_context) != PA_CONTEXT_READY) {
     const int err = pa_context_errno(m_context);
-    const int32_t code = Fail(err != PA_OK ? err : PA_ERR_TIMEOUT);
+    const DeviceError code = Fail(err != PA_OK ? err : PA_ERR_TIMEOUT);
     Disconnect();
     return code;
   }
   std::lock_guard<std::mutex> guard(m_errorLock);
   m_serverError[0] = '\0';
-  return kAudioOk;
+  return DeviceError::None;
 }
 
 void CPulseServer::Disconnect() {
@@ -124,45 +123,43 @@ bool CPulseServer::WaitOperation(pa_operation* op, int timeoutMs) {
   return completed;
 }
 
-int32_t CPulseServer::Fail(int paError) {
+DeviceError CPulseServer::Fail(int paError) {
   std::lock_guard<std::mutex> guard(m_errorLock);
   std::snprintf(m_serverError, sizeof m_serverError, "%s", pa_strerror(paError));
-  return PulseErrorCode(paError);
+  return PulseDeviceError(paError);
 }
 
-const char* CPulseServer::LastServerError() const {
-  thread_local char copy[kErrorTextSize];
+std::string CPulseServer::LastServerError() const {
   std::lock_guard<std::mutex> guard(m_errorLock);
-  std::memcpy(copy, m_serverError, sizeof copy);
-  return copy;
+  return m_serverError;
 }
 
-int32_t CPulseServer::FailFromContext() {
+DeviceError CPulseServer::FailFromContext() {
   const int err = m_context != nullptr ? pa_context_errno(m_context) : PA_ERR_CONNECTIONTERMINATED;
   return Fail(err != PA_OK ? err : PA_ERR_CONNECTIONTERMINATED);
 }
 
-int32_t CPulseServer::FailStream() {
+DeviceError CPulseServer::FailStream() {
   // A failed stream no longer knows its context: ask the connection.
   if (m_context == nullptr || pa_context_get_state(m_context) != PA_CONTEXT_READY) {
     return Fail(PA_ERR_CONNECTIONTERMINATED);
   }
-  return Fail(PA_ERR_NOENTITY);
+  return Fail(PA_ERR_KILLED);
 }
 
-int32_t CPulseServer::CreateStream(pa_stream*& stream, const char* name, const pa_sample_spec& sampleSpec) {
+DeviceError CPulseServer::CreateStream(pa_stream*& stream, const char* name, const pa_sample_spec& sampleSpec) {
   if (pa_sample_spec_valid(&sampleSpec) == 0) {
-    return kAudioUnsupportedFormat;
+    return DeviceError::FormatRefused;
   }
   if (m_context == nullptr) {
     return Fail(PA_ERR_CONNECTIONTERMINATED);
   }
   stream = pa_stream_new(m_context, name, &sampleSpec, nullptr);
-  return stream != nullptr ? kAudioOk : FailFromContext();
+  return stream != nullptr ? DeviceError::None : FailFromContext();
 }
 
-int32_t CPulseServer::AwaitStream(pa_stream*& stream, int connectResult) {
-  int32_t code = kAudioOk;
+DeviceError CPulseServer::AwaitStream(pa_stream*& stream, int connectResult) {
+  DeviceError code = DeviceError::None;
   if (connectResult < 0) {
     code = FailFromContext();
   } else {
@@ -173,7 +170,7 @@ int32_t CPulseServer::AwaitStream(pa_stream*& stream, int connectResult) {
       code = FailFromContext();
     }
   }
-  if (code != kAudioOk) {
+  if (code != DeviceError::None) {
     DropStream(stream);
   }
   return code;

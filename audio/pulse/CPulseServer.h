@@ -7,6 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <string>
+
+#include "audio/CAudioDevice.h"
 
 #include <pulse/def.h>
 #include <pulse/sample.h>
@@ -23,9 +26,9 @@ class CPulseServer {
   CPulseServer(const CPulseServer&) = delete;
   CPulseServer& operator=(const CPulseServer&) = delete;
 
-  // Connects when not connected (again after the server went away).
-  // Returns 0 or a result code; the server's reason is in LastServerError().
-  int32_t Connect();
+  // Connects when not connected (again after the server went away); the
+  // server's reason for a failure is in LastServerError().
+  DeviceError Connect();
   bool IsConnected();
 
   // Holds the main loop's lock; every libpulse call goes through one.
@@ -59,24 +62,23 @@ class CPulseServer {
   }
 
   // Records the libpulse error number of a failed call (locked) and returns
-  // its result code.
-  int32_t Fail(int paError);
-  int32_t FailFromContext();
-  // Result code for a stream of this connection that has failed (locked):
-  // the connection is gone, or else the stream's device.
-  int32_t FailStream();
+  // what it means.
+  DeviceError Fail(int paError);
+  DeviceError FailFromContext();
+  // What a failed stream of this connection means (locked): the connection
+  // is gone, or else the stream's device.
+  DeviceError FailStream();
   // Streams (locked). CreateStream makes a stream of this connection;
   // AwaitStream takes the result of its pa_stream_connect_* call and waits
   // until it is ready, dropping it on failure; DropStream ends one.
-  int32_t CreateStream(pa_stream*& stream, const char* name, const pa_sample_spec& sampleSpec);
-  int32_t AwaitStream(pa_stream*& stream, int connectResult);
+  DeviceError CreateStream(pa_stream*& stream, const char* name, const pa_sample_spec& sampleSpec);
+  DeviceError AwaitStream(pa_stream*& stream, int connectResult);
   static void DropStream(pa_stream*& stream);
   // Buffer attributes left to the server.
   static pa_buffer_attr ServerBufferAttr();
 
-  // The server's own explanation of the last failure ("" when none), on any
-  // thread; the text stays valid on the calling thread until its next call.
-  const char* LastServerError() const;
+  // The server's own explanation of the last failure ("" when none); any thread.
+  std::string LastServerError() const;
 
   static constexpr int kConnectTimeoutMs = 3000;
   static constexpr int kRequestTimeoutMs = 2000;

@@ -5,18 +5,16 @@
 
 namespace {
 
-constexpr int32_t kWaveUnprepared = 34;
-constexpr int32_t kAlreadyInitialized = static_cast<int32_t>(0x88890002u);
-constexpr int64_t kDevicePeriod = 100000;  // 10 ms in 100-ns units
-constexpr int64_t kUnitsPerSecond = 10000000;
 constexpr auto kIdleWait = std::chrono::milliseconds(10);
 constexpr auto kMaxLag = std::chrono::milliseconds(100);
 // Fast mode with nobody listening: a replay. The writer plays each full batch
-// itself as it queues it (no thread hand-over per buffer); the clock plays
+// itself as it queues it (no thread hand-over per write); the clock plays
 // what is left over once the writer has paused for kFlushWait.
 constexpr uint64_t kUnheardBatch = CSimLoopback::kOutputCapacity / 8;
 constexpr auto kFlushWait = std::chrono::milliseconds(1);
 constexpr auto kTickDuration = std::chrono::nanoseconds(1000000000LL * CSimLoopback::kTickFrames / CSimLoopback::kRate);
+// A played 16-bit sample on the 32-bit scale of the capture.
+constexpr int32_t kPlayedToCaptured = 65536;
 
 void CopyName(char* name, size_t size, const char* text) {
   if (size == 0) {
@@ -37,6 +35,8 @@ CSimLoopback::~CSimLoopback() {
     m_stopping = true;
   }
   m_wake.notify_all();
+  m_room.notify_all();
+  m_captured.notify_all();
   m_clock.join();
 }
 
@@ -53,339 +53,279 @@ void CSimLoopback::SetFast(bool fast) {
   m_wake.notify_all();
 }
 
+void CSimLoopback::SetPlayedOnSecondChannel(bool played) {
+  std::lock_guard<std::mutex> lock(m_lock);
+  m_playedOnSecond = played;
+}
+
+void CSimLoopback::UnplugOutput(bool unplugged) {
+  {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_outputUnplugged = unplugged;
+  }
+  m_room.notify_all();
+}
+
+void CSimLoopback::UnplugInput(bool unplugged) {
+  {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_inputUnplugged = unplugged;
+  }
+  m_captured.notify_all();
+}
+
+uint32_t CSimLoopback::DropoutReports() const {
+  std::lock_guard<std::mutex> lock(m_lock);
+  return m_dropouts;
+}
+
 bool CSimLoopback::IsOutput(int32_t device) { return device == 0 || device == kDefaultOutput; }
 
-// ---- catalogue -------------------------------------------------------------
+// ---- lists and volume -----------------------------------------------------------
 
-int32_t CSimLoopback::CaptureEndpointCount(uint32_t& count) {
-  count = 1;
-  return kAudioOk;
+DeviceError CSimLoopback::InputCount(uint32_t& count) {
+  std::lock_guard<std::mutex> lock(m_lock);
+  count = m_inputUnplugged ? 0 : 1;
+  return DeviceError::None;
 }
 
-int32_t CSimLoopback::CaptureEndpointName(uint32_t index, char* name, size_t size) {
-  if (index != 0) {
-    return kAudioInvalidArg;
+DeviceError CSimLoopback::InputName(uint32_t index, char* name, size_t size) {
+  uint32_t count = 0;
+  InputCount(count);
+  if (index >= count) {
+    return DeviceError::NoSuchDevice;
   }
   CopyName(name, size, kInputName);
-  return kAudioOk;
+  return DeviceError::None;
 }
 
-int32_t CSimLoopback::OutputDeviceCount() { return 1; }
+int32_t CSimLoopback::OutputCount() {
+  std::lock_guard<std::mutex> lock(m_lock);
+  return m_outputUnplugged ? 0 : 1;
+}
 
-int32_t CSimLoopback::OutputProductName(int32_t device, char* name, size_t size) {
-  if (device != 0) {
-    return kWaveBadDeviceId;
+DeviceError CSimLoopback::OutputName(int32_t device, char* name, size_t size) {
+  if (device != 0 || OutputCount() == 0) {
+    return DeviceError::NoSuchDevice;
   }
-  CopyName(name, size < 32 ? size : 32, kOutputName);
-  return kWaveOk;
+  CopyName(name, size, kOutputName);
+  return DeviceError::None;
 }
 
-bool CSimLoopback::EnumerateOutputDescriptions(bool (*add)(void*, const char*), void* context) {
-  add(context, kOutputName);
-  return true;
-}
-
-int32_t CSimLoopback::SetMasterVolume(int32_t device, float level) {
-  if (!IsOutput(device) || !(level >= 0.0f && level <= 1.0f)) {
-    return kAudioInvalidArg;
+DeviceError CSimLoopback::SetVolume(int32_t device, float level) {
+  if (!IsOutput(device)) {
+    return DeviceError::NoSuchDevice;
+  }
+  if (!(level >= 0.0f && level <= 1.0f)) {
+    return DeviceError::Failed;
   }
   std::lock_guard<std::mutex> lock(m_lock);
   m_volume = level;
-  return kAudioOk;
+  return DeviceError::None;
 }
 
-int32_t CSimLoopback::GetMasterVolume(int32_t device, float& level) {
+DeviceError CSimLoopback::GetVolume(int32_t device, float& level) {
   if (!IsOutput(device)) {
-    return kAudioInvalidArg;
+    return DeviceError::NoSuchDevice;
   }
   std::lock_guard<std::mutex> lock(m_lock);
   level = m_volume;
-  return kAudioOk;
+  return DeviceError::None;
 }
 
-// ---- wave output -------------------------------------------------------------
+// ---- playback ---------------------------------------------------------------------
 
-int32_t CSimLoopback::OpenWaveOut(int32_t device, const CAudioFormat& format, WaveOutCallback callback, void* context) {
+DeviceError CSimLoopback::OpenPlayback(int32_t device, uint32_t rate) {
   if (!IsOutput(device)) {
-    return kWaveBadDeviceId;
+    return DeviceError::NoSuchDevice;
   }
-  if (format.m_tag != kFormatPcm || format.m_channels != 2 || format.m_bits != 16 || format.m_blockAlign != 4 ||
-      format.m_rate != static_cast<uint32_t>(kRate)) {
-    return kWaveBadFormat;
+  if (rate != static_cast<uint32_t>(kRate)) {
+    return DeviceError::FormatRefused;
   }
   {
     std::lock_guard<std::mutex> lock(m_lock);
+    if (m_outputUnplugged) {
+      return DeviceError::NoSuchDevice;
+    }
     if (m_outputOpen) {
-      return kWaveAllocated;
+      return DeviceError::DeviceBusy;
     }
     m_outputOpen = true;
-    m_callback = callback;
-    m_context = context;
     m_played = m_written;
-    m_queueCount = 0;
+    m_heardSinceOpen = false;
+    m_starved = false;
   }
   m_wake.notify_all();
-  if (callback != nullptr) {
-    callback(context, EWaveMessage::Open, nullptr);
-  }
-  return kWaveOk;
+  return DeviceError::None;
 }
 
-int32_t CSimLoopback::PrepareHeader(CWaveHeader& header) {
-  std::lock_guard<std::mutex> lock(m_lock);
+uint32_t CSimLoopback::Room() const {
+  const auto free = static_cast<uint32_t>(kOutputCapacity - (m_written - m_played));
+  return free - free % kTickFrames;
+}
+
+DeviceError CSimLoopback::AwaitPlaybackRoom(uint32_t& frames, int32_t timeoutMs) {
+  frames = 0;
+  std::unique_lock<std::mutex> lock(m_lock);
+  m_room.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                  [this] { return m_stopping || !m_outputOpen || m_outputUnplugged || Room() > 0; });
   if (!m_outputOpen) {
-    return kWaveInvalidHandle;
+    return DeviceError::NotOpen;
   }
-  header.m_flags.fetch_or(kHeaderPrepared);
-  return kWaveOk;
+  if (m_outputUnplugged) {
+    return DeviceError::DeviceGone;
+  }
+  frames = Room();
+  return DeviceError::None;
 }
 
-int32_t CSimLoopback::UnprepareHeader(CWaveHeader& header) {
-  std::lock_guard<std::mutex> lock(m_lock);
-  if (!m_outputOpen) {
-    return kWaveInvalidHandle;
-  }
-  if ((header.m_flags.load() & kHeaderInQueue) != 0) {
-    return kWaveStillPlaying;
-  }
-  header.m_flags.fetch_and(~kHeaderPrepared);
-  return kWaveOk;
-}
-
-int32_t CSimLoopback::WriteHeader(CWaveHeader& header) {
-  CDone done;
+DeviceError CSimLoopback::WritePlayback(const int16_t* frames, uint32_t count) {
   bool wakeClock = true;
   {
     std::lock_guard<std::mutex> lock(m_lock);
     if (!m_outputOpen) {
-      return kWaveInvalidHandle;
+      return DeviceError::NotOpen;
     }
-    if ((header.m_flags.load() & kHeaderPrepared) == 0) {
-      return kWaveUnprepared;
+    if (m_outputUnplugged) {
+      return DeviceError::DeviceGone;
     }
-    const uint32_t frames = header.m_length / 4;
-    if (m_queueCount == kQueueCapacity || m_written - m_played + frames > kOutputCapacity) {
-      return kWaveNoMemory;
+    if (m_written - m_played + count > kOutputCapacity) {
+      return DeviceError::Failed;  // more than the room it reported
     }
-    const uint8_t* bytes = header.m_data;
-    for (uint32_t n = 0; n < frames; ++n, bytes += 4) {
-      const auto left = static_cast<int16_t>(bytes[0] | (bytes[1] << 8));
-      const auto right = static_cast<int16_t>(bytes[2] | (bytes[3] << 8));
-      m_output[(m_written + n) % kOutputCapacity] = left + right;
+    for (uint32_t n = 0; n < count; ++n) {
+      m_output[(m_written + n) % kOutputCapacity] = frames[2 * n] + frames[2 * n + 1];
     }
-    m_written += frames;
-    header.m_flags.fetch_and(~kHeaderDone);
-    header.m_flags.fetch_or(kHeaderInQueue);
-    m_queue[(m_queueHead + m_queueCount) % kQueueCapacity] = CQueued{&header, m_written};
-    ++m_queueCount;
+    m_written += count;
     m_lastWrite = std::chrono::steady_clock::now();
+    if (m_starved && count > 0) {
+      m_starved = false;
+      ++m_dropouts;
+    }
     if (BatchingUnheard()) {
-      // The clock is only needed for a remainder, and only woken for its first buffer.
-      wakeClock = m_written - m_played == frames;
+      // The clock is only needed for a remainder, and only woken for its first write.
+      wakeClock = m_written - m_played == count;
       if (m_written - m_played >= kUnheardBatch) {
-        PlayAllQueued(done);
+        m_played = m_written;
       }
     }
   }
-  Notify(done);
   if (wakeClock) {
     m_wake.notify_all();
   }
-  return kWaveOk;
+  return DeviceError::None;
 }
 
-// Pops the queued buffers that have been played (all of them when `all`).
-void CSimLoopback::TakeDone(CDone& done, bool all) {
-  done.m_callback = m_callback;
-  done.m_context = m_context;
-  while (m_queueCount > 0 && (all || m_queue[m_queueHead].m_end <= m_played)) {
-    done.m_buffers[done.m_count++] = m_queue[m_queueHead];
-    m_queueHead = (m_queueHead + 1) % kQueueCapacity;
-    --m_queueCount;
-  }
-}
-
-void CSimLoopback::Notify(const CDone& done) {
-  // Every buffer is marked done before the first notification, so a writer
-  // woken by it can refill them all in one pass instead of one per wake.
-  for (uint32_t n = 0; n < done.m_count; ++n) {
-    CWaveHeader* header = done.m_buffers[n].m_header;
-    header->m_flags.fetch_and(~kHeaderInQueue);
-    header->m_flags.fetch_or(kHeaderDone);
-  }
-  for (uint32_t n = 0; done.m_callback != nullptr && n < done.m_count; ++n) {
-    done.m_callback(done.m_context, EWaveMessage::Done, done.m_buffers[n].m_header);
-  }
-}
-
-int32_t CSimLoopback::ResetWaveOut() {
-  CDone done;
+DeviceError CSimLoopback::DropPlayback() {
   {
     std::lock_guard<std::mutex> lock(m_lock);
     if (!m_outputOpen) {
-      return kWaveInvalidHandle;
+      return DeviceError::NotOpen;
     }
-    TakeDone(done, true);
     m_played = m_written;
+    m_starved = false;
   }
-  Notify(done);
-  return kWaveOk;
+  m_room.notify_all();
+  return DeviceError::None;
 }
 
-int32_t CSimLoopback::CloseWaveOut() {
-  WaveOutCallback callback = nullptr;
-  void* context = nullptr;
+void CSimLoopback::ClosePlayback() {
   {
     std::lock_guard<std::mutex> lock(m_lock);
-    if (!m_outputOpen) {
-      return kWaveInvalidHandle;
-    }
-    if (m_queueCount > 0) {
-      return kWaveStillPlaying;
-    }
     m_outputOpen = false;
-    callback = m_callback;
-    context = m_context;
   }
-  if (callback != nullptr) {
-    callback(context, EWaveMessage::Close, nullptr);
-  }
-  return kWaveOk;
+  m_room.notify_all();
 }
 
-// ---- capture -------------------------------------------------------------------
+// ---- capture ----------------------------------------------------------------------
 
-int32_t CSimLoopback::OpenCaptureEndpoint(uint32_t index) {
+DeviceError CSimLoopback::OpenCapture(uint32_t index, uint32_t rate, uint32_t channels) {
   if (index != 0) {
-    return kAudioInvalidArg;
+    return DeviceError::NoSuchDevice;
+  }
+  if (rate != static_cast<uint32_t>(kRate) || channels < 1 || channels > kMaxCaptureChannels) {
+    return DeviceError::FormatRefused;
   }
   std::lock_guard<std::mutex> lock(m_lock);
-  if (m_endpointOpen) {
-    return kAudioDeviceInUse;
+  if (m_inputUnplugged) {
+    return DeviceError::NoSuchDevice;
   }
-  m_endpointOpen = true;
-  return kAudioOk;
+  if (m_captureOpen) {
+    return DeviceError::DeviceBusy;
+  }
+  m_captureOpen = true;
+  m_channels = channels;
+  return DeviceError::None;
 }
 
-int32_t CSimLoopback::GetCaptureMixFormat(CAudioFormat& format) {
-  std::lock_guard<std::mutex> lock(m_lock);
-  if (!m_endpointOpen) {
-    return kAudioNotInitialized;
-  }
-  // What a desktop sound server typically offers: 32-bit float stereo.
-  format = CAudioFormat{};
-  format.m_tag = kFormatFloat;
-  format.m_channels = 2;
-  format.m_rate = kRate;
-  format.m_bits = 32;
-  format.m_blockAlign = 8;
-  format.m_bytesPerSecond = 8 * kRate;
-  return kAudioOk;
-}
-
-int32_t CSimLoopback::GetCaptureDevicePeriod(int64_t& period) {
-  period = kDevicePeriod;
-  return kAudioOk;
-}
-
-int32_t CSimLoopback::InitializeCapture(const CAudioFormat& format, int64_t /*duration*/) {
-  std::lock_guard<std::mutex> lock(m_lock);
-  if (!m_endpointOpen) {
-    return kAudioNotInitialized;
-  }
-  if (m_initialised) {
-    return kAlreadyInitialized;
-  }
-  const bool pcm =
-      format.m_tag == kFormatPcm || (format.m_tag == kFormatExtensible && format.m_subFormat == kFormatPcm);
-  if (!pcm || format.m_channels != 2 || format.m_bits != 32 || format.m_blockAlign != 8 ||
-      format.m_rate != static_cast<uint32_t>(kRate)) {
-    return kAudioUnsupportedFormat;
-  }
-  m_initialised = true;
-  return kAudioOk;
-}
-
-int32_t CSimLoopback::GetCaptureBufferSize(uint32_t& frames) {
-  std::lock_guard<std::mutex> lock(m_lock);
-  if (!m_initialised) {
-    return kAudioNotInitialized;
-  }
-  frames = static_cast<uint32_t>(kRate * 1000000LL / kUnitsPerSecond);  // 100 ms
-  return kAudioOk;
-}
-
-int32_t CSimLoopback::StartCaptureStream() {
+DeviceError CSimLoopback::StartCapture() {
   {
     std::lock_guard<std::mutex> lock(m_lock);
-    if (!m_initialised) {
-      return kAudioNotInitialized;
+    if (!m_captureOpen) {
+      return DeviceError::NotOpen;
     }
     m_inputHead = 0;
     m_inputCount = 0;
     m_started = true;
   }
   m_wake.notify_all();
-  return kAudioOk;
+  return DeviceError::None;
 }
 
-int32_t CSimLoopback::StopCaptureStream() {
-  std::lock_guard<std::mutex> lock(m_lock);
-  if (!m_initialised) {
-    return kAudioNotInitialized;
-  }
-  m_started = false;
-  return kAudioOk;
-}
-
-int32_t CSimLoopback::GetNextPacketSize(uint32_t& frames) {
-  std::lock_guard<std::mutex> lock(m_lock);
-  if (!m_initialised) {
-    return kAudioNotInitialized;
-  }
-  frames = m_inputCount >= kTickFrames ? kTickFrames : 0;
-  return kAudioOk;
-}
-
-int32_t CSimLoopback::GetCaptureBuffer(const int32_t*& data, uint32_t& frames, uint32_t& flags) {
-  std::lock_guard<std::mutex> lock(m_lock);
-  if (!m_initialised) {
-    return kAudioNotInitialized;
-  }
-  frames = m_inputCount >= kTickFrames ? kTickFrames : 0;
-  for (uint32_t n = 0; n < frames; ++n) {
-    const uint32_t at = (m_inputHead + n) % kInputCapacity;
-    m_packet[2 * n] = m_input[2 * at];
-    m_packet[2 * n + 1] = m_input[2 * at + 1];
-  }
-  flags = m_muted ? kPacketSilent : 0;
-  data = m_packet;
-  return kAudioOk;
-}
-
-int32_t CSimLoopback::ReleaseCaptureBuffer(uint32_t frames) {
+DeviceError CSimLoopback::StopCapture() {
   {
     std::lock_guard<std::mutex> lock(m_lock);
-    if (!m_initialised) {
-      return kAudioNotInitialized;
+    if (!m_captureOpen) {
+      return DeviceError::NotOpen;
     }
-    const uint32_t taken = frames < m_inputCount ? frames : m_inputCount;
-    m_inputHead = (m_inputHead + taken) % kInputCapacity;
-    m_inputCount -= taken;
+    m_started = false;
+  }
+  m_captured.notify_all();
+  return DeviceError::None;
+}
+
+DeviceError CSimLoopback::ReadCapture(const int32_t*& data, uint32_t& frames, int32_t timeoutMs) {
+  data = nullptr;
+  frames = 0;
+  {
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_captured.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                        [this] { return m_stopping || !m_started || m_inputUnplugged || m_inputCount >= kTickFrames; });
+    if (!m_captureOpen) {
+      return DeviceError::NotOpen;
+    }
+    if (m_inputUnplugged) {
+      return DeviceError::DeviceGone;
+    }
+    const uint32_t ready = m_inputCount - m_inputCount % kTickFrames;
+    frames = ready < kReadFrames ? ready : kReadFrames;
+    for (uint32_t n = 0; n < frames; ++n) {
+      const uint32_t at = (m_inputHead + n) % kInputCapacity;
+      if (m_channels == 1) {
+        m_read[n] = m_input[2 * at];
+      } else {
+        m_read[2 * n] = m_input[2 * at];
+        m_read[2 * n + 1] = m_playedOnSecond ? m_input[2 * at + 1] : m_input[2 * at];
+      }
+    }
+    m_inputHead = (m_inputHead + frames) % kInputCapacity;
+    m_inputCount -= frames;
+    data = m_muted ? nullptr : m_read;
   }
   m_wake.notify_all();
-  return kAudioOk;
+  return DeviceError::None;
 }
 
-void CSimLoopback::CloseCaptureEndpoint() {
-  std::lock_guard<std::mutex> lock(m_lock);
-  m_started = false;
-  m_initialised = false;
-  m_endpointOpen = false;
-  m_inputCount = 0;
+void CSimLoopback::CloseCapture() {
+  {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_started = false;
+    m_captureOpen = false;
+    m_inputCount = 0;
+  }
+  m_captured.notify_all();
 }
 
-// ---- the clock -----------------------------------------------------------------
+// ---- the clock --------------------------------------------------------------------
 
 bool CSimLoopback::BatchingUnheard() const { return m_fast && m_outputOpen && !m_started; }
 
@@ -407,46 +347,34 @@ bool CSimLoopback::ReadyForTick() const {
 // Nobody listens: the output only advances and the loudspeaker rests; in fast
 // mode everything queued is played at once.
 void CSimLoopback::PlayUnheard() {
-  CDone done;
   {
     std::lock_guard<std::mutex> lock(m_lock);
     if (m_fast) {
-      PlayAllQueued(done);
+      m_played = m_written;
     } else {
-      PlayOneTick(done);
+      const uint64_t available = m_written - m_played;
+      m_played += available < kTickFrames ? available : kTickFrames;
     }
   }
-  Notify(done);
-}
-
-void CSimLoopback::PlayAllQueued(CDone& done) {
-  if (m_outputOpen) {
-    m_played = m_written;
-  }
-  TakeDone(done, false);
-}
-
-// Plays one tick's frames, fewer when the output runs dry; returns how many
-// were queued to play from m_played on before the tick.
-uint64_t CSimLoopback::PlayOneTick(CDone& done) {
-  const uint64_t available = m_outputOpen ? m_written - m_played : 0;
-  m_played += available < kTickFrames ? available : kTickFrames;
-  TakeDone(done, false);
-  return available;
+  m_room.notify_all();
 }
 
 void CSimLoopback::Tick() {
   double played[kTickFrames];
-  CDone done;
   {
     std::lock_guard<std::mutex> lock(m_lock);
     const uint64_t start = m_played;
-    const uint64_t available = PlayOneTick(done);
+    const uint64_t available = m_outputOpen ? m_written - m_played : 0;
+    m_played += available < kTickFrames ? available : kTickFrames;
+    if (m_outputOpen && available < kTickFrames && m_heardSinceOpen) {
+      m_starved = true;  // an output that runs dry plays silence
+    }
+    m_heardSinceOpen = m_heardSinceOpen || available > 0;
     for (uint32_t n = 0; n < kTickFrames; ++n) {
-      // An output that runs dry plays silence.
       played[n] = n < available ? m_output[(start + n) % kOutputCapacity] / 2.0 * m_volume : 0.0;
     }
   }
+  m_room.notify_all();
   int32_t heard[kTickFrames];
   for (uint32_t n = 0; n < kTickFrames; ++n) {
     heard[n] = m_speaker.Process(played[n]);
@@ -455,18 +383,18 @@ void CSimLoopback::Tick() {
     std::lock_guard<std::mutex> lock(m_lock);
     if (m_started) {
       if (kInputCapacity - m_inputCount < kTickFrames) {
-        ++m_overruns;  // the reader fell behind: this tick is lost
+        ++m_dropouts;  // the reader fell behind: this tick is lost
       } else {
         for (uint32_t n = 0; n < kTickFrames; ++n) {
           const uint32_t at = (m_inputHead + m_inputCount + n) % kInputCapacity;
           m_input[2 * at] = heard[n];
-          m_input[2 * at + 1] = heard[n];
+          m_input[2 * at + 1] = static_cast<int32_t>(played[n]) * kPlayedToCaptured;
         }
         m_inputCount += kTickFrames;
       }
     }
   }
-  Notify(done);
+  m_captured.notify_all();
 }
 
 void CSimLoopback::Run() {

@@ -35,18 +35,14 @@ double Seconds(Clock::time_point t) { return std::chrono::duration<double>(t.tim
 // packet arrives.
 class CWatchedPulseDevice : public CPulseDevice {
  public:
-  int32_t GetNextPacketSize(uint32_t& frames) override {
+  DeviceError ReadCapture(const int32_t*& data, uint32_t& frames, int32_t timeoutMs) override {
     if (!m_haveThread.load()) {
       m_thread = pthread_self();
       m_haveThread.store(true);
     }
     m_polls.fetch_add(1, std::memory_order_relaxed);
-    return CPulseDevice::GetNextPacketSize(frames);
-  }
-
-  int32_t GetCaptureBuffer(const int32_t*& data, uint32_t& frames, uint32_t& flags) override {
-    const int32_t code = CPulseDevice::GetCaptureBuffer(data, frames, flags);
-    if (code == kAudioOk) {
+    const DeviceError error = CPulseDevice::ReadCapture(data, frames, timeoutMs);
+    if (error == DeviceError::None && frames > 0) {
       const double now = Seconds(Clock::now());
       m_packetStart = m_frames;
       m_frames += frames;
@@ -54,7 +50,7 @@ class CWatchedPulseDevice : public CPulseDevice {
       // Earliest possible capture time of frame 0, from this packet.
       m_t0 = std::min(m_t0, now - static_cast<double>(m_frames) / MeasurementSignal::kRate);
     }
-    return code;
+    return error;
   }
 
   double CpuSeconds() const {
@@ -66,7 +62,7 @@ class CWatchedPulseDevice : public CPulseDevice {
     return static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
   }
 
-  // How often the capture thread asked for a packet.
+  // How often the capture thread read.
   std::atomic<uint64_t> m_polls{0};
   // Read on the capture thread only (inside the point notification).
   uint64_t m_frames = 0;
@@ -114,7 +110,7 @@ int main() {
   auto owned = std::make_unique<CWatchedPulseDevice>();
   CWatchedPulseDevice* device = owned.get();
   if (!device->Connect()) {
-    std::fprintf(stderr, "no sound server: %s\n", device->LastErrorDetail());
+    std::fprintf(stderr, "no sound server: %s\n", device->ServerMessage().c_str());
     return 1;
   }
   auto engine = std::make_unique<MeasurementEngine>(std::move(owned));
@@ -132,7 +128,7 @@ int main() {
   core.SetCurve(&graph);
 
   int32_t inputs = 0;
-  if (catalogue.ListInputs(inputs) != kAudioOk) {
+  if (catalogue.ListInputs(inputs) != DeviceError::None) {
     return 1;
   }
   const int32_t outputs = catalogue.ListOutputs();
@@ -144,9 +140,9 @@ int main() {
   }
   capture.SetGain(0.5);
   core.Reset();
-  if (capture.Open(catalogue, input) != kAudioOk || capture.Start() != kAudioOk ||
-      engine->Signal().Build(20.0, 20000.0) == 0 || player.OpenOutput(output) != kWaveOk) {
-    std::fprintf(stderr, "could not start: %s\n", engine->Device()->LastErrorDetail());
+  if (capture.Open(catalogue, input) != DeviceError::None || capture.Start() != DeviceError::None ||
+      engine->Signal().Build(20.0, 20000.0) == 0 || player.OpenOutput(output) != DeviceError::None) {
+    std::fprintf(stderr, "could not start: %s\n", engine->Device()->ServerMessage().c_str());
     return 1;
   }
   core.SetMode(EMeasureMode::Measuring);
@@ -187,7 +183,7 @@ int main() {
   }
   std::printf("points: %zu over %.2f s\n", points, wall);
   std::printf("capture thread CPU: %.3f s = %.2f %% of one core\n", cpu, 100.0 * cpu / wall);
-  std::printf("packet requests: %.0f a second\n", static_cast<double>(polls) / wall);
+  std::printf("reads: %.0f a second\n", static_cast<double>(polls) / wall);
   std::printf("capture-to-graph latency, ms (median / 99th percentile / max):\n");
   std::printf("  lower bound %.2f / %.2f / %.2f\n", Percentile(low, 0.5), Percentile(low, 0.99), Percentile(low, 1.0));
   std::printf("  upper bound %.2f / %.2f / %.2f\n", Percentile(high, 0.5), Percentile(high, 0.99),

@@ -1,6 +1,7 @@
 #pragma once
 // Shared pieces of the engine tests: a curve that counts its notifications
-// and freezes the core's recording as the session does, and bounded waiting.
+// and freezes the core's recording as the session does, a record of the
+// device losses a part reports, and bounded waiting.
 
 #include <atomic>
 #include <chrono>
@@ -8,6 +9,7 @@
 #include <memory>
 #include <thread>
 
+#include "audio/CAudioDevice.h"
 #include "audio/MeasurementCore.h"
 #include "curve/ResponseCurve.h"
 
@@ -41,3 +43,14 @@ inline bool WaitFor(const std::function<bool()>& condition, int limitMs) {
   }
   return true;
 }
+
+// What the capture's or the player's lost-device handler was told, and how often.
+struct DeviceLossProbe {
+  std::atomic<int32_t> m_calls{0};
+  std::atomic<DeviceError> m_error{DeviceError::None};
+  static void Handle(void* context, DeviceError error) {
+    auto* probe = static_cast<DeviceLossProbe*>(context);
+    probe->m_error.store(error);
+    probe->m_calls.fetch_add(1);
+  }
+};

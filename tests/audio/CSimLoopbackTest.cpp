@@ -1,5 +1,5 @@
 // The simulated loopback pair: the virtual loudspeaker's documented response,
-// noise and latency, and the device's queue, notifications and pacing.
+// noise and latency, and the device's streams and pacing.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -53,121 +53,110 @@ TEST(SimLoudspeaker, LatencyAndNoiseFloor) {
   EXPECT_NEAR(10.0 * std::log10(power / 24000.0), CSimLoudspeaker::kNoiseDbfs, 0.5);
 }
 
-struct CDoneLog {
-  std::mutex m_lock;
-  std::vector<CWaveHeader*> m_done;
-  std::atomic<int32_t> m_open{0};
-  static void Callback(void* context, EWaveMessage message, CWaveHeader* header) {
-    auto* log = static_cast<CDoneLog*>(context);
-    if (message == EWaveMessage::Done) {
-      std::lock_guard<std::mutex> lock(log->m_lock);
-      log->m_done.push_back(header);
-    } else {
-      log->m_open.store(message == EWaveMessage::Open ? 1 : 0);
+// Writes `count` frames of the ramp 0, 1, 2, ... (continued from `next`) on
+// both channels, as the server asks for them.
+void WriteRamp(CSimLoopback& sim, uint32_t count, int16_t& next) {
+  std::vector<int16_t> frames;
+  while (count > 0) {
+    uint32_t room = 0;
+    ASSERT_EQ(sim.AwaitPlaybackRoom(room, 1000), DeviceError::None);
+    ASSERT_GT(room, 0u);
+    ASSERT_EQ(room % CSimLoopback::kTickFrames, 0u) << "the room comes in whole ticks";
+    const uint32_t n = room < count ? room : count;
+    frames.resize(2 * n);
+    for (uint32_t i = 0; i < n; ++i, ++next) {
+      frames[2 * i] = next;
+      frames[2 * i + 1] = next;
     }
+    ASSERT_EQ(sim.WritePlayback(frames.data(), n), DeviceError::None);
+    count -= n;
   }
-  size_t Count() {
-    std::lock_guard<std::mutex> lock(m_lock);
-    return m_done.size();
-  }
-};
-
-// PCM stereo at 48000 Hz with `bits` per sample.
-CAudioFormat Stereo(uint16_t bits) {
-  CAudioFormat format;
-  format.m_tag = kFormatPcm;
-  format.m_channels = 2;
-  format.m_bits = bits;
-  format.m_blockAlign = static_cast<uint16_t>(bits / 4);
-  format.m_rate = 48000;
-  format.m_bytesPerSecond = 48000u * format.m_blockAlign;
-  return format;
 }
 
-class SimDeviceTest : public ::testing::Test {
- protected:
-  static constexpr int kBuffers = 8;
-  uint8_t m_data[kBuffers][512] = {};
-  CWaveHeader m_headers[kBuffers];
-  CDoneLog m_log;
-
-  void Prepare(CSimLoopback& sim) {
-    for (int i = 0; i < kBuffers; ++i) {
-      m_headers[i].m_data = m_data[i];
-      m_headers[i].m_length = 512;
-      ASSERT_EQ(sim.PrepareHeader(m_headers[i]), kWaveOk);
-    }
-  }
-};
-
-TEST_F(SimDeviceTest, BuffersCompleteInOrderAndResetReturnsTheRest) {
-  CSimLoopback sim(false);  // real time: the queue drains slowly
-  ASSERT_EQ(sim.OpenWaveOut(0, Stereo(16), CDoneLog::Callback, &m_log), kWaveOk);
-  EXPECT_EQ(m_log.m_open.load(), 1);
-  EXPECT_EQ(sim.OpenWaveOut(0, Stereo(16), CDoneLog::Callback, &m_log), kWaveAllocated);
-  Prepare(sim);
-  for (auto& header : m_headers) {
-    ASSERT_EQ(sim.WriteHeader(header), kWaveOk);
-  }
-  EXPECT_EQ(sim.UnprepareHeader(m_headers[kBuffers - 1]), kWaveStillPlaying);
-  EXPECT_EQ(sim.CloseWaveOut(), kWaveStillPlaying);
-  ASSERT_TRUE(WaitFor([&] { return m_log.Count() >= 2; }, 2000));
-  EXPECT_EQ(sim.ResetWaveOut(), kWaveOk);
-  ASSERT_EQ(m_log.Count(), static_cast<size_t>(kBuffers));
-  for (int i = 0; i < kBuffers; ++i) {
-    EXPECT_EQ(m_log.m_done[i], &m_headers[i]);
-    EXPECT_EQ(m_headers[i].m_flags.load() & (kHeaderDone | kHeaderInQueue), kHeaderDone);
-    EXPECT_EQ(sim.UnprepareHeader(m_headers[i]), kWaveOk);
-  }
-  EXPECT_EQ(sim.CloseWaveOut(), kWaveOk);
-  EXPECT_EQ(m_log.m_open.load(), 0);
-  EXPECT_EQ(sim.WriteHeader(m_headers[0]), kWaveInvalidHandle);
+TEST(SimDevice, PlaybackTakesWhatItHasRoomForAndRefusesMore) {
+  CSimLoopback sim(false);  // real time: the output drains slowly
+  uint32_t room = 0;
+  EXPECT_EQ(sim.AwaitPlaybackRoom(room, 1), DeviceError::NotOpen);
+  ASSERT_EQ(sim.OpenPlayback(0, 48000), DeviceError::None);
+  EXPECT_EQ(sim.OpenPlayback(0, 48000), DeviceError::DeviceBusy);
+  ASSERT_EQ(sim.AwaitPlaybackRoom(room, 1000), DeviceError::None);
+  EXPECT_EQ(room, CSimLoopback::kOutputCapacity);
+  std::vector<int16_t> frames(2 * (room + CSimLoopback::kTickFrames));
+  EXPECT_EQ(sim.WritePlayback(frames.data(), room + CSimLoopback::kTickFrames), DeviceError::Failed);
+  ASSERT_EQ(sim.WritePlayback(frames.data(), room), DeviceError::None);
+  // Full: room comes back as the output plays, tick by tick.
+  ASSERT_EQ(sim.AwaitPlaybackRoom(room, 1000), DeviceError::None);
+  EXPECT_GT(room, 0u);
+  EXPECT_LT(room, CSimLoopback::kOutputCapacity / 2);
+  ASSERT_EQ(sim.DropPlayback(), DeviceError::None);
+  ASSERT_EQ(sim.AwaitPlaybackRoom(room, 1000), DeviceError::None);
+  EXPECT_EQ(room, CSimLoopback::kOutputCapacity);
+  sim.ClosePlayback();
+  EXPECT_EQ(sim.WritePlayback(frames.data(), 1), DeviceError::NotOpen);
 }
 
-// Fast mode loses nothing: every played frame comes back on the microphone.
-TEST_F(SimDeviceTest, FastModeBringsBackEveryFrame) {
+TEST(SimDevice, OpenRefusesWhatItDoesNotHave) {
   CSimLoopback sim(true);
-  ASSERT_EQ(sim.OpenCaptureEndpoint(0), kAudioOk);
-  ASSERT_EQ(sim.InitializeCapture(Stereo(32), 1000000), kAudioOk);
-  ASSERT_EQ(sim.OpenWaveOut(0, Stereo(16), CDoneLog::Callback, &m_log), kWaveOk);
-  Prepare(sim);
-  // Started after the output is open: a microphone alone would fill with silence first.
-  ASSERT_EQ(sim.StartCaptureStream(), kAudioOk);
-  const int rounds = 400;  // 400 x 128 frames, far more than the microphone holds
-  uint32_t captured = 0;
-  int written = 0;
-  while (captured < rounds * 128u) {
-    if (written < rounds && m_log.Count() + kBuffers > static_cast<size_t>(written)) {
-      ASSERT_EQ(sim.WriteHeader(m_headers[written % kBuffers]), kWaveOk);
-      ++written;
-    }
-    uint32_t frames = 0;
-    ASSERT_EQ(sim.GetNextPacketSize(frames), kAudioOk);
-    if (frames > 0) {
-      const int32_t* data = nullptr;
-      uint32_t flags = 0;
-      ASSERT_EQ(sim.GetCaptureBuffer(data, frames, flags), kAudioOk);
-      ASSERT_EQ(sim.ReleaseCaptureBuffer(frames), kAudioOk);
-      captured += frames;
-    } else if (written == rounds) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_LE(captured, rounds * 128u + 128u * 4);  // silence would show up here
+  const struct {
+    uint32_t m_index, m_rate, m_channels;
+    DeviceError m_error;
+  } cases[] = {
+      {1, 48000, 2, DeviceError::NoSuchDevice},
+      {0, 44100, 2, DeviceError::FormatRefused},
+      {0, 48000, 0, DeviceError::FormatRefused},
+      {0, 48000, 3, DeviceError::FormatRefused},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(sim.OpenCapture(c.m_index, c.m_rate, c.m_channels), c.m_error)
+        << c.m_index << " " << c.m_rate << " " << c.m_channels;
   }
-  // Done notifications come from the device's own thread and may trail the frames.
-  EXPECT_TRUE(WaitFor([&] { return m_log.Count() >= static_cast<size_t>(rounds); }, 2000));
-  EXPECT_EQ(m_log.Count(), static_cast<size_t>(rounds));
-  sim.ResetWaveOut();
-  sim.CloseWaveOut();
-  sim.CloseCaptureEndpoint();
+  EXPECT_EQ(sim.OpenPlayback(1, 48000), DeviceError::NoSuchDevice);
+  EXPECT_EQ(sim.OpenPlayback(0, 44100), DeviceError::FormatRefused);
+}
+
+// Fast mode loses nothing: every played frame comes back on the microphone,
+// and a two-channel capture can carry what was played as its second channel.
+TEST(SimDevice, FastModeBringsBackEveryFrameAndThePlayedReference) {
+  for (const uint32_t channels : {1u, 2u}) {
+    CSimLoopback sim(true);
+    sim.SetPlayedOnSecondChannel(true);
+    ASSERT_EQ(sim.OpenCapture(0, 48000, channels), DeviceError::None);
+    ASSERT_EQ(sim.OpenPlayback(0, 48000), DeviceError::None);
+    // Started after the output is open: a microphone alone would fill with silence first.
+    ASSERT_EQ(sim.StartCapture(), DeviceError::None);
+    const uint32_t total = 400 * CSimLoopback::kTickFrames;  // far more than the microphone holds
+    uint32_t captured = 0;
+    uint32_t written = 0;
+    int16_t next = 0;
+    int32_t expected = 0;
+    while (captured < total) {
+      if (written < total) {
+        WriteRamp(sim, CSimLoopback::kTickFrames, next);
+        written += CSimLoopback::kTickFrames;
+      }
+      const int32_t* data = nullptr;
+      uint32_t frames = 0;
+      ASSERT_EQ(sim.ReadCapture(data, frames, written == total ? 10 : 0), DeviceError::None);
+      ASSERT_TRUE(frames == 0 || data != nullptr);
+      for (uint32_t n = 0; n < frames && channels == 2; ++n, ++expected) {
+        // Both channels of the ramp summed and halved, on the 32-bit scale.
+        ASSERT_EQ(data[2 * n + 1], static_cast<int16_t>(expected) * 65536) << captured + n;
+      }
+      captured += frames;
+      ASSERT_LE(captured, total + CSimLoopback::kTickFrames * 4);  // silence would show up here
+    }
+    EXPECT_EQ(sim.DropoutReports(), 0u);
+    sim.ClosePlayback();
+    sim.CloseCapture();
+  }
 }
 
 TEST(SimPacing, RealTimeModeRunsAtTheEngineRate) {
   MeasurementEngine engine(std::make_unique<CSimLoopback>(false));
   int32_t count = 0;
-  ASSERT_EQ(engine.Catalogue().ListInputs(count), kAudioOk);
-  ASSERT_EQ(engine.Capture().Open(engine.Catalogue(), 0), kAudioOk);
-  ASSERT_EQ(engine.Capture().Start(), kAudioOk);
+  ASSERT_EQ(engine.Catalogue().ListInputs(count), DeviceError::None);
+  ASSERT_EQ(engine.Capture().Open(engine.Catalogue(), 0), DeviceError::None);
+  ASSERT_EQ(engine.Capture().Start(), DeviceError::None);
   auto recorded = [&] { return engine.Core().ReadProgress().m_recorded; };
   ASSERT_TRUE(WaitFor([&] { return recorded() > 0; }, 2000));
   const int32_t before = recorded();

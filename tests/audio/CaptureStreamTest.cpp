@@ -1,5 +1,5 @@
 // Capture on the simulated microphone: opening against the catalogue, the
-// format, the capture thread, silent packets and scaling.
+// channels, the capture thread, holes, an input gone, and scaling.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -17,12 +17,12 @@ class CRenamedSim : public CSimLoopback {
  public:
   CRenamedSim() : CSimLoopback(true) {}
   std::string m_name = kInputName;
-  int32_t CaptureEndpointName(uint32_t index, char* name, size_t size) override {
+  DeviceError InputName(uint32_t index, char* name, size_t size) override {
     if (index != 0) {
-      return kAudioInvalidArg;
+      return DeviceError::NoSuchDevice;
     }
     std::snprintf(name, size, "%s", m_name.c_str());
-    return kAudioOk;
+    return DeviceError::None;
   }
 };
 
@@ -35,7 +35,7 @@ class CaptureTest : public ::testing::Test {
 
   void List() {
     int32_t count = 0;
-    ASSERT_EQ(m_catalogue.ListInputs(count), kAudioOk);
+    ASSERT_EQ(m_catalogue.ListInputs(count), DeviceError::None);
     ASSERT_EQ(count, 1);
   }
   int32_t Recorded() const { return m_core->ReadProgress().m_recorded; }
@@ -59,30 +59,66 @@ TEST(CaptureScaling, GainThenLimitThenTruncate) {
   }
 }
 
-TEST_F(CaptureTest, OpenNeedsTheListedEndpoint) {
-  EXPECT_EQ(m_capture.Open(m_catalogue, 0), kAudioUnexpected);  // nothing listed yet
+TEST_F(CaptureTest, OpenNeedsTheListedInput) {
+  EXPECT_EQ(m_capture.Open(m_catalogue, 0), DeviceError::NoSuchDevice);  // nothing listed yet
   List();
-  m_sim->m_name = "Another microphone";  // not the one listed any more
-  EXPECT_EQ(m_capture.Open(m_catalogue, 0), kAudioUnexpected);
+  m_sim->m_name = "Another microphone";  // the listed one is gone
+  EXPECT_EQ(m_capture.Open(m_catalogue, 0), DeviceError::DeviceGone);
   EXPECT_FALSE(m_capture.Initialised());
-  m_sim->m_name = "SIMULATED MICROPHONE";               // case does not matter
-  EXPECT_EQ(m_capture.Open(m_catalogue, 0), kAudioOk);  // the refused open left nothing behind
-  EXPECT_EQ(m_capture.Open(m_catalogue, 1), kAudioInvalidArg);
+  m_sim->m_name = "SIMULATED MICROPHONE";                        // case does not matter
+  EXPECT_EQ(m_capture.Open(m_catalogue, 0), DeviceError::None);  // the refused open left nothing behind
+  EXPECT_EQ(m_capture.Open(m_catalogue, 1), DeviceError::NoSuchDevice);
 }
 
-// The simulated microphone offers 32-bit float and initialises 32-bit integer
-// stereo at 48000 Hz only: the open converts the format.
-TEST_F(CaptureTest, FloatMixFormatIsOpenedAs32BitPcmStereo) {
+TEST_F(CaptureTest, OpensWithTheChannelsAskedFor) {
   List();
-  ASSERT_EQ(m_capture.Open(m_catalogue, 0), kAudioOk);
+  ASSERT_EQ(m_capture.Open(m_catalogue, 0), DeviceError::None);
   EXPECT_TRUE(m_capture.Initialised());
   EXPECT_EQ(m_capture.Rate(), 48000);
+  EXPECT_EQ(m_capture.Channels(), CaptureStream::kMeasurementChannels);
+  ASSERT_EQ(m_capture.Open(m_catalogue, 0, 1), DeviceError::None);
+  EXPECT_EQ(m_capture.Channels(), 1u);
+  EXPECT_EQ(m_capture.Open(m_catalogue, 0, 3), DeviceError::FormatRefused);
+  EXPECT_FALSE(m_capture.Initialised());
 }
 
-TEST_F(CaptureTest, ThreadFeedsFramesAndSilentPacketsAsZeros) {
+// One channel counts as both, so a mono input records what a stereo input
+// with the same sound on both channels records.
+TEST_F(CaptureTest, OneChannelFeedsBothSidesOfTheCore) {
   List();
-  ASSERT_EQ(m_capture.Open(m_catalogue, 0), kAudioOk);
-  ASSERT_EQ(m_capture.Start(), kAudioOk);
+  ASSERT_EQ(m_capture.Open(m_catalogue, 0, 1), DeviceError::None);
+  ASSERT_EQ(m_capture.Start(), DeviceError::None);
+  ASSERT_TRUE(WaitFor([&] { return Recorded() > 4800; }, 5000));
+  m_capture.Stop();
+  EXPECT_GT(m_core->PeakLeft(), 0);
+  EXPECT_EQ(m_core->PeakLeft(), m_core->PeakRight());
+}
+
+// An input unplugged while it records ends the capture thread, which says
+// why once; opening it again says it is gone until it is back.
+TEST_F(CaptureTest, UnpluggedInputEndsTheCaptureAndStaysGone) {
+  DeviceLossProbe loss;
+  m_capture.SetDeviceLostHandler(&loss, DeviceLossProbe::Handle);
+  List();
+  ASSERT_EQ(m_capture.Open(m_catalogue, 0), DeviceError::None);
+  ASSERT_EQ(m_capture.Start(), DeviceError::None);
+  ASSERT_TRUE(WaitFor([&] { return Recorded() > 0; }, 5000));
+  m_sim->UnplugInput(true);
+  ASSERT_TRUE(WaitFor([&] { return !m_capture.ThreadAlive(); }, 2000));
+  EXPECT_EQ(loss.m_calls.load(), 1);
+  EXPECT_EQ(loss.m_error.load(), DeviceError::DeviceGone);
+  EXPECT_EQ(m_capture.LastError(), DeviceError::DeviceGone);
+  m_capture.Close();
+  EXPECT_EQ(m_capture.Open(m_catalogue, 0), DeviceError::NoSuchDevice);
+  m_sim->UnplugInput(false);
+  EXPECT_EQ(m_capture.Open(m_catalogue, 0), DeviceError::None);
+  m_capture.Close();
+}
+
+TEST_F(CaptureTest, ThreadFeedsFramesAndHolesAsZeros) {
+  List();
+  ASSERT_EQ(m_capture.Open(m_catalogue, 0), DeviceError::None);
+  ASSERT_EQ(m_capture.Start(), DeviceError::None);
   EXPECT_TRUE(m_capture.ThreadAlive());
   // The microphone hears the loudspeaker's noise.
   ASSERT_TRUE(WaitFor([&] { return Recorded() > 48000; }, 5000));
@@ -100,14 +136,14 @@ TEST_F(CaptureTest, ThreadFeedsFramesAndSilentPacketsAsZeros) {
   m_capture.Stop();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
   EXPECT_FALSE(m_capture.ThreadAlive());
-  EXPECT_EQ(m_capture.LastError(), kAudioOk);
-  // Everything was released: the endpoint opens again.
-  EXPECT_EQ(m_capture.Open(m_catalogue, 0), kAudioOk);
+  EXPECT_EQ(m_capture.LastError(), DeviceError::None);
+  // Everything was released: the input opens again.
+  EXPECT_EQ(m_capture.Open(m_catalogue, 0), DeviceError::None);
   m_capture.Close();
 }
 
 TEST_F(CaptureTest, StartWithoutOpenInputFails) {
-  EXPECT_EQ(m_capture.Start(), kAudioNotInitialized);
+  EXPECT_EQ(m_capture.Start(), DeviceError::NotOpen);
   EXPECT_FALSE(m_capture.ThreadAlive());
 }
 

@@ -1,5 +1,5 @@
-// The device catalogue over a scripted device list: ordering, completion of
-// cut names, the default entry, the limits, and the volume's target.
+// The device catalogue over a scripted device list: ordering, long names,
+// the default entry, the limits, and the volume's target.
 // The simulated pair has one short-named device of each kind, so lists long
 // enough to show the rules come from this stand-in.
 #include <gtest/gtest.h>
@@ -16,56 +16,41 @@ namespace {
 class CListedDevices : public CAudioDevice {
  public:
   std::vector<std::string> m_inputs;
-  std::vector<std::string> m_outputs;       // full names
-  std::vector<std::string> m_descriptions;  // what the long list says
-  bool m_descriptionsAvailable = true;
+  std::vector<std::string> m_outputs;
   int32_t m_volumeDevice = 99;
 
-  int32_t CaptureEndpointCount(uint32_t& count) override {
+  DeviceError InputCount(uint32_t& count) override {
     count = static_cast<uint32_t>(m_inputs.size());
-    return kAudioOk;
+    return DeviceError::None;
   }
-  int32_t CaptureEndpointName(uint32_t index, char* name, size_t size) override {
+  DeviceError InputName(uint32_t index, char* name, size_t size) override {
     std::snprintf(name, size, "%s", m_inputs.at(index).c_str());
-    return kAudioOk;
+    return DeviceError::None;
   }
-  int32_t OutputDeviceCount() override { return static_cast<int32_t>(m_outputs.size()); }
-  int32_t OutputProductName(int32_t device, char* name, size_t size) override {
-    std::snprintf(name, size < 32 ? size : 32, "%s", m_outputs.at(device).c_str());
-    return kWaveOk;
+  int32_t OutputCount() override { return static_cast<int32_t>(m_outputs.size()); }
+  DeviceError OutputName(int32_t device, char* name, size_t size) override {
+    std::snprintf(name, size, "%s", m_outputs.at(device).c_str());
+    return DeviceError::None;
   }
-  bool EnumerateOutputDescriptions(bool (*add)(void*, const char*), void* context) override {
-    for (const auto& text : m_descriptions) {
-      add(context, text.c_str());
-    }
-    return m_descriptionsAvailable;
-  }
-  int32_t SetMasterVolume(int32_t device, float) override {
+  DeviceError SetVolume(int32_t device, float) override {
     m_volumeDevice = device;
-    return kAudioOk;
+    return DeviceError::None;
   }
-  int32_t GetMasterVolume(int32_t device, float& level) override {
+  DeviceError GetVolume(int32_t device, float& level) override {
     m_volumeDevice = device;
     level = 0.25f;
-    return kAudioOk;
+    return DeviceError::None;
   }
-  int32_t OpenWaveOut(int32_t, const CAudioFormat&, WaveOutCallback, void*) override { return kWaveNoDriver; }
-  int32_t PrepareHeader(CWaveHeader&) override { return kWaveInvalidHandle; }
-  int32_t UnprepareHeader(CWaveHeader&) override { return kWaveInvalidHandle; }
-  int32_t WriteHeader(CWaveHeader&) override { return kWaveInvalidHandle; }
-  int32_t ResetWaveOut() override { return kWaveInvalidHandle; }
-  int32_t CloseWaveOut() override { return kWaveInvalidHandle; }
-  int32_t OpenCaptureEndpoint(uint32_t) override { return kAudioUnexpected; }
-  int32_t GetCaptureMixFormat(CAudioFormat&) override { return kAudioUnexpected; }
-  int32_t GetCaptureDevicePeriod(int64_t&) override { return kAudioUnexpected; }
-  int32_t InitializeCapture(const CAudioFormat&, int64_t) override { return kAudioUnexpected; }
-  int32_t GetCaptureBufferSize(uint32_t&) override { return kAudioUnexpected; }
-  int32_t StartCaptureStream() override { return kAudioUnexpected; }
-  int32_t StopCaptureStream() override { return kAudioUnexpected; }
-  int32_t GetNextPacketSize(uint32_t&) override { return kAudioUnexpected; }
-  int32_t GetCaptureBuffer(const int32_t*&, uint32_t&, uint32_t&) override { return kAudioUnexpected; }
-  int32_t ReleaseCaptureBuffer(uint32_t) override { return kAudioUnexpected; }
-  void CloseCaptureEndpoint() override {}
+  DeviceError OpenPlayback(int32_t, uint32_t) override { return DeviceError::ServerUnreachable; }
+  DeviceError AwaitPlaybackRoom(uint32_t&, int32_t) override { return DeviceError::NotOpen; }
+  DeviceError WritePlayback(const int16_t*, uint32_t) override { return DeviceError::NotOpen; }
+  DeviceError DropPlayback() override { return DeviceError::NotOpen; }
+  void ClosePlayback() override {}
+  DeviceError OpenCapture(uint32_t, uint32_t, uint32_t) override { return DeviceError::ServerUnreachable; }
+  DeviceError StartCapture() override { return DeviceError::NotOpen; }
+  DeviceError StopCapture() override { return DeviceError::NotOpen; }
+  DeviceError ReadCapture(const int32_t*&, uint32_t&, int32_t) override { return DeviceError::NotOpen; }
+  void CloseCapture() override {}
 };
 
 class CatalogueTest : public ::testing::Test {
@@ -74,25 +59,16 @@ class CatalogueTest : public ::testing::Test {
   DeviceCatalogue m_catalogue{m_devices.get()};
 };
 
-TEST_F(CatalogueTest, OutputsAreCompletedAndEndWithTheDefault) {
-  m_devices->m_outputs = {"Speakers (High Definition Audio Device)", "USB Headset", "HDMI"};
-  m_devices->m_descriptions = {"usb headset (stereo)", "SPEAKERS (HIGH DEFINITION AUDIO DEVICE)"};
+// Outputs keep their names whole, as long as a list entry holds, in the
+// server's order, and the list ends with the default entry.
+TEST_F(CatalogueTest, OutputsKeepTheirNamesAndEndWithTheDefault) {
+  const std::string longest(DeviceCatalogue::kNameSize - 1, 'x');
+  m_devices->m_outputs = {"Speakers (High Definition Audio Device)", "USB Headset", longest + "cut here"};
   ASSERT_EQ(m_catalogue.ListOutputs(), 4);
-  // Cut at 31 characters, then completed by the first description that
-  // begins with the cut name, whatever the case.
-  EXPECT_STREQ(m_catalogue.OutputNameAt(0), "SPEAKERS (HIGH DEFINITION AUDIO DEVICE)");
-  EXPECT_STREQ(m_catalogue.OutputNameAt(1), "usb headset (stereo)");
-  EXPECT_STREQ(m_catalogue.OutputNameAt(2), "HDMI");  // no description: the reported text
+  EXPECT_STREQ(m_catalogue.OutputNameAt(0), "Speakers (High Definition Audio Device)");
+  EXPECT_STREQ(m_catalogue.OutputNameAt(1), "USB Headset");
+  EXPECT_EQ(m_catalogue.OutputNameAt(2), longest);
   EXPECT_STREQ(m_catalogue.OutputNameAt(3), "System default output");
-}
-
-TEST_F(CatalogueTest, WithoutDescriptionsNamesStayCut) {
-  m_devices->m_outputs = {"Speakers (High Definition Audio Device)"};
-  m_devices->m_descriptions = {"Speakers (High Definition Audio Device)"};
-  m_devices->m_descriptionsAvailable = false;
-  ASSERT_EQ(m_catalogue.ListOutputs(), 2);
-  EXPECT_STREQ(m_catalogue.OutputNameAt(0), "Speakers (High Definition Audio");
-  EXPECT_EQ(std::strlen(m_catalogue.OutputNameAt(0)), 31u);
 }
 
 TEST_F(CatalogueTest, AtMost31OutputsAndOnlyTheDefaultWithoutDevices) {
@@ -108,9 +84,9 @@ TEST_F(CatalogueTest, AtMost31OutputsAndOnlyTheDefaultWithoutDevices) {
 
 TEST_F(CatalogueTest, InputListEndsAtTheFirstNamelessEndpoint) {
   int32_t count = -1;
-  EXPECT_EQ(m_catalogue.ListInputs(count), kAudioUnexpected);  // none at all
+  EXPECT_EQ(m_catalogue.ListInputs(count), DeviceError::NoSuchDevice);  // none at all
   m_devices->m_inputs = {"Microphone (USB Audio)", "Line In", "", "After the gap"};
-  ASSERT_EQ(m_catalogue.ListInputs(count), kAudioOk);
+  ASSERT_EQ(m_catalogue.ListInputs(count), DeviceError::None);
   EXPECT_EQ(count, 2);
   EXPECT_STREQ(m_catalogue.InputNameAt(1), "Line In");
   EXPECT_STREQ(m_catalogue.InputNameAt(2), "");
@@ -146,7 +122,7 @@ TEST(SimulatedCatalogue, ListsTheLoopbackPair) {
   CSimLoopback sim(true);
   DeviceCatalogue catalogue(&sim);
   int32_t count = 0;
-  ASSERT_EQ(catalogue.ListInputs(count), kAudioOk);
+  ASSERT_EQ(catalogue.ListInputs(count), DeviceError::None);
   ASSERT_EQ(count, 1);
   EXPECT_STREQ(catalogue.InputNameAt(0), "Simulated microphone");
   ASSERT_EQ(catalogue.ListOutputs(), 2);

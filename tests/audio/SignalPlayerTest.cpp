@@ -1,9 +1,11 @@
-// The player over the simulated output: replay through the analysis, the
-// restart of a stalled output, the one-shot end, bounded stops, and the
-// samples as played.
+// The player over the simulated output: replay through the analysis, a
+// playback started before the measurement, the one-shot end, bounded stops,
+// the output lost, and the samples as played.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 
 #include "audio/MeasurementSignal.h"
 #include "audio/SignalPlayer.h"
@@ -20,7 +22,7 @@ class PlaybackTest : public ::testing::Test {
   CGraphProbe m_probe{m_core.get()};
   SignalPlayer m_player{m_sim.get(), *m_core, *m_signal};
 
-  void OpenOutputDevice() { ASSERT_EQ(m_player.OpenOutput(kDefaultOutput), kWaveOk); }
+  void OpenOutputDevice() { ASSERT_EQ(m_player.OpenOutput(kDefaultOutput), DeviceError::None); }
   bool Ended() const { return !m_player.PlaybackThreadExists() && !m_player.OutputOpen(); }
 };
 
@@ -59,10 +61,9 @@ TEST_F(PlaybackTest, ReplayFeedsTheAnalysisAndEndsOnce) {
   }
 }
 
-// Started before the measurement is, the player plays silence from the
-// signal's start; the thread restarts after 200 ms without a completed buffer
-// and then plays the signal.
-TEST_F(PlaybackTest, StalledStartRestartsAndPlays) {
+// Started before the measurement is, the player plays nothing and stays at
+// the signal's start; then it plays the signal, and stops within its bounds.
+TEST_F(PlaybackTest, StartedBeforeTheMeasurementWaitsThenPlays) {
   m_signal->Build(20.0, 20000.0);
   OpenOutputDevice();
   ASSERT_TRUE(m_player.StartPlayback());
@@ -85,10 +86,38 @@ TEST_F(PlaybackTest, EndsScheduledTogetherCloseOnce) {
   m_player.SchedulePlaybackEnd(20);
   ASSERT_TRUE(WaitFor([&] { return Ended() && !m_player.Ending(); }, 3000));
   EXPECT_FALSE(m_core->Measuring());
-  EXPECT_FALSE(m_player.OutputConfirmed());
   // The device was closed cleanly: it opens again.
-  EXPECT_EQ(m_player.OpenOutput(0), kWaveOk);
-  EXPECT_TRUE(m_player.CloseOutput());
+  EXPECT_EQ(m_player.OpenOutput(0), DeviceError::None);
+  m_player.CloseOutput();
+  EXPECT_FALSE(m_player.OutputOpen());
+}
+
+// An output unplugged during the sweep ends the playback thread, which says
+// once why; the output then closes as usual and nothing else is reported.
+TEST_F(PlaybackTest, UnpluggedOutputEndsThePlaybackAndIsReportedOnce) {
+  DeviceLossProbe loss;
+  m_player.SetOutputLostHandler(&loss, DeviceLossProbe::Handle);
+  m_signal->Build(20.0, 20000.0);
+  m_sim->SetFast(false);
+  OpenOutputDevice();
+  m_core->SetMode(EMeasureMode::Measuring);
+  ASSERT_TRUE(m_player.StartPlayback());
+  ASSERT_TRUE(WaitFor([&] { return m_player.SignalPosition() > 0; }, 2000));
+  m_sim->UnplugOutput(true);
+  ASSERT_TRUE(WaitFor([&] { return !m_player.PlaybackThreadExists() || loss.m_calls.load() > 0; }, 2000));
+  ASSERT_TRUE(WaitFor([&] { return loss.m_calls.load() > 0; }, 2000));
+  EXPECT_EQ(loss.m_error.load(), DeviceError::DeviceGone);
+  EXPECT_EQ(m_player.LostError(), DeviceError::DeviceGone);
+  m_player.SchedulePlaybackEnd(20);
+  ASSERT_TRUE(WaitFor([&] { return Ended() && !m_player.Ending(); }, 3000));
+  EXPECT_EQ(loss.m_calls.load(), 1);
+  // Gone from the lists too: it does not open again until it is back.
+  EXPECT_EQ(m_player.OpenOutput(0), DeviceError::NoSuchDevice);
+  m_sim->UnplugOutput(false);
+  EXPECT_EQ(m_player.OpenOutput(0), DeviceError::None);
+  ASSERT_TRUE(m_player.StartPlayback());
+  EXPECT_EQ(m_player.LostError(), DeviceError::None);
+  m_player.StopPlayback();
 }
 
 // A stopped playback leaves its end pending (100 ms); a new playback started
@@ -126,10 +155,10 @@ TEST_F(PlaybackTest, PendingEndOfAnEarlierPlaybackSparesTheNextOne) {
 
 TEST_F(PlaybackTest, StartNeedsAnOpenOutput) {
   EXPECT_FALSE(m_player.StartPlayback());
-  EXPECT_EQ(m_player.OpenOutput(7), kWaveBadDeviceId);
+  EXPECT_EQ(m_player.OpenOutput(7), DeviceError::NoSuchDevice);
   EXPECT_FALSE(m_player.OutputOpen());
-  EXPECT_FALSE(m_player.FillSweepBuffer(0));
-  EXPECT_FALSE(m_player.FillReplayBuffer(0));
+  int16_t frames[SignalPlayer::kChunkFrames * SignalPlayer::kChannels];
+  EXPECT_FALSE(m_player.FillReplay(frames, 1)) << "nothing is loaded";
 }
 
 // Output samples are (s · 65535) >> 16: rounding toward minus infinity.
@@ -141,43 +170,41 @@ TEST(PlaybackRounding, SamplesAreScaledAndShifted) {
   }
 }
 
-// The sweep's buffers carry the signal as played on both channels, in order
-// through the chord, and the signal repeats; not measuring, they are silence and the position stays
-// at the signal's start.
-TEST_F(PlaybackTest, SweepBuffersCarryTheSignalAsPlayed) {
-  const int32_t frames = SignalPlayer::kFramesPerBuffer;
+// The sweep's chunks carry the signal as played on both channels, in order
+// through the chord, and the signal repeats; not measuring, they are silence
+// and the position stays at the signal's start.
+TEST_F(PlaybackTest, SweepChunksCarryTheSignalAsPlayed) {
+  constexpr int32_t kFrames = SignalPlayer::kChunkFrames;
+  std::vector<int16_t> frames(static_cast<size_t>(SignalPlayer::kMaxChunks) * kFrames * SignalPlayer::kChannels);
   m_signal->Build(20.0, 20000.0);
-  OpenOutputDevice();
-  ASSERT_TRUE(m_player.PrepareBuffers());
   m_core->SetMode(EMeasureMode::Measuring);
-  const int32_t buffers = (MeasurementSignal::kSilenceLength + 2000) / frames;
-  for (int32_t k = 0; k < buffers; ++k) {
-    const int32_t buffer = k % SignalPlayer::kPlayBuffers;
-    ASSERT_TRUE(m_player.FillSweepBuffer(buffer)) << k;
-    const uint8_t* bytes = m_player.BufferBytes(buffer);
-    for (int32_t n = 0; n < frames; ++n, bytes += SignalPlayer::kFrameBytes) {
-      const auto left = static_cast<int16_t>(bytes[0] | (bytes[1] << 8));
-      const auto right = static_cast<int16_t>(bytes[2] | (bytes[3] << 8));
-      ASSERT_EQ(left, SignalPlayer::PlayedSample(m_signal->Samples()[k * frames + n])) << k * frames + n;
-      ASSERT_EQ(right, left);
+  const int32_t chunks = (MeasurementSignal::kSilenceLength + 2000) / kFrames;
+  for (int32_t k = 0; k < chunks;) {
+    // As many chunks at once as the server would ask for, in varying sizes.
+    const int32_t n = std::min(1 + k % SignalPlayer::kMaxChunks, chunks - k);
+    m_player.FillSweep(frames.data(), n);
+    for (int32_t i = 0; i < n * kFrames; ++i) {
+      const int32_t at = k * kFrames + i;
+      ASSERT_EQ(frames[2 * i], SignalPlayer::PlayedSample(m_signal->Samples()[at])) << at;
+      ASSERT_EQ(frames[2 * i + 1], frames[2 * i]) << at;
     }
+    k += n;
   }
-  EXPECT_EQ(m_player.SignalPosition(), buffers * frames);
+  EXPECT_EQ(m_player.SignalPosition(), chunks * kFrames);
   // At its end the signal starts again.
   const int32_t length = m_signal->Length();
-  const int32_t total = (length / frames + 2) * frames;
-  for (int32_t k = buffers; k < total / frames; ++k) {
-    ASSERT_TRUE(m_player.FillSweepBuffer(k % SignalPlayer::kPlayBuffers)) << k;
+  const int32_t total = (length / kFrames + 2) * kFrames;
+  for (int32_t k = chunks; k < total / kFrames; ++k) {
+    m_player.FillSweep(frames.data(), 1);
   }
   EXPECT_EQ(m_player.SignalPosition(), total % length);
 
   m_core->SetMode(EMeasureMode::Idle);
-  ASSERT_TRUE(m_player.FillSweepBuffer(1));
+  m_player.FillSweep(frames.data(), 1);
   EXPECT_EQ(m_player.SignalPosition(), 0);
-  for (int32_t i = 0; i < SignalPlayer::kPlayBufferBytes; ++i) {
-    ASSERT_EQ(m_player.BufferBytes(1)[i], 0);
+  for (int32_t i = 0; i < kFrames * SignalPlayer::kChannels; ++i) {
+    ASSERT_EQ(frames[i], 0);
   }
-  EXPECT_TRUE(m_player.CloseOutput());
 }
 
 }  // namespace

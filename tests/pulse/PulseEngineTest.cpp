@@ -1,7 +1,7 @@
 // The engine over the real sound server (a private one: these cases change
 // the server's devices and volumes): the catalogue as the main window sees it,
-// the master volume, the name check at open, and a live sweep with the
-// playback thread's restart.
+// the master volume, the name check at open, a live sweep started as the
+// window starts it, and an output removed in the middle of a sweep.
 
 #include "audio/CDeviceResult.h"
 #include "audio/MeasurementEngine.h"
@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <pulse/volume.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -26,11 +27,11 @@ class PulseEngine : public ::testing::Test {
   void SetUp() override {
     REQUIRE_PULSE_SERVER();
     auto device = std::make_unique<CPulseDevice>();
-    ASSERT_TRUE(device->Connect()) << device->LastErrorDetail();
+    ASSERT_TRUE(device->Connect()) << device->ServerMessage();
     m_engine = std::make_unique<MeasurementEngine>(std::move(device));
     m_engine->Core().SetCurve(&m_graph);
     int32_t count = 0;
-    ASSERT_EQ(Catalogue().ListInputs(count), kAudioOk);
+    ASSERT_EQ(Catalogue().ListInputs(count), DeviceError::None);
     m_inputs = count;
     Catalogue().ListOutputs();
   }
@@ -103,28 +104,32 @@ TEST_F(PulseEngine, ASourceGoneSinceTheListIsRefusedAtOpen) {
   ASSERT_GE(first, 0);
   ASSERT_GE(second, 0);
   int32_t count = 0;
-  ASSERT_EQ(Catalogue().ListInputs(count), kAudioOk);
+  ASSERT_EQ(Catalogue().ListInputs(count), DeviceError::None);
   m_inputs = count;
   const int a = InputIndex("Monitor of GoneA");
   const int b = InputIndex("Monitor of GoneB");
   ASSERT_EQ(b, a + 1);
   ASSERT_EQ(b, m_inputs - 1);
 
-  // Another source now stands at A's index: the name check refuses it.
+  // Another source now stands at A's index and A is nowhere: the name
+  // check refuses it.
   pulsetest::UnloadModule(first);
-  EXPECT_EQ(Capture().Open(Catalogue(), a), kAudioUnexpected);
+  EXPECT_EQ(Capture().Open(Catalogue(), a), DeviceError::DeviceGone);
   EXPECT_FALSE(Capture().ThreadAlive());
-  // Nothing stands at B's index any more.
+  // B moved up into A's place: found there by its name.
+  ASSERT_EQ(Capture().Open(Catalogue(), b), DeviceError::None);
+  Capture().Close();
+  // Nothing stands at B's index any more, and B is gone.
   pulsetest::UnloadModule(second);
-  EXPECT_EQ(Capture().Open(Catalogue(), b), kAudioDeviceInvalidated);
-  EXPECT_STREQ(m_engine->Device()->LastErrorDetail(), "No such entity");
+  EXPECT_EQ(Capture().Open(Catalogue(), b), DeviceError::DeviceGone);
+  EXPECT_EQ(m_engine->Device()->ServerMessage(), "No such entity");
 }
 
 // A live measurement start as the main window does it: the playback thread
-// starts before the measurement flag, queues nothing, starts over after 200 ms
-// and then plays the signal; the chord comes back through the virtual
-// loudspeaker and the points begin.
-TEST_F(PulseEngine, LiveSweepStartsOverAndReachesTheAnalysis) {
+// starts before the measurement flag and writes nothing, then plays the
+// signal; the chord comes back through the virtual loudspeaker and the
+// points begin.
+TEST_F(PulseEngine, LiveSweepStartedBeforeTheFlagReachesTheAnalysis) {
   const int input = InputIndex("Monitor of Measurement output");
   const int output = OutputIndex("Virtual loudspeaker");
   ASSERT_GE(input, 0);
@@ -134,26 +139,52 @@ TEST_F(PulseEngine, LiveSweepStartsOverAndReachesTheAnalysis) {
 
   m_graph.ResetCurve();
   Core().Reset();
-  const int32_t opened = Capture().Open(Catalogue(), input);
-  ASSERT_EQ(opened, kAudioOk) << CDeviceResult::CaptureCodeText(opened) << m_engine->Device()->LastErrorDetail();
-  ASSERT_EQ(Capture().Start(), kAudioOk);
+  const DeviceError opened = Capture().Open(Catalogue(), input);
+  ASSERT_EQ(opened, DeviceError::None) << CDeviceResult::ErrorText(opened) << m_engine->Device()->ServerMessage();
+  ASSERT_EQ(Capture().Start(), DeviceError::None);
   ASSERT_GT(m_engine->Signal().Build(20.0, 20000.0), 0);
-  ASSERT_EQ(Player().OpenOutput(Catalogue().OutputDevice()), kWaveOk);
+  ASSERT_EQ(Player().OpenOutput(Catalogue().OutputDevice()), DeviceError::None);
   ASSERT_TRUE(Player().StartPlayback());
   std::this_thread::sleep_for(std::chrono::milliseconds(10));
   Core().SetMode(EMeasureMode::Measuring);
 
-  EXPECT_TRUE(WaitFor([this] { return Player().SignalPosition() > 0; }, 1000)) << "the playback never started over";
+  EXPECT_TRUE(WaitFor([this] { return Player().SignalPosition() > 0; }, 1000)) << "the playback never began";
   EXPECT_TRUE(WaitFor([this] { return Core().Triggered(); }, 5000)) << "no chord came back";
   EXPECT_TRUE(WaitFor([this] { return m_graph.PointCount() >= 20; }, 5000)) << "no points";
-  EXPECT_EQ(Capture().LastError(), kAudioOk);
+  EXPECT_EQ(Capture().LastError(), DeviceError::None);
 
   Core().EndMode(EMeasureMode::Measuring);
   Player().SchedulePlaybackEnd(20);
   Capture().Stop();
   Capture().Close();
   EXPECT_TRUE(WaitFor([this] { return !Player().PlaybackThreadExists() && !Player().OutputOpen(); }, 3000));
-  EXPECT_FALSE(Player().OutputConfirmed());
+}
+
+// A chosen output removed while the sweep plays: the playback stream fails
+// (it is never moved to another sink) and the player says the device is gone.
+TEST_F(PulseEngine, AnOutputRemovedMidSweepEndsThePlaybackAsGone) {
+  const int module = pulsetest::LoadNullSink("gone_out", "GoneOut");
+  ASSERT_GE(module, 0);
+  Catalogue().ListOutputs();
+  const int output = OutputIndex("GoneOut");
+  ASSERT_GE(output, 0);
+  ChooseOutput(output);
+  DeviceLossProbe loss;
+  Player().SetOutputLostHandler(&loss, DeviceLossProbe::Handle);
+  ASSERT_GT(m_engine->Signal().Build(20.0, 20000.0), 0);
+  ASSERT_EQ(Player().OpenOutput(Catalogue().OutputDevice()), DeviceError::None);
+  Core().SetMode(EMeasureMode::Measuring);
+  ASSERT_TRUE(Player().StartPlayback());
+  ASSERT_TRUE(WaitFor([this] { return Player().SignalPosition() > 0; }, 2000));
+  pulsetest::UnloadModule(module);
+  ASSERT_TRUE(WaitFor([&] { return loss.m_calls.load() > 0; }, 5000)) << "the removal went unnoticed";
+  EXPECT_EQ(loss.m_error.load(), DeviceError::DeviceGone);
+  EXPECT_EQ(Player().LostError(), DeviceError::DeviceGone);
+  Core().EndMode(EMeasureMode::Measuring);
+  Player().SchedulePlaybackEnd(20);
+  EXPECT_TRUE(WaitFor([this] { return !Player().PlaybackThreadExists() && !Player().OutputOpen(); }, 3000));
+  EXPECT_EQ(loss.m_calls.load(), 1);
+  Player().SetOutputLostHandler(nullptr, nullptr);
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ int IndexOf(const char* (DeviceCatalogue::*nameAt)(int32_t) const, const DeviceC
 TEST(PulseServerKilled, MeasurementEndsCleanlyAndTheNextOpenExplains) {
   REQUIRE_PULSE_SERVER();
   auto device = std::make_unique<CPulseDevice>();
-  ASSERT_TRUE(device->Connect()) << device->LastErrorDetail();
+  ASSERT_TRUE(device->Connect()) << device->ServerMessage();
   auto engine = std::make_unique<MeasurementEngine>(std::move(device));
   ResponseCurve graph;
   engine->Core().SetCurve(&graph);
@@ -45,7 +45,7 @@ TEST(PulseServerKilled, MeasurementEndsCleanlyAndTheNextOpenExplains) {
   MeasurementCore& core = engine->Core();
 
   int32_t inputs = 0;
-  ASSERT_EQ(catalogue.ListInputs(inputs), kAudioOk);
+  ASSERT_EQ(catalogue.ListInputs(inputs), DeviceError::None);
   const int32_t outputs = catalogue.ListOutputs();
   const int input = IndexOf(&DeviceCatalogue::InputNameAt, catalogue, inputs, "Monitor of Measurement output");
   const int output = IndexOf(&DeviceCatalogue::OutputNameAt, catalogue, outputs, "Virtual loudspeaker");
@@ -53,10 +53,10 @@ TEST(PulseServerKilled, MeasurementEndsCleanlyAndTheNextOpenExplains) {
   ASSERT_GE(output, 0);
 
   core.Reset();
-  ASSERT_EQ(capture.Open(catalogue, input), kAudioOk);
-  ASSERT_EQ(capture.Start(), kAudioOk);
+  ASSERT_EQ(capture.Open(catalogue, input), DeviceError::None);
+  ASSERT_EQ(capture.Start(), DeviceError::None);
   ASSERT_GT(engine->Signal().Build(20.0, 20000.0), 0);
-  ASSERT_EQ(player.OpenOutput(output), kWaveOk);
+  ASSERT_EQ(player.OpenOutput(output), DeviceError::None);
   core.SetMode(EMeasureMode::Measuring);
   ASSERT_TRUE(player.StartPlayback());
   ASSERT_TRUE(WaitFor([&] { return graph.PointCount() >= 10; }, 8000)) << "the measurement never got going";
@@ -66,12 +66,16 @@ TEST(PulseServerKilled, MeasurementEndsCleanlyAndTheNextOpenExplains) {
 
   // The capture thread ends by itself with the server's absence as its error.
   EXPECT_TRUE(WaitFor([&] { return !capture.ThreadAlive(); }, 2000));
-  EXPECT_EQ(capture.LastError(), kAudioServiceNotRunning);
-  const char* detail = engine->Device()->LastErrorDetail();
-  EXPECT_STRNE(detail, "");
+  EXPECT_EQ(capture.LastError(), DeviceError::ServerStopped);
+  // The playback thread sees it too, and says the same.
+  EXPECT_TRUE(WaitFor([&] { return player.LostError() != DeviceError::None; }, 2000));
+  EXPECT_EQ(player.LostError(), DeviceError::ServerStopped);
+  // The server's own words are passed on.
+  const std::string detail = engine->Device()->ServerMessage();
+  EXPECT_EQ(detail, "Connection terminated");
   const std::string text =
       CDeviceResult::Failure(EDeviceStep::Capture, capture.LastError()).Explained(detail).CutAt(2.5).Text();
-  EXPECT_EQ(text, "The sound server stopped (" + std::string(detail) + "): the measurement was cut at 2.5 s.");
+  EXPECT_EQ(text, "The sound server stopped (Connection terminated): the measurement was cut at 2.5 s.");
   // No more points, and what was recorded stays.
   const int32_t points = graph.PointCount();
   const int32_t recorded = core.ReadProgress().m_recorded;
@@ -86,15 +90,14 @@ TEST(PulseServerKilled, MeasurementEndsCleanlyAndTheNextOpenExplains) {
   capture.Stop();
   capture.Close();
   EXPECT_TRUE(WaitFor([&] { return !player.PlaybackThreadExists() && !player.OutputOpen(); }, 3000))
-      << "playback thread " << player.PlaybackThreadExists() << " output open " << player.OutputOpen() << " confirmed "
-      << player.OutputConfirmed() << " ending " << player.Ending();
+      << "playback thread " << player.PlaybackThreadExists() << " output open " << player.OutputOpen() << " ending "
+      << player.Ending();
   EXPECT_LT(std::chrono::duration<double>(Clock::now() - killed).count(), 4.0);
 
-  // Opening again: the code for the user's message, and the server's reason.
-  const int32_t code = capture.Open(catalogue, input);
-  EXPECT_EQ(code, kAudioServiceNotRunning);
-  EXPECT_STREQ(engine->Device()->LastErrorDetail(), "Connection refused");
-  EXPECT_NE(player.OpenOutput(output), kWaveOk);
+  // Opening again: no server, and the server's reason.
+  EXPECT_EQ(capture.Open(catalogue, input), DeviceError::ServerUnreachable);
+  EXPECT_EQ(engine->Device()->ServerMessage(), "Connection refused");
+  EXPECT_EQ(player.OpenOutput(output), DeviceError::ServerUnreachable);
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 // pace of the sink, through the same calls the engine makes.
 
 #include "audio/pulse/CPulseDevice.h"
-#include "audio/pulse/CPulseError.h"
 #include "tests/pulse/PulseTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -20,80 +19,50 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kBuffers = 128;
-constexpr int kFramesPerBuffer = 128;
 constexpr int kRate = 48000;
 constexpr char kLoopSink[] = "Loopback test output";
 constexpr char kLoopMonitor[] = "Monitor of Loopback test output";
-
-const CAudioFormat kOutputFormat{kFormatPcm, 2, kRate, kRate * 4, 4, 16, 18, 0, 0};
-const CAudioFormat kCaptureFormat{kFormatPcm, 2, kRate, kRate * 8, 8, 32, 0, 0, 0};
 
 // A signal without repeats, so that there is one way only to line it up.
 int16_t Left(int k) { return static_cast<int16_t>((k * 7919 + 12345) % 65536 - 32768); }
 int16_t Right(int k) { return static_cast<int16_t>(-1 - Left(k)); }
 
-struct Notifications {
-  std::atomic<int> m_open{0};
-  std::atomic<int> m_close{0};
-  std::atomic<int> m_done{0};
-
-  static void Callback(void* context, EWaveMessage message, CWaveHeader*) {
-    auto* self = static_cast<Notifications*>(context);
-    switch (message) {
-      case EWaveMessage::Open:
-        ++self->m_open;
-        break;
-      case EWaveMessage::Close:
-        ++self->m_close;
-        break;
-      case EWaveMessage::Done:
-        ++self->m_done;
-        break;
-    }
-  }
-};
-
 class PulseStream : public ::testing::Test {
  protected:
   void SetUp() override {
     REQUIRE_PULSE_SERVER();
-    ASSERT_TRUE(m_device.Connect()) << m_device.LastErrorDetail();
+    ASSERT_TRUE(m_device.Connect()) << m_device.ServerMessage();
     m_sink = pulsetest::OutputIndex(m_device, kLoopSink);
     ASSERT_GE(m_sink, 0);
-    for (int j = 0; j < kBuffers; ++j) {
-      m_headers[j].m_data = m_buffers[j];
-      m_headers[j].m_length = sizeof m_buffers[j];
-      ASSERT_EQ(m_device.PrepareHeader(m_headers[j]), kWaveOk);
-    }
   }
 
-  void FillBuffer(int j, int firstFrame) {
-    auto* frames = reinterpret_cast<int16_t*>(m_buffers[j]);
-    for (int i = 0; i < kFramesPerBuffer; ++i) {
-      frames[2 * i] = Left(firstFrame + i);
-      frames[2 * i + 1] = Right(firstFrame + i);
-    }
-  }
-
-  bool WaitDone(const CWaveHeader& header, int timeoutMs) {
-    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while ((header.m_flags.load() & kHeaderDone) == 0) {
-      if (Clock::now() > end) {
-        return false;
+  // Writes frames `first`, ... of the signal (silence from `silentFrom` on)
+  // as the server asks for them, until `count` are written.
+  void Play(int first, int count, int silentFrom, uint32_t& largestRequest) {
+    std::vector<int16_t> frames;
+    for (int written = 0; written < count;) {
+      uint32_t room = 0;
+      ASSERT_EQ(m_device.AwaitPlaybackRoom(room, 1000), DeviceError::None);
+      ASSERT_GT(room, 0u) << "the server asked for nothing in 1 s";
+      largestRequest = std::max(largestRequest, room);
+      const int n = std::min(static_cast<int>(room), count - written);
+      frames.assign(static_cast<size_t>(n) * 2, 0);
+      for (int i = 0; i < n; ++i) {
+        const int k = first + written + i;
+        if (k < silentFrom) {
+          frames[2 * i] = Left(k);
+          frames[2 * i + 1] = Right(k);
+        }
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      ASSERT_EQ(m_device.WritePlayback(frames.data(), static_cast<uint32_t>(n)), DeviceError::None);
+      written += n;
     }
-    return true;
   }
 
   void PlayAndCompare(bool tolerateDropout, bool& droppedOut);
 
   CPulseDevice m_device;
   int m_sink = -1;
-  Notifications m_notes;
-  uint8_t m_buffers[kBuffers][kFramesPerBuffer * 4] = {};
-  CWaveHeader m_headers[kBuffers];
 };
 
 // Reads the capture stream on its own thread, as the engine's capture thread does.
@@ -111,40 +80,31 @@ class CaptureReader {
 
   std::vector<int32_t> m_samples;
   std::atomic<size_t> m_nonZeroFrom{0};  // frames read since the first sound
-  std::atomic<int32_t> m_error{kAudioOk};
-  uint32_t m_silentPackets = 0;
+  std::atomic<DeviceError> m_error{DeviceError::None};
+  uint32_t m_holes = 0;
+  uint32_t m_largestRead = 0;
 
  private:
   void Run() {
     while (m_running) {
-      uint32_t frames = 0;
-      int32_t code = m_device.GetNextPacketSize(frames);
-      if (code == kAudioOk && frames == 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        continue;
-      }
       const int32_t* data = nullptr;
-      uint32_t flags = 0;
-      if (code == kAudioOk) {
-        code = m_device.GetCaptureBuffer(data, frames, flags);
-      }
-      if (code == kAudioOk) {
-        if ((flags & kPacketSilent) != 0) {
-          ++m_silentPackets;
-          m_samples.insert(m_samples.end(), static_cast<size_t>(frames) * 2, 0);
-        } else {
-          m_samples.insert(m_samples.end(), data, data + static_cast<size_t>(frames) * 2);
-          m_heard =
-              m_heard || std::any_of(data, data + static_cast<size_t>(frames) * 2, [](int32_t v) { return v != 0; });
-        }
-        if (m_heard) {
-          m_nonZeroFrom += frames;
-        }
-        code = m_device.ReleaseCaptureBuffer(frames);
-      }
-      if (code != kAudioOk) {
-        m_error = code;
+      uint32_t frames = 0;
+      const DeviceError error = m_device.ReadCapture(data, frames, 50);
+      if (error != DeviceError::None) {
+        m_error = error;
         return;
+      }
+      m_largestRead = std::max(m_largestRead, frames);
+      if (data == nullptr) {
+        m_holes += frames > 0 ? 1 : 0;
+        m_samples.insert(m_samples.end(), static_cast<size_t>(frames) * 2, 0);
+      } else {
+        m_samples.insert(m_samples.end(), data, data + static_cast<size_t>(frames) * 2);
+        m_heard =
+            m_heard || std::any_of(data, data + static_cast<size_t>(frames) * 2, [](int32_t v) { return v != 0; });
+      }
+      if (m_heard) {
+        m_nonZeroFrom += frames;
       }
     }
   }
@@ -161,74 +121,46 @@ class CaptureReader {
 // `tolerateDropout` holds.
 void PulseStream::PlayAndCompare(bool tolerateDropout, bool& droppedOut) {
   droppedOut = false;
-  m_notes.m_open = 0;
-  m_notes.m_close = 0;
-  m_notes.m_done = 0;
-  for (CWaveHeader& header : m_headers) {
-    ASSERT_EQ(m_device.PrepareHeader(header), kWaveOk);
-  }
   const int source = pulsetest::CaptureIndex(m_device, kLoopMonitor);
   ASSERT_GE(source, 0);
-  ASSERT_EQ(m_device.OpenCaptureEndpoint(static_cast<uint32_t>(source)), kAudioOk);
-  CAudioFormat mix;
-  ASSERT_EQ(m_device.GetCaptureMixFormat(mix), kAudioOk);
-  EXPECT_EQ(mix.m_tag, kFormatFloat);
-  EXPECT_EQ(mix.m_bits, 32);
-  EXPECT_EQ(mix.m_channels, 2);
-  EXPECT_EQ(mix.m_rate, 48000u);
-  ASSERT_EQ(m_device.InitializeCapture(kCaptureFormat, 1000000), kAudioOk);
-  uint32_t bufferFrames = 0;
-  ASSERT_EQ(m_device.GetCaptureBufferSize(bufferFrames), kAudioOk);
-  EXPECT_EQ(bufferFrames, 4800u);
-  ASSERT_EQ(m_device.StartCaptureStream(), kAudioOk);
+  ASSERT_EQ(m_device.OpenCapture(static_cast<uint32_t>(source), kRate, 2), DeviceError::None);
+  ASSERT_EQ(m_device.StartCapture(), DeviceError::None);
   CaptureReader reader(m_device);
 
-  ASSERT_EQ(m_device.OpenWaveOut(m_sink, kOutputFormat, Notifications::Callback, &m_notes), kWaveOk);
-  EXPECT_EQ(m_notes.m_open.load(), 1);
-  constexpr int kSignalBuffers = 750;  // 2 s
+  ASSERT_EQ(m_device.OpenPlayback(m_sink, kRate), DeviceError::None);
+  constexpr int kSignalFrames = 2 * kRate;
   // Then silence: PipeWire plays only whole graph cycles, holding back the
   // last part of a cycle until more comes.
-  constexpr int kPlayedBuffers = kSignalBuffers + 16;
+  constexpr int kPlayedFrames = kSignalFrames + kRate / 4;
   const auto start = Clock::now();
-  for (int b = 0; b < kPlayedBuffers; ++b) {
-    CWaveHeader& header = m_headers[b % kBuffers];
-    if (b >= kBuffers) {
-      ASSERT_TRUE(WaitDone(header, 1000)) << "buffer " << b;
-    }
-    if (b < kSignalBuffers) {
-      FillBuffer(b % kBuffers, b * kFramesPerBuffer);
-    } else {
-      std::memset(m_buffers[b % kBuffers], 0, sizeof m_buffers[0]);
-    }
-    ASSERT_EQ(m_device.WriteHeader(header), kWaveOk) << "buffer " << b;
-  }
-  for (const CWaveHeader& header : m_headers) {
-    ASSERT_TRUE(WaitDone(header, 1000));
+  uint32_t largestRequest = 0;
+  Play(0, kPlayedFrames, kSignalFrames, largestRequest);
+  if (HasFatalFailure()) {
+    return;
   }
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  // Done means taken by the server, which takes no more than the sink plays
-  // plus its own buffer: the last 128 buffers cannot all be done at once.
-  const double atLeast = (kPlayedBuffers * kFramesPerBuffer - CPulsePlayback::kServerBufferBytes / 4) / double(kRate);
-  EXPECT_GT(seconds, atLeast - 0.1);
-  EXPECT_LT(seconds, atLeast + 1.5);
-  EXPECT_EQ(m_notes.m_done.load(), kPlayedBuffers);
+  // The server takes no more than the sink plays plus what it holds ahead.
+  const double ahead = CPulsePlayback::kTargetMs / 1000.0;
+  EXPECT_GT(seconds, static_cast<double>(kPlayedFrames) / kRate - ahead - 0.1);
+  EXPECT_LT(seconds, static_cast<double>(kPlayedFrames) / kRate + 1.5);
+  // The server asks in pieces of its own size, never beyond what it holds.
+  EXPECT_LE(largestRequest, static_cast<uint32_t>(kRate * CPulsePlayback::kTargetMs / 1000));
 
   // The server still holds the end of the signal: wait until it is heard.
-  const size_t frames = static_cast<size_t>(kSignalBuffers) * kFramesPerBuffer;
+  const auto frames = static_cast<size_t>(kSignalFrames);
   const auto heardBy = Clock::now() + std::chrono::seconds(3);
-  while (reader.m_nonZeroFrom.load() < frames + kFramesPerBuffer && Clock::now() < heardBy) {
+  while (reader.m_nonZeroFrom.load() < frames + 128 && Clock::now() < heardBy) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   reader.Stop();
-  EXPECT_EQ(reader.m_error.load(), kAudioOk);
-  EXPECT_EQ(m_device.StopCaptureStream(), kAudioOk);
-  m_device.CloseCaptureEndpoint();
-  EXPECT_EQ(m_device.ResetWaveOut(), kWaveOk);
-  for (CWaveHeader& header : m_headers) {
-    EXPECT_EQ(m_device.UnprepareHeader(header), kWaveOk);
-  }
-  EXPECT_EQ(m_device.CloseWaveOut(), kWaveOk);
-  EXPECT_EQ(m_notes.m_close.load(), 1);
+  EXPECT_EQ(reader.m_error.load(), DeviceError::None);
+  EXPECT_GT(reader.m_largestRead, 0u);
+  EXPECT_LE(reader.m_largestRead, CPulseCapture::kMaxReadFrames);
+  EXPECT_EQ(m_device.StopCapture(), DeviceError::None);
+  m_device.CloseCapture();
+  EXPECT_EQ(m_device.DropPlayback(), DeviceError::None);
+  m_device.ClosePlayback();
+  EXPECT_EQ(m_device.WritePlayback(nullptr, 0), DeviceError::NotOpen);
 
   const std::vector<int32_t>& got = reader.m_samples;
   size_t first = 0;
@@ -279,81 +211,56 @@ TEST_F(PulseStream, PlaybackComesBackOnTheMonitorBitForBitAtThePaceOfTheSink) {
   }
 }
 
-TEST_F(PulseStream, QueuedBuffersHoldTheCloseUntilResetReturnsThem) {
-  // Silent buffers: other cases may be listening to this sink meanwhile.
-  // The server takes its own buffer's worth at once; what follows waits.
-  ASSERT_EQ(m_device.OpenWaveOut(m_sink, kOutputFormat, Notifications::Callback, &m_notes), kWaveOk);
-  int written = 0;
-  for (int round = 0; round < 2; ++round) {
-    for (CWaveHeader& header : m_headers) {
-      ASSERT_TRUE(written < kBuffers || WaitDone(header, 1000));
-      ASSERT_EQ(m_device.WriteHeader(header), kWaveOk);
-      ++written;
-    }
+// A single channel comes back as the left one of the same sound.
+TEST_F(PulseStream, OneChannelCaptureReadsOneSamplePerFrame) {
+  const int source = pulsetest::CaptureIndex(m_device, kLoopMonitor);
+  ASSERT_GE(source, 0);
+  ASSERT_EQ(m_device.OpenCapture(static_cast<uint32_t>(source), kRate, 1), DeviceError::None);
+  ASSERT_EQ(m_device.StartCapture(), DeviceError::None);
+  const int32_t* data = nullptr;
+  uint32_t frames = 0;
+  uint32_t read = 0;
+  for (int tries = 0; tries < 100 && read < kRate / 10; ++tries) {
+    ASSERT_EQ(m_device.ReadCapture(data, frames, 50), DeviceError::None);
+    read += frames;
   }
-  CWaveHeader& last = m_headers[kBuffers - 1];
-  ASSERT_NE(last.m_flags.load() & kHeaderInQueue, 0u);
-  EXPECT_EQ(m_device.WriteHeader(last), kWaveStillPlaying);
-  EXPECT_EQ(m_device.UnprepareHeader(last), kWaveStillPlaying);
-  EXPECT_EQ(m_device.CloseWaveOut(), kWaveStillPlaying);
-  EXPECT_EQ(m_notes.m_close.load(), 0);
-
-  EXPECT_EQ(m_device.ResetWaveOut(), kWaveOk);
-  EXPECT_EQ(m_notes.m_done.load(), written);
-  for (CWaveHeader& header : m_headers) {
-    EXPECT_EQ(header.m_flags.load() & (kHeaderDone | kHeaderInQueue), kHeaderDone);
-    EXPECT_EQ(m_device.UnprepareHeader(header), kWaveOk);
-  }
-  EXPECT_EQ(m_device.WriteHeader(m_headers[0]), kWaveError) << "an unprepared buffer was queued";
-  EXPECT_EQ(m_device.CloseWaveOut(), kWaveOk);
-  EXPECT_EQ(m_notes.m_close.load(), 1);
-  EXPECT_EQ(m_device.CloseWaveOut(), kWaveInvalidHandle);
+  EXPECT_GE(read, static_cast<uint32_t>(kRate / 10));
+  m_device.CloseCapture();
 }
 
-TEST_F(PulseStream, APreparedAgainBufferLeavesTheQueue) {
-  // The playback thread starts over by preparing every buffer again: none may
-  // then be played twice or stay queued. (Silent buffers, as above.)
-  ASSERT_EQ(m_device.OpenWaveOut(m_sink, kOutputFormat, Notifications::Callback, &m_notes), kWaveOk);
-  for (int j = 0; j < kBuffers; ++j) {
-    ASSERT_EQ(m_device.WriteHeader(m_headers[j]), kWaveOk);
-  }
-  for (CWaveHeader& header : m_headers) {
-    header.Clear();
-    header.m_data = m_buffers[&header - m_headers];
-    header.m_length = sizeof m_buffers[0];
-    ASSERT_EQ(m_device.PrepareHeader(header), kWaveOk);
-  }
-  const int doneBefore = m_notes.m_done.load();
-  for (int j = 0; j < kBuffers; ++j) {
-    ASSERT_EQ(m_device.WriteHeader(m_headers[j]), kWaveOk) << j;
-  }
-  for (const CWaveHeader& header : m_headers) {
-    ASSERT_TRUE(WaitDone(header, 1000));
-  }
-  EXPECT_EQ(m_notes.m_done.load() - doneBefore, kBuffers);
-  EXPECT_EQ(m_device.CloseWaveOut(), kWaveOk);
+// Once the server holds all it will take, it asks for no more until the sink
+// has played a request's worth; a drop empties it at once. (Silence: other
+// cases may be listening to this sink meanwhile.)
+TEST_F(PulseStream, RoomFollowsTheSinkAndADropEmptiesIt) {
+  ASSERT_EQ(m_device.OpenPlayback(m_sink, kRate), DeviceError::None);
+  uint32_t room = 0;
+  ASSERT_EQ(m_device.AwaitPlaybackRoom(room, 1000), DeviceError::None);
+  ASSERT_GT(room, 0u);
+  const uint32_t full = room;
+  std::vector<int16_t> silence(static_cast<size_t>(full) * 2, 0);
+  ASSERT_EQ(m_device.WritePlayback(silence.data(), full), DeviceError::None);
+  ASSERT_EQ(m_device.AwaitPlaybackRoom(room, 0), DeviceError::None);
+  EXPECT_LT(room, full / 2);
+  ASSERT_EQ(m_device.DropPlayback(), DeviceError::None);
+  ASSERT_EQ(m_device.AwaitPlaybackRoom(room, 1000), DeviceError::None);
+  EXPECT_GT(room, full / 2);
+  m_device.ClosePlayback();
+  EXPECT_EQ(m_device.AwaitPlaybackRoom(room, 0), DeviceError::NotOpen);
 }
 
 TEST_F(PulseStream, RefusesWhatItCannotOpen) {
   uint32_t count = 0;
-  ASSERT_EQ(m_device.CaptureEndpointCount(count), kAudioOk);
-  EXPECT_EQ(m_device.OpenCaptureEndpoint(count), kAudioDeviceInvalidated);
-  EXPECT_EQ(m_device.InitializeCapture(kCaptureFormat, 1000000), kAudioNotInitialized);
-
-  ASSERT_EQ(m_device.OpenCaptureEndpoint(0), kAudioOk);
-  CAudioFormat sixteen = kCaptureFormat;
-  sixteen.m_bits = 16;
-  sixteen.m_blockAlign = 4;
-  EXPECT_EQ(m_device.InitializeCapture(sixteen, 1000000), kAudioUnsupportedFormat);
-  CAudioFormat floats = kCaptureFormat;
-  floats.m_tag = kFormatFloat;
-  EXPECT_EQ(m_device.InitializeCapture(floats, 1000000), kAudioUnsupportedFormat);
-  m_device.CloseCaptureEndpoint();
-
-  EXPECT_EQ(m_device.OpenWaveOut(m_device.OutputDeviceCount(), kOutputFormat, nullptr, nullptr), kWaveBadDeviceId);
-  CAudioFormat eight = kOutputFormat;
-  eight.m_bits = 8;
-  EXPECT_EQ(m_device.OpenWaveOut(m_sink, eight, nullptr, nullptr), kWaveBadFormat);
+  ASSERT_EQ(m_device.InputCount(count), DeviceError::None);
+  EXPECT_EQ(m_device.OpenCapture(count, kRate, 2), DeviceError::NoSuchDevice);
+  EXPECT_EQ(m_device.ServerMessage(), "No such entity");
+  EXPECT_EQ(m_device.StartCapture(), DeviceError::NotOpen);
+  EXPECT_EQ(m_device.OpenCapture(0, kRate, 3), DeviceError::FormatRefused);
+  EXPECT_EQ(m_device.OpenCapture(0, kRate, 0), DeviceError::FormatRefused);
+  EXPECT_EQ(m_device.OpenPlayback(m_device.OutputCount(), kRate), DeviceError::NoSuchDevice);
+  EXPECT_EQ(m_device.OpenPlayback(m_sink, 0), DeviceError::FormatRefused);
+  const int32_t* data = nullptr;
+  uint32_t frames = 0;
+  EXPECT_EQ(m_device.ReadCapture(data, frames, 0), DeviceError::NotOpen);
 }
 
 }  // namespace

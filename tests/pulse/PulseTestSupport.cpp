@@ -91,34 +91,24 @@ bool KillServer() {
 }
 
 int OutputIndex(CAudioDevice& device, const std::string& description) {
-  struct Search {
-    const std::string* m_wanted;
-    int m_seen = 0;
-    int m_found = -1;
-  } search{&description};
-  device.OutputDeviceCount();
-  device.EnumerateOutputDescriptions(
-      [](void* context, const char* text) {
-        auto* s = static_cast<Search*>(context);
-        if (*s->m_wanted == text) {
-          s->m_found = s->m_seen;
-          return false;
-        }
-        ++s->m_seen;
-        return true;
-      },
-      &search);
-  return search.m_found;
+  const int32_t count = device.OutputCount();
+  char name[512];
+  for (int32_t i = 0; i < count; ++i) {
+    if (device.OutputName(i, name, sizeof name) == DeviceError::None && description == name) {
+      return i;
+    }
+  }
+  return -1;
 }
 
 int CaptureIndex(CAudioDevice& device, const std::string& description) {
   uint32_t count = 0;
-  if (device.CaptureEndpointCount(count) != kAudioOk) {
+  if (device.InputCount(count) != DeviceError::None) {
     return -1;
   }
   char name[512];
   for (uint32_t i = 0; i < count; ++i) {
-    if (device.CaptureEndpointName(i, name, sizeof name) == kAudioOk && description == name) {
+    if (device.InputName(i, name, sizeof name) == DeviceError::None && description == name) {
       return static_cast<int>(i);
     }
   }
