@@ -18,10 +18,15 @@ constexpr double kRate = MeasurementSignal::kRate;
 
 // Where the core's chord detector fires on these samples, as a replay feeds
 // them (each sample scaled to the core's 32-bit frames); -1 when it never does.
+// The replay's first block starts kReplayBlockPhase frames before the
+// recording, on the core's silent ring: the detector learns from that silence
+// first, and a recording that starts quiet may tip it into firing on noise.
 int64_t TriggerOf(const int16_t* samples, int32_t count) {
   constexpr double kReplayScale = MeasurementCore::kReplayScale;
   ChordDetector detector;
   detector.Reset();
+  for (int32_t i = 0; i < MeasurementCore::kReplayBlockPhase; ++i)
+    detector.Step(0.0);
   for (int32_t i = 0; i < count; ++i)
     if (detector.Step(samples[i] * kReplayScale)) return i;
   return -1;
@@ -57,14 +62,14 @@ std::string Format(const char* format, double a, double b = 0.0, double c = 0.0)
 
 CRecordingFindings CRecordingCheck::Examine(const int16_t* samples, int32_t count, double fMin, double fMax) {
   CRecordingFindings findings;
-  CDeconvolution d;
-  findings.m_error = CSweepDeconvolver::Run(samples, count, fMin, fMax, d);
-  findings.m_clippedSamples = d.m_clippedSamples;
+  CSweepLocation sweep;
+  findings.m_error = CSweepDeconvolver::Locate(samples, count, fMin, fMax, sweep);
+  findings.m_clippedSamples = sweep.m_clippedSamples;
   if (findings.m_error != EAnalysisError::None) return findings;
   findings.m_flattened = FlattenedSamples(samples, count);
-  findings.m_fTop = d.m_fTop;
-  // The response peaks where the played sweep part lies in the recording.
-  findings.m_chordStart = d.m_delay - MeasurementSignal::kSweepPartStart + MeasurementSignal::kSilenceLength;
+  findings.m_fTop = sweep.m_fTop;
+  // The chord lies before the sweep part as the signal has it.
+  findings.m_chordStart = sweep.m_start - MeasurementSignal::kSweepPartStart + MeasurementSignal::kSilenceLength;
   findings.m_trigger = TriggerOf(samples, count);
   // Before the chord the input holds its noise and its own offset alone (the
   // sweep's low-frequency periods are not balanced, so they are left out).

@@ -13,11 +13,16 @@ namespace {
 constexpr const char* kForce = "--force";
 }  // namespace
 
+const char* const CCommandLine::kStatusHelp =
+    "exit status: 0 done; 1 the work failed (a file could not be written); 2 a bad command line or an input "
+    "refused (recording, calibration file, output name), nothing written; 4 written, but the result is suspect "
+    "(a dropout, clipping, an offset or an edited recording: the warning says which)\n";
+
 int CCommandLine::Parse(COptionParser& parser, const char* command, const char* synopsis, int argc, char** argv,
                         size_t operands) {
   for (int i = 0; i < argc && std::strcmp(argv[i], COptionParser::kEndOfOptions) != 0; ++i) {
     if (std::strcmp(argv[i], "--help") == 0) {
-      std::printf("usage: phonometrica-cli %s %s\n%s", command, synopsis, parser.Usage().c_str());
+      std::printf("usage: phonometrica-cli %s %s\n%s\n%s", command, synopsis, parser.Usage().c_str(), kStatusHelp);
       return kHandled;
     }
   }

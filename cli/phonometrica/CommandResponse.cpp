@@ -28,7 +28,6 @@
 
 namespace {
 
-constexpr int kRefused = 2;
 constexpr int32_t kSmoothings[] = {1, 3, 6, 12, 24, 48};
 constexpr int32_t kMaxPoints = 100000;
 constexpr int32_t kMaxPerOctave = 960;
@@ -196,7 +195,6 @@ bool WriteOutputs(const char* command, const CRequest& r, const CDeconvolution& 
 // The work shared by response and measure --response: samples to files.
 int Respond(const char* command, const int16_t* samples, int32_t count, double fMin, double fMax, CRequest& r,
             const std::string& title, const CResponseDrawing* drawing) {
-  CFftPlans::AdviseHugePages();  // a one-shot process
   CDeconvolution d;
   const auto deconvolve = [&](const int16_t* from, int32_t length) {
     const EAnalysisError result = CSweepDeconvolver::Run(from, length, fMin, fMax, d);
@@ -205,12 +203,12 @@ int Respond(const char* command, const int16_t* samples, int32_t count, double f
                  CAnalysisError::Describe(result, d.m_clippedSamples).c_str());
     return false;
   };
-  if (!deconvolve(samples, count)) return kRefused;
+  if (!deconvolve(samples, count)) return CCommandLine::kRefusedInput;
   const double driftPpm = CClockDrift::EstimatePpm(samples, count, d.m_delay);
   const bool correct = r.m_correctDrift && std::isfinite(driftPpm);
   if (correct) {
     const std::vector<int16_t> corrected = CClockDrift::Correct(samples, count, driftPpm);
-    if (!deconvolve(corrected.data(), static_cast<int32_t>(corrected.size()))) return kRefused;
+    if (!deconvolve(corrected.data(), static_cast<int32_t>(corrected.size()))) return CCommandLine::kRefusedInput;
   }
   CResponse response;
   CResponseBuilder::Build(d, r.m_options, response);
@@ -257,13 +255,17 @@ int RunResponse(int argc, char** argv, const CResponseDrawing* drawing) {
     const int status = CGraphHelper::RunCommand(kCommand, argc, argv, error);
     return status >= 0 ? status : CCommandLine::Report(kCommand, error, 1);
   }
-  if (!CheckFiles(path, request, error)) return CCommandLine::Report(kCommand, error, kRefused);
+  if (!CheckFiles(path, request, error)) return CCommandLine::Report(kCommand, error, CCommandLine::kRefusedInput);
+  // A one-shot process with no other thread yet (measure, whose device
+  // threads may still be winding down, and the drawing helper, whose Qt
+  // threads may be running, go without).
+  if (drawing == nullptr) CFftPlans::AdviseHugePages();
   CalibrationFile calibration;
   if (!request.m_calib.empty()) {
     std::string microphone;
     if (!CGraphOutput::LoadCalibration(request.m_calib, drawing != nullptr ? drawing->m_programDir : "", calibration,
                                        microphone, error)) {
-      return CCommandLine::Report(kCommand, error, kRefused);
+      return CCommandLine::Report(kCommand, error, CCommandLine::kRefusedInput);
     }
     CCommandLine::Warn(kCommand, calibration.Warnings());
     request.m_options.m_calibration = &calibration.Points();
