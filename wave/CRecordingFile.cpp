@@ -56,8 +56,7 @@ std::string LoadText(CRecordingFile::ELoad result, const char* path, uint64_t by
            CRecordingFile::DescribeFormat(info->m_subFormat, info->m_channels, info->m_sampleRate,
                                           info->m_bitsPerSample) +
            " samples; recordings are " +
-           CRecordingFile::DescribeFormat(WaveBytes::kFormatPcm, 1, CRecordingFile::kRate, kBitsPerSample) +
-           " samples";
+           CRecordingFile::DescribeFormat(WaveBytes::kFormatPcm, 1, CRecordingFile::kRate, kBitsPerSample) + " samples";
   const double held = double(info->m_dataHeld / 2) / CRecordingFile::kRate;
   switch (result) {
     case E::TooShort:
@@ -174,7 +173,7 @@ CRecordingFile::ESave CRecordingFile::Save(CWave& wave, const char* path, bool m
   }
   errno = 0;
   if (!wave.CreateWave(path)) {
-    message = std::string("Cannot create ") + path + (errno != 0 ? std::string(": ") + std::strerror(errno) : "");
+    message = std::string("Cannot create ") + path + (errno != 0 ? std::string(": ") + CUtil::ErrorText(errno) : "");
     return ESave::CannotCreate;
   }
   message = std::string("Cannot write ") + path;

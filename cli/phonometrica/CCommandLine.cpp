@@ -1,5 +1,6 @@
 #include "cli/phonometrica/CCommandLine.h"
 
+#include "common/CUtil.h"
 #include "common/picture/CFileKind.h"
 
 #include <fcntl.h>
@@ -93,6 +94,8 @@ int CCommandLine::FinishStandardOutput(const char* command, int status) {
   const bool flushed = std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
   const int error = errno;
   if (flushed || (status != 0 && status != kSuspectResult)) return status;
-  const std::string why = g_standardOutputClosed ? "it is closed" : error != 0 ? std::strerror(error) : "write error";
+  const std::string why = g_standardOutputClosed ? "it is closed"
+                          : error != 0           ? CUtil::ErrorText(error)
+                                                 : "write error";
   return Report(command, "cannot write standard output: " + why, 1);
 }
