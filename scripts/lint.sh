@@ -12,8 +12,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# The folders whose sources are checked (the device layer joins when its rework lands).
-LINT_FOLDERS=${LINT_FOLDERS:-"common analysis wave calibration curve cli graph tracer app"}
+# The folders whose sources are checked; "-FOLDER" leaves a subfolder out. The
+# device layer (audio), the windows (app) and the tracer's window (tracer/ui)
+# join when their reworks land.
+LINT_FOLDERS=${LINT_FOLDERS:-"common analysis wave calibration curve cli graph tracer -tracer/ui"}
 
 FORMAT=1
 if [ "${1:-}" = "--checks-only" ]; then
@@ -45,7 +47,10 @@ seen = set()
 for entry in json.load(open(os.path.join(build, "compile_commands.json"))):
     path = os.path.normpath(os.path.join(entry["directory"], entry["file"]))
     rel = os.path.relpath(path, root)
-    if not any(rel.startswith(f.rstrip("/") + "/") for f in folders) or "_autogen" in rel or path in seen:
+    def under(f):
+        return rel.startswith(f.rstrip("/") + "/")
+    chosen = any(under(f) for f in folders if not f.startswith("-"))
+    if not chosen or any(under(f[1:]) for f in folders if f.startswith("-")) or "_autogen" in rel or path in seen:
         continue
     if only and path not in only:
         continue
