@@ -70,8 +70,7 @@ TEST(WaveCommands, AnalyseRefusesAsLoadDoes) {
   const Outcome refused = Cli("analyse " + Q(dir / "short.wav"));
   EXPECT_EQ(refused.status, 2);
   EXPECT_EQ(refused.output,
-            "short.wav is too short for a recording: it holds 1.0 s of sound, a recording at least 20.8 s
-");
+            "short.wav is too short for a recording: it holds 1.0 s of sound, a recording at least 20.8 s\n");
 
   const Outcome forced = Cli("analyse " + Q(dir / "short.wav") + " --force --csv " + Q(dir / "p.csv"));
   // A second of sound holds no sweep: refused with the reason, nothing replayed.
@@ -83,8 +82,7 @@ TEST(WaveCommands, AnalyseRefusesAsLoadDoes) {
   EXPECT_EQ(stereo.status, 2);
   EXPECT_EQ(stereo.output,
             "stereo.wav holds 48000 Hz stereo 16-bit integer samples; recordings are 48000 Hz mono 16-bit integer "
-            "samples
-");
+            "samples\n");
 
   EXPECT_EQ(Cli("analyse").status, 2);
 }
