@@ -105,8 +105,15 @@ std::vector<std::string> CRecordingCheck::ReplayWarnings(const CRecordingFinding
   double worst = 0.0;
   int32_t worstPoint = -1;
   int32_t moved = 0;
-  for (int32_t k = 0; k < count && dc > 0.0; ++k) {
+  int32_t silent = 0;  // points whose block holds only zeros: the recording is damaged there
+  int32_t firstSilent = -1;
+  for (int32_t k = 0; k < count; ++k) {
     const double peak = std::pow(10.0, levels[k] / 20.0) * kFullScale;
+    if (peak < 1.0) {
+      if (silent++ == 0) firstSilent = k;
+      continue;
+    }
+    if (dc == 0.0) continue;
     const double lift = peak > dc ? 20.0 * std::log10(peak / (peak - dc)) : HUGE_VAL;
     if (lift > kDcToleranceDb) ++moved;
     if (lift > worst) {
@@ -121,6 +128,12 @@ std::vector<std::string> CRecordingCheck::ReplayWarnings(const CRecordingFinding
                        std::to_string(moved) + " points read more than " + Format("%.1f dB high, ", kDcToleranceDb) +
                        (std::isfinite(worst) ? Format("%.1f dB at %.0f Hz", worst, at)
                                              : Format("the offset outweighs the sweep at %.0f Hz", at)));
+  }
+  if (silent > 0) {
+    warnings.push_back(
+        Format("%.0f points of the curve are digital silence, the first at %.0f Hz: the recording holds "
+               "only zeros where the sweep should be (damaged or cut), the curve is wrong there",
+               silent, ResponseCurve::PointFrequency(fMin, fMax, firstSilent)));
   }
   if (count > 0 && count < ResponseCurve::kMaxPoints) {
     warnings.push_back(Format("the recording ends before the sweep does: %.0f of %.0f points, up to %.0f Hz", count,

@@ -86,6 +86,8 @@ TEST_F(CliAnswers, AnalyseChecksTheRecordingAsResponseDoes) {
   std::vector<int16_t> silence(MeasurementSignal::kSilenceLength, 0);
   silence.insert(silence.end(), clean.begin(), clean.end());
   const std::vector<int16_t> cut(clean.begin(), clean.begin() + 600000);
+  std::vector<int16_t> zeros = clean;  // damaged: nothing but zeros from 15 s on
+  std::fill(zeros.begin() + 720000, zeros.end(), 0);
   const double inf = std::numeric_limits<double>::infinity();
   const std::string good = Save("good.wav", clean);
   Expect({
@@ -100,6 +102,9 @@ TEST_F(CliAnswers, AnalyseChecksTheRecordingAsResponseDoes) {
        4,
        "the recording has a DC offset of 500"},
       {{"analyse", Save("silence.wav", silence), "--csv", Path("c.csv")}, 2, "on noise, before the chord"},
+      {{"analyse", Save("zeros.wav", zeros), "--csv", Path("z.csv")},
+       4,
+       "points of the curve are digital silence, the first at"},
       {{"analyse", Save("inf.wav", clean, inf, 20000), "--csv", Path("c.csv")},
        2,
        "the title \"inf-20000.00 Hz\" names no range a sweep can have: give --fmin and --fmax"},
