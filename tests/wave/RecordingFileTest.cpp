@@ -193,7 +193,7 @@ TEST(RecordingSave, RefusesWhatIsNotAFinishedMeasurement) {
   const std::string bad = (ScratchDir() / "missing" / "x.wav").string();
   EXPECT_EQ(CRecordingFile::Save(wave, bad.c_str(), true, samples.data(), 48000, 20, 20000, "", message),
             CRecordingFile::ESave::CannotCreate);
-  EXPECT_EQ(message, "Cannot create " + bad);
+  EXPECT_EQ(message, "Cannot create " + bad + ": No such file or directory");
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 
