@@ -105,14 +105,19 @@ std::vector<std::string> CRecordingCheck::ReplayWarnings(const CRecordingFinding
   double worst = 0.0;
   int32_t worstPoint = -1;
   int32_t moved = 0;
-  int32_t silent = 0;  // points whose block holds only zeros: the recording is damaged there
+  // Points whose block holds only zeros once the sweep has sounded: the
+  // recording is damaged there (the first points, before the sweep, may be
+  // silent in a clean one).
+  int32_t silent = 0;
   int32_t firstSilent = -1;
+  bool sounded = false;
   for (int32_t k = 0; k < count; ++k) {
     const double peak = std::pow(10.0, levels[k] / 20.0) * kFullScale;
     if (peak < 1.0) {
-      if (silent++ == 0) firstSilent = k;
+      if (sounded && silent++ == 0) firstSilent = k;
       continue;
     }
+    sounded = true;
     if (dc == 0.0) continue;
     const double lift = peak > dc ? 20.0 * std::log10(peak / (peak - dc)) : HUGE_VAL;
     if (lift > kDcToleranceDb) ++moved;
