@@ -57,7 +57,8 @@ std::string LoadText(CRecordingFile::ELoad result, const char* path, uint64_t by
                                           info->m_bitsPerSample) +
            " samples; recordings are " +
            CRecordingFile::DescribeFormat(WaveBytes::kFormatPcm, 1, CRecordingFile::kRate, kBitsPerSample) + " samples";
-  const double held = double(info->m_dataHeld / 2) / CRecordingFile::kRate;
+  const auto samples = info->m_dataHeld / 2;  // whole 16-bit samples: an odd last byte is none
+  const double held = double(samples) / CRecordingFile::kRate;
   switch (result) {
     case E::TooShort:
     case E::NotForPhonometrica:
