@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr int kRefused = 2;
 
 constexpr COptionSpec kOwnOptions[] = {
     {"--fmin", nullptr, true, "start frequency in Hz (from the recording's title)"},
