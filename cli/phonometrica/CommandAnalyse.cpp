@@ -19,7 +19,6 @@
 
 namespace {
 
-
 constexpr COptionSpec kOwnOptions[] = {
     {"--fmin", nullptr, true, "start frequency in Hz (from the recording's title)"},
     {"--fmax", nullptr, true, "end frequency in Hz (from the recording's title)"},
