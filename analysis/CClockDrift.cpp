@@ -60,7 +60,7 @@ std::vector<double> Kernel() {
       const double r = d / kTaps;
       const double window = std::abs(r) < 1.0 ? BesselI0(kKaiserBeta * std::sqrt(1.0 - r * r)) / norm : 0.0;
       const double sinc = d == 0.0 ? 1.0 : std::sin(kPi * kCutoff * d) / (kPi * d);
-      kernel[static_cast<size_t>(p * 2 * kTaps + t)] = window * (d == 0.0 ? kCutoff : sinc);
+      kernel[static_cast<size_t>(p) * (2 * kTaps) + static_cast<size_t>(t)] = window * (d == 0.0 ? kCutoff : sinc);
     }
   }
   return kernel;
@@ -102,7 +102,7 @@ std::vector<int16_t> CClockDrift::Correct(const int16_t* samples, int32_t count,
     const double at = (x - static_cast<double>(base)) * kPhases;
     const int32_t p = std::min(kPhases - 1, static_cast<int32_t>(at));
     const double mix = at - p;
-    const double* k0 = &kernel[static_cast<size_t>(p * 2 * kTaps)];
+    const double* k0 = &kernel[static_cast<size_t>(p) * (2 * kTaps)];
     const double* k1 = k0 + 2 * kTaps;
     double sum = 0.0;
     for (int32_t t = 0; t < 2 * kTaps; ++t) {

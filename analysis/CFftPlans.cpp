@@ -174,10 +174,11 @@ void CFftPlans::AdviseHugePages() {
   constexpr int kHeapBlock = 32 << 20;  // the largest block glibc will serve from the heap
   constexpr int kPad = 64 << 20;        // room for FFTW's tables past it
   constexpr int kKept = 256 << 20;      // never given back below this
-  mallopt(M_ARENA_MAX, 1);              // a planning thread allocates from the same advised heap
-  mallopt(M_MMAP_THRESHOLD, kHeapBlock);
-  mallopt(M_TRIM_THRESHOLD, kKept);
-  mallopt(M_TOP_PAD, kPad);
+  // mallopt is safe only while no other thread allocates: the caller starts none before this.
+  mallopt(M_ARENA_MAX, 1);  // NOLINT(concurrency-mt-unsafe): a planning thread allocates from the same advised heap
+  mallopt(M_MMAP_THRESHOLD, kHeapBlock);  // NOLINT(concurrency-mt-unsafe)
+  mallopt(M_TRIM_THRESHOLD, kKept);       // NOLINT(concurrency-mt-unsafe)
+  mallopt(M_TOP_PAD, kPad);               // NOLINT(concurrency-mt-unsafe)
   // Grow the heap once, advise the grown part, and leave it to malloc.
   void* block = std::malloc(kHeapBlock - 4096);
   const auto from = (reinterpret_cast<std::uintptr_t>(block) + kHugePage - 1) & ~std::uintptr_t(kHugePage - 1);

@@ -44,6 +44,8 @@ class CFftPlans {
   // which halves the cost of the first plan and the first transforms (their
   // 4 KiB page faults are most of it). It tunes the process's allocator
   // (large blocks from the heap, kept), so a long-running program skips it.
+  // Main thread, before any other thread starts (the allocator's settings are
+  // not guarded against allocations made meanwhile).
   static void AdviseHugePages();
 
   // The smallest even size >= n whose only prime factors are 2 and 5: near a

@@ -18,10 +18,15 @@ constexpr double kRate = MeasurementSignal::kRate;
 
 // Where the core's chord detector fires on these samples, as a replay feeds
 // them (each sample scaled to the core's 32-bit frames); -1 when it never does.
+// The replay's first block starts kReplayBlockPhase frames before the
+// recording, on the core's silent ring: the detector learns from that silence
+// first, and a recording that starts quiet may tip it into firing on noise.
 int64_t TriggerOf(const int16_t* samples, int32_t count) {
   constexpr double kReplayScale = MeasurementCore::kReplayScale;
   ChordDetector detector;
   detector.Reset();
+  for (int32_t i = 0; i < MeasurementCore::kReplayBlockPhase; ++i)
+    detector.Step(0.0);
   for (int32_t i = 0; i < count; ++i)
     if (detector.Step(samples[i] * kReplayScale)) return i;
   return -1;
@@ -57,14 +62,14 @@ std::string Format(const char* format, double a, double b = 0.0, double c = 0.0)
 
 CRecordingFindings CRecordingCheck::Examine(const int16_t* samples, int32_t count, double fMin, double fMax) {
   CRecordingFindings findings;
-  CDeconvolution d;
-  findings.m_error = CSweepDeconvolver::Run(samples, count, fMin, fMax, d);
-  findings.m_clippedSamples = d.m_clippedSamples;
+  CSweepLocation sweep;
+  findings.m_error = CSweepDeconvolver::Locate(samples, count, fMin, fMax, sweep);
+  findings.m_clippedSamples = sweep.m_clippedSamples;
   if (findings.m_error != EAnalysisError::None) return findings;
   findings.m_flattened = FlattenedSamples(samples, count);
-  findings.m_fTop = d.m_fTop;
-  // The response peaks where the played sweep part lies in the recording.
-  findings.m_chordStart = d.m_delay - MeasurementSignal::kSweepPartStart + MeasurementSignal::kSilenceLength;
+  findings.m_fTop = sweep.m_fTop;
+  // The chord lies before the sweep part as the signal has it.
+  findings.m_chordStart = sweep.m_start - MeasurementSignal::kSweepPartStart + MeasurementSignal::kSilenceLength;
   findings.m_trigger = TriggerOf(samples, count);
   // Before the chord the input holds its noise and its own offset alone (the
   // sweep's low-frequency periods are not balanced, so they are left out).
@@ -100,8 +105,20 @@ std::vector<std::string> CRecordingCheck::ReplayWarnings(const CRecordingFinding
   double worst = 0.0;
   int32_t worstPoint = -1;
   int32_t moved = 0;
-  for (int32_t k = 0; k < count && dc > 0.0; ++k) {
+  // Points whose block holds only zeros once the sweep has sounded: the
+  // recording is damaged there (the first points, before the sweep, may be
+  // silent in a clean one).
+  int32_t silent = 0;
+  int32_t firstSilent = -1;
+  bool sounded = false;
+  for (int32_t k = 0; k < count; ++k) {
     const double peak = std::pow(10.0, levels[k] / 20.0) * kFullScale;
+    if (peak < 1.0) {
+      if (sounded && silent++ == 0) firstSilent = k;
+      continue;
+    }
+    sounded = true;
+    if (dc == 0.0) continue;
     const double lift = peak > dc ? 20.0 * std::log10(peak / (peak - dc)) : HUGE_VAL;
     if (lift > kDcToleranceDb) ++moved;
     if (lift > worst) {
@@ -116,6 +133,12 @@ std::vector<std::string> CRecordingCheck::ReplayWarnings(const CRecordingFinding
                        std::to_string(moved) + " points read more than " + Format("%.1f dB high, ", kDcToleranceDb) +
                        (std::isfinite(worst) ? Format("%.1f dB at %.0f Hz", worst, at)
                                              : Format("the offset outweighs the sweep at %.0f Hz", at)));
+  }
+  if (silent > 0) {
+    warnings.push_back(
+        Format("%.0f points of the curve are digital silence, the first at %.0f Hz: the recording holds "
+               "only zeros where the sweep should be (damaged or cut), the curve is wrong there",
+               silent, ResponseCurve::PointFrequency(fMin, fMax, firstSilent)));
   }
   if (count > 0 && count < ResponseCurve::kMaxPoints) {
     warnings.push_back(Format("the recording ends before the sweep does: %.0f of %.0f points, up to %.0f Hz", count,

@@ -1,7 +1,8 @@
 #pragma once
 // What a recording holds that decides whether its response can be trusted,
-// for every command that analyses one: the deconvolution's own verdict (a
-// sweep of the range, not clipped, complete) and, for a replay through the
+// for every command that analyses one: the deconvolution's own verdicts made
+// before it deconvolves (a sweep of the range found, not clipped, complete:
+// the same words, without its cost) and, for a replay through the
 // measurement core, where the core's chord detector would start the sweep and
 // how far a DC offset lifts its block levels. Plain C++, no Qt.
 #include <cstdint>

@@ -15,11 +15,11 @@ namespace {
 
 constexpr int32_t kRate = CDeconvolution::kRate;
 constexpr double kPi = 3.14159265358979323846;
-constexpr int32_t kDecimation = 16;          // the coarse search runs at 3 kHz
-constexpr double kLocateTopHz = 1000.0;      // and looks at the sweep below this
-constexpr int32_t kLeadGuard = 2400;         // recording kept before the located sweep
-constexpr int32_t kStartFade = 480;          // fade-in of the kept recording
-constexpr int32_t kEndFade = 1024;           // fade-out of a recording cut before the sweep ends
+constexpr int32_t kDecimation = CSweepDeconvolver::kSearchStep;  // the coarse search runs at 3 kHz
+constexpr double kLocateTopHz = 1000.0;                          // and looks at the sweep below this
+constexpr int32_t kLeadGuard = 2400;                             // recording kept before the located sweep
+constexpr int32_t kStartFade = 480;                              // fade-in of the kept recording
+constexpr int32_t kEndFade = 1024;                               // fade-out of a recording cut before the sweep ends
 constexpr int32_t kEndGuard = 480;           // the response is reported up to the sweep here before the cut
 constexpr int32_t kWrapGuard = 12000;        // room after the recording for the response's decay
 constexpr int32_t kMaxMissing = kRate / 2;   // sweep allowed missing at its end
@@ -85,6 +85,8 @@ CLevels ScanLevels(const int16_t* y, int32_t count) {
   return {std::max<int>(hi, -static_cast<int>(lo)), full};
 }
 
+bool UsableRange(double fMin, double fMax) { return fMin > 0.0 && fMax > fMin && fMax <= kRate / 2.0; }
+
 // visit(h[i]) for i in [from, to) of a circular buffer of n values (i may be
 // negative or past n), in order; one division in all, not one a value.
 template <typename Visit>
@@ -143,17 +145,21 @@ struct CRecordingSide {
   bool Ready() const { return m_played != nullptr; }  // false: no memory
 };
 
-CRecordingSide PrepareRecording(const int16_t* y, int32_t count, double fMin) {
+// whole: the deconvolution follows (its transform buffer is made); else the
+// search alone.
+CRecordingSide PrepareRecording(const int16_t* y, int32_t count, double fMin, bool whole = true) {
   CRecordingSide side;
   const CLevels levels = ScanLevels(y, count);
   side.m_peakSample = levels.m_peak;
   side.m_atFullScale = levels.m_fullScale;
   const std::size_t n = LocateSize(count, fMin);
   const std::size_t search = 2 * (n / 2 + 1);  // doubles of one search buffer
-  const std::size_t whole = TransformSize(fMin);
-  side.m_transform = CFftPlans::Buffer(whole);
-  if (!side.m_transform) return side;
-  if (3 * search <= whole) {
+  const std::size_t size = whole ? TransformSize(fMin) : 0;
+  if (whole) {
+    side.m_transform = CFftPlans::Buffer(size);
+    if (!side.m_transform) return side;
+  }
+  if (3 * search <= size) {
     side.m_values = side.m_transform.get();
   } else {
     side.m_own = MakeBulkArray<double>(3 * search);
@@ -209,7 +215,7 @@ void FadeOut(double* v, int64_t size) {
 void KeepSegment(const double* h, std::size_t n, int64_t peak, int32_t lead, int32_t length, CImpulseSegment& out) {
   out.m_lead = lead;
   out.m_samples.clear();
-  out.m_samples.reserve(static_cast<std::size_t>(lead + length));
+  out.m_samples.reserve(static_cast<std::size_t>(lead) + static_cast<std::size_t>(length));
   ForCircular(h, n, peak - lead, peak + length, [&out](double v) { out.m_samples.push_back(v); });
 }
 
@@ -252,32 +258,59 @@ double PeakFraction(const double* h, std::size_t n, std::size_t peak) {
   return curve < 0.0 ? std::clamp(0.5 * (before - after) / curve, -0.5, 0.5) : 0.0;
 }
 
+// The verdicts before the deconvolution: the recording's level, the coarse
+// search, the part of the sweep the recording holds (`used` samples of the
+// reference from the sweep's start; `cut` when that is not all of it).
+struct CSearch {
+  CSweepLocation m_location;
+  bool m_cut = false;
+  int64_t m_used = 0;
+};
+
+EAnalysisError Search(int32_t count, const CSweepReference& reference, CRecordingSide& side, CSearch& out) {
+  const int32_t sweepEnd = reference.LeadIn() + reference.SweepLength();
+  if (side.m_peakSample < kSilentPeak) return EAnalysisError::Silent;
+  out.m_location.m_clippedSamples = side.m_atFullScale;
+  if (side.m_atFullScale > CSweepDeconvolver::kClippedShare * reference.SweepLength()) return EAnalysisError::Clipped;
+  if (!side.Ready()) return EAnalysisError::NoMemory;
+
+  const CLocated coarse = LocateSweep(side, count, reference);
+  out.m_location.m_peakToNoiseDb = coarse.m_peakToNoiseDb;
+  if (!(coarse.m_peakToNoiseDb >= CSweepDeconvolver::kMinPeakToNoiseDb)) return EAnalysisError::NoSweep;
+  const int64_t located = coarse.m_start;
+  out.m_location.m_start = located;
+  if (located < -kDecimation) return EAnalysisError::StartsLate;
+  const int64_t start = std::max<int64_t>(0, located);
+  const int64_t available = count - start;  // reference samples the recording covers
+  if (available < sweepEnd - kMaxMissing) return EAnalysisError::Truncated;
+  out.m_cut = available < static_cast<int64_t>(reference.Size());
+  out.m_used = out.m_cut ? available : static_cast<int64_t>(reference.Size());
+  out.m_location.m_fTop =
+      out.m_cut
+          ? std::min(reference.FMax(), reference.FrequencyAt(static_cast<double>(out.m_used - kEndFade - kEndGuard)))
+          : reference.FMax();
+  return EAnalysisError::None;
+}
+
 // The deconvolution with what is at hand: the played signal's transform
 // buffer, the recording's part of the search (made here when not given).
 EAnalysisError RunWith(const int16_t* samples, int32_t count, const CSweepReference& reference, CBulkArray<double> xb,
                        CRecordingSide* prepared, CDeconvolution& out) {
   out = CDeconvolution{};
   const int16_t* x = reference.Samples();
-  const int32_t sweepEnd = reference.LeadIn() + reference.SweepLength();
   if (samples == nullptr || count < kMinLength) return EAnalysisError::TooShort;
 
   CRecordingSide own;
   CRecordingSide& side = prepared != nullptr ? *prepared : (own = PrepareRecording(samples, count, reference.FMin()));
-  if (side.m_peakSample < kSilentPeak) return EAnalysisError::Silent;
-  out.m_clippedSamples = side.m_atFullScale;
-  if (side.m_atFullScale > CSweepDeconvolver::kClippedShare * reference.SweepLength()) return EAnalysisError::Clipped;
-  if (!side.Ready()) return EAnalysisError::NoMemory;
-
-  const CLocated coarse = LocateSweep(side, count, reference);
-  out.m_peakToNoiseDb = coarse.m_peakToNoiseDb;
-  if (!(coarse.m_peakToNoiseDb >= CSweepDeconvolver::kMinPeakToNoiseDb)) return EAnalysisError::NoSweep;
-  const int64_t located = coarse.m_start;
-  if (located < -kDecimation) return EAnalysisError::StartsLate;
+  CSearch search;
+  const EAnalysisError searched = Search(count, reference, side, search);
+  out.m_clippedSamples = search.m_location.m_clippedSamples;
+  out.m_peakToNoiseDb = search.m_location.m_peakToNoiseDb;
+  if (searched != EAnalysisError::None) return searched;
+  const int64_t located = search.m_location.m_start;
   const int64_t start = std::max<int64_t>(0, located);
-  const int64_t available = count - start;  // reference samples the recording covers
-  if (available < sweepEnd - kMaxMissing) return EAnalysisError::Truncated;
-  const bool cut = available < static_cast<int64_t>(reference.Size());
-  const int64_t used = cut ? available : static_cast<int64_t>(reference.Size());
+  const bool cut = search.m_cut;
+  const int64_t used = search.m_used;
 
   const std::size_t n = TransformSize(reference.FMin());
   CBulkArray<double> yb = std::move(side.m_transform);  // it held the search: cleared below
@@ -302,8 +335,7 @@ EAnalysisError RunWith(const int16_t* samples, int32_t count, const CSweepRefere
   CFftPlans::Forward(n, yb.get(), yb.get());
   played.Join();
   out.m_fMin = reference.FMin();
-  out.m_fTop = cut ? std::min(reference.FMax(), reference.FrequencyAt(static_cast<double>(used - kEndFade - kEndGuard)))
-                   : reference.FMax();
+  out.m_fTop = search.m_location.m_fTop;
   CRegularisedDivision::Divide(n, yb.get(), xb.get(), playedPeak, yb.get(), kRate, out.m_fMin, out.m_fTop);
   const double* h = yb.get();
 
@@ -319,7 +351,7 @@ EAnalysisError RunWith(const int16_t* samples, int32_t count, const CSweepRefere
 
 EAnalysisError CSweepDeconvolver::Run(const int16_t* samples, int32_t count, double fMin, double fMax,
                                       CDeconvolution& out) {
-  if (!(fMin > 0.0) || !(fMax > fMin) || fMax > kRate / 2) return EAnalysisError::BadRange;
+  if (!UsableRange(fMin, fMax)) return EAnalysisError::BadRange;
   // The recording's part of the search (its transform planned on the way)
   // while the played signal is regenerated on both cores.
   CRecordingSide side;
@@ -384,4 +416,20 @@ EAnalysisError CSweepDeconvolver::AgainstReference(const int16_t* microphone, co
       KeepResponses(h, n, static_cast<int64_t>(wrapped(peak)), peak, std::log(fMax / fMin) / kSweepSamples, out);
   out.m_referenceDelay = static_cast<double>(peak) + PeakFraction(h, n, wrapped(peak));
   return kept;
-}
+
+  EAnalysisError CSweepDeconvolver::Locate(const int16_t* samples, int32_t count, double fMin, double fMax,
+                                           CSweepLocation& out) {
+    out = CSweepLocation{};
+    if (!UsableRange(fMin, fMax)) return EAnalysisError::BadRange;
+    if (samples == nullptr || count < kMinLength) return EAnalysisError::TooShort;
+    CRecordingSide side;
+    CBeside recording([&side, samples, count, fMin] { side = PrepareRecording(samples, count, fMin, false); });
+    CSweepReference reference;
+    const bool built = reference.Build(fMin, fMax, nullptr, CSweepReference::EUse::Search);
+    recording.Join();
+    if (!built) return EAnalysisError::BadRange;
+    CSearch search;
+    const EAnalysisError result = Search(count, reference, side, search);
+    out = search.m_location;
+    return result;
+  }

@@ -10,6 +10,14 @@
 
 class CSweepReference;
 
+// Where the sweep lies in a recording, found without the deconvolution.
+struct CSweepLocation {
+  int32_t m_clippedSamples = 0;  // samples at full scale
+  double m_peakToNoiseDb = 0.0;  // the coarse search's peak over its noise
+  int64_t m_start = 0;           // where the sweep part starts, to within the search's step
+  double m_fTop = 0.0;           // the recording holds the sweep up to here
+};
+
 class CSweepDeconvolver {
  public:
   static constexpr double kMinPeakToNoiseDb = 30.0;
@@ -28,4 +36,11 @@ class CSweepDeconvolver {
   static EAnalysisError AgainstReference(const int16_t* microphone, const int16_t* electrical, int32_t count,
                                          double fMax, const CDeconvolution& microphoneAlone,
                                          const CDeconvolution& electricalAlone, CDeconvolution& out);
+
+  // The verdicts made before the deconvolution (level, clipping, the coarse
+  // search for the sweep, its length) at a fraction of its cost: for a check
+  // of a recording that another analysis measures.
+  static EAnalysisError Locate(const int16_t* samples, int32_t count, double fMin, double fMax, CSweepLocation& out);
+  // The coarse search's step in samples: Locate's start is within about this much.
+  static constexpr int32_t kSearchStep = 16;
 };

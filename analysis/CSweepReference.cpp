@@ -14,9 +14,21 @@ namespace {
 
 constexpr std::size_t kFrequencyChunk = 1 << 15;
 
+// The sweep's frequencies for samples [from, to): the first exact, each next
+// one the last times the growth per sample.
+void SteppedFrequencies(double fMin, double fMax, int32_t from, int32_t to, double* out) {
+  const double span = CTestSignal::Span(fMin, fMax);
+  const double step = std::pow(10.0, span / MeasurementSignal::kSweepSamples);
+  double f = CTestSignal::SweepFrequency(fMin, span, from);
+  for (int32_t i = from; i < to; ++i) {
+    out[i] = f;
+    f *= step;
+  }
+}
+
 }  // namespace
 
-bool CSweepReference::Build(double fMin, double fMax, double* scratch) {
+bool CSweepReference::Build(double fMin, double fMax, double* scratch, EUse use) {
   m_samples.reset();
   m_size = 0;
   if (!CTestSignal::MakesSignal(fMin, fMax)) return false;
@@ -47,7 +59,11 @@ bool CSweepReference::Build(double fMin, double fMax, double* scratch) {
       return static_cast<int32_t>(std::min(ScratchSize(), (chunk + 1) * kFrequencyChunk));
     };
     const auto compute = [&](std::size_t chunk) {
-      CTestSignal::SweepFrequencies(fMin, fMax, from(chunk), to(chunk), scratch);
+      if (use == EUse::Played) {
+        CTestSignal::SweepFrequencies(fMin, fMax, from(chunk), to(chunk), scratch);
+      } else {
+        SteppedFrequencies(fMin, fMax, from(chunk), to(chunk), scratch);
+      }
       ready[chunk].store(true, std::memory_order_release);
       ready[chunk].notify_one();
     };

@@ -13,9 +13,16 @@ class CSweepReference {
   // The most samples the sweep part of a range starting at fMin can hold.
   static std::size_t MaxSize(double fMin);
 
+  // What the reference is for. Played: the signal's bits, for the
+  // deconvolution. Search: the sweep's frequencies stepped by a constant ratio
+  // from an exact one every chunk (a few units in the last place apart, a
+  // sample now and then one step off), at a small part of the cost: enough to
+  // find the sweep, not to measure through it.
+  enum class EUse { Played, Search };
+
   // False when the signal builder makes no signal for the range. `scratch`,
   // when given, is ScratchSize() doubles the build may use up.
-  bool Build(double fMin, double fMax, double* scratch = nullptr);
+  bool Build(double fMin, double fMax, double* scratch = nullptr, EUse use = EUse::Played);
   static std::size_t ScratchSize();
 
   const int16_t* Samples() const { return m_samples.get(); }

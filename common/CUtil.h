@@ -77,6 +77,9 @@ class CUtil {
   static double ParseFrequency(const char* text);
   static double RoundToSignificant(double x);
   static std::string CurrentTimeText();
+  // The system's words for an error number ("No space left on device"); any
+  // thread (strerror shares one buffer among them).
+  static std::string ErrorText(int error);
 
   // Tag texts and 8-bit reduction
   static int32_t DecodeTagText(char* destination, int32_t capacity, const void* bytes, int32_t count);

@@ -1,12 +1,13 @@
 // Path parts, file sizes, the recursive file search and the file-name check.
 #include "common/CUtil.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -126,23 +127,23 @@ int32_t CUtil::FileSizeOf(const char* path) {
 int32_t CUtil::FindFiles(const char* directory, std::vector<std::string>& list,
                          const std::vector<std::string>& extensions) {
   if (extensions.empty() || directory == nullptr) return 0;
-  DIR* dir = opendir(directory);
-  if (dir == nullptr) return 0;
+  // Not readdir: its entry is shared by every thread that reads the same folder stream.
+  std::error_code error;
+  std::filesystem::directory_iterator entry(directory, error);
+  if (error) return 0;
   std::string prefix = directory;
   if (prefix.empty() || prefix.back() != '/') prefix += '/';
   int32_t count = 0;
-  while (const dirent* entry = readdir(dir)) {
-    const char* name = entry->d_name;
-    if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0) continue;
+  for (; !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+    const std::string name = entry->path().filename().string();
     const std::string full = prefix + name;
     if (IsRealDirectory(full)) {
       FindFiles(full.c_str(), list, extensions);
-    } else if (!IsDirectoryPath(full) && !Contains(list, full) && HasExtension(name, extensions)) {
+    } else if (!IsDirectoryPath(full) && !Contains(list, full) && HasExtension(name.c_str(), extensions)) {
       list.push_back(full);
       ++count;
     }
   }
-  closedir(dir);
   return count;
 }
 

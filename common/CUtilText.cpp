@@ -200,3 +200,9 @@ std::string CUtil::CurrentTimeText() {
   if (strftime(text, sizeof text, "%Y:%m:%d:%H:%M", &local) == 0) return {};
   return text;
 }
+
+std::string CUtil::ErrorText(int error) {
+  char buffer[256] = "";
+  // The GNU form returns the text, in the buffer or in a constant table.
+  return strerror_r(error, buffer, sizeof buffer);
+}

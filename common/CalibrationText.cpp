@@ -286,7 +286,7 @@ int32_t CalibrationFileSize(const char* path, std::string* why) {
   std::string problem;
   // Looked at without opening it: opening a FIFO would wait for a writer.
   if (path == nullptr || stat(path, &status) != 0)
-    problem = path == nullptr ? "no name" : std::strerror(errno);
+    problem = path == nullptr ? "no name" : CUtil::ErrorText(errno);
   else if (S_ISDIR(status.st_mode))
     problem = "it is a directory";
   else if (!S_ISREG(status.st_mode))
@@ -305,7 +305,7 @@ bool ReadCalibrationBytes(const char* path, std::string& bytes, std::string* why
   errno = 0;
   FILE* file = CUtil::OpenChecked(path, "rb");
   if (file == nullptr) {
-    if (why != nullptr) *why = errno != 0 ? std::strerror(errno) : "its name holds characters a file name may not";
+    if (why != nullptr) *why = errno != 0 ? CUtil::ErrorText(errno) : "its name holds characters a file name may not";
     return false;
   }
   bytes.assign(static_cast<size_t>(size), '\0');
@@ -313,7 +313,7 @@ bool ReadCalibrationBytes(const char* path, std::string& bytes, std::string* why
   const int error = ferror(file) != 0 ? errno : 0;
   fclose(file);
   bytes.resize(read);
-  if (read == 0 && why != nullptr) *why = error != 0 ? std::strerror(error) : "nothing could be read from it";
+  if (read == 0 && why != nullptr) *why = error != 0 ? CUtil::ErrorText(error) : "nothing could be read from it";
   return read > 0;
 }
 

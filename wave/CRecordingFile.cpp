@@ -66,7 +66,8 @@ std::string LoadText(CRecordingFile::ELoad result, const char* path, uint64_t by
                                           info->m_bitsPerSample) +
            " samples; recordings are " +
            CRecordingFile::DescribeFormat(WaveBytes::kFormatPcm, 1, CRecordingFile::kRate, kBitsPerSample) + " samples";
-  const double held = double(info->m_dataHeld / 2 / info->m_channels) / CRecordingFile::kRate;
+  const auto samples = info->m_dataHeld / 2 / info->m_channels;  // whole 16-bit samples of a channel
+  const double held = double(samples) / CRecordingFile::kRate;
   const CRecordingLayout layout = LayoutOf(*info);
   switch (result) {
     case E::TooShort:
@@ -238,7 +239,7 @@ CRecordingFile::ESave CRecordingFile::WriteTagged(CWave& wave, const char* path,
   errno = 0;
   const bool twoChannels = reference != nullptr;
   if (!wave.CreateWave(path, twoChannels ? 2 : 1)) {
-    message = std::string("Cannot create ") + path + (errno != 0 ? std::string(": ") + std::strerror(errno) : "");
+    message = std::string("Cannot create ") + path + (errno != 0 ? std::string(": ") + CUtil::ErrorText(errno) : "");
     return ESave::CannotCreate;
   }
   message = std::string("Cannot write ") + path;

@@ -1,4 +1,5 @@
 #include "wave/CWaveReadFile.h"
+#include "common/CUtil.h"
 
 #include <cerrno>
 #include <cstring>
@@ -21,7 +22,7 @@ bool CWaveReadFile::Open(const char* path) {
   // Opened without waiting: opening a FIFO would otherwise wait for a writer.
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
-    m_openProblem = std::strerror(errno);
+    m_openProblem = CUtil::ErrorText(errno);
     return false;
   }
   struct stat status {};
@@ -34,7 +35,7 @@ bool CWaveReadFile::Open(const char* path) {
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   std::FILE* file = ::fdopen(fd, "rb");
   if (file == nullptr) {
-    m_openProblem = std::strerror(errno);
+    m_openProblem = CUtil::ErrorText(errno);
     ::close(fd);
     return false;
   }

@@ -3,6 +3,7 @@
 #include "CVersion.h"  // packaging: --version
 #include "cli/curvitrace/Commands.h"
 #include "common/picture/CRuntimeDirectory.h"
+#include "common/picture/OffscreenApplication.h"
 
 #include <QGuiApplication>
 
@@ -63,10 +64,9 @@ int main(int argc, char** argv) {
     return 0;
   }
   // Drawing needs no screen.
-  if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   CRuntimeDirectory::Provide();
-  int qtArgc = 1;
-  QGuiApplication application(qtArgc, argv);
+  OffscreenArguments qt(argv[0]);
+  QGuiApplication application(qt.argc, qt.argv);
   if (argc < 2) return Usage();
   for (const Command& command : kCommands)
     if (std::strcmp(argv[1], command.m_name) == 0) return command.m_run(argc - 2, argv + 2);

@@ -1,6 +1,7 @@
 #include "cli/phonometrica/CCommandLine.h"
 
 #include "audio/MeasurementSignal.h"
+#include "common/CUtil.h"
 #include "common/picture/CFileKind.h"
 
 #include <fcntl.h>
@@ -15,11 +16,16 @@ namespace {
 constexpr const char* kForce = "--force";
 }  // namespace
 
+const char* const CCommandLine::kStatusHelp =
+    "exit status: 0 done; 1 the work failed (a file could not be written); 2 a bad command line or an input "
+    "refused (recording, calibration file, output name), nothing written; 4 written, but the result is suspect "
+    "(a dropout, clipping, an offset or an edited recording: the warning says which)\n";
+
 int CCommandLine::Parse(COptionParser& parser, const char* command, const char* synopsis, int argc, char** argv,
                         size_t operands) {
   for (int i = 0; i < argc && std::strcmp(argv[i], COptionParser::kEndOfOptions) != 0; ++i) {
     if (std::strcmp(argv[i], "--help") == 0) {
-      std::printf("usage: phonometrica-cli %s %s\n%s", command, synopsis, parser.Usage().c_str());
+      std::printf("usage: phonometrica-cli %s %s\n%s\n%s", command, synopsis, parser.Usage().c_str(), kStatusHelp);
       return kHandled;
     }
   }
@@ -101,6 +107,8 @@ int CCommandLine::FinishStandardOutput(const char* command, int status) {
   const bool flushed = std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
   const int error = errno;
   if (flushed || (status != 0 && status != kSuspectResult)) return status;
-  const std::string why = g_standardOutputClosed ? "it is closed" : error != 0 ? std::strerror(error) : "write error";
+  const std::string why = g_standardOutputClosed ? "it is closed"
+                          : error != 0           ? CUtil::ErrorText(error)
+                                                 : "write error";
   return Report(command, "cannot write standard output: " + why, 1);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // What every command does with its options: parse them, answer --help, and
-// report a bad command line (exit status 2).
+// report a bad command line. The exit statuses are the same for every command
+// (kStatusHelp says them).
 
 #include "analysis/CResponseBuilder.h"
 #include "cli/phonometrica/COptionParser.h"
@@ -10,10 +11,18 @@
 
 class CCommandLine {
  public:
+  // The work failed (a file could not be written, the analysis gave nothing).
+  static constexpr int kFailed = 1;
   static constexpr int kUsageError = 2;
+  // An input the command cannot use (a recording, a calibration file, a
+  // picture) refused with the reason before any output is written: the same
+  // status as a bad command line, for every command.
+  static constexpr int kRefusedInput = kUsageError;
   static constexpr int kHandled = -1;  // --help was answered
   // The outputs were written, but the measurement had dropouts or clipped.
   static constexpr int kSuspectResult = 4;
+  // The statuses above in words, for the help.
+  static const char* const kStatusHelp;
 
   // kHandled after --help, kUsageError after a bad command line (an unknown
   // option, a missing value, more than `operands` file names), else 0.

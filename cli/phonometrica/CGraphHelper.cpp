@@ -78,7 +78,7 @@ int CGraphHelper::RunCommand(const char* command, int argc, char** argv, std::st
   std::fflush(stderr);
   const int spawned = ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, Arguments(arguments, pointers), environ);
   if (spawned != 0) {
-    error = "cannot start " + program + ": " + std::strerror(spawned);
+    error = "cannot start " + program + ": " + CUtil::ErrorText(spawned);
     return -1;
   }
   const int status = WaitFor(pid);
@@ -100,7 +100,7 @@ bool CGraphHelper::Run(const CGraphOutput& output, const CJob& job, std::string&
 
   int toHelper[2];
   if (::pipe2(toHelper, O_CLOEXEC) != 0) {
-    error = std::string("cannot start ") + kProgramName + ": " + std::strerror(errno);
+    error = std::string("cannot start ") + kProgramName + ": " + CUtil::ErrorText(errno);
     return false;
   }
   posix_spawn_file_actions_t actions;
@@ -113,7 +113,7 @@ bool CGraphHelper::Run(const CGraphOutput& output, const CJob& job, std::string&
   ::close(toHelper[0]);
   if (spawned != 0) {
     ::close(toHelper[1]);
-    error = "cannot start " + program + ": " + std::strerror(spawned);
+    error = "cannot start " + program + ": " + CUtil::ErrorText(spawned);
     return false;
   }
   // A helper that stops early (an option it refuses) must not kill this

@@ -48,11 +48,10 @@ bool CWaveFiles::WritePlain(const char* path, const int16_t* samples, int32_t co
 
 int CWaveFiles::LoadForAnalysis(const char* command, COptionParser& parser, const char* path, CWave& wave,
                                 CRecordingFile::CLoaded& loaded, double& fMin, double& fMax) {
-  constexpr int kRefused = 2;
   loaded = CRecordingFile::Load(path, wave, parser.Has("--force"));
   if (loaded.result != CRecordingFile::ELoad::Accepted) {
     std::fprintf(stderr, "%s\n", loaded.message.c_str());
-    return kRefused;
+    return CCommandLine::kRefusedInput;
   }
   fMin = loaded.fMin;
   fMax = loaded.fMax;
@@ -60,8 +59,9 @@ int CWaveFiles::LoadForAnalysis(const char* command, COptionParser& parser, cons
     return CCommandLine::Fail(command, parser);
   // The default range would be a guess.
   if (!loaded.rangeProblem.empty() && !(parser.Has("--fmin") && parser.Has("--fmax")))
-    return CCommandLine::Report(command, loaded.rangeProblem + ": give --fmin and --fmax", kRefused);
+    return CCommandLine::Report(command, loaded.rangeProblem + ": give --fmin and --fmax", CCommandLine::kRefusedInput);
   std::string message;
-  if (!CCommandLine::CheckRange(fMin, fMax, message)) return CCommandLine::Report(command, message, kRefused);
+  if (!CCommandLine::CheckRange(fMin, fMax, message))
+    return CCommandLine::Report(command, message, CCommandLine::kRefusedInput);
   return 0;
 }

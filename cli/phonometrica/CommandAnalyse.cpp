@@ -1,6 +1,7 @@
 // phonometrica-cli analyse: a saved recording checked as Load does and replayed
 // through the analysis as a replay does; writes its response points.
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -13,12 +14,11 @@
 #include "cli/phonometrica/CGraphOutput.h"
 #include "cli/phonometrica/CWaveFiles.h"
 #include "cli/phonometrica/Commands.h"
+#include "common/CBeside.h"
 #include "common/CUtil.h"
 #include "wave/CRecordingFile.h"
 
 namespace {
-
-constexpr int kRefused = 2;
 
 constexpr COptionSpec kOwnOptions[] = {
     {"--fmin", nullptr, true, "start frequency in Hz (from the recording's title)"},
@@ -42,9 +42,7 @@ bool CheckFiles(const char* path, const char* csv, const CGraphOutput& output, s
 // What the recording holds that the replay cannot measure: 0 to go on, or the
 // exit status after the reason. The title's range is named where a sweep of
 // another range would be the cause.
-int CheckRecording(const char* command, const CWavSamples& samples, double fMin, double fMax,
-                   CRecordingFindings& findings) {
-  findings = CRecordingCheck::Examine(samples.samples.get(), samples.count, fMin, fMax);
+int CheckRecording(const char* command, const CRecordingFindings& findings, double fMin, double fMax) {
   std::string refusal = CRecordingCheck::ReplayRefusal(findings);
   if (refusal.empty()) return 0;
   if (findings.m_error == EAnalysisError::NoSweep) {
@@ -52,7 +50,15 @@ int CheckRecording(const char* command, const CWavSamples& samples, double fMin,
     std::snprintf(range, sizeof range, " (analysed as %g Hz to %g Hz: --fmin and --fmax give the range)", fMin, fMax);
     refusal += range;
   }
-  return CCommandLine::Report(command, refusal, kRefused);
+  return CCommandLine::Report(command, refusal, CCommandLine::kRefusedInput);
+}
+
+// The samples with their spare zeros, for a reader that takes them over.
+CBulkArray<int16_t> CopyOf(const CWavSamples& samples) {
+  const std::size_t size = static_cast<std::size_t>(samples.count) + CWavSamples::kSpareSamples;
+  CBulkArray<int16_t> copy = MakeBulkArray<int16_t>(size);
+  if (copy && samples.samples) std::memcpy(copy.get(), samples.samples.get(), size * sizeof(int16_t));
+  return copy;
 }
 
 // The curve is written; what makes it suspect is said, with exit status 4.
@@ -62,7 +68,7 @@ int ReportSuspects(const char* command, const CRecordingFindings& findings, cons
   const int32_t count = session.PointCount();
   for (int32_t k = 0; k < count; ++k)
     levels[k] = session.Graph().RawPoint(k);
-  if (count == 0) return CCommandLine::Report(command, "the replay gave no point of the curve", 1);
+  if (count == 0) return CCommandLine::Report(command, "the replay gave no point of the curve", CCommandLine::kFailed);
   const std::vector<std::string> warnings = CRecordingCheck::ReplayWarnings(findings, levels, count, fMin, fMax);
   for (const std::string& warning : warnings)
     CCommandLine::Report(command, warning, CCommandLine::kSuspectResult);
@@ -84,7 +90,8 @@ int RunAnalyseCommand(int argc, char** argv) {
   if (!output.Read(parser)) return CCommandLine::Report(kCommand, output.Error(), CCommandLine::kUsageError);
   const char* csv = parser.Text("--csv");
   std::string message;
-  if (!CheckFiles(path, csv, output, message)) return CCommandLine::Report(kCommand, message, kRefused);
+  if (!CheckFiles(path, csv, output, message))
+    return CCommandLine::Report(kCommand, message, CCommandLine::kRefusedInput);
 
   static CWave wave;
   CRecordingFile::CLoaded loaded;
@@ -95,15 +102,19 @@ int RunAnalyseCommand(int argc, char** argv) {
   if (loaded.layout.m_sweeps > 1) loaded.samples.count = CSweepSeries::FirstSweepSamples(fMin, loaded.samples.count);
   static ResponseCurve curve;
   if (output.Calibrated() && !output.Calibrate(fMin, fMax, curve))
-    return CCommandLine::Report(kCommand, output.Error(), 1);
+    return CCommandLine::Report(kCommand, output.Error(), CCommandLine::kRefusedInput);
   CCommandLine::Warn(kCommand, output.Warnings());
 
+  // The recording is checked on a second core while the replay runs on its
+  // own copy; a refused recording throws the replay's points away.
+  const CWavSamples& samples = loaded.samples;
   CRecordingFindings findings;
-  if (const int refused = CheckRecording(kCommand, loaded.samples, fMin, fMax, findings)) return refused;
-
+  CBeside check([&] { findings = CRecordingCheck::Examine(samples.samples.get(), samples.count, fMin, fMax); });
   CReplaySession session;
-  if (!session.Run(std::move(loaded.samples.samples), loaded.samples.count))
-    return CCommandLine::Report(kCommand, session.Error(), 1);
+  const bool replayed = session.Run(CopyOf(samples), samples.count);
+  check.Join();
+  if (const int refused = CheckRecording(kCommand, findings, fMin, fMax)) return refused;
+  if (!replayed) return CCommandLine::Report(kCommand, session.Error(), CCommandLine::kFailed);
   // The caption names the recording by its album tag, the printed title by its file.
   const std::string title = CUtil::StripExtension(CUtil::FileTitle(path));
   const std::string name = wave.m_album[0] != '\0' ? std::string(wave.m_album) : title;

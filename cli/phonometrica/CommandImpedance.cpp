@@ -31,7 +31,6 @@
 namespace {
 
 constexpr const char* kCommand = "impedance";
-constexpr int kRefused = 2;
 constexpr double kDefaultFMin = 5.0;
 constexpr double kDefaultFMax = 22000.0;
 constexpr double kGrams = 1e-3;
@@ -237,7 +236,8 @@ int MeasureRatio(const Request& r, ChannelSource& source, bool second, double rO
                  ComplexCurve& ratio) {
   StereoRecording channels;
   std::string error;
-  if (!source.Take(second, rOhm, channels, error)) return CCommandLine::Report(kCommand, error, kRefused);
+  if (!source.Take(second, rOhm, channels, error))
+    return CCommandLine::Report(kCommand, error, CCommandLine::kRefusedInput);
   const bool driverFirst = r.m_driverChannel == 1;
   const std::vector<int16_t>& driver = driverFirst ? channels.m_first : channels.m_second;
   const std::vector<int16_t>& output = driverFirst ? channels.m_second : channels.m_first;
@@ -247,7 +247,7 @@ int MeasureRatio(const Request& r, ChannelSource& source, bool second, double rO
   const char* which = second ? "second measurement" : "measurement";
   if (result != EImpedanceError::None) {
     return CCommandLine::Report(kCommand, std::string(which) + ": " + ImpedanceError::Describe(result, detail),
-                                kRefused);
+                                CCommandLine::kRefusedInput);
   }
   const double level = ImpedanceMeasurement::PeakDbfs(jig.m_driver, jig.m_count);
   std::fprintf(stderr, "%s: the level at the driver peaks at %.1f dBFS\n", which, level);
@@ -286,7 +286,7 @@ bool FitDriver(const Request& r, const ComplexCurve& z, bool second, ThieleSmall
     return false;
   }
   CCommandLine::Report(kCommand, std::string(second ? "second measurement: " : "") + ImpedanceError::Text(result),
-                       kRefused);
+                       CCommandLine::kRefusedInput);
   return false;
 }
 
@@ -336,13 +336,14 @@ int RunImpedance(int argc, char** argv, const ImpedanceDrawing* drawing) {
   if (!CheckFiles(r, calibrating, error)) return CCommandLine::Report(kCommand, error, CCommandLine::kUsageError);
   JigCalibration jig;
   if ((jigExists || !calibrating) && !r.m_jig.empty() && !LoadJig(r.m_jig, jig, error))
-    return CCommandLine::Report(kCommand, error, kRefused);
+    return CCommandLine::Report(kCommand, error, CCommandLine::kRefusedInput);
   const double rOhm = parser.Has("--r-ohm") ? r.m_rOhm : jig.ResistorOhm();
   if (const EImpedanceError resistor = ImpedanceMeasurement::CheckResistor(rOhm); resistor != EImpedanceError::None) {
-    return CCommandLine::Report(kCommand, std::string(ImpedanceError::Text(resistor)) + ": give --r-ohm", kRefused);
+    return CCommandLine::Report(kCommand, std::string(ImpedanceError::Text(resistor)) + ": give --r-ohm",
+                                CCommandLine::kRefusedInput);
   }
   ChannelSource source(r);
-  if (!source.Prepare(error)) return CCommandLine::Report(kCommand, error, kRefused);
+  if (!source.Prepare(error)) return CCommandLine::Report(kCommand, error, CCommandLine::kRefusedInput);
   if (calibrating) return Calibrate(r, source, jig, rOhm);
 
   ComplexCurve ratio;
@@ -352,19 +353,20 @@ int RunImpedance(int argc, char** argv, const ImpedanceDrawing* drawing) {
   // A curve without parameters (a vented box) is still the curve asked for.
   const bool curveOnly = r.m_ts.empty() && !r.SecondMeasurement() && r.Curves();
   const bool parameters = FitDriver(r, z, false, ts, curveOnly);
-  if (!parameters && !curveOnly) return kRefused;
+  if (!parameters && !curveOnly) return CCommandLine::kRefusedInput;
   DriverMechanics mechanics;
   if (parameters && r.SecondMeasurement()) {
     ComplexCurve secondRatio;
     if (const int status = MeasureRatio(r, source, true, rOhm, EJigLoad::Driver, secondRatio); status != 0)
       return status;
     ThieleSmall secondTs;
-    if (!FitDriver(r, jig.Apply(secondRatio, rOhm), true, secondTs)) return kRefused;
+    if (!FitDriver(r, jig.Apply(secondRatio, rOhm), true, secondTs)) return CCommandLine::kRefusedInput;
     const double sd = r.m_sdCm2 * kSquareCentimetres;
     const EImpedanceError result =
         std::isnan(r.m_boxLitres) ? ImpedanceFit::FromAddedMass(ts, secondTs, r.m_massG * kGrams, sd, mechanics)
                                   : ImpedanceFit::FromClosedBox(ts, secondTs, r.m_boxLitres * kLitres, sd, mechanics);
-    if (result != EImpedanceError::None) return CCommandLine::Report(kCommand, ImpedanceError::Text(result), kRefused);
+    if (result != EImpedanceError::None)
+      return CCommandLine::Report(kCommand, ImpedanceError::Text(result), CCommandLine::kRefusedInput);
   }
   const DriverMechanics* second = r.SecondMeasurement() ? &mechanics : nullptr;
   if (!WriteOutputs(r, z, parameters ? &ts : nullptr, second, drawing)) return 1;

@@ -15,7 +15,6 @@
 namespace {
 
 constexpr const char* kCommand = "info";
-constexpr int kRefused = 2;
 constexpr uint64_t kRiffHeadBytes = 8;  // "RIFF" and the size, which the size leaves out
 
 constexpr COptionSpec kOptions[] = {
@@ -141,10 +140,11 @@ int RunInfoCommand(int argc, char** argv) {
   const char* path = parser.Operands()[0].c_str();
   std::string why;
   if (!CFileKind::CheckInput(path, why))
-    return CCommandLine::Report(kCommand, std::string("cannot read ") + path + ": " + why, kRefused);
+    return CCommandLine::Report(kCommand, std::string("cannot read ") + path + ": " + why, CCommandLine::kRefusedInput);
   static CWave wave;  // about 20 KB of fixed text fields
   if (wave.ReadWaveInfo(path, !parser.Has("--no-id3")) != CWave::kReadOk)
-    return CCommandLine::Report(kCommand, std::string("cannot read ") + path + ": not a WAV file", kRefused);
+    return CCommandLine::Report(kCommand, std::string("cannot read ") + path + ": not a WAV file",
+                                CCommandLine::kRefusedInput);
   static CWave checked;
   const CRecordingFile::CLoaded loaded = CRecordingFile::Load(path, checked);
   Print(Describe(wave, loaded), parser.Has("--json"));

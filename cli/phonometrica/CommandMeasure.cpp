@@ -232,7 +232,7 @@ int RunMeasureCommand(int argc, char** argv) {
   // The calibration is read before the measurement: a refused file costs no sweep.
   static ResponseCurve curve;
   if (output.Calibrated() && !output.Calibrate(settings.m_fMin, settings.m_fMax, curve)) {
-    return CCommandLine::Report(kCommand, output.Error(), 1);
+    return CCommandLine::Report(kCommand, output.Error(), CCommandLine::kRefusedInput);
   }
   CCommandLine::Warn(kCommand, output.Warnings());
   CMeasureSession session(settings);

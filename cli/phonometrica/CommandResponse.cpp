@@ -33,7 +33,6 @@
 
 namespace {
 
-constexpr int kRefused = 2;
 constexpr int32_t kSmoothings[] = {1, 3, 6, 12, 24, 48};
 constexpr int32_t kMaxPoints = 100000;
 constexpr int32_t kMaxPerOctave = 960;
@@ -205,9 +204,8 @@ bool WriteOutputs(const char* command, const CRequest& r, const CDeconvolution& 
 // The work shared by response and measure --response: samples to files.
 int Respond(const char* command, const CRecordingChannels& channels, double fMin, double fMax, CRequest& r,
             const std::string& title, const CResponseDrawing* drawing) {
-  CFftPlans::AdviseHugePages();  // a one-shot process
   CRecordingResponse recording;
-  if (!recording.Deconvolve(command, title, channels, fMin, fMax, r.m_correctDrift)) return kRefused;
+  if (!recording.Deconvolve(command, title, channels, fMin, fMax, r.m_correctDrift)) return CCommandLine::kRefusedInput;
   const CDeconvolution& d = recording.Result();
   const double driftPpm = recording.DriftPpm();
   const bool correct = recording.DriftCorrected();
@@ -259,7 +257,11 @@ int RunResponse(int argc, char** argv, const CResponseDrawing* drawing) {
     const int status = CGraphHelper::RunCommand(kCommand, argc, argv, error);
     return status >= 0 ? status : CCommandLine::Report(kCommand, error, 1);
   }
-  if (!CheckFiles(path, request, error)) return CCommandLine::Report(kCommand, error, kRefused);
+  if (!CheckFiles(path, request, error)) return CCommandLine::Report(kCommand, error, CCommandLine::kRefusedInput);
+  // A one-shot process with no other thread yet (measure, whose device
+  // threads may still be winding down, and the drawing helper, whose Qt
+  // threads may be running, go without).
+  if (drawing == nullptr) CFftPlans::AdviseHugePages();
   // A measurement of a project: its recording (and calibration) read from
   // memory as if from its own files.
   MeasurementProject project;
@@ -267,10 +269,11 @@ int RunResponse(int argc, char** argv, const CResponseDrawing* drawing) {
   std::unique_ptr<MemoryFile> recording, projectCalibration;
   std::string title = CUtil::StripExtension(CUtil::FileTitle(path));
   if (const char* name = parser.Text("--measurement"); name != nullptr) {
-    if (!project.Load(path, error)) return CCommandLine::Report(kCommand, error, kRefused);
+    if (!project.Load(path, error)) return CCommandLine::Report(kCommand, error, CCommandLine::kRefusedInput);
     measurement = project.Find(name);
     if (measurement == nullptr)
-      return CCommandLine::Report(kCommand, std::string("no measurement \"") + name + "\" in " + path, kRefused);
+      return CCommandLine::Report(kCommand, std::string("no measurement \"") + name + "\" in " + path,
+                                  CCommandLine::kRefusedInput);
     recording = std::make_unique<MemoryFile>(measurement->m_recording);
     if (!measurement->m_calibrationFile.empty())
       projectCalibration = std::make_unique<MemoryFile>(measurement->m_calibrationFile);
@@ -282,14 +285,14 @@ int RunResponse(int argc, char** argv, const CResponseDrawing* drawing) {
   CalibrationFile calibration;
   if (request.m_calib.empty() && projectCalibration != nullptr) {
     if (!calibration.Load(projectCalibration->Path()))
-      return CCommandLine::Report(kCommand, title + ": its calibration file is refused", kRefused);
+      return CCommandLine::Report(kCommand, title + ": its calibration file is refused", CCommandLine::kRefusedInput);
     request.m_options.m_calibration = &calibration.Points();
   }
   if (!request.m_calib.empty()) {
     std::string microphone;
     if (!CGraphOutput::LoadCalibration(request.m_calib, drawing != nullptr ? drawing->m_programDir : "", calibration,
                                        microphone, error)) {
-      return CCommandLine::Report(kCommand, error, kRefused);
+      return CCommandLine::Report(kCommand, error, CCommandLine::kRefusedInput);
     }
     CCommandLine::Warn(kCommand, calibration.Warnings());
     request.m_options.m_calibration = &calibration.Points();

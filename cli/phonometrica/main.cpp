@@ -23,7 +23,8 @@ void PrintUsage(FILE* stream) {
   for (const CCommand& command : kCommands) {
     std::fprintf(stream, "  %-10s %s\n", command.m_name, command.m_summary);
   }
-  std::fprintf(stream, "\n'phonometrica-cli COMMAND --help' lists a command's options.\n");
+  std::fprintf(stream, "\n'phonometrica-cli COMMAND --help' lists a command's options.\n\n%s",
+               CCommandLine::kStatusHelp);
 }
 
 }  // namespace

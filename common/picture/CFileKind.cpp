@@ -1,4 +1,5 @@
 #include "common/picture/CFileKind.h"
+#include "common/CUtil.h"
 
 #include <cerrno>
 #include <climits>
@@ -73,13 +74,13 @@ bool CFileKind::ResolveLinks(const std::string& path, std::string& resolved, std
     char target[PATH_MAX];
     const ssize_t length = ::readlink(resolved.c_str(), target, sizeof target - 1);
     if (length < 0) {
-      why = std::strerror(errno);
+      why = CUtil::ErrorText(errno);
       return false;
     }
     target[length] = '\0';
     resolved = target[0] == '/' ? std::string(target) : DirectoryOf(resolved) + "/" + target;
   }
-  why = std::strerror(ELOOP);
+  why = CUtil::ErrorText(ELOOP);
   return false;
 }
 
@@ -90,7 +91,7 @@ bool CFileKind::CheckInput(const std::string& path, std::string& why) {
     return false;
   }
   if (::stat(path.c_str(), &info) != 0) {
-    why = std::strerror(errno);
+    why = CUtil::ErrorText(errno);
     return false;
   }
   if (!S_ISREG(info.st_mode)) {
@@ -98,7 +99,7 @@ bool CFileKind::CheckInput(const std::string& path, std::string& why) {
     return false;
   }
   if (::access(path.c_str(), R_OK) != 0) {
-    why = std::strerror(errno);
+    why = CUtil::ErrorText(errno);
     return false;
   }
   return true;
@@ -118,7 +119,7 @@ bool CFileKind::CheckOutput(const std::string& path, EOutput& kind, std::string&
   struct stat info {};
   const bool exists = ::stat(path.c_str(), &info) == 0;
   if (!exists && errno != ENOENT) {
-    why = std::strerror(errno);
+    why = CUtil::ErrorText(errno);
     return false;
   }
   if (exists && !S_ISDIR(info.st_mode) && IsOpenDescriptorName(path)) {
@@ -135,7 +136,7 @@ bool CFileKind::CheckOutput(const std::string& path, EOutput& kind, std::string&
     // A pipe with no reader would block the open: refused at once instead.
     const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-      why = errno == ENXIO ? kNoReader : std::strerror(errno);
+      why = errno == ENXIO ? kNoReader : CUtil::ErrorText(errno);
       return false;
     }
     held.m_fds[key] = fd;
@@ -150,22 +151,22 @@ bool CFileKind::CheckOutput(const std::string& path, EOutput& kind, std::string&
   const std::string dir = DirectoryOf(resolved);
   struct stat dirInfo {};
   if (::stat(dir.c_str(), &dirInfo) != 0) {
-    why = std::strerror(errno);
+    why = CUtil::ErrorText(errno);
     return false;
   }
   if (!S_ISDIR(dirInfo.st_mode)) {
-    why = std::strerror(ENOTDIR);
+    why = CUtil::ErrorText(ENOTDIR);
     return false;
   }
   if (::access(dir.c_str(), W_OK | X_OK) != 0) {
-    why = std::string("cannot create a file in ") + dir + ": " + std::strerror(errno);
+    why = std::string("cannot create a file in ") + dir + ": " + CUtil::ErrorText(errno);
     return false;
   }
   // The rename would replace it, but the user was not allowed to change it.
   if (::access(resolved.c_str(), F_OK) == 0 && ::access(resolved.c_str(), W_OK) != 0 && errno == EACCES &&
       !g_replaceReadOnly.load()) {
     const char* option = g_replaceOption.load();
-    why = std::string(std::strerror(EACCES)) + ": the file is read-only to you" +
+    why = std::string(CUtil::ErrorText(EACCES)) + ": the file is read-only to you" +
           (option != nullptr ? std::string(" (") + option + " replaces it)" : std::string());
     return false;
   }

@@ -1,4 +1,5 @@
 #include "common/picture/CFileReplace.h"
+#include "common/CUtil.h"
 
 #include <algorithm>
 #include <atomic>
@@ -90,7 +91,7 @@ bool CFileReplace::Fail(const std::string& why) {
   return false;
 }
 
-bool CFileReplace::FailErrno() { return Fail(std::strerror(errno)); }
+bool CFileReplace::FailErrno() { return Fail(CUtil::ErrorText(errno)); }
 
 bool CFileReplace::Open() {
   if (m_dash == EDash::StandardOutput && m_path == kStandardOutput) {
@@ -178,7 +179,7 @@ bool CFileReplace::Write(const std::string& path, EDash dash, const std::functio
   if (!writer(file.Stream())) {
     // The reason of the write that failed ("No space left on device"), when it left one.
     const int saved = errno;
-    file.Fail(saved != 0 ? std::strerror(saved) : "the data could not be written");
+    file.Fail(saved != 0 ? CUtil::ErrorText(saved) : "the data could not be written");
     error = file.Error();
     return false;
   }

@@ -17,5 +17,5 @@ void CRuntimeDirectory::Provide() {
   // Only a directory of our own that nobody else can enter is used.
   if (::lstat(path, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) return;
   if ((info.st_mode & 0777) != 0700 && ::chmod(path, 0700) != 0) return;
-  ::setenv("XDG_RUNTIME_DIR", path, 1);
+  ::setenv("XDG_RUNTIME_DIR", path, 1);  // NOLINT(concurrency-mt-unsafe): no other thread yet
 }

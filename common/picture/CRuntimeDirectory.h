@@ -6,5 +6,6 @@
 // their stderr carries only their own messages.
 class CRuntimeDirectory {
  public:
+  // Main thread, before any other thread starts (it sets the environment).
   static void Provide();
 };

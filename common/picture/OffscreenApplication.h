@@ -8,11 +8,26 @@
 #include <cstdlib>
 #include <memory>
 
+// The arguments of a GUI application that draws off-screen: the program's name
+// and, unless the user chose a platform, "-platform offscreen". An argument,
+// not the environment: setting that is not safe while other threads may read it.
+// The strings must outlive the application.
+struct OffscreenArguments {
+  explicit OffscreenArguments(char* program) : argv{program, nullptr, nullptr, nullptr} {
+    static char option[] = "-platform";
+    static char platform[] = "offscreen";
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
+      argv[argc++] = option;
+      argv[argc++] = platform;
+    }
+  }
+  int argc = 1;
+  char* argv[4];
+};
+
 inline std::unique_ptr<QGuiApplication> MakeOffscreenApplication() {
   if (QCoreApplication::instance() != nullptr) return nullptr;
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  static int argc = 1;
   static char name[] = "phonometrica-cli";
-  static char* argv[] = {name, nullptr};
-  return std::make_unique<QGuiApplication>(argc, argv);
+  static OffscreenArguments arguments(name);
+  return std::make_unique<QGuiApplication>(arguments.argc, arguments.argv);
 }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -85,6 +86,8 @@ TEST_F(CliAnswers, AnalyseChecksTheRecordingAsResponseDoes) {
   std::vector<int16_t> silence(MeasurementSignal::kSilenceLength, 0);
   silence.insert(silence.end(), clean.begin(), clean.end());
   const std::vector<int16_t> cut(clean.begin(), clean.begin() + 600000);
+  std::vector<int16_t> zeros = clean;  // damaged: nothing but zeros from 15 s on
+  std::fill(zeros.begin() + 720000, zeros.end(), 0);
   const double inf = std::numeric_limits<double>::infinity();
   const std::string good = Save("good.wav", clean);
   Expect({
@@ -99,6 +102,9 @@ TEST_F(CliAnswers, AnalyseChecksTheRecordingAsResponseDoes) {
        4,
        "the recording has a DC offset of 500"},
       {{"analyse", Save("silence.wav", silence), "--csv", Path("c.csv")}, 2, "on noise, before the chord"},
+      {{"analyse", Save("zeros.wav", zeros), "--csv", Path("z.csv")},
+       4,
+       "points of the curve are digital silence, the first at"},
       {{"analyse", Save("inf.wav", clean, inf, 20000), "--csv", Path("c.csv")},
        2,
        "the title \"inf-20000.00 Hz\" names no range a sweep can have: give --fmin and --fmax"},
@@ -111,6 +117,88 @@ TEST_F(CliAnswers, AnalyseChecksTheRecordingAsResponseDoes) {
   });
   EXPECT_FALSE(fs::exists(Path("c.csv"))) << "a refused recording writes nothing";
   EXPECT_TRUE(fs::exists(Path("dc.csv"))) << "a suspect curve is written all the same";
+}
+
+// A recording whose start was edited: the replay's chord detector learns the
+// noise from its first samples, so digital silence there can make it fire on
+// noise. Where it still fires on the chord the curve is the untouched one.
+TEST_F(CliAnswers, AnalyseRefusesAStartThatMovesTheReplay) {
+  const std::vector<int16_t> clean = Captured(20, 20000);
+  const auto leading = [&](double seconds) {
+    std::vector<int16_t> edited(static_cast<size_t>(seconds * MeasurementSignal::kRate), 0);
+    edited.insert(edited.end(), clean.begin(), clean.end());
+    return edited;
+  };
+  std::vector<int16_t> zeroed = clean;  // the noise before the chord cleared
+  std::fill(zeroed.begin(), zeroed.begin() + 20000, 0);
+  Expect({
+      {{"analyse", Save("good.wav", clean), "--csv", Path("good.csv")}, 0, "1001 points from 20 Hz to 20000 Hz"},
+      {{"analyse", Save("lead200.wav", leading(0.2)), "--csv", Path("lead200.csv")}, 0, "1001 points"},
+      {{"analyse", Save("lead300.wav", leading(0.3)), "--csv", Path("c.csv")}, 2, "on noise, before the chord"},
+      {{"analyse", Save("zeroed.wav", zeroed), "--csv", Path("c.csv")}, 2, "on noise, before the chord"},
+      // The deconvolution finds the sweep wherever the recording starts.
+      {{"response", Path("lead300.wav"), "--csv", Path("r.csv")}, 0, "points from 20 Hz to"},
+  });
+  EXPECT_FALSE(fs::exists(Path("c.csv")));
+  // 0.2 s is a whole number of the core's blocks: the same points to the byte.
+  EXPECT_EQ(ReadFileBytes(Path("lead200.csv")), ReadFileBytes(Path("good.csv")));
+}
+
+// response and analyse refuse the same recordings with the same words.
+TEST_F(CliAnswers, ResponseAndAnalyseRefuseAlike) {
+  const std::vector<int16_t> clean = Captured(20, 20000);
+  const std::vector<int16_t> cut(clean.begin(), clean.begin() + 600000);
+  const struct {
+    std::string recording;
+    std::string says;
+  } refused[] = {
+      {Save("clipped.wav", Captured(20, 20000, 4.0)), "the recording is clipped"},
+      {Save("range.wav", Captured(200, 2000), 20, 20000), "no sweep of this range found in the recording"},
+      {Save("cut.wav", cut), "the recording ends before the sweep does"},
+      {Save("silent.wav", std::vector<int16_t>(clean.size(), 0)), "the recording is silent"},
+  };
+  std::vector<CCase> cases;
+  for (const auto& r : refused) {
+    cases.push_back({{"analyse", r.recording, "--force", "--csv", Path("a.csv")}, 2, r.says});
+    cases.push_back({{"response", r.recording, "--force", "--csv", Path("r.csv")}, 2, r.says});
+  }
+  Expect(cases);
+  EXPECT_FALSE(fs::exists(Path("a.csv")));
+  EXPECT_FALSE(fs::exists(Path("r.csv")));
+}
+
+// A calibration file that is refused ends every command with the status of a
+// refused input and the same words, before anything is written or measured.
+TEST_F(CliAnswers, ARefusedCalibrationEndsEveryCommandAlike) {
+  const std::string good = Save("good.wav", Captured(20, 20000));
+  const std::string calibration = Path("header.txt");
+  WriteFileBytes(calibration, "\"Microphone 1234\"\n*1000Hz -38.6\n");
+  std::string said;
+  for (const std::vector<std::string>& args : {
+           std::vector<std::string>{"analyse", good, "--calib", calibration, "--csv", Path("out.csv")},
+           std::vector<std::string>{"response", good, "--calib", calibration, "--csv", Path("out.csv")},
+           std::vector<std::string>{"measure", "--fast", "--calib", calibration, "--csv", Path("out.csv")},
+       }) {
+    const CCliRun run = Phono(args);
+    EXPECT_EQ(run.m_status, 2) << args[0] << "\n" << run.m_stderr;
+    const std::string prefix = "phonometrica-cli " + args[0] + ": ";
+    ASSERT_EQ(run.m_stderr.rfind(prefix, 0), 0u) << run.m_stderr;
+    const std::string reason = run.m_stderr.substr(prefix.size());
+    if (said.empty()) said = reason;
+    EXPECT_EQ(reason, said) << args[0];
+  }
+  EXPECT_FALSE(fs::exists(Path("out.csv")));
+}
+
+// The help says what each exit status means, for every command alike.
+TEST_F(CliAnswers, TheHelpSaysTheExitStatuses) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--help"}, std::vector<std::string>{"analyse", "--help"},
+        std::vector<std::string>{"response", "--help"}, std::vector<std::string>{"measure", "--help"}}) {
+    const CCliRun run = Phono(args);
+    EXPECT_EQ(run.m_status, 0) << args[0];
+    EXPECT_NE(run.m_stdout.find("2 a bad command line or an input refused"), std::string::npos) << args[0];
+  }
 }
 
 // A gate shorter than a few samples is refused before any work.

@@ -312,7 +312,7 @@ TEST_F(CliFiles, ConventionsOfTheCommandLine) {
 
   // Looking a microphone up leaves no preferences store behind where there was none.
   run = Phono({"analyse", Take(), "--force", "--calib", "no such mic", "--csv", Path("none.csv")});
-  EXPECT_EQ(run.m_status, 1);
+  EXPECT_EQ(run.m_status, 2) << "a refused calibration is a refused input, as in every command";
   EXPECT_TRUE(Says(run, "no readable calibration file \"no such mic\"")) << run.m_stderr;
   EXPECT_TRUE(fs::is_empty(m_config));
   EXPECT_FALSE(fs::exists(Path("none.csv")));

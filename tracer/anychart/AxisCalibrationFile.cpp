@@ -1,6 +1,7 @@
 #include "tracer/anychart/AxisCalibrationFile.h"
 
 #include "common/CClassicLocale.h"
+#include "common/CUtil.h"
 #include "common/picture/CFileReplace.h"
 
 #include <cerrno>
@@ -192,7 +193,7 @@ bool AxisCalibrationFile::Parse(const std::string& text, const std::string& name
 bool AxisCalibrationFile::Read(const std::string& path, AxisCalibration& calibration, std::string& error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    error = "cannot read " + path + ": " + std::strerror(errno);
+    error = "cannot read " + path + ": " + CUtil::ErrorText(errno);
     return false;
   }
   std::string text(kMaxFileBytes + 1, '\0');

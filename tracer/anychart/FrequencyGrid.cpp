@@ -1,6 +1,7 @@
 #include "tracer/anychart/FrequencyGrid.h"
 
 #include "common/CClassicLocale.h"
+#include "common/CUtil.h"
 
 #include <cerrno>
 #include <cmath>
@@ -37,7 +38,7 @@ std::vector<double> FrequencyGrid::FixedCount(int count, double low, double high
 bool FrequencyGrid::FromFile(const std::string& path, std::vector<double>& grid, std::string& error) {
   std::ifstream in(path);
   if (!in) {
-    error = "cannot read " + path + ": " + std::strerror(errno);
+    error = "cannot read " + path + ": " + CUtil::ErrorText(errno);
     return false;
   }
   std::vector<double> read;

@@ -1,4 +1,5 @@
 #include "tracer/chart/DecodePictureFile.h"
+#include "common/CUtil.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -52,7 +53,7 @@ bool ReadWhole(const std::string& path, QByteArray& bytes, std::string& why) {
   // By its bytes: a name that is not valid UTF-8 still opens.
   FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) {
-    why = "cannot read " + path + ": " + std::strerror(errno);
+    why = "cannot read " + path + ": " + CUtil::ErrorText(errno);
     return false;
   }
   char block[65536];
