@@ -416,20 +416,21 @@ EAnalysisError CSweepDeconvolver::AgainstReference(const int16_t* microphone, co
       KeepResponses(h, n, static_cast<int64_t>(wrapped(peak)), peak, std::log(fMax / fMin) / kSweepSamples, out);
   out.m_referenceDelay = static_cast<double>(peak) + PeakFraction(h, n, wrapped(peak));
   return kept;
+}
 
-  EAnalysisError CSweepDeconvolver::Locate(const int16_t* samples, int32_t count, double fMin, double fMax,
-                                           CSweepLocation& out) {
-    out = CSweepLocation{};
-    if (!UsableRange(fMin, fMax)) return EAnalysisError::BadRange;
-    if (samples == nullptr || count < kMinLength) return EAnalysisError::TooShort;
-    CRecordingSide side;
-    CBeside recording([&side, samples, count, fMin] { side = PrepareRecording(samples, count, fMin, false); });
-    CSweepReference reference;
-    const bool built = reference.Build(fMin, fMax, nullptr, CSweepReference::EUse::Search);
-    recording.Join();
-    if (!built) return EAnalysisError::BadRange;
-    CSearch search;
-    const EAnalysisError result = Search(count, reference, side, search);
-    out = search.m_location;
-    return result;
-  }
+EAnalysisError CSweepDeconvolver::Locate(const int16_t* samples, int32_t count, double fMin, double fMax,
+                                         CSweepLocation& out) {
+  out = CSweepLocation{};
+  if (!UsableRange(fMin, fMax)) return EAnalysisError::BadRange;
+  if (samples == nullptr || count < kMinLength) return EAnalysisError::TooShort;
+  CRecordingSide side;
+  CBeside recording([&side, samples, count, fMin] { side = PrepareRecording(samples, count, fMin, false); });
+  CSweepReference reference;
+  const bool built = reference.Build(fMin, fMax, nullptr, CSweepReference::EUse::Search);
+  recording.Join();
+  if (!built) return EAnalysisError::BadRange;
+  CSearch search;
+  const EAnalysisError result = Search(count, reference, side, search);
+  out = search.m_location;
+  return result;
+}
