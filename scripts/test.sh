@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and runs every test:
-#   1. the normal build, all tests against a private PulseAudio daemon, then the sound-server tests once more against a
-#      private PipeWire (label "pipewire"),
+#   1. the normal build, all tests against a private PulseAudio daemon, then the
+#      sound-server tests once more against a private PipeWire (label "pipewire"),
 #   2. AddressSanitizer + UndefinedBehaviorSanitizer (all tests),
 #   3. ThreadSanitizer (the engine tests, label "engine"),
 #   4. the fuzzers under AddressSanitizer (label "fuzz").
