@@ -24,8 +24,10 @@ from fidelity_test import BLOCK, CHORD_TO_SWEEP, RATE
 REMOVE_AFTER_S = 8.0  # the sweep is a few seconds in
 SINK = "speaker"
 LATENCY_POINTS = 5
-CUT = (r'The output device "Virtual loudspeaker" went away at ([0-9.]+) s \(\u2248 [0-9.]+ k?Hz\): '
-       r'the measurement was cut there(, after \d+ audio dropouts?)?')
+# Said by the device layer as the output goes ("... went away at 6.3 s."), or
+# found by the health check from the silence after it (with the frequency).
+CUT = (r'The output device "?Virtual loudspeaker"? went away at ([0-9.]+) s'
+       r'(?: \(\u2248 [0-9.]+ k?Hz\): the measurement was cut there)?(, after \d+ audio dropouts?)?\.?')
 
 
 def remove_sink():
@@ -94,12 +96,12 @@ def main():
     # points come before the sweep has reached the input, as in any measurement).
     assert points[LATENCY_POINTS:, 2].min() > -150, points[:, 2].min()
 
-    # The cut is where the recording falls silent for good, to the point.
+    # The cut is where the recording's sound ends, to the point (the device
+    # layer reports the loss at once, so the recording may stop right there).
     x = np.fromfile(raw, dtype="<i2").astype(float)
     sweep = int(np.nonzero(x != 0)[0][0]) + CHORD_TO_SWEEP
     first = first_point(x, points[:, 2], sweep)
     silent = int(np.nonzero(x)[0][-1]) + 1
-    assert len(x) - silent > RATE // 4, "the recording does not end in silence"
     assert abs(reported - (silent - first) / RATE) <= 2 * BLOCK / RATE + 0.05, (reported, (silent - first) / RATE)
 
 

@@ -343,7 +343,9 @@ TEST_F(MainWindowTest, HelpShowsTheUserGuideAndTheAboutBoxItsVersion) {
   for (QWidget* window : QApplication::topLevelWidgets())
     if (auto* candidate = qobject_cast<CHelpWindow*>(window); candidate && candidate->isVisible()) help = candidate;
   ASSERT_NE(help, nullptr);
-  EXPECT_EQ(help->size(), QSize(900, 780));
+  // As wide as the guide's widest unbreakable line needs (at least 900 px), no wider than the screen.
+  EXPECT_EQ(help->height(), 780);
+  EXPECT_GE(help->width(), 900);
   EXPECT_TRUE(help->toPlainText().contains("Extract Curve"));
   CHelpWindow::CloseAll();
 
