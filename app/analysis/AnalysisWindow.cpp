@@ -124,7 +124,7 @@ AnalysisWindow::AnalysisWindow(CPreferences* prefs, QWidget* parent)
   minimumLayout->addWidget(&Plot(EView::MinimumPhase), 1);
   AddTab(EView::MinimumPhase, minimumPage, "Mi&nimum phase");
   AddTab(EView::Decay, &Plot(EView::Decay), "Deca&y");
-  AddTab(EView::Spectrogram, &Plot(EView::Spectrogram), "Spec&trogram");
+  AddTab(EView::Spectrogram, &Plot(EView::Spectrogram), "&Spectrogram");
 
   auto* splitter = new QSplitter;
   auto* left = new QWidget;

@@ -41,14 +41,14 @@ void SinkVolume(pa_context*, const pa_sink_info* info, int eol, void* userdata) 
 
 struct SourceSpecReply {
   bool m_found = false;
-  pa_sample_spec m_spec{};
+  pa_sample_spec m_format{};
 };
 
 void SourceSpec(pa_context*, const pa_source_info* info, int eol, void* userdata) {
   if (eol == 0 && info != nullptr) {
     auto* reply = static_cast<SourceSpecReply*>(userdata);
     reply->m_found = true;
-    reply->m_spec = info->sample_spec;
+    reply->m_format = info->sample_spec;
   }
 }
 
@@ -203,7 +203,7 @@ DeviceError CPulseCatalogue::SourceSampleSpec(const char* sourceName, pa_sample_
   if (!reply.m_found) {
     return m_server.Fail(PA_ERR_NOENTITY);
   }
-  sampleSpec = reply.m_spec;
+  sampleSpec = reply.m_format;
   return DeviceError::None;
 }
 

@@ -17,18 +17,18 @@ constexpr double kFullScale = 32767.0;
 
 struct KeyTarget {
   const char* m_key;
-  double DriverJigSpec::*m_spec;       // or
+  double DriverJigSetup::*m_setup;     // or
   double DriverParameters::*m_driver;  // one of the two
   bool m_zeroAllowed;
 };
 
 constexpr KeyTarget kKeys[] = {
-    {"re", nullptr, &DriverParameters::m_reOhm, false},       {"le_mh", nullptr, &DriverParameters::m_leHenry, true},
-    {"fs", nullptr, &DriverParameters::m_fsHz, false},        {"qms", nullptr, &DriverParameters::m_qms, false},
-    {"qes", nullptr, &DriverParameters::m_qes, false},        {"fb", nullptr, &DriverParameters::m_fbHz, false},
-    {"qb", nullptr, &DriverParameters::m_qb, false},          {"alpha", nullptr, &DriverParameters::m_alpha, false},
-    {"mass_g", &DriverJigSpec::m_addedMassG, nullptr, false}, {"mms_g", &DriverJigSpec::m_mmsG, nullptr, false},
-    {"sd_cm2", &DriverJigSpec::m_sdCm2, nullptr, false},      {"l2_mh", nullptr, &DriverParameters::m_l2Henry, false},
+    {"re", nullptr, &DriverParameters::m_reOhm, false},        {"le_mh", nullptr, &DriverParameters::m_leHenry, true},
+    {"fs", nullptr, &DriverParameters::m_fsHz, false},         {"qms", nullptr, &DriverParameters::m_qms, false},
+    {"qes", nullptr, &DriverParameters::m_qes, false},         {"fb", nullptr, &DriverParameters::m_fbHz, false},
+    {"qb", nullptr, &DriverParameters::m_qb, false},           {"alpha", nullptr, &DriverParameters::m_alpha, false},
+    {"mass_g", &DriverJigSetup::m_addedMassG, nullptr, false}, {"mms_g", &DriverJigSetup::m_mmsG, nullptr, false},
+    {"sd_cm2", &DriverJigSetup::m_sdCm2, nullptr, false},      {"l2_mh", nullptr, &DriverParameters::m_l2Henry, false},
     {"r2", nullptr, &DriverParameters::m_r2Ohm, false},
 };
 
@@ -46,8 +46,8 @@ bool ReadValue(const std::string& text, double& value) {
 
 }  // namespace
 
-bool DriverJig::Parse(const std::string& text, DriverJigSpec& out, std::string& error) {
-  out = DriverJigSpec{};
+bool DriverJig::Parse(const std::string& text, DriverJigSetup& out, std::string& error) {
+  out = DriverJigSetup{};
   bool given[std::size(kKeys)] = {};
   std::stringstream items(text);
   std::string item;
@@ -67,7 +67,7 @@ bool DriverJig::Parse(const std::string& text, DriverJigSpec& out, std::string& 
     }
     given[index] = true;
     if (target.m_driver != nullptr) out.m_driver.*target.m_driver = value;
-    if (target.m_spec != nullptr) out.*target.m_spec = value;
+    if (target.m_setup != nullptr) out.*target.m_setup = value;
   }
   out.m_driver.m_leHenry *= kMilli;
   out.m_driver.m_l2Henry *= kMilli;

@@ -14,7 +14,7 @@
 
 #include "analysis/impedance/DriverModel.h"
 
-struct DriverJigSpec {
+struct DriverJigSetup {
   DriverParameters m_driver;
   double m_addedMassG = 0.0;  // 0: no second measurement
   double m_mmsG = 0.0;
@@ -35,7 +35,7 @@ class DriverJig {
   // False, with a one-line `error`, for an unknown or repeated key, a value
   // that is not a positive number, a missing required key or keys that need
   // each other given alone.
-  static bool Parse(const std::string& text, DriverJigSpec& out, std::string& error);
+  static bool Parse(const std::string& text, DriverJigSetup& out, std::string& error);
   // The two channels the inputs record while `played` (16-bit samples at
   // 48000 Hz) goes through R into the driver; R > 0.
   static JigRecording Record(const int16_t* played, int32_t count, const DriverParameters& driver, double rOhm);

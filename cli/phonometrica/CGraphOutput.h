@@ -22,7 +22,7 @@ class ResponseCurve;
 class CGraphOutput {
  public:
   static constexpr std::size_t kOptionCount = 8;
-  static constexpr std::array<COptionSpec, kOptionCount> kOptions{{
+  static constexpr std::array<COptionRule, kOptionCount> kOptions{{
       {"--png", nullptr, true, "save the graph as a PNG picture (FILE.png)"},
       {"--bmp", nullptr, true, "save the graph as a BMP picture (FILE.bmp)"},
       {"--pdf", nullptr, true, "print the graph's page into a PDF file"},
@@ -35,8 +35,8 @@ class CGraphOutput {
 
   // A command's own options followed by the output options, for its parser.
   template <std::size_t N>
-  static constexpr std::array<COptionSpec, N + kOptionCount> WithOptions(const COptionSpec (&own)[N]) {
-    std::array<COptionSpec, N + kOptionCount> all{};
+  static constexpr std::array<COptionRule, N + kOptionCount> WithOptions(const COptionRule (&own)[N]) {
+    std::array<COptionRule, N + kOptionCount> all{};
     for (std::size_t i = 0; i < N; ++i)
       all[i] = own[i];
     for (std::size_t i = 0; i < kOptionCount; ++i)

@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
-const COptionSpec* COptionParser::Find(const char* argument) const {
+const COptionRule* COptionParser::Find(const char* argument) const {
   for (size_t i = 0; i < m_count; ++i) {
-    const COptionSpec& optionSpec = m_specs[i];
+    const COptionRule& optionSpec = m_rules[i];
     if (std::strcmp(argument, optionSpec.m_name) == 0 ||
         (optionSpec.m_alias != nullptr && std::strcmp(argument, optionSpec.m_alias) == 0)) {
       return &optionSpec;
@@ -30,7 +30,7 @@ bool COptionParser::Parse(int argc, char** argv) {
       m_operands.emplace_back(argv[i]);
       continue;
     }
-    const COptionSpec* optionSpec = Find(argv[i]);
+    const COptionRule* optionSpec = Find(argv[i]);
     if (optionSpec == nullptr) {
       m_error = std::string("unknown option: ") + argv[i];
       return false;
@@ -93,7 +93,7 @@ bool COptionParser::Number(const char* name, double fallback, double& value) {
 std::string COptionParser::Usage() const {
   std::string usage;
   for (size_t i = 0; i < m_count; ++i) {
-    const COptionSpec& optionSpec = m_specs[i];
+    const COptionRule& optionSpec = m_rules[i];
     usage += "  ";
     usage += optionSpec.m_name;
     if (optionSpec.m_alias != nullptr) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-struct COptionSpec {
+struct COptionRule {
   const char* m_name;   // "--fmin"
   const char* m_alias;  // "-o", or nullptr
   bool m_takesValue;
@@ -16,7 +16,7 @@ struct COptionSpec {
 
 class COptionParser {
  public:
-  COptionParser(const COptionSpec* specs, size_t count) : m_specs(specs), m_count(count) {}
+  COptionParser(const COptionRule* rules, size_t count) : m_rules(rules), m_count(count) {}
 
   static constexpr const char* kEndOfOptions = "--";
 
@@ -41,9 +41,9 @@ class COptionParser {
   std::string Usage() const;
 
  private:
-  const COptionSpec* Find(const char* argument) const;
+  const COptionRule* Find(const char* argument) const;
 
-  const COptionSpec* m_specs;
+  const COptionRule* m_rules;
   size_t m_count;
   std::vector<std::pair<std::string, std::string>> m_given;  // name, value
   std::vector<std::string> m_operands;

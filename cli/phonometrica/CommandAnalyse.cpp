@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr COptionSpec kOwnOptions[] = {
+constexpr COptionRule kOwnOptions[] = {
     {"--fmin", nullptr, true, "start frequency in Hz (from the recording's title)"},
     {"--fmax", nullptr, true, "end frequency in Hz (from the recording's title)"},
     {"--csv", nullptr, true, "file for the response points (standard output when not given or -)"},

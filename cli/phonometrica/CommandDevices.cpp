@@ -12,7 +12,7 @@
 #include "curve/ResponseCurve.h"
 
 namespace {
-constexpr COptionSpec kOptions[] = {
+constexpr COptionRule kOptions[] = {
     {"--verbose", nullptr, false,
      "also name the sound server and, for each device, its server name, sample format and whether it is the default"},
 };

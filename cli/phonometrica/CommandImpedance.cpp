@@ -39,7 +39,7 @@ constexpr double kSquareCentimetres = 1e-4;
 constexpr auto kText = CFileReplace::EDash::StandardOutput;
 constexpr const char* kCalibrationLoads[] = {"open", "short", "resistor"};
 
-constexpr COptionSpec kOptions[] = {
+constexpr COptionRule kOptions[] = {
     {"--r-ohm", nullptr, true, "the jig's reference resistor in ohms (stored in a --jig file)"},
     {"--recording", nullptr, true,
      "the jig's two-channel recording (16-bit, 48000 Hz): one channel at the output, one across the driver"},
@@ -189,8 +189,8 @@ class ChannelSource {
     const char* driver = std::getenv(DriverJig::kVariable);
     if (driver == nullptr)
       return Fail(error, std::string("the simulated jig needs a driver: set ") + DriverJig::kVariable);
-    if (!DriverJig::Parse(driver, m_spec, error)) return false;
-    if (m_request.SecondMeasurement() && !(m_spec.m_mmsG > 0.0))
+    if (!DriverJig::Parse(driver, m_setup, error)) return false;
+    if (m_request.SecondMeasurement() && !(m_setup.m_mmsG > 0.0))
       return Fail(error, std::string("the simulated second measurement needs the moving mass: add mms_g to ") +
                              DriverJig::kVariable);
     m_signal = std::make_unique<MeasurementSignal>();
@@ -212,22 +212,22 @@ class ChannelSource {
 
  private:
   DriverParameters Driver(bool second) const {
-    if (!second) return m_spec.m_driver;
-    const double mms = m_spec.m_mmsG * kGrams;
+    if (!second) return m_setup.m_driver;
+    const double mms = m_setup.m_mmsG * kGrams;
     if (!std::isnan(m_request.m_massG)) {
-      const double added = m_spec.m_addedMassG > 0.0 ? m_spec.m_addedMassG : m_request.m_massG;
-      return DriverModel::WithAddedMass(m_spec.m_driver, mms, added * kGrams);
+      const double added = m_setup.m_addedMassG > 0.0 ? m_setup.m_addedMassG : m_request.m_massG;
+      return DriverModel::WithAddedMass(m_setup.m_driver, mms, added * kGrams);
     }
     // The box's compliance against the driver's: Vas / Vb, Vas from the moving mass and the cone's area.
-    const double ws = 2.0 * DriverModel::kPi * m_spec.m_driver.m_fsHz;
-    const double sd = (m_spec.m_sdCm2 > 0.0 ? m_spec.m_sdCm2 : m_request.m_sdCm2) * kSquareCentimetres;
+    const double ws = 2.0 * DriverModel::kPi * m_setup.m_driver.m_fsHz;
+    const double sd = (m_setup.m_sdCm2 > 0.0 ? m_setup.m_sdCm2 : m_request.m_sdCm2) * kSquareCentimetres;
     const double c = DriverModel::kSoundSpeed;
     const double vas = DriverModel::kAirDensity * c * c * sd * sd / (ws * ws * mms);
-    return DriverModel::InClosedBox(m_spec.m_driver, vas / (m_request.m_boxLitres * kLitres));
+    return DriverModel::InClosedBox(m_setup.m_driver, vas / (m_request.m_boxLitres * kLitres));
   }
 
   const Request& m_request;
-  DriverJigSpec m_spec;
+  DriverJigSetup m_setup;
   std::unique_ptr<MeasurementSignal> m_signal;
 };
 

@@ -17,7 +17,7 @@ namespace {
 constexpr const char* kCommand = "info";
 constexpr uint64_t kRiffHeadBytes = 8;  // "RIFF" and the size, which the size leaves out
 
-constexpr COptionSpec kOptions[] = {
+constexpr COptionRule kOptions[] = {
     {"--no-id3", nullptr, false, "leave the ID3 tag unread"},
     {"--json", nullptr, false, "print the same as one JSON object"},
 };

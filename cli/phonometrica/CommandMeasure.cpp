@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr COptionSpec kOwnOptions[] = {
+constexpr COptionRule kOwnOptions[] = {
     {"--input", nullptr, true, "input device name (first input when not given)"},
     {"--output", nullptr, true, "output device name (the default output when not given)"},
     {"--fmin", nullptr, true, "start frequency in Hz (20)"},

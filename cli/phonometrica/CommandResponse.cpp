@@ -41,7 +41,7 @@ constexpr int32_t kMaxPerOctave = 960;
 constexpr auto kText = CFileReplace::EDash::StandardOutput;
 constexpr auto kFile = CFileReplace::EDash::File;
 
-constexpr COptionSpec kOptions[] = {
+constexpr COptionRule kOptions[] = {
     {"--fmin", nullptr, true, "start frequency in Hz (from the recording's title)"},
     {"--fmax", nullptr, true, "end frequency in Hz (from the recording's title)"},
     {"--csv", nullptr, true,

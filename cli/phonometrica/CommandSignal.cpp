@@ -15,7 +15,7 @@ namespace {
 constexpr double kDefaultFMin = 20.0;
 constexpr double kDefaultFMax = 20000.0;
 
-constexpr COptionSpec kOptions[] = {
+constexpr COptionRule kOptions[] = {
     {"--fmin", nullptr, true, "start frequency in Hz (20)"},
     {"--fmax", nullptr, true, "end frequency in Hz (20000)"},
     {"--output", "-o", true,

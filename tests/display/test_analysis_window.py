@@ -106,7 +106,7 @@ def check_views(art, analysis, work, out_dir):
              "both group delay curves"),
             ("alt+n", "minimum-phase", lambda img: colour_count(img, MINIMUM) > 200, "the minimum phase curve"),
             ("alt+y", "decay", lambda img: colour_count(img, FIRST, 60) > 500, "the decay's slices"),
-            ("alt+t", "spectrogram", lambda img: colourful(img) > 20000, "the spectrogram's colours")):
+            ("alt+s", "spectrogram", lambda img: colourful(img) > 20000, "the spectrogram's colours")):
         d.activate(analysis)
         d.key(keys)
         d.wait_until(lambda: (lambda img: img if check(img) else None)(window_shot(art, analysis, name)), 60,

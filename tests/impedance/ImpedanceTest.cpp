@@ -22,7 +22,7 @@ constexpr double kPi = 3.14159265358979323846;
 
 struct DriverCase {
   const char* m_name;
-  const char* m_spec;
+  const char* m_setup;
   bool m_vented;
 };
 
@@ -65,16 +65,16 @@ ComplexCurve Measure(const DriverParameters& driver) {
 class DriverTable : public ::testing::TestWithParam<DriverCase> {};
 
 TEST_P(DriverTable, CurveMatchesTheModelAndTheFitItsParameters) {
-  DriverJigSpec spec;
+  DriverJigSetup jig;
   std::string error;
-  ASSERT_TRUE(DriverJig::Parse(GetParam().m_spec, spec, error)) << error;
-  const ComplexCurve z = Measure(spec.m_driver);
+  ASSERT_TRUE(DriverJig::Parse(GetParam().m_setup, jig, error)) << error;
+  const ComplexCurve z = Measure(jig.m_driver);
   ASSERT_FALSE(z.m_frequency.empty());
   EXPECT_NEAR(z.m_frequency.front(), 10.0, 1e-9);
   EXPECT_GT(z.m_frequency.back(), 19500.0);
   double worstMagnitude = 0.0, worstPhase = 0.0;
   for (size_t i = 0; i < z.m_frequency.size(); ++i) {
-    const std::complex<double> truth = DriverModel::Impedance(spec.m_driver, z.m_frequency[i]);
+    const std::complex<double> truth = DriverModel::Impedance(jig.m_driver, z.m_frequency[i]);
     worstMagnitude = std::max(worstMagnitude, std::abs(std::abs(z.m_value[i]) / std::abs(truth) - 1.0));
     worstPhase = std::max(worstPhase, std::abs(std::arg(z.m_value[i] / truth)) * 180.0 / kPi);
   }
@@ -88,7 +88,7 @@ TEST_P(DriverTable, CurveMatchesTheModelAndTheFitItsParameters) {
     return;
   }
   ASSERT_EQ(fitted, EImpedanceError::None);
-  const DriverParameters& truth = spec.m_driver;
+  const DriverParameters& truth = jig.m_driver;
   EXPECT_NEAR(ts.m_driver.m_fsHz / truth.m_fsHz, 1.0, 0.005);
   EXPECT_NEAR(ts.m_driver.m_reOhm / truth.m_reOhm, 1.0, 0.01);
   EXPECT_NEAR(ts.m_driver.m_qms / truth.m_qms, 1.0, 0.03);
@@ -104,7 +104,7 @@ TEST_P(DriverTable, CurveMatchesTheModelAndTheFitItsParameters) {
   }
 
   // The second measurement with the mass on the cone gives Vas.
-  const double mms = spec.m_mmsG * 1e-3, added = spec.m_addedMassG * 1e-3, sd = spec.m_sdCm2 * 1e-4;
+  const double mms = jig.m_mmsG * 1e-3, added = jig.m_addedMassG * 1e-3, sd = jig.m_sdCm2 * 1e-4;
   ThieleSmall loaded;
   ASSERT_EQ(ImpedanceFit::Fit(Measure(DriverModel::WithAddedMass(truth, mms, added)), NAN, loaded),
             EImpedanceError::None);
@@ -127,16 +127,16 @@ INSTANTIATE_TEST_SUITE_P(Drivers, DriverTable, ::testing::ValuesIn(kDrivers),
                          [](const ::testing::TestParamInfo<DriverCase>& param) { return param.param.m_name; });
 
 TEST(ImpedanceFit, TypedResistanceIsHeldAndTheRestStillFits) {
-  DriverJigSpec spec;
+  DriverJigSetup jig;
   std::string error;
-  ASSERT_TRUE(DriverJig::Parse(kDrivers[0].m_spec, spec, error)) << error;
-  const ComplexCurve z = Measure(spec.m_driver);
+  ASSERT_TRUE(DriverJig::Parse(kDrivers[0].m_setup, jig, error)) << error;
+  const ComplexCurve z = Measure(jig.m_driver);
   for (const double typed : {5.6, 5.9}) {
     ThieleSmall ts;
     ASSERT_EQ(ImpedanceFit::Fit(z, typed, ts), EImpedanceError::None);
     EXPECT_TRUE(ts.m_reTyped);
     EXPECT_EQ(ts.m_driver.m_reOhm, typed);
-    EXPECT_NEAR(ts.m_driver.m_fsHz / spec.m_driver.m_fsHz, 1.0, 0.005);
+    EXPECT_NEAR(ts.m_driver.m_fsHz / jig.m_driver.m_fsHz, 1.0, 0.005);
     // A wrong reading leaves a misfit to see.
     if (typed != 5.6) {
       EXPECT_GT(ts.m_residualPercent, 1.0);
@@ -153,10 +153,10 @@ TEST(ImpedanceFit, TypedResistanceIsHeldAndTheRestStillFits) {
 // Inputs with the noise of an ordinary sound card (-74 dBFS) still give the
 // curve within 1 % and 1 degree up to 20 kHz, where the sweep is thinnest.
 TEST(ImpedanceMeasurement, NoisyInputsStillGiveTheCurve) {
-  DriverJigSpec spec;
+  DriverJigSetup jig;
   std::string error;
-  ASSERT_TRUE(DriverJig::Parse(kDrivers[0].m_spec, spec, error)) << error;
-  JigRecording noisy = Record(spec.m_driver);
+  ASSERT_TRUE(DriverJig::Parse(kDrivers[0].m_setup, jig, error)) << error;
+  JigRecording noisy = Record(jig.m_driver);
   std::mt19937 random(7);
   std::normal_distribution<double> noise(0.0, 32768.0 * std::pow(10.0, -74.0 / 20.0));
   for (std::vector<int16_t>* channel : {&noisy.m_output, &noisy.m_driver}) {
@@ -168,7 +168,7 @@ TEST(ImpedanceMeasurement, NoisyInputsStillGiveTheCurve) {
   ASSERT_EQ(ImpedanceMeasurement::Ratio(Channels(noisy), EJigLoad::Driver, ratio, detail), EImpedanceError::None);
   const ComplexCurve z = ImpedanceMeasurement::Impedance(ratio, kROhm);
   for (size_t i = 0; i < z.m_frequency.size(); ++i) {
-    const std::complex<double> truth = DriverModel::Impedance(spec.m_driver, z.m_frequency[i]);
+    const std::complex<double> truth = DriverModel::Impedance(jig.m_driver, z.m_frequency[i]);
     EXPECT_NEAR(std::abs(z.m_value[i]) / std::abs(truth), 1.0, 0.01) << z.m_frequency[i];
     EXPECT_LT(std::abs(std::arg(z.m_value[i] / truth)) * 180.0 / kPi, 1.0) << z.m_frequency[i];
   }
@@ -176,10 +176,10 @@ TEST(ImpedanceMeasurement, NoisyInputsStillGiveTheCurve) {
 
 // Bad set-ups, each made from a good recording, give their reason and no curve.
 TEST(ImpedanceMeasurement, BadSetUpsAreToldApart) {
-  DriverJigSpec spec;
+  DriverJigSetup jig;
   std::string error;
-  ASSERT_TRUE(DriverJig::Parse(kDrivers[0].m_spec, spec, error)) << error;
-  const JigRecording good = Record(spec.m_driver);
+  ASSERT_TRUE(DriverJig::Parse(kDrivers[0].m_setup, jig, error)) << error;
+  const JigRecording good = Record(jig.m_driver);
   const std::vector<int16_t> silence(good.m_output.size(), 0);
   std::vector<int16_t> loudOutput = good.m_output, loudDriver = good.m_driver;
   for (std::vector<int16_t>* loud : {&loudOutput, &loudDriver}) {
@@ -250,19 +250,19 @@ TEST(DriverJig, SpecificationIsReadStrictly) {
       {"", "'re' is missing"},
   };
   for (const Case& c : cases) {
-    DriverJigSpec spec;
+    DriverJigSetup jig;
     std::string error;
-    EXPECT_EQ(DriverJig::Parse(c.m_text, spec, error), c.m_error == nullptr) << c.m_text;
+    EXPECT_EQ(DriverJig::Parse(c.m_text, jig, error), c.m_error == nullptr) << c.m_text;
     if (c.m_error != nullptr) {
       EXPECT_NE(error.find(c.m_error), std::string::npos) << c.m_text << ": " << error;
       EXPECT_EQ(error.rfind(DriverJig::kVariable, 0), 0u) << error;
     }
   }
-  DriverJigSpec spec;
+  DriverJigSetup jig;
   std::string error;
-  ASSERT_TRUE(DriverJig::Parse("re=5.6,le_mh=0.6,fs=42,qms=3.2,qes=0.45,fb=38,qb=6", spec, error));
-  EXPECT_EQ(spec.m_driver.m_leHenry, 0.6e-3);
-  EXPECT_EQ(spec.m_driver.m_alpha, 1.0);
+  ASSERT_TRUE(DriverJig::Parse("re=5.6,le_mh=0.6,fs=42,qms=3.2,qes=0.45,fb=38,qb=6", jig, error));
+  EXPECT_EQ(jig.m_driver.m_leHenry, 0.6e-3);
+  EXPECT_EQ(jig.m_driver.m_alpha, 1.0);
 }
 
 }  // namespace
