@@ -59,9 +59,11 @@ class CAudioDevice {
   // Controlling thread: opens a stream on output `device` (or kDefaultOutput)
   // at `rate`; it plays from the first write on.
   virtual DeviceError OpenPlayback(int32_t device, uint32_t rate) = 0;
-  // Playback thread: waits at most `timeoutMs` for the server to want more;
-  // `frames` is how much it takes now (0 when the time ran out).
-  virtual DeviceError AwaitPlaybackRoom(uint32_t& frames, int32_t timeoutMs) = 0;
+  // Playback thread: waits at most `timeoutMs` for the server to want at
+  // least `atLeast` frames; `frames` is how much it takes now (0 when the time
+  // ran out). A writer that writes whole blocks asks for one block, so that a
+  // remainder smaller than a block never wakes it over and over.
+  virtual DeviceError AwaitPlaybackRoom(uint32_t& frames, uint32_t atLeast, int32_t timeoutMs) = 0;
   // Playback thread: queues `count` frames (at most the room last reported)
   // after those written before.
   virtual DeviceError WritePlayback(const int16_t* frames, uint32_t count) = 0;

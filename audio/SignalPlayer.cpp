@@ -212,7 +212,7 @@ void SignalPlayer::PlaybackThreadProc() {
   DeviceError error = out == nullptr ? DeviceError::NotOpen : DeviceError::None;
   while (error == DeviceError::None && m_playStage.Running()) {
     uint32_t room = 0;
-    error = out->AwaitPlaybackRoom(room, kRoomWaitMs);
+    error = out->AwaitPlaybackRoom(room, kChunkFrames, kRoomWaitMs);
     auto chunks = static_cast<int32_t>(room / kChunkFrames);
     chunks = chunks < kMaxChunks ? chunks : kMaxChunks;
     if (error != DeviceError::None || chunks == 0 || !m_playStage.Running()) {

@@ -93,8 +93,8 @@ DeviceError CPulseDevice::OpenPlayback(int32_t device, uint32_t rate) {
   return SinkOf(device, sink) ? m_playback.Open(sink, rate) : DeviceError::NoSuchDevice;
 }
 
-DeviceError CPulseDevice::AwaitPlaybackRoom(uint32_t& frames, int32_t timeoutMs) {
-  return m_playback.AwaitRoom(frames, timeoutMs);
+DeviceError CPulseDevice::AwaitPlaybackRoom(uint32_t& frames, uint32_t atLeast, int32_t timeoutMs) {
+  return m_playback.AwaitRoom(frames, atLeast, timeoutMs);
 }
 
 DeviceError CPulseDevice::WritePlayback(const int16_t* frames, uint32_t count) {

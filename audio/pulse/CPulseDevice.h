@@ -28,7 +28,7 @@ class CPulseDevice : public CAudioDevice {
   DeviceError GetVolume(int32_t device, float& level) override;
 
   DeviceError OpenPlayback(int32_t device, uint32_t rate) override;
-  DeviceError AwaitPlaybackRoom(uint32_t& frames, int32_t timeoutMs) override;
+  DeviceError AwaitPlaybackRoom(uint32_t& frames, uint32_t atLeast, int32_t timeoutMs) override;
   DeviceError WritePlayback(const int16_t* frames, uint32_t count) override;
   DeviceError DropPlayback() override;
   void ClosePlayback() override;

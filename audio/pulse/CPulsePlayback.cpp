@@ -72,18 +72,19 @@ DeviceError CPulsePlayback::Room(uint32_t& frames) {
   return DeviceError::None;
 }
 
-DeviceError CPulsePlayback::AwaitRoom(uint32_t& frames, int32_t timeoutMs) {
+DeviceError CPulsePlayback::AwaitRoom(uint32_t& frames, uint32_t atLeast, int32_t timeoutMs) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
     {
       CPulseServer::Lock lock(m_server);
       const DeviceError error = Room(frames);
-      if (error != DeviceError::None || frames > 0) {
+      if (error != DeviceError::None || (frames > 0 && frames >= atLeast)) {
         return error;
       }
       m_wake.Clear();
     }
     if (!m_wake.WaitUntil(deadline)) {
+      frames = 0;
       return DeviceError::None;
     }
   }

@@ -24,7 +24,7 @@ class CPulsePlayback {
   // default sink, followed when it changes).
   DeviceError Open(const char* sinkName, uint32_t rate);
   // Playback thread: see CAudioDevice::AwaitPlaybackRoom and WritePlayback.
-  DeviceError AwaitRoom(uint32_t& frames, int32_t timeoutMs);
+  DeviceError AwaitRoom(uint32_t& frames, uint32_t atLeast, int32_t timeoutMs);
   DeviceError Write(const int16_t* frames, uint32_t count);
   // Controlling thread.
   DeviceError Drop();

@@ -164,18 +164,20 @@ uint32_t CSimLoopback::Room() const {
   return free - free % kTickFrames;
 }
 
-DeviceError CSimLoopback::AwaitPlaybackRoom(uint32_t& frames, int32_t timeoutMs) {
+DeviceError CSimLoopback::AwaitPlaybackRoom(uint32_t& frames, uint32_t atLeast, int32_t timeoutMs) {
   frames = 0;
   std::unique_lock<std::mutex> lock(m_lock);
-  m_room.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                  [this] { return m_stopping || !m_outputOpen || m_outputUnplugged || Room() > 0; });
+  const uint32_t wanted = atLeast > 0 ? atLeast : 1;
+  const bool roomCame = m_room.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this, wanted] {
+    return m_stopping || !m_outputOpen || m_outputUnplugged || Room() >= wanted;
+  });
   if (!m_outputOpen) {
     return DeviceError::NotOpen;
   }
   if (m_outputUnplugged) {
     return DeviceError::DeviceGone;
   }
-  frames = Room();
+  frames = roomCame && Room() >= wanted ? Room() : 0;
   return DeviceError::None;
 }
 

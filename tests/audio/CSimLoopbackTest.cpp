@@ -59,7 +59,7 @@ void WriteRamp(CSimLoopback& sim, uint32_t count, int16_t& next) {
   std::vector<int16_t> frames;
   while (count > 0) {
     uint32_t room = 0;
-    ASSERT_EQ(sim.AwaitPlaybackRoom(room, 1000), DeviceError::None);
+    ASSERT_EQ(sim.AwaitPlaybackRoom(room, 1, 1000), DeviceError::None);
     ASSERT_GT(room, 0u);
     ASSERT_EQ(room % CSimLoopback::kTickFrames, 0u) << "the room comes in whole ticks";
     const uint32_t n = room < count ? room : count;
@@ -76,20 +76,20 @@ void WriteRamp(CSimLoopback& sim, uint32_t count, int16_t& next) {
 TEST(SimDevice, PlaybackTakesWhatItHasRoomForAndRefusesMore) {
   CSimLoopback sim(false);  // real time: the output drains slowly
   uint32_t room = 0;
-  EXPECT_EQ(sim.AwaitPlaybackRoom(room, 1), DeviceError::NotOpen);
+  EXPECT_EQ(sim.AwaitPlaybackRoom(room, 1, 1), DeviceError::NotOpen);
   ASSERT_EQ(sim.OpenPlayback(0, 48000), DeviceError::None);
   EXPECT_EQ(sim.OpenPlayback(0, 48000), DeviceError::DeviceBusy);
-  ASSERT_EQ(sim.AwaitPlaybackRoom(room, 1000), DeviceError::None);
+  ASSERT_EQ(sim.AwaitPlaybackRoom(room, 1, 1000), DeviceError::None);
   EXPECT_EQ(room, CSimLoopback::kOutputCapacity);
   std::vector<int16_t> frames(2 * (room + CSimLoopback::kTickFrames));
   EXPECT_EQ(sim.WritePlayback(frames.data(), room + CSimLoopback::kTickFrames), DeviceError::Failed);
   ASSERT_EQ(sim.WritePlayback(frames.data(), room), DeviceError::None);
   // Full: room comes back as the output plays, tick by tick.
-  ASSERT_EQ(sim.AwaitPlaybackRoom(room, 1000), DeviceError::None);
+  ASSERT_EQ(sim.AwaitPlaybackRoom(room, 1, 1000), DeviceError::None);
   EXPECT_GT(room, 0u);
   EXPECT_LT(room, CSimLoopback::kOutputCapacity / 2);
   ASSERT_EQ(sim.DropPlayback(), DeviceError::None);
-  ASSERT_EQ(sim.AwaitPlaybackRoom(room, 1000), DeviceError::None);
+  ASSERT_EQ(sim.AwaitPlaybackRoom(room, 1, 1000), DeviceError::None);
   EXPECT_EQ(room, CSimLoopback::kOutputCapacity);
   sim.ClosePlayback();
   EXPECT_EQ(sim.WritePlayback(frames.data(), 1), DeviceError::NotOpen);

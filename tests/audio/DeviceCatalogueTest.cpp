@@ -42,7 +42,7 @@ class CListedDevices : public CAudioDevice {
     return DeviceError::None;
   }
   DeviceError OpenPlayback(int32_t, uint32_t) override { return DeviceError::ServerUnreachable; }
-  DeviceError AwaitPlaybackRoom(uint32_t&, int32_t) override { return DeviceError::NotOpen; }
+  DeviceError AwaitPlaybackRoom(uint32_t&, uint32_t, int32_t) override { return DeviceError::NotOpen; }
   DeviceError WritePlayback(const int16_t*, uint32_t) override { return DeviceError::NotOpen; }
   DeviceError DropPlayback() override { return DeviceError::NotOpen; }
   void ClosePlayback() override {}

@@ -42,7 +42,7 @@ class PulseStream : public ::testing::Test {
     std::vector<int16_t> frames;
     for (int written = 0; written < count;) {
       uint32_t room = 0;
-      ASSERT_EQ(m_device.AwaitPlaybackRoom(room, 1000), DeviceError::None);
+      ASSERT_EQ(m_device.AwaitPlaybackRoom(room, 1, 1000), DeviceError::None);
       ASSERT_GT(room, 0u) << "the server asked for nothing in 1 s";
       largestRequest = std::max(largestRequest, room);
       const int n = std::min(static_cast<int>(room), count - written);
@@ -234,18 +234,35 @@ TEST_F(PulseStream, OneChannelCaptureReadsOneSamplePerFrame) {
 TEST_F(PulseStream, RoomFollowsTheSinkAndADropEmptiesIt) {
   ASSERT_EQ(m_device.OpenPlayback(m_sink, kRate), DeviceError::None);
   uint32_t room = 0;
-  ASSERT_EQ(m_device.AwaitPlaybackRoom(room, 1000), DeviceError::None);
+  ASSERT_EQ(m_device.AwaitPlaybackRoom(room, 1, 1000), DeviceError::None);
   ASSERT_GT(room, 0u);
   const uint32_t full = room;
   std::vector<int16_t> silence(static_cast<size_t>(full) * 2, 0);
   ASSERT_EQ(m_device.WritePlayback(silence.data(), full), DeviceError::None);
-  ASSERT_EQ(m_device.AwaitPlaybackRoom(room, 0), DeviceError::None);
+  ASSERT_EQ(m_device.AwaitPlaybackRoom(room, 1, 0), DeviceError::None);
   EXPECT_LT(room, full / 2);
   ASSERT_EQ(m_device.DropPlayback(), DeviceError::None);
-  ASSERT_EQ(m_device.AwaitPlaybackRoom(room, 1000), DeviceError::None);
+  ASSERT_EQ(m_device.AwaitPlaybackRoom(room, 1, 1000), DeviceError::None);
   EXPECT_GT(room, full / 2);
   m_device.ClosePlayback();
-  EXPECT_EQ(m_device.AwaitPlaybackRoom(room, 0), DeviceError::NotOpen);
+  EXPECT_EQ(m_device.AwaitPlaybackRoom(room, 1, 0), DeviceError::NotOpen);
+}
+
+// A writer of whole blocks leaves a remainder smaller than a block: asking for
+// a block must wait for the next request, not return the remainder at once
+// (a writer woken by it over and over kept a core busy and starved the server).
+TEST_F(PulseStream, ARemainderSmallerThanAskedForWaitsForTheNextRequest) {
+  constexpr uint32_t kBlock = 128;
+  ASSERT_EQ(m_device.OpenPlayback(m_sink, kRate), DeviceError::None);
+  uint32_t room = 0;
+  ASSERT_EQ(m_device.AwaitPlaybackRoom(room, kBlock, 1000), DeviceError::None);
+  ASSERT_GE(room, kBlock);
+  const uint32_t leave = kBlock / 2;
+  std::vector<int16_t> silence(static_cast<size_t>(room) * 2, 0);
+  ASSERT_EQ(m_device.WritePlayback(silence.data(), room - leave), DeviceError::None);
+  ASSERT_EQ(m_device.AwaitPlaybackRoom(room, kBlock, 2000), DeviceError::None);
+  EXPECT_GE(room, kBlock) << "the remainder of " << leave << " frames ended the wait";
+  m_device.ClosePlayback();
 }
 
 TEST_F(PulseStream, RefusesWhatItCannotOpen) {
