@@ -169,6 +169,8 @@ void CMeasurementSession::Clear() {
   m_engine.Capture().ClearError();
 }
 
+void CMeasurementSession::SetReferenceChannel(int32_t channel) { m_engine.SetReferenceChannel(channel); }
+
 CDeviceResult CMeasurementSession::OpenInput() {
   m_engine.Core().EndMode(EMeasureMode::Measuring);
   CaptureStream& capture = m_engine.Capture();
@@ -377,6 +379,8 @@ bool CMeasurementSession::SignalDetected() const { return m_engine.Core().Trigge
 const int16_t* CMeasurementSession::Recording() const { return m_engine.Core().Recording(); }
 
 int32_t CMeasurementSession::SavedLength() const { return m_engine.Core().SavedLength(); }
+
+const int16_t* CMeasurementSession::ReferenceRecording() const { return m_engine.Core().ReferenceRecording(); }
 
 const CMeasurementHealth& CMeasurementSession::Health() const { return m_engine.Capture().Health(); }
 

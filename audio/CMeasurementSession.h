@@ -94,6 +94,10 @@ class CMeasurementSession {
   const int16_t* Signal() const;
   // Clears the curve and the analysis for a new measurement or replay.
   void Clear();
+  // The input channel (1 or 2) that carries the electrical reference, a
+  // loopback of the output; 0: none, the measurement as without one. Taken
+  // at the next OpenInput.
+  void SetReferenceChannel(int32_t channel);
   // Opens the chosen input and starts its capture thread.
   CDeviceResult OpenInput();
   // Stops the capture thread, closes the input and clears the level meter.
@@ -143,6 +147,8 @@ class CMeasurementSession {
   // The frozen recording: SavedLength() samples from Recording().
   const int16_t* Recording() const;
   int32_t SavedLength() const;
+  // The reference channel of the frozen recording, as long; null without one.
+  const int16_t* ReferenceRecording() const;
   // Dropouts and clipping of the live measurement running or last run.
   const CMeasurementHealth& Health() const;
   // Clears them before a start, so that nothing of the last one shows.

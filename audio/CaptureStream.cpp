@@ -170,6 +170,8 @@ void CaptureStream::Feed(const int32_t* data, uint32_t frames) {
   const double gain = m_gain.load(std::memory_order_relaxed);
   const uint32_t channels = m_channels.load(std::memory_order_relaxed);
   const uint32_t second = channels > 1 ? 1 : 0;
+  // A single channel cannot carry a reference beside the microphone.
+  const int32_t reference = second != 0 ? m_referenceChannel.load(std::memory_order_relaxed) : kNoReference;
   m_health.CountDeviceReports(m_device->DropoutReports(), CapturePoint(), ResponseCurve::kMaxPoints);
   for (uint32_t n = 0; n < frames; ++n) {
     const int32_t left = data == nullptr ? 0 : data[channels * n];
@@ -177,7 +179,13 @@ void CaptureStream::Feed(const int32_t* data, uint32_t frames) {
     const int32_t scaledLeft = ScaleCaptured(left, gain);
     const int32_t scaledRight = ScaleCaptured(right, gain);
     const int32_t point = CapturePoint();  // before the frame completes a block
-    m_core.Intake(scaledLeft, scaledRight);
+    if (reference == kNoReference) {
+      m_core.Intake(scaledLeft, scaledRight);
+    } else if (reference == 1) {
+      m_core.IntakeWithReference(scaledRight, scaledLeft);
+    } else {
+      m_core.IntakeWithReference(scaledLeft, scaledRight);
+    }
     const bool clipped = AtFullScale(scaledLeft) || AtFullScale(scaledRight);
     m_health.CountFrame(left, right, clipped, point, ResponseCurve::kMaxPoints);
   }

@@ -49,6 +49,13 @@ class CaptureStream {
   void Stop();
   void Close();
 
+  // Controlling thread, before Start: the input channel (1 or 2) that carries
+  // the electrical reference, the other being the microphone; kNoReference:
+  // none, the louder sample of each frame recorded as before.
+  static constexpr int32_t kNoReference = 0;
+  void SetReferenceChannel(int32_t channel) { m_referenceChannel.store(channel); }
+  int32_t ReferenceChannel() const { return m_referenceChannel.load(); }
+
   // Any thread.
   void SetGain(double gain) { m_gain.store(gain); }
   double Gain() const { return m_gain.load(); }
@@ -90,6 +97,7 @@ class CaptureStream {
   std::atomic<double> m_gain{1.0};
   std::atomic<int32_t> m_rate{0};
   std::atomic<uint32_t> m_channels{0};
+  std::atomic<int32_t> m_referenceChannel{kNoReference};
   std::atomic<CAudioDevice*> m_client{nullptr};  // stream open
   std::atomic<bool> m_streaming{false};          // stream started
   CThreadStage m_stage;                          // the capture thread's life cycle

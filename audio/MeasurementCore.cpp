@@ -58,12 +58,26 @@ void MeasurementCore::operator delete(void* memory, std::size_t size) noexcept {
 
 void MeasurementCore::Intake(int32_t left, int32_t right) {
   std::lock_guard<CIntakeLock> lock(m_intakeLock);
+  Accept(left, right, Louder(left, right), right);
+}
+
+void MeasurementCore::IntakeWithReference(int32_t microphone, int32_t reference) {
+  std::lock_guard<CIntakeLock> lock(m_intakeLock);
+  const int32_t write = m_recordWrite.load(std::memory_order_relaxed);
+  m_referenceRecording[write] = static_cast<int16_t>(reference / kRecordDivisor);
+  if (write >= m_referenceTouched.load(std::memory_order_relaxed)) {
+    m_referenceTouched.store(write + 1, std::memory_order_relaxed);
+  }
+  Accept(microphone, microphone, microphone, reference);
+}
+
+void MeasurementCore::Accept(int32_t left, int32_t right, int32_t recorded, int32_t meterRight) {
   const int32_t ring = m_ringWrite.load(std::memory_order_relaxed);
   m_leftRing[ring] = left;
   m_rightRing[ring] = right;
 
   const int32_t write = m_recordWrite.load(std::memory_order_relaxed);
-  m_recording[write] = static_cast<int16_t>(Louder(left, right) / kRecordDivisor);
+  m_recording[write] = static_cast<int16_t>(recorded / kRecordDivisor);
   if (write >= m_recordTouched.load(std::memory_order_relaxed)) {
     m_recordTouched.store(write + 1, std::memory_order_relaxed);
   }
@@ -71,7 +85,7 @@ void MeasurementCore::Intake(int32_t left, int32_t right) {
   m_recordWrite.store((write + 1) & (kRecordingSize - 1), std::memory_order_relaxed);
 
   RaisePeak(m_peakLeft, left);
-  RaisePeak(m_peakRight, right);
+  RaisePeak(m_peakRight, meterRight);
 
   int32_t fill = m_blockFill.load(std::memory_order_relaxed) + 1;
   if (fill >= kBlockLength) {
@@ -133,11 +147,18 @@ void MeasurementCore::AnalyseBlock() {
   }
 }
 
-// The recording restarts kPreTrigger samples back.
+// The recording restarts kPreTrigger samples back: behind the ring's end when
+// the write has just wrapped past it, from the ring's start when fewer than
+// that were recorded at all.
 void MeasurementCore::OnDetection() {
+  const bool leadInRecorded = m_recordedCount.load(std::memory_order_relaxed) >= kPreTrigger;
   m_recordedCount.store(kPreTrigger, std::memory_order_relaxed);
   const int32_t write = m_recordWrite.load(std::memory_order_relaxed);
-  m_recordStart.store(write >= kPreTrigger ? write - kPreTrigger : 0, std::memory_order_relaxed);
+  int32_t start = write - kPreTrigger;
+  if (start < 0) {
+    start = leadInRecorded ? start + kRecordingSize : 0;
+  }
+  m_recordStart.store(start, std::memory_order_relaxed);
 }
 
 int32_t MeasurementCore::NextPoint() const {
@@ -156,6 +177,8 @@ void MeasurementCore::ClearRecordingLocked() {
   m_ringWrite.store(0);
   std::memset(m_recording, 0, sizeof(m_recording[0]) * m_recordTouched.load());
   m_recordTouched.store(0);
+  std::memset(m_referenceRecording, 0, sizeof(m_referenceRecording[0]) * m_referenceTouched.load());
+  m_referenceTouched.store(0);
   m_peakLeft.store(0);
   m_peakRight.store(0);
 }
@@ -181,16 +204,23 @@ void MeasurementCore::MoveRecordingToStart() {
     return;
   }
   std::lock_guard<CIntakeLock> lock(m_intakeLock);
-  if (start + length <= m_recordTouched.load()) {
+  MoveToStart(m_recording, m_recordTouched, start, length);
+  if (m_referenceTouched.load() > 0) {
+    MoveToStart(m_referenceRecording, m_referenceTouched, start, length);
+  }
+  m_recordStart.store(0);
+}
+
+void MeasurementCore::MoveToStart(int16_t* ring, std::atomic<int32_t>& touched, int32_t start, int32_t length) {
+  if (start + length <= touched.load()) {
     // Not wrapped: only the recording itself needs to move.
-    std::memmove(m_recording, m_recording + start, sizeof(m_recording[0]) * length);
+    std::memmove(ring, ring + start, sizeof(ring[0]) * length);
   } else {
     // A rotation of the whole ring by `start` keeps every sample's order, also
     // when the recording runs past the ring's end, and needs no second buffer.
-    std::rotate(m_recording, m_recording + start, m_recording + kRecordingSize);
-    m_recordTouched.store(kRecordingSize);
+    std::rotate(ring, ring + start, ring + kRecordingSize);
+    touched.store(kRecordingSize);
   }
-  m_recordStart.store(0);
 }
 
 MeasurementCore::Progress MeasurementCore::ReadProgress() const {

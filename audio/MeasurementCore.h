@@ -2,7 +2,9 @@
 // The measurement core: captured (or replayed) frames in, one level per block
 // of kBlockLength frames out to the curve once the chord detector has found
 // the measurement signal. It also keeps the recording (the louder channel of
-// every frame, 16-bit, in a ring of kRecordingSize), the ring of the last
+// every frame, 16-bit, in a ring of kRecordingSize; with an electrical
+// reference, the microphone's channel there and the reference's in a second
+// ring of the same size and positions), the ring of the last
 // frames that the block analysis reads, and the held peaks of the level meter.
 // Nothing is allocated while frames flow: every buffer is a member, and the
 // object lives in bulk memory (zero pages faulted in when first used).
@@ -68,6 +70,10 @@ class MeasurementCore {
 
   // Producer thread: one frame of 32-bit samples.
   void Intake(int32_t left, int32_t right);
+  // Producer thread: one frame of a measurement with an electrical reference:
+  // the microphone alone feeds the analysis and the recording, the reference
+  // its own ring; the level meter shows the microphone left, the reference right.
+  void IntakeWithReference(int32_t microphone, int32_t reference);
   // Producer thread: one sample of a recording, as a replay feeds it.
   void IntakeRecorded(int16_t sample) { Intake(sample * kReplayScale, sample * kReplayScale); }
   // Any thread (serialised with the intake): the block count restarts
@@ -108,6 +114,9 @@ class MeasurementCore {
   const int16_t* Recording() const { return m_recording; }
   int32_t SavedLength() const { return m_savedLength.load(); }
   int32_t RecordStart() const { return m_recordStart.load(); }
+  // The reference channel of the frozen recording, at the same positions;
+  // null when the frames came without one.
+  const int16_t* ReferenceRecording() const { return m_referenceTouched.load() > 0 ? m_referenceRecording : nullptr; }
 
   // Where the intake stands (any thread; consistent on the producer thread
   // or while none runs).
@@ -125,9 +134,13 @@ class MeasurementCore {
   int32_t RingLeft(int32_t index) const { return m_leftRing[index]; }
 
  private:
+  // With the intake lock held: one frame, `recorded` into the recording.
+  void Accept(int32_t left, int32_t right, int32_t recorded, int32_t meterRight);
   void AnalyseBlock();
   void OnDetection();
   void ClearRecordingLocked();
+  // One ring's recording of `length` from `start` moved to its start.
+  static void MoveToStart(int16_t* ring, std::atomic<int32_t>& touched, int32_t start, int32_t length);
 
   std::atomic<int32_t> m_savedLength{0};
   std::atomic<int32_t> m_recordedCount{0};
@@ -136,6 +149,8 @@ class MeasurementCore {
   // Entries [0, m_recordTouched) of m_recording may be non-zero; the rest are
   // zero, so clearing the ring clears only this part.
   std::atomic<int32_t> m_recordTouched{0};
+  // The same for the reference ring, which a measurement without one never touches.
+  std::atomic<int32_t> m_referenceTouched{0};
   std::atomic<int32_t> m_peakLeft{0};
   std::atomic<int32_t> m_peakRight{0};
   std::atomic<int32_t> m_blockFill{0};
@@ -150,4 +165,5 @@ class MeasurementCore {
   int32_t m_leftRing[kRingSize];
   int32_t m_rightRing[kRingSize];
   int16_t m_recording[kRecordingSize];
+  int16_t m_referenceRecording[kRecordingSize];
 };

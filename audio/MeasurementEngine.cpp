@@ -16,7 +16,15 @@ MeasurementEngine::MeasurementEngine(std::unique_ptr<CAudioDevice> device)
 // before the core, the signal and the device go.
 MeasurementEngine::~MeasurementEngine() = default;
 
+CSimLoopback* MeasurementEngine::Simulated() const { return dynamic_cast<CSimLoopback*>(m_device.get()); }
+
 std::string MeasurementEngine::DeviceScope() const {
-  const bool simulated = dynamic_cast<const CSimLoopback*>(m_device.get()) != nullptr;
-  return simulated ? "process " + std::to_string(::getpid()) : std::string();
+  return Simulated() != nullptr ? "process " + std::to_string(::getpid()) : std::string();
+}
+
+void MeasurementEngine::SetReferenceChannel(int32_t channel) {
+  m_capture.SetReferenceChannel(channel);
+  if (CSimLoopback* simulated = Simulated(); simulated != nullptr) {
+    simulated->SetPlayedOnSecondChannel(channel != CaptureStream::kNoReference);
+  }
 }

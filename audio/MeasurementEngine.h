@@ -18,6 +18,8 @@
 #include "audio/MeasurementSignal.h"
 #include "audio/SignalPlayer.h"
 
+class CSimLoopback;
+
 class MeasurementEngine {
  public:
   // The engine owns the device from here on; null: no device (an offline
@@ -39,12 +41,19 @@ class MeasurementEngine {
   const CaptureStream& Capture() const { return m_capture; }
   DeviceCatalogue& Catalogue() { return m_catalogue; }
   const DeviceCatalogue& Catalogue() const { return m_catalogue; }
+  // Controlling thread, before the input opens: the input channel (1 or 2)
+  // that carries the electrical reference (CaptureStream::kNoReference: none).
+  // The simulated pair then loops its output back into its second input, as a
+  // cable from the output to the interface's second input would.
+  void SetReferenceChannel(int32_t channel);
   // Where the devices live, for the lock that keeps two measurements apart:
   // "" for a sound server's, which every process may use; the simulated
   // pair exists in this process alone ("process 1234").
   std::string DeviceScope() const;
 
  private:
+  CSimLoopback* Simulated() const;
+
   // Declared in the order they are built: the device first, so that it goes last.
   std::unique_ptr<CAudioDevice> m_device;
   std::unique_ptr<MeasurementCore> m_core;

@@ -288,4 +288,68 @@ TEST_F(CoreTest, MovingTheRecordingKeepsItsOrderAcrossTheRingEnd) {
   }
 }
 
+// With an electrical reference the microphone alone is analysed and recorded
+// as the recording; the reference keeps a ring of its own at the same
+// positions, moved with it also across the ring's end (the recording running
+// past it, or the signal found just after it, its lead-in before it), and
+// gone after a reset.
+TEST_F(CoreTest, AReferenceChannelIsRecordedBesideTheMicrophoneAndNeverAnalysed) {
+  const int32_t size = MeasurementCore::kRecordingSize;
+  const int32_t lead = 17 * kBlock + MeasurementSignal::kChordLength;  // silence and the reference's chord
+  for (const int32_t before : {30000, size - 40000 - lead + 17 * kBlock, size - lead}) {
+    SCOPED_TRACE(before);
+    m_core->Reset();
+    m_fed.clear();
+    std::vector<int16_t> reference;
+    const auto frame = [&](int32_t microphone, int32_t electrical) {
+      m_core->IntakeWithReference(microphone, electrical);
+      m_fed.push_back(static_cast<int16_t>(microphone / 65536));
+      reference.push_back(static_cast<int16_t>(electrical / 65536));
+    };
+    ASSERT_EQ(m_core->ReferenceRecording(), nullptr);
+    for (int32_t i = 0; i < before; ++i) {
+      frame((i % 300 + 1) * 65536, -(i % 20000 + 1) * 65536);
+    }
+    // The chord at full scale on the reference alone finds no signal.
+    ASSERT_GT(m_signal->Build(20.0, 20000.0), 0);
+    m_core->SetMode(EMeasureMode::Measuring);
+    for (int32_t n = 0; n < 17 * kBlock; ++n) {
+      frame(0, 0);
+    }
+    for (int32_t n = 0; n < MeasurementSignal::kChordLength; ++n) {
+      frame(0, m_signal->Chord()[n] * 65535);
+    }
+    EXPECT_FALSE(m_core->Triggered());
+    for (int32_t n = 0; n < MeasurementSignal::kChordLength && !m_core->Triggered(); ++n) {
+      frame(m_signal->Chord()[n] * 65535, 7 * 65536);
+    }
+    ASSERT_TRUE(m_core->Triggered());
+    const int32_t found = Progress().m_recordWrite;
+    m_core->ClearPeaks();
+    frame(65536, 4 * 65536);
+    int32_t left = 0;
+    int32_t right = 0;
+    m_core->TakePeaks(left, right);
+    EXPECT_EQ(right, 4 * left) << "the meter's right side reads the reference";
+    for (int32_t i = 0; i < 30000; ++i) {
+      frame((i % 3000 + 1) * 65536, (i % 30000 + 1) * 65536);
+    }
+    m_core->FreezeRecording();
+    const int32_t start = m_core->RecordStart();
+    const int32_t length = m_core->SavedLength();
+    EXPECT_EQ(start + length > size, before > size / 2) << "wrapped as planned";
+    EXPECT_EQ(found < MeasurementCore::kPreTrigger, before == size - lead) << found;
+    m_core->MoveRecordingToStart();
+    ASSERT_NE(m_core->ReferenceRecording(), nullptr);
+    for (int32_t i = 0; i < length; ++i) {
+      ASSERT_EQ(m_core->Recording()[i], m_fed[start + i]) << i;
+      ASSERT_EQ(m_core->ReferenceRecording()[i], reference[start + i]) << i;
+    }
+  }
+  m_core->Reset();
+  EXPECT_EQ(m_core->ReferenceRecording(), nullptr);
+  Frame(65536, 2 * 65536);  // a frame without one keeps it so
+  EXPECT_EQ(m_core->ReferenceRecording(), nullptr);
+}
+
 }  // namespace
