@@ -145,6 +145,7 @@ bool CMeasureSession::Run() {
     return false;
   }
   m_session->Clear();
+  m_session->SetReferenceChannel(m_settings.m_referenceChannel);
   const CDeviceResult opened = m_session->OpenInput();
   CDeviceResult started = opened;
   if (opened.Ok()) {

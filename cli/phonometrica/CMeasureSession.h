@@ -26,6 +26,8 @@ class CMeasureSession : private IMeasurementListener {
     bool m_fast = false;
     int32_t m_chordTimeoutMs = 60000;
     int32_t m_repeat = 1;  // sweeps back to back
+    // The input channel (1 or 2) that carries the electrical reference; 0: none.
+    int32_t m_referenceChannel = 0;
   };
 
   explicit CMeasureSession(const CSettings& settings);

@@ -38,6 +38,10 @@ constexpr COptionRule kOwnOptions[] = {
     {"--response-gate", nullptr, true, "gate of --response in ms after the impulse response's peak"},
     {"--repeat", nullptr, true,
      "sweeps played back to back, 1 to 8 (1): the points come from the first, --response averages them all"},
+    {"--reference-channel", nullptr, true,
+     "1 or 2: the input channel a cable from the output feeds (the electrical reference; the other channel is the "
+     "microphone): the response is divided by it, the delay from the output to the microphone reported in ms and in "
+     "m at 343 m/s, and --wav keeps both channels (the simulated devices carry it on 2)"},
     {"--force", nullptr, false, "replace outputs that are read-only to you"},
 };
 constexpr auto kOptions = CGraphOutput::WithOptions(kOwnOptions);
@@ -53,9 +57,15 @@ bool ReadSettings(COptionParser& parser, CMeasureSession::CSettings& settings) {
   settings.m_input = parser.Text("--input", "");
   settings.m_output = parser.Text("--output", "");
   settings.m_fast = parser.Has("--fast");
-  return parser.Number("--fmin", settings.m_fMin, settings.m_fMin) &&
-         parser.Number("--fmax", settings.m_fMax, settings.m_fMax) &&
-         parser.Number("--gain-db", settings.m_gainDb, settings.m_gainDb);
+  double reference = 0.0;
+  const bool read = parser.Number("--fmin", settings.m_fMin, settings.m_fMin) &&
+                    parser.Number("--fmax", settings.m_fMax, settings.m_fMax) &&
+                    parser.Number("--gain-db", settings.m_gainDb, settings.m_gainDb) &&
+                    parser.Number("--reference-channel", reference, reference);
+  // Anything but 1 or 2 is refused by the caller.
+  const bool valid = !parser.Has("--reference-channel") || reference == 1.0 || reference == 2.0;
+  settings.m_referenceChannel = valid ? static_cast<int32_t>(reference) : -1;
+  return read;
 }
 
 // The range as the window would measure it: its step rule applied until it holds.
@@ -202,6 +212,11 @@ int RunMeasureCommand(int argc, char** argv) {
   if (!ReadSettings(parser, settings)) {
     return CCommandLine::Fail(kCommand, parser);
   }
+  if (settings.m_referenceChannel < 0) {
+    return CCommandLine::Report(kCommand,
+                                "--reference-channel wants 1 or 2, the input channel the output's cable feeds",
+                                CCommandLine::kUsageError);
+  }
   std::string repeatProblem;
   if (!CCommandLine::ReadRepeat(parser, settings.m_repeat, repeatProblem)) {
     return CCommandLine::Report(kCommand, repeatProblem, CCommandLine::kUsageError);
@@ -249,17 +264,19 @@ int RunMeasureCommand(int argc, char** argv) {
     return 1;
   }
   const char* wav = parser.Text("--wav");
+  const int16_t* reference = session.Session().ReferenceRecording();
   if (wav != nullptr && !CWaveFiles::SaveMeasurement(wav, session.Session(), session.Graph(), settings.m_fMin,
-                                                     settings.m_fMax, settings.m_repeat)) {
+                                                     settings.m_fMax, settings.m_repeat, reference)) {
     return 1;
   }
-  // The precise analysis of the same recording, beside the live curve.
+  // The precise analysis of the same recording, beside the live curve; with a
+  // reference, at least its delay.
   const char* response = parser.Text("--response");
-  if (response != nullptr) {
+  if (response != nullptr || reference != nullptr) {
     const CCalibrationPoints* calibration = output.Calibrated() ? &curve.CalibrationPoints() : nullptr;
     const int status =
         WriteSweepResponse(session.Session().Recording(), session.Session().SavedLength(), settings.m_fMin,
-                           settings.m_fMax, response, responseGateMs, calibration, settings.m_repeat);
+                           settings.m_fMax, response, responseGateMs, calibration, settings.m_repeat, reference);
     if (status != 0) {
       return status;
     }

@@ -83,6 +83,7 @@ struct CRequest {
   double m_irLengthMs = CResponseBuilder::kIrLengthMs;
   CResponseViews m_views;
   bool m_correctDrift = false;
+  bool m_summaryOnly = false;  // no file and nothing on standard output: the summary line alone
 };
 
 bool Fail(std::string& error, const std::string& message) {
@@ -166,7 +167,7 @@ bool WriteOutputs(const char* command, const CRequest& r, const CDeconvolution& 
   };
   const bool anyFile = !r.m_csv.empty() || !r.m_frd.empty() || !r.m_ir.empty() || !r.m_distortion.empty() ||
                        !r.m_png.empty() || !r.m_svg.empty() || r.m_views.Any();
-  if (!anyFile && !CResponseText::WriteCsv(stdout, response)) return failed("the response");
+  if (!anyFile && !r.m_summaryOnly && !CResponseText::WriteCsv(stdout, response)) return failed("the response");
   if (!r.m_csv.empty() && !CFileReplace::Write(
                               r.m_csv, kText, [&](FILE* f) { return CResponseText::WriteCsv(f, response); }, error)) {
     return failed(r.m_csv);
@@ -330,10 +331,11 @@ bool CheckSweepResponseFile(const char* csv) {
 int WriteSweepResponse(const int16_t* samples, int32_t count, double fMin, double fMax, const char* csv, double gateMs,
                        const CCalibrationPoints* calibration, int32_t repeat, const int16_t* reference) {
   CRequest request;
-  request.m_csv = csv;
+  request.m_csv = csv != nullptr ? csv : "";
+  request.m_summaryOnly = csv == nullptr;
   request.m_options.m_gateMs = gateMs;
   request.m_options.m_calibration = calibration;
-  if (!CheckSweepResponseFile(csv)) return CCommandLine::kUsageError;
+  if (csv != nullptr && !CheckSweepResponseFile(csv)) return CCommandLine::kUsageError;
   // A drift is reported on stderr; the measurement's own summary still follows,
   // and its exit status stays the measurement's health.
   CRecordingChannels channels;

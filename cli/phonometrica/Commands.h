@@ -24,6 +24,7 @@ int RunImpedanceCommand(int argc, char** argv);
 // file, as the response command writes it, corrected by calibration when given
 // (the points measure's --calib read), the `repeat` sweeps it holds averaged,
 // divided by the reference channel when one was recorded (count samples).
+// csv null: no file, the summary line alone (the delay from the reference).
 // Returns the exit status.
 int WriteSweepResponse(const int16_t* samples, int32_t count, double fMin, double fMax, const char* csv, double gateMs,
                        const CCalibrationPoints* calibration, int32_t repeat = 1, const int16_t* reference = nullptr);

@@ -90,6 +90,47 @@ TEST_F(CliTest, MeasureFollowsTheVirtualLoudspeaker) {
   EXPECT_EQ(fs::file_size(raw), 2u * (25440u + 1049u * 960u));
 }
 
+// The delay "delay from the reference X ms" a summary gives; NaN without one.
+double ReferenceDelayMs(const std::string& output) {
+  const size_t at = output.find("delay from the reference ");
+  return at == std::string::npos ? std::nan("") : std::atof(output.c_str() + at + 25);
+}
+
+// The simulated pair loops its output into its second input: measured against
+// it, the delay is the virtual loudspeaker's latency, and the two-channel
+// recording gives the same again offline. A reference as loud as the output
+// clips at the input's gain, and only the input channels exist.
+TEST_F(CliTest, MeasureAgainstAReferenceChannelGivesTheLoudspeakersDelay) {
+  const std::string wav = Path("reference.wav");
+  const std::string response = Path("reference.csv");
+  struct Case {
+    std::string m_options;
+    int m_status;
+    const char* m_said;
+  } const cases[] = {
+      {"--reference-channel 2 --gain-db -6 --wav " + wav + " --response " + response, 0, "delay from the reference"},
+      {"--reference-channel 2", 2, "the reference channel: the recording is clipped"},
+      {"--reference-channel 3", 2, "--reference-channel wants 1 or 2"},
+      {"--reference-channel 1.5", 2, "--reference-channel wants 1 or 2"},
+  };
+  for (const Case& c : cases) {
+    const CRun run = RunCli("measure --fast " + c.m_options);
+    EXPECT_EQ(run.m_status, c.m_status) << c.m_options << ": " << run.m_output;
+    EXPECT_NE(run.m_output.find(c.m_said), std::string::npos) << c.m_options << ": " << run.m_output;
+  }
+  const double latencyMs = CSimLoudspeaker::kLatencyFrames * 1000.0 / CSimLoudspeaker::kRate;
+  const CRun measured = RunCli("measure --fast --reference-channel 2 --gain-db -6 --wav " + wav + " --force");
+  const double delayMs = ReferenceDelayMs(measured.m_output);
+  EXPECT_GE(delayMs, latencyMs) << measured.m_output;
+  EXPECT_LT(delayMs, latencyMs + 2000.0 / CSimLoudspeaker::kRate) << "within the filters' first samples";
+  const CRun offline = RunCli("response " + wav + " --csv " + Path("offline.csv"));
+  ASSERT_EQ(offline.m_status, 0) << offline.m_output;
+  EXPECT_EQ(ReferenceDelayMs(offline.m_output), delayMs) << offline.m_output;
+  const std::vector<std::string> lines = Lines(response);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0].rfind("# delay from the reference channel to the microphone: ", 0), 0u) << lines[0];
+}
+
 TEST_F(CliTest, MeasureRefusesUnknownDevicesAndBadOptions) {
   const std::string csv = Path("kept.csv");
   std::ofstream(csv) << "previous";
