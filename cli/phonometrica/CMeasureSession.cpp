@@ -187,3 +187,14 @@ bool CMeasureSession::FindCut(CPointsCsv::CCut& cut) {
   cut.m_reason = CHealthWarnings::CutAt(cut.m_point, earlier, m_settings.m_fMin, m_settings.m_fMax, GoneOutput());
   return true;
 }
+
+std::vector<std::string> CMeasureSession::HealthWarnings() const {
+  std::vector<std::string> warnings;
+  for (std::string warning : {CHealthWarnings::Dropout(m_session->Health(), m_settings.m_fMin, m_settings.m_fMax),
+                              CHealthWarnings::Clipping(m_session->Health(), m_settings.m_fMin, m_settings.m_fMax)}) {
+    if (!warning.empty()) {
+      warnings.push_back(std::move(warning));
+    }
+  }
+  return warnings;
+}

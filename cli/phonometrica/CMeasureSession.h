@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "audio/CMeasurementSession.h"
 #include "audio/MeasurementEngine.h"
@@ -45,6 +46,8 @@ class CMeasureSession : private IMeasurementListener {
   // was cut short (a failure after some points, or the sound gone for good
   // before the sweep's end) and why.
   bool FindCut(CPointsCsv::CCut& cut);
+  // Once Run has returned: the dropout and clipping warnings, one line each.
+  std::vector<std::string> HealthWarnings() const;
 
  private:
   void OnMeasurementComplete() override;

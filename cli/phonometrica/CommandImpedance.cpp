@@ -1,7 +1,8 @@
 // phonometrica-cli impedance: a driver's impedance through a one-resistor jig
 // (one input across the driver, the other at the output), its small-signal
-// parameters, and the jig's own calibration. From a two-channel recording, or
-// with PHONOMETRICA_SIMULATOR=1 from the simulated jig (PHONOMETRICA_SIM_DRIVER).
+// parameters, and the jig's own calibration. Measured through the sound card's
+// two input channels, from a two-channel recording, or with
+// PHONOMETRICA_SIMULATOR=1 from the simulated jig (PHONOMETRICA_SIM_DRIVER).
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include "cli/phonometrica/CResponseViews.h"
 #include "cli/phonometrica/CommandImpedance.h"
 #include "cli/phonometrica/Commands.h"
+#include "cli/phonometrica/LiveJigCapture.h"
 #include "cli/phonometrica/StereoRecording.h"
 #include "common/CUtil.h"
 #include "common/picture/CFilePlan.h"
@@ -38,12 +40,19 @@ constexpr double kLitres = 1e-3;
 constexpr double kSquareCentimetres = 1e-4;
 constexpr auto kText = CFileReplace::EDash::StandardOutput;
 constexpr const char* kCalibrationLoads[] = {"open", "short", "resistor"};
+constexpr double kMinGainDb = -12.0;  // the window's gain slider, as measure
+constexpr double kMaxGainDb = 12.0;
 
 constexpr COptionRule kOptions[] = {
     {"--r-ohm", nullptr, true, "the jig's reference resistor in ohms (stored in a --jig file)"},
     {"--recording", nullptr, true,
-     "the jig's two-channel recording (16-bit, 48000 Hz): one channel at the output, one across the driver"},
-    {"--driver-channel", nullptr, true, "which channel of the recording reads the driver: 1 or 2 (2)"},
+     "the jig's two-channel recording (16-bit, 48000 Hz): one channel at the output, one across the driver; without "
+     "it the jig is measured through the sound card's two input channels"},
+    {"--driver-channel", nullptr, true,
+     "which input or recording channel reads the driver: 1 or 2 (2); the other reads the output"},
+    {"--input", nullptr, true, "input device the jig is wired to (the first input when not given)"},
+    {"--output", nullptr, true, "output device that drives the jig (the default output when not given)"},
+    {"--gain-db", nullptr, true, "input gain in dB, -12 to +12 (0): both channels must stay below full scale"},
     {"--fmin", nullptr, true, "the sweep's start frequency in Hz (5)"},
     {"--fmax", nullptr, true, "the sweep's end frequency in Hz (22000)"},
     {"--jig", nullptr, true, "the jig's calibration file, applied (and written by --calibrate)"},
@@ -60,12 +69,13 @@ constexpr COptionRule kOptions[] = {
     {"--box-litres", nullptr, true, "second measurement with the driver sealed in a box of this volume"},
     {"--sd-cm2", nullptr, true, "the cone's area in square centimetres, for the second measurement"},
     {"--second-recording", nullptr, true, "the second measurement's two-channel recording"},
-    {"--save-recording", nullptr, true, "keep the simulated jig's two-channel recording as a WAV file"},
+    {"--save-recording", nullptr, true, "keep the jig's two-channel recording, measured or simulated, as a WAV file"},
     {"--force", nullptr, false, "replace outputs that are read-only to you"},
 };
 
 struct Request {
-  std::string m_recording, m_second, m_jig, m_calibrate, m_zma, m_csv, m_ts, m_save, m_png, m_svg;
+  std::string m_recording, m_second, m_jig, m_calibrate, m_zma, m_csv, m_ts, m_save, m_png, m_svg, m_input, m_output;
+  double m_gainDb = 0.0;
   int m_driverChannel = 2;
   double m_rOhm = std::nan(""), m_reOhm = std::nan(""), m_knownOhm = std::nan("");
   double m_massG = std::nan(""), m_boxLitres = std::nan(""), m_sdCm2 = std::nan("");
@@ -95,6 +105,7 @@ bool ReadRequest(COptionParser& parser, Request& r, std::string& error) {
                                                       {"--sd-cm2", &r.m_sdCm2},
                                                       {"--fmin", &r.m_fMin},
                                                       {"--fmax", &r.m_fMax},
+                                                      {"--gain-db", &r.m_gainDb},
                                                       {"--driver-channel", &channel}};
   for (const auto& [name, value] : numbers) {
     if (!parser.Number(name, *value, *value)) return Fail(error, parser.Error());
@@ -116,7 +127,9 @@ bool ReadRequest(COptionParser& parser, Request& r, std::string& error) {
                                                          {"--ts", &r.m_ts},
                                                          {"--save-recording", &r.m_save},
                                                          {"--png", &r.m_png},
-                                                         {"--svg", &r.m_svg}};
+                                                         {"--svg", &r.m_svg},
+                                                         {"--input", &r.m_input},
+                                                         {"--output", &r.m_output}};
   for (const auto& [name, value] : texts)
     *value = parser.Text(name, "");
   for (const auto& [path, ending] : {std::pair{&r.m_png, "png"}, std::pair{&r.m_svg, "svg"}}) {
@@ -143,7 +156,12 @@ bool ReadRequest(COptionParser& parser, Request& r, std::string& error) {
   if (r.SecondMeasurement() && !r.m_recording.empty() && r.m_second.empty())
     return Fail(error, "the second measurement needs its recording: give --second-recording");
   if (!r.m_save.empty() && !r.m_recording.empty())
-    return Fail(error, "--save-recording keeps the simulated jig's recording; --recording is already a file");
+    return Fail(error, "--save-recording keeps a measured or simulated recording; --recording is already a file");
+  const bool measuring = parser.Has("--input") || parser.Has("--output") || parser.Has("--gain-db");
+  if (measuring && !r.m_recording.empty())
+    return Fail(error, "--input, --output and --gain-db measure through the sound card; --recording reads a file");
+  if (!(r.m_gainDb >= kMinGainDb && r.m_gainDb <= kMaxGainDb))
+    return Fail(error, "--gain-db must lie from -12 to +12 dB, as the window's gain slider");
   return true;
 }
 
@@ -182,9 +200,11 @@ class ChannelSource {
     if (!m_request.m_recording.empty()) return true;
     const char* simulator = std::getenv("PHONOMETRICA_SIMULATOR");
     if (simulator == nullptr || std::strcmp(simulator, "1") != 0) {
-      return Fail(error,
-                  "measuring through the sound card needs a two-channel capture, which is not available yet: give "
-                  "the jig's recording with --recording FILE.wav");
+      m_live = true;
+      // The driver's load changes between the two: each is its own recording.
+      if (m_request.SecondMeasurement() && m_request.m_second.empty())
+        return Fail(error, "the second measurement needs its recording: give --second-recording");
+      return true;
     }
     const char* driver = std::getenv(DriverJig::kVariable);
     if (driver == nullptr)
@@ -200,9 +220,10 @@ class ChannelSource {
 
   // The first or the second measurement's channels.
   bool Take(bool second, double rOhm, StereoRecording& channels, std::string& error) {
-    if (!m_request.m_recording.empty()) {
+    if (!m_request.m_recording.empty() || (m_live && second)) {
       return StereoRecording::Read(second ? m_request.m_second : m_request.m_recording, channels, error);
     }
+    if (m_live) return MeasureLive(channels, error);
     const JigRecording recorded = DriverJig::Record(m_signal->Samples(), m_signal->Length(), Driver(second), rOhm);
     const bool driverFirst = m_request.m_driverChannel == 1;
     channels.m_first = driverFirst ? recorded.m_driver : recorded.m_output;
@@ -210,7 +231,18 @@ class ChannelSource {
     return second || m_request.m_save.empty() || channels.Write(m_request.m_save, error);
   }
 
+  bool Live() const { return m_live; }
+
  private:
+  bool MeasureLive(StereoRecording& channels, std::string& error) const {
+    const LiveJigSettings settings{m_request.m_input, m_request.m_output, m_request.m_fMin,
+                                   m_request.m_fMax,  m_request.m_gainDb, m_request.m_driverChannel};
+    std::vector<std::string> warnings;
+    if (!LiveJigCapture::Measure(settings, channels, warnings, error)) return false;
+    CCommandLine::Warn(kCommand, warnings);
+    return m_request.m_save.empty() || channels.Write(m_request.m_save, error);
+  }
+
   DriverParameters Driver(bool second) const {
     if (!second) return m_setup.m_driver;
     const double mms = m_setup.m_mmsG * kGrams;
@@ -227,6 +259,7 @@ class ChannelSource {
   }
 
   const Request& m_request;
+  bool m_live = false;  // through the sound card
   DriverJigSetup m_setup;
   std::unique_ptr<MeasurementSignal> m_signal;
 };
@@ -291,7 +324,7 @@ bool FitDriver(const Request& r, const ComplexCurve& z, bool second, ThieleSmall
 }
 
 bool WriteOutputs(const Request& r, const ComplexCurve& z, const ThieleSmall* ts, const DriverMechanics* mechanics,
-                  const ImpedanceDrawing* drawing) {
+                  const ImpedanceDrawing* drawing, bool live) {
   std::string error;
   const auto write = [&error](const std::string& path, const std::function<bool(FILE*)>& writer) {
     return path.empty() || CFileReplace::Write(path, kText, writer, error);
@@ -300,8 +333,9 @@ bool WriteOutputs(const Request& r, const ComplexCurve& z, const ThieleSmall* ts
       write(r.m_zma, [&z](FILE* f) { return ImpedanceText::WriteZma(f, z); }) &&
       write(r.m_csv, [&z](FILE* f) { return ImpedanceText::WriteCsv(f, z); }) &&
       (ts == nullptr || write(r.m_ts, [&](FILE* f) { return ImpedanceText::WriteJson(f, *ts, mechanics); }));
-  const std::string title = "Impedance: " + (r.m_recording.empty() ? std::string("simulated driver")
-                                                                   : CUtil::FileStem(r.m_recording.c_str()));
+  const std::string title =
+      "Impedance: " + (!r.m_recording.empty() ? CUtil::FileStem(r.m_recording.c_str())
+                                              : std::string(live ? "measured driver" : "simulated driver"));
   for (const std::string* picture : {&r.m_png, &r.m_svg}) {
     if (written && !picture->empty() && !drawing->m_plot(z, title, *picture, error)) {
       CCommandLine::Report(kCommand, error, 1);
@@ -317,7 +351,8 @@ bool WriteOutputs(const Request& r, const ComplexCurve& z, const ThieleSmall* ts
 int RunImpedance(int argc, char** argv, const ImpedanceDrawing* drawing) {
   COptionParser parser(kOptions, std::size(kOptions));
   const char* synopsis =
-      "--r-ohm OHM [--recording FILE.wav [--driver-channel 1|2]] [--jig FILE [--calibrate open|short|resistor "
+      "--r-ohm OHM [--recording FILE.wav | --input NAME --output NAME --gain-db DB] [--driver-channel 1|2] [--jig FILE "
+      "[--calibrate open|short|resistor "
       "[--known-ohm OHM]]] [--zma FILE|-] [--csv FILE|-] [--png FILE] [--svg FILE] [--ts FILE.json|-] [--re-ohm OHM] "
       "[--added-mass-g G | "
       "--box-litres L] [--sd-cm2 CM2] [--second-recording FILE.wav] [--save-recording FILE.wav]";
@@ -369,7 +404,7 @@ int RunImpedance(int argc, char** argv, const ImpedanceDrawing* drawing) {
       return CCommandLine::Report(kCommand, ImpedanceError::Text(result), CCommandLine::kRefusedInput);
   }
   const DriverMechanics* second = r.SecondMeasurement() ? &mechanics : nullptr;
-  if (!WriteOutputs(r, z, parameters ? &ts : nullptr, second, drawing)) return 1;
+  if (!WriteOutputs(r, z, parameters ? &ts : nullptr, second, drawing, source.Live())) return 1;
   if (parameters) ImpedanceText::WriteSummary(r.ToStandardOutput() ? stderr : stdout, ts, second);
   return 0;
 }

@@ -187,17 +187,12 @@ int WriteCut(const COptionParser& parser, const CGraphOutput& output, const CMea
 }
 
 // Reports dropouts and clipping on stderr; true when there were any.
-bool ReportHealth(const CMeasureSession& session, const CMeasureSession::CSettings& settings) {
-  bool any = false;
-  for (const std::string& warning :
-       {CHealthWarnings::Dropout(session.Session().Health(), settings.m_fMin, settings.m_fMax),
-        CHealthWarnings::Clipping(session.Session().Health(), settings.m_fMin, settings.m_fMax)}) {
-    if (!warning.empty()) {
-      std::fprintf(stderr, "phonometrica-cli measure: %s\n", warning.c_str());
-      any = true;
-    }
+bool ReportHealth(const CMeasureSession& session) {
+  const std::vector<std::string> warnings = session.HealthWarnings();
+  for (const std::string& warning : warnings) {
+    std::fprintf(stderr, "phonometrica-cli measure: %s\n", warning.c_str());
   }
-  return any;
+  return !warnings.empty();
 }
 
 }  // namespace
@@ -287,5 +282,5 @@ int RunMeasureCommand(int argc, char** argv) {
   std::fprintf(summary, "%d points from %g Hz to %g Hz, %d recorded samples%s\n", session.PointCount(), settings.m_fMin,
                settings.m_fMax, session.Session().SavedLength(), session.Simulated() ? " (simulated devices)" : "");
   // Written all the same, but not to be trusted.
-  return ReportHealth(session, settings) ? CCommandLine::kSuspectResult : 0;
+  return ReportHealth(session) ? CCommandLine::kSuspectResult : 0;
 }

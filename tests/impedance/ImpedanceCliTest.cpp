@@ -190,6 +190,9 @@ TEST_F(ImpedanceCli, BadSetUpsGiveAMessageAndNoNumbers) {
        {"--r-ohm", "10", "--recording", "jig.wav", "--added-mass-g", "10", "--sd-cm2", "132"},
        "give --second-recording"},
       {"channel 3", {"--r-ohm", "10", "--recording", "jig.wav", "--driver-channel", "3"}, "wants 1 or 2"},
+      {"a file and a device",
+       {"--r-ohm", "10", "--recording", "jig.wav", "--input", "Monitor"},
+       "--recording reads a file"},
   };
   for (const Case& c : cases) {
     WriteFileBytes(s_dir->Path("previous.zma"), "kept\n");
@@ -205,11 +208,14 @@ TEST_F(ImpedanceCli, BadSetUpsGiveAMessageAndNoNumbers) {
     EXPECT_EQ(File("previous.zma"), "kept\n") << c.m_name;
     EXPECT_FALSE(std::filesystem::exists(s_dir->Path("previous.json"))) << c.m_name;
   }
-  // Without the simulator there is no jig to measure yet: the recording is asked for.
-  const CCliRun live =
-      RunCli({PHONO_CLI_PATH, "impedance", "--r-ohm", "10"}, {"PHONOMETRICA_SIMULATOR="}, s_dir->Path());
+  // Through the sound card the second set-up cannot be measured in the same
+  // run: its recording is asked for before any sweep.
+  const CCliRun live = RunCli(
+      {PHONO_CLI_PATH, "impedance", "--r-ohm", "10", "--added-mass-g", "10", "--sd-cm2", "132", "--zma", "live.zma"},
+      {"PHONOMETRICA_SIMULATOR="}, s_dir->Path());
   EXPECT_EQ(live.m_status, 2);
-  EXPECT_NE(live.m_stderr.find("--recording"), std::string::npos) << live.m_stderr;
+  EXPECT_NE(live.m_stderr.find("give --second-recording"), std::string::npos) << live.m_stderr;
+  EXPECT_FALSE(std::filesystem::exists(s_dir->Path("live.zma")));
 }
 
 TEST_F(ImpedanceCli, VentedBoxCurveIsWrittenWithANote) {
