@@ -235,10 +235,14 @@ class ChannelSource {
 
  private:
   bool MeasureLive(StereoRecording& channels, std::string& error) const {
-    const LiveJigSettings settings{m_request.m_input, m_request.m_output, m_request.m_fMin,
-                                   m_request.m_fMax,  m_request.m_gainDb, m_request.m_driverChannel};
+    CMeasureSession::CSettings settings;
+    settings.m_input = m_request.m_input;
+    settings.m_output = m_request.m_output;
+    settings.m_fMin = m_request.m_fMin;
+    settings.m_fMax = m_request.m_fMax;
+    settings.m_gainDb = m_request.m_gainDb;
     std::vector<std::string> warnings;
-    if (!LiveJigCapture::Measure(settings, channels, warnings, error)) return false;
+    if (!LiveJigCapture::Measure(settings, m_request.m_driverChannel, channels, warnings, error)) return false;
     CCommandLine::Warn(kCommand, warnings);
     return m_request.m_save.empty() || channels.Write(m_request.m_save, error);
   }

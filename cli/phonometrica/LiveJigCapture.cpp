@@ -1,17 +1,9 @@
 #include "cli/phonometrica/LiveJigCapture.h"
 
-#include "cli/phonometrica/CMeasureSession.h"
-
-bool LiveJigCapture::Measure(const LiveJigSettings& settings, StereoRecording& channels,
+bool LiveJigCapture::Measure(CMeasureSession::CSettings settings, int driverChannel, StereoRecording& channels,
                              std::vector<std::string>& warnings, std::string& error) {
-  CMeasureSession::CSettings measure;
-  measure.m_input = settings.m_input;
-  measure.m_output = settings.m_output;
-  measure.m_fMin = settings.m_fMin;
-  measure.m_fMax = settings.m_fMax;
-  measure.m_gainDb = settings.m_gainDb;
-  measure.m_referenceChannel = settings.m_driverChannel == 1 ? 2 : 1;
-  CMeasureSession session(measure);
+  settings.m_referenceChannel = driverChannel == 1 ? 2 : 1;
+  CMeasureSession session(settings);
   CPointsCsv::CCut cut;
   if (!session.Run() || session.FindCut(cut)) {
     error = session.Error().empty() ? cut.m_reason : session.Error();
@@ -25,7 +17,7 @@ bool LiveJigCapture::Measure(const LiveJigSettings& settings, StereoRecording& c
   }
   const int16_t* driver = audio.Recording();
   const auto count = static_cast<size_t>(audio.SavedLength());
-  const bool driverFirst = settings.m_driverChannel == 1;
+  const bool driverFirst = driverChannel == 1;
   channels.m_first.assign(driverFirst ? driver : output, (driverFirst ? driver : output) + count);
   channels.m_second.assign(driverFirst ? output : driver, (driverFirst ? output : driver) + count);
   warnings = session.HealthWarnings();

@@ -16,7 +16,6 @@ usage: live_impedance_test.py CLI OUTDIR
 """
 import json
 import os
-import subprocess
 import sys
 
 import numpy as np
@@ -108,13 +107,10 @@ def main():
     taps = impulse(b, a, TAPS)
     assert np.abs(taps[-256:]).max() < 1e-10, "the divider's impulse response is not over within the taps"
     zma, ts = os.path.join(out, "driver.zma"), os.path.join(out, "driver.json")
-    with chain.Chain(chain.OverlapAdd(taps), LATENCY_MS):
-        run = subprocess.run([cli, "impedance", "--r-ohm", str(R_OHM), "--driver-channel", "1",
-                              "--output", chain.MEASUREMENT_OUTPUT, "--input", chain.PAIR_INPUT,
-                              "--gain-db", GAIN_DB, "--zma", zma, "--ts", ts, "--force",
-                              "--save-recording", os.path.join(out, "jig.wav")],
-                             capture_output=True, text=True, timeout=120)
-    print(run.stdout + run.stderr, end="")
+    run = chain.run_through(chain.OverlapAdd(taps), LATENCY_MS,
+                            [cli, "impedance", "--r-ohm", str(R_OHM), "--driver-channel", "1",
+                             "--output", chain.MEASUREMENT_OUTPUT, "--input", chain.PAIR_INPUT, "--gain-db", GAIN_DB,
+                             "--zma", zma, "--ts", ts, "--force", "--save-recording", os.path.join(out, "jig.wav")])
     assert run.returncode == 0, f"impedance ended with status {run.returncode}"
     measured = read_zma(zma)
     f = measured[:, 0]

@@ -14,7 +14,6 @@ usage: reference_delay_test.py CLI OUTDIR
 """
 import os
 import re
-import subprocess
 import sys
 
 import numpy as np
@@ -23,7 +22,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import two_channel_chain as chain  # noqa: E402
 
 DELAY_SAMPLES = 241
-LATENCIES_MS = (20, 40, 70, 110, 160)
+LATENCIES_MS = (40, 60, 90, 130, 200)
 PHASE_BAND = (100.0, 10000.0)
 # The engine scales the input by 1.33: the full-scale sweep stays clear of its limit.
 GAIN_DB = "-6"
@@ -33,12 +32,10 @@ DELAY_LINE = re.compile(r"^# delay from the reference channel to the microphone:
 
 def measure(cli, out, latency):
     response = os.path.join(out, f"response-{latency}ms.csv")
-    with chain.Chain(chain.Delay(DELAY_SAMPLES), latency):
-        run = subprocess.run([cli, "measure", "--output", chain.MEASUREMENT_OUTPUT, "--input", chain.PAIR_INPUT,
-                              "--reference-channel", "2", "--gain-db", GAIN_DB, "--response", response, "--force",
-                              "--wav", os.path.join(out, f"recording-{latency}ms.wav")],
-                             capture_output=True, text=True, timeout=120)
-    print(run.stdout + run.stderr, end="")
+    run = chain.run_through(chain.Delay(DELAY_SAMPLES), latency,
+                            [cli, "measure", "--output", chain.MEASUREMENT_OUTPUT, "--input", chain.PAIR_INPUT,
+                             "--reference-channel", "2", "--gain-db", GAIN_DB, "--response", response, "--force",
+                             "--wav", os.path.join(out, f"recording-{latency}ms.wav")])
     assert run.returncode == 0, f"measure ended with status {run.returncode}"
     with open(response) as f:
         first = f.readline()

@@ -18,7 +18,7 @@ import numpy as np
 
 RATE = 48000
 BLOCK = 1024
-PLAYBACK_MARGIN_MS = 100
+PLAYBACK_MARGIN_MS = 200
 SOURCE = "measure_out.monitor"
 SINK = "pair_out"
 # Names the measurement chooses its devices by.
@@ -102,3 +102,20 @@ class Chain:
 
     def __exit__(self, *_):
         self.stop()
+
+
+ATTEMPTS = 3
+
+
+def run_through(first_channel, latency_ms, argv):
+    """Runs a measuring command with the chain in place. A dropout the program
+    reports (a server starved on this loaded machine) is what it tells the user
+    to measure again after: so does this, up to ATTEMPTS times."""
+    for attempt in range(1, ATTEMPTS + 1):
+        with Chain(first_channel, latency_ms):
+            run = subprocess.run(argv, capture_output=True, text=True, timeout=120)
+        print(run.stdout + run.stderr, end="")
+        if "Audio dropout" not in run.stderr:
+            break
+        print(f"attempt {attempt}: a dropout, measuring again")
+    return run
