@@ -64,7 +64,9 @@ class Chain:
     def __init__(self, first_channel, latency_ms):
         self.filter = first_channel
         common = ["--raw", "--format=float32le", f"--rate={RATE}"]
-        self.record = subprocess.Popen(["parec", f"--device={SOURCE}", "--channels=1",
+        # Both channels of the monitor, the left one used: a mono recording
+        # would be a downmix, which PipeWire takes as a sum louder than either.
+        self.record = subprocess.Popen(["parec", f"--device={SOURCE}", "--channels=2",
                                         f"--latency-msec={latency_ms}"] + common, stdout=subprocess.PIPE)
         self.play = subprocess.Popen(["pacat", "--playback", f"--device={SINK}", "--channels=2",
                                       f"--latency-msec={2 * latency_ms + PLAYBACK_MARGIN_MS}"] + common,
@@ -76,10 +78,10 @@ class Chain:
         out = np.empty(2 * BLOCK, dtype=np.float32)
         try:
             while True:
-                data = self.record.stdout.read(4 * BLOCK)
-                if len(data) < 4 * BLOCK:
+                data = self.record.stdout.read(8 * BLOCK)
+                if len(data) < 8 * BLOCK:
                     return
-                x = np.frombuffer(data, dtype=np.float32).astype(np.float64)
+                x = np.frombuffer(data, dtype=np.float32)[0::2].astype(np.float64)
                 out[0::2] = self.filter.run(x)
                 out[1::2] = x
                 self.play.stdin.write(out.tobytes())
