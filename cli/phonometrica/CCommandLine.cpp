@@ -65,6 +65,14 @@ bool CCommandLine::CheckRange(double fMin, double fMax, std::string& message) {
   return false;
 }
 
+bool CCommandLine::CheckGain(double gainDb, std::string& message) {
+  constexpr double kMinGainDb = -12.0;  // the window's gain slider: 0..24, 12 at 0 dB
+  constexpr double kMaxGainDb = 12.0;
+  if (gainDb >= kMinGainDb && gainDb <= kMaxGainDb) return true;
+  message = "--gain-db must lie from -12 to +12 dB, as the window's gain slider";
+  return false;
+}
+
 bool CCommandLine::CheckGate(const char* option, double gateMs, bool zeroUngated, std::string& message) {
   if ((zeroUngated && gateMs == 0.0) || (gateMs >= kMinGateMs && gateMs <= kMaxGateMs)) return true;
   char text[256];

@@ -48,6 +48,8 @@ class CCommandLine {
   // False, with a message naming `option`, for a gate outside those limits
   // (0 is "ungated" where `zeroUngated`).
   static bool CheckGate(const char* option, double gateMs, bool zeroUngated, std::string& message);
+  // --gain-db within the window's gain slider, -12 to +12 dB.
+  static bool CheckGain(double gainDb, std::string& message);
 
   // --repeat N: the sweeps played back to back, 1 to MeasurementSignal::kMaxRepeat
   // (repeat keeps its value when the option is not given). False with the message.

@@ -40,8 +40,6 @@ constexpr double kLitres = 1e-3;
 constexpr double kSquareCentimetres = 1e-4;
 constexpr auto kText = CFileReplace::EDash::StandardOutput;
 constexpr const char* kCalibrationLoads[] = {"open", "short", "resistor"};
-constexpr double kMinGainDb = -12.0;  // the window's gain slider, as measure
-constexpr double kMaxGainDb = 12.0;
 
 constexpr COptionRule kOptions[] = {
     {"--r-ohm", nullptr, true, "the jig's reference resistor in ohms (stored in a --jig file)"},
@@ -160,9 +158,7 @@ bool ReadRequest(COptionParser& parser, Request& r, std::string& error) {
   const bool measuring = parser.Has("--input") || parser.Has("--output") || parser.Has("--gain-db");
   if (measuring && !r.m_recording.empty())
     return Fail(error, "--input, --output and --gain-db measure through the sound card; --recording reads a file");
-  if (!(r.m_gainDb >= kMinGainDb && r.m_gainDb <= kMaxGainDb))
-    return Fail(error, "--gain-db must lie from -12 to +12 dB, as the window's gain slider");
-  return true;
+  return CCommandLine::CheckGain(r.m_gainDb, error);
 }
 
 bool CheckFiles(const Request& r, bool jigIsOutput, std::string& message) {

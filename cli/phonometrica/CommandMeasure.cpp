@@ -47,8 +47,6 @@ constexpr COptionRule kOwnOptions[] = {
 constexpr auto kOptions = CGraphOutput::WithOptions(kOwnOptions);
 
 constexpr const char* kCommand = "measure";
-constexpr double kMinGainDb = -12.0;  // the window's gain slider: 0..24, 12 at 0 dB
-constexpr double kMaxGainDb = 12.0;
 constexpr int kRangeRuleRounds = 4;  // each round settles one end
 constexpr int kProgressWidth = 30;
 constexpr auto kProgressPeriod = std::chrono::milliseconds(100);
@@ -216,9 +214,9 @@ int RunMeasureCommand(int argc, char** argv) {
   if (!CCommandLine::ReadRepeat(parser, settings.m_repeat, repeatProblem)) {
     return CCommandLine::Report(kCommand, repeatProblem, CCommandLine::kUsageError);
   }
-  if (settings.m_gainDb < kMinGainDb || settings.m_gainDb > kMaxGainDb) {
-    return CCommandLine::Report(kCommand, "--gain-db must lie from -12 to +12 dB, as the window's gain slider",
-                                CCommandLine::kUsageError);
+  std::string gainProblem;
+  if (!CCommandLine::CheckGain(settings.m_gainDb, gainProblem)) {
+    return CCommandLine::Report(kCommand, gainProblem, CCommandLine::kUsageError);
   }
   std::string message;
   if (!CCommandLine::CheckRange(settings.m_fMin, settings.m_fMax, message)) {
@@ -260,6 +258,9 @@ int RunMeasureCommand(int argc, char** argv) {
   }
   const char* wav = parser.Text("--wav");
   const int16_t* reference = session.Session().ReferenceRecording();
+  if (settings.m_referenceChannel > 0 && reference == nullptr) {
+    CCommandLine::Warn(kCommand, {"the input gave one channel: no reference was recorded"});
+  }
   if (wav != nullptr && !CWaveFiles::SaveMeasurement(wav, session.Session(), session.Graph(), settings.m_fMin,
                                                      settings.m_fMax, settings.m_repeat, reference)) {
     return 1;

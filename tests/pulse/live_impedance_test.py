@@ -29,9 +29,9 @@ RE, LE = 6.0, 0.25e-3           # the coil: ohm, henry
 FS, QMS, QES = 100.0, 4.0, 0.5  # the motional resonance
 BAND = (20.0, 15000.0)
 TOLERANCE = 0.02
-TAPS = 16384
+TAPS = 8192
 GAIN_DB = "-6"  # the engine scales the input by 1.33: the output channel stays clear of full scale
-LATENCY_MS = 60
+LATENCY_MS = 100
 
 
 def driver_impedance_s():

@@ -17,7 +17,7 @@ import threading
 import numpy as np
 
 RATE = 48000
-BLOCK = 1024
+BLOCK = 4096
 PLAYBACK_MARGIN_MS = 200
 SOURCE = "measure_out.monitor"
 SINK = "pair_out"
@@ -117,7 +117,8 @@ def run_through(first_channel, latency_ms, argv):
         with Chain(first_channel, latency_ms):
             run = subprocess.run(argv, capture_output=True, text=True, timeout=120)
         print(run.stdout + run.stderr, end="")
-        if "Audio dropout" not in run.stderr:
+        # "Audio dropout at ...", or "... after 13 audio dropouts" when the sound stopped.
+        if "dropout" not in run.stderr.lower():
             break
         print(f"attempt {attempt}: a dropout, measuring again")
     return run
