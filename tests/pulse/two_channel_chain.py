@@ -13,13 +13,19 @@ little CPU: parec and pacat move the samples, numpy filters them.
 """
 import subprocess
 import threading
+import time
 
 import numpy as np
 
 RATE = 48000
 BLOCK = 4096
 PLAYBACK_MARGIN_MS = 200
-SOURCE = "measure_out.monitor"
+MEASURED_SINK = "measure_out"
+SOURCE = MEASURED_SINK + ".monitor"
+# Silence played into the measurement output before the measurement, so that
+# both sinks already run when it starts: a sink PipeWire had suspended comes
+# back with a hole in what its monitor delivers.
+SETTLE_S = 1.0
 SINK = "pair_out"
 # Names the measurement chooses its devices by.
 MEASUREMENT_OUTPUT = "Measurement output"
@@ -71,8 +77,11 @@ class Chain:
         self.play = subprocess.Popen(["pacat", "--playback", f"--device={SINK}", "--channels=2",
                                       f"--latency-msec={2 * latency_ms + PLAYBACK_MARGIN_MS}"] + common,
                                      stdin=subprocess.PIPE)
+        self.silence = subprocess.Popen(["pacat", "--playback", f"--device={MEASURED_SINK}", "--channels=2"] + common +
+                                        ["/dev/zero"])
         self.thread = threading.Thread(target=self.forward, daemon=True)
         self.thread.start()
+        time.sleep(SETTLE_S)
 
     def forward(self):
         out = np.empty(2 * BLOCK, dtype=np.float32)
@@ -89,9 +98,10 @@ class Chain:
             return
 
     def stop(self):
-        for process in (self.record, self.play):
+        processes = (self.silence, self.record, self.play)
+        for process in processes:
             process.terminate()
-        for process in (self.record, self.play):
+        for process in processes:
             try:
                 process.wait(timeout=5)
             except subprocess.TimeoutExpired:
