@@ -9,6 +9,8 @@
 namespace {
 
 constexpr double kMsPerSecond = 1000.0;
+// A delay below this many samples is no rounding of zero.
+constexpr double kSwappedSamples = 1.0;
 
 std::string Format(const char* format, double a, double b = 0.0, double c = 0.0) {
   char text[160];
@@ -78,6 +80,8 @@ std::string CRecordingResponse::Summary() const {
   if (!std::isnan(delay)) {
     const double seconds = delay / CDeconvolution::kRate;
     text += Format(", delay from the reference %.3f ms (%.3f m)", seconds * kMsPerSecond, seconds * kSoundSpeed);
+    // Sound cannot reach the microphone before the output sends it.
+    if (delay < -kSwappedSamples) text += " (negative: the channels look swapped)";
   }
   if (m_series.m_sweeps.size() > 1) {
     text += ", " + std::to_string(m_series.m_sweeps.size()) + " sweeps averaged" +

@@ -98,8 +98,9 @@ double ReferenceDelayMs(const std::string& output) {
 
 // The simulated pair loops its output into its second input: measured against
 // it, the delay is the virtual loudspeaker's latency, and the two-channel
-// recording gives the same again offline. A reference as loud as the output
-// clips at the input's gain, and only the input channels exist.
+// recording gives the same again offline. The reference taken from the wrong
+// input gives a negative delay, said to be a swap; a reference as loud as the
+// output clips at the input's gain, and only the input channels exist.
 TEST_F(CliTest, MeasureAgainstAReferenceChannelGivesTheLoudspeakersDelay) {
   const std::string wav = Path("reference.wav");
   const std::string response = Path("reference.csv");
@@ -110,6 +111,7 @@ TEST_F(CliTest, MeasureAgainstAReferenceChannelGivesTheLoudspeakersDelay) {
   } const cases[] = {
       {"--reference-channel 2 --gain-db -6 --wav " + wav + " --response " + response, 0, "delay from the reference"},
       {"--reference-channel 2", 2, "the reference channel: the recording is clipped"},
+      {"--reference-channel 1 --gain-db -6", 0, "(negative: the channels look swapped)"},
       {"--reference-channel 3", 2, "--reference-channel wants 1 or 2"},
       {"--reference-channel 1.5", 2, "--reference-channel wants 1 or 2"},
   };
