@@ -351,7 +351,8 @@ bool WriteOutputs(const Request& r, const ComplexCurve& z, const ThieleSmall* ts
 int RunImpedance(int argc, char** argv, const ImpedanceDrawing* drawing) {
   COptionParser parser(kOptions, std::size(kOptions));
   const char* synopsis =
-      "--r-ohm OHM [--recording FILE.wav | --input NAME --output NAME --gain-db DB] [--driver-channel 1|2] [--jig FILE "
+      "--r-ohm OHM [--recording FILE.wav | [--input NAME] [--output NAME] [--gain-db DB]] [--driver-channel 1|2] "
+      "[--jig FILE "
       "[--calibrate open|short|resistor "
       "[--known-ohm OHM]]] [--zma FILE|-] [--csv FILE|-] [--png FILE] [--svg FILE] [--ts FILE.json|-] [--re-ohm OHM] "
       "[--added-mass-g G | "
