@@ -56,6 +56,8 @@ void* MeasurementCore::operator new(std::size_t size) {
 
 void MeasurementCore::operator delete(void* memory, std::size_t size) noexcept { CBulkMemory::Free(memory, size); }
 
+MeasurementCore::MeasurementCore() = default;
+
 void MeasurementCore::Intake(int32_t left, int32_t right) {
   std::lock_guard<CIntakeLock> lock(m_intakeLock);
   const int32_t ring = m_ringWrite.load(std::memory_order_relaxed);

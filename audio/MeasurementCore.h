@@ -50,7 +50,10 @@ class MeasurementCore {
   static void* operator new(std::size_t size);
   static void operator delete(void* memory, std::size_t size) noexcept;
 
-  MeasurementCore() = default;
+  // Defined out of line, so that it is user-provided: `make_unique` then
+  // leaves the bulk arrays alone instead of zeroing all 16 MiB first (they
+  // are zero already, and only the pages used get faulted in).
+  MeasurementCore();
   MeasurementCore(const MeasurementCore&) = delete;
   MeasurementCore& operator=(const MeasurementCore&) = delete;
 

@@ -31,7 +31,8 @@ class MeasurementSignal {
   static void* operator new(std::size_t size);
   static void operator delete(void* memory, std::size_t size) noexcept;
 
-  MeasurementSignal() = default;
+  // User-provided (see MeasurementCore): no zeroing of the whole signal.
+  MeasurementSignal();
   MeasurementSignal(const MeasurementSignal&) = delete;
   MeasurementSignal& operator=(const MeasurementSignal&) = delete;
 
