@@ -86,6 +86,57 @@ void MeasurementCore::Intake(int32_t left, int32_t right) {
   m_ringWrite.store((ring + 1) & (kRingSize - 1), std::memory_order_relaxed);
 }
 
+int32_t MeasurementCore::IntakeRecordedRun(const int16_t* samples, int32_t count) {
+  if (count <= 0) {
+    return 0;
+  }
+  std::lock_guard<CIntakeLock> lock(m_intakeLock);
+  const int32_t fill = m_blockFill.load(std::memory_order_relaxed);
+  const int32_t taken = std::max(1, std::min(count, kBlockLength - fill));
+  int32_t ring = m_ringWrite.load(std::memory_order_relaxed);
+  int32_t write = m_recordWrite.load(std::memory_order_relaxed);
+  int32_t touched = m_recordTouched.load(std::memory_order_relaxed);
+  int32_t loudest = 0;
+  for (int32_t i = 0; i < taken; ++i) {
+    // Both channels carry the sample: the louder of the two is either.
+    const int32_t value = samples[i] * kReplayScale;
+    m_leftRing[ring] = value;
+    m_rightRing[ring] = value;
+    m_recording[write] = static_cast<int16_t>(value / kRecordDivisor);
+    if (write >= touched) {
+      touched = write + 1;
+    }
+    write = (write + 1) & (kRecordingSize - 1);
+    if (Magnitude(value) > Magnitude(loudest)) {
+      loudest = value;
+    }
+    if (i + 1 < taken) {
+      ring = (ring + 1) & (kRingSize - 1);
+    }
+  }
+  m_recordTouched.store(touched, std::memory_order_relaxed);
+  m_recordedCount.store(m_recordedCount.load(std::memory_order_relaxed) + taken, std::memory_order_relaxed);
+  m_recordWrite.store(write, std::memory_order_relaxed);
+  // The held peak grows with the magnitude alone, so the run's loudest
+  // sample raises it as far as all of them in turn would.
+  RaisePeak(m_peakLeft, loudest);
+  RaisePeak(m_peakRight, loudest);
+
+  // The last sample's block step, as Intake takes it: the analysis ring's
+  // write index still on that sample while the block is analysed.
+  m_ringWrite.store(ring, std::memory_order_relaxed);
+  int32_t last = fill + taken;
+  if (last >= kBlockLength) {
+    if (m_mode.load(std::memory_order_relaxed) != EMeasureMode::Idle) {
+      AnalyseBlock();
+    }
+    last -= kBlockLength;
+  }
+  m_blockFill.store(last, std::memory_order_relaxed);
+  m_ringWrite.store((ring + 1) & (kRingSize - 1), std::memory_order_relaxed);
+  return taken;
+}
+
 void MeasurementCore::RestartBlocks(int32_t phase) {
   std::lock_guard<CIntakeLock> lock(m_intakeLock);
   m_blockFill.store(phase);

@@ -73,6 +73,13 @@ class MeasurementCore {
   void Intake(int32_t left, int32_t right);
   // Producer thread: one sample of a recording, as a replay feeds it.
   void IntakeRecorded(int16_t sample) { Intake(sample * kReplayScale, sample * kReplayScale); }
+  // Producer thread: recorded samples from `samples`, at most `count` and no
+  // further than the end of the block being filled, with the same effect as
+  // IntakeRecorded on each in turn (the block is analysed once it is
+  // complete), for an offline analysis that has them all at hand: one lock
+  // and one set of counter updates per block instead of per sample. Returns
+  // how many it took (at least one when count > 0).
+  int32_t IntakeRecordedRun(const int16_t* samples, int32_t count);
   // Any thread (serialised with the intake): the block count restarts
   // `phase` frames into a block.
   void RestartBlocks(int32_t phase);
