@@ -136,6 +136,7 @@ class MeasurementCore {
 
  private:
   void AnalyseBlock();
+  int64_t RingPeak(int32_t from, int32_t to) const;
   void OnDetection();
   void ClearRecordingLocked();
 
