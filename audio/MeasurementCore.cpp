@@ -74,8 +74,13 @@ void MeasurementCore::Intake(int32_t left, int32_t right) {
 
   RaisePeak(m_peakLeft, left);
   RaisePeak(m_peakRight, right);
+  StepBlock(ring, m_blockFill.load(std::memory_order_relaxed) + 1);
+}
 
-  int32_t fill = m_blockFill.load(std::memory_order_relaxed) + 1;
+// A complete block is analysed while the ring's write index is still on the
+// frame that completed it; then the index moves past that frame.
+void MeasurementCore::StepBlock(int32_t ring, int32_t fill) {
+  m_ringWrite.store(ring, std::memory_order_relaxed);
   if (fill >= kBlockLength) {
     if (m_mode.load(std::memory_order_relaxed) != EMeasureMode::Idle) {
       AnalyseBlock();
@@ -123,19 +128,8 @@ int32_t MeasurementCore::IntakeRecordedRun(const int16_t* samples, int32_t count
   // far as all of its samples in turn would.
   RaisePeak(m_peakLeft, static_cast<int32_t>(loudest));
   RaisePeak(m_peakRight, static_cast<int32_t>(loudest));
-
-  // The last sample's block step, as Intake takes it: the analysis ring's
-  // write index still on that sample while the block is analysed.
-  m_ringWrite.store(ring, std::memory_order_relaxed);
-  int32_t last = fill + taken;
-  if (last >= kBlockLength) {
-    if (m_mode.load(std::memory_order_relaxed) != EMeasureMode::Idle) {
-      AnalyseBlock();
-    }
-    last -= kBlockLength;
-  }
-  m_blockFill.store(last, std::memory_order_relaxed);
-  m_ringWrite.store((ring + 1) & (kRingSize - 1), std::memory_order_relaxed);
+  // The last sample's block step, as Intake takes it.
+  StepBlock(ring, fill + taken);
   return taken;
 }
 

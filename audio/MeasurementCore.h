@@ -135,6 +135,9 @@ class MeasurementCore {
   int32_t RingLeft(int32_t index) const { return m_leftRing[index]; }
 
  private:
+  // Producer thread, intake lock held: the block step of the frame just
+  // written at analysis-ring entry `ring`, which brings the block to `fill` frames.
+  void StepBlock(int32_t ring, int32_t fill);
   void AnalyseBlock();
   int64_t RingPeak(int32_t from, int32_t to) const;
   void OnDetection();
