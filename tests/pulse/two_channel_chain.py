@@ -116,7 +116,7 @@ class Chain:
         self.stop()
 
 
-ATTEMPTS = 3
+ATTEMPTS = 4
 
 
 def run_through(first_channel, latency_ms, argv):
