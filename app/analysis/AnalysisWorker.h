@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+class SweepReferenceCache;
+
 class AnalysisWorker : public QObject {
   Q_OBJECT
  public:
@@ -63,6 +65,9 @@ class AnalysisWorker : public QObject {
  private:
   void Deliver(int id, Result result);
 
+  // The played sweep of each range, built once for all the recordings of that
+  // range (the pool's tasks use it: it outlives them).
+  std::unique_ptr<SweepReferenceCache> m_references;
   QThreadPool m_pool;
   int m_pending = 0;
 };
