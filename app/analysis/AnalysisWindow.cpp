@@ -133,6 +133,12 @@ AnalysisWindow::AnalysisWindow(CPreferences* prefs, QWidget* parent)
   auto* add = new QPushButton("&Add recording...");
   auto* open = new QPushButton("&Open project...");
   auto* save = new QPushButton("Sa&ve project...");
+  // Named for the tests at a real display, which find each control by its name.
+  add->setObjectName("addRecordingButton");
+  open->setObjectName("openProjectButton");
+  save->setObjectName("saveProjectButton");
+  m_list->setObjectName("measurementList");
+  m_tabs->setObjectName("viewTabs");
   open->setToolTip("Replace the list by the measurements of a project file (Ctrl+O)");
   save->setToolTip("Save the measurements, their calibrations and the options as one project file (Ctrl+S)");
   auto* buttons = new QHBoxLayout;
@@ -141,6 +147,15 @@ AnalysisWindow::AnalysisWindow(CPreferences* prefs, QWidget* parent)
   buttons->addWidget(save);
   leftLayout->addLayout(buttons);
   leftLayout->addWidget(m_list);
+  auto* average = new QPushButton("Av&erage selected");
+  average->setObjectName("averageButton");
+  average->setToolTip(
+      "Average the selected measurements into a new one: as vectors when they share a timing (their reference "
+      "channel, or each its own first sweep's delay, with one range and calibration), in power otherwise");
+  auto* below = new QHBoxLayout;
+  below->addWidget(average);
+  below->addStretch(1);
+  leftLayout->addLayout(below);
   splitter->addWidget(left);
   splitter->addWidget(m_tabs);
   splitter->setStretchFactor(1, 1);
@@ -151,6 +166,7 @@ AnalysisWindow::AnalysisWindow(CPreferences* prefs, QWidget* parent)
   layout->addWidget(splitter, 1);
 
   connect(add, &QPushButton::clicked, this, &AnalysisWindow::AskRecording);
+  connect(average, &QPushButton::clicked, this, &AnalysisWindow::AverageSelected);
   connect(open, &QPushButton::clicked, this, &AnalysisWindow::AskOpenProject);
   connect(save, &QPushButton::clicked, this, &AnalysisWindow::AskSaveProject);
   auto* openKey = new QAction(this);
@@ -245,6 +261,10 @@ QWidget* AnalysisWindow::MakeToolBar() {
   m_gate->setSpecialValueText("off");
   m_gate->setKeyboardTracking(true);
   m_gate->setToolTip("Gate: the window on the impulse response after its peak (off: ungated)");
+  m_smoothing->setObjectName("smoothingBox");
+  m_phase->setObjectName("phaseCheck");
+  m_calibrated->setObjectName("calibrationCheck");
+  m_gate->setObjectName("gateBox");
   m_busy = new QProgressBar;
   m_busy->setRange(0, 0);
   m_busy->setMaximumWidth(120);
@@ -282,6 +302,7 @@ QWidget* AnalysisWindow::MakeToolBar() {
 QWidget* AnalysisWindow::MakeExportButton() {
   auto* button = new QToolButton;
   button->setText("E&xport");
+  button->setObjectName("exportButton");
   button->setPopupMode(QToolButton::InstantPopup);
   auto* menu = new QMenu(button);
   for (size_t i = 0; i < std::size(kExports); ++i) {
@@ -375,6 +396,11 @@ const RecordingCalibration::Microphones& AnalysisWindow::Microphones() const { r
 bool AnalysisWindow::ChooseCalibration(int id, ESource source, const QString& microphone) {
   AnalysisMeasurement* m = m_list->Find(id);
   if (m == nullptr || !Ready(*m)) return false;
+  if (!m->m_powerOf.empty()) {
+    ShowStatus(m->m_name + ": " + QString::fromStdString(m->m_calibration.m_problem), id);
+    m_list->ShowCalibration(id);
+    return false;
+  }
   std::string name = microphone.toStdString();
   if (source == ESource::Recorded) name = m->m_recordedMicrophone;
   if (source == ESource::None) name.clear();
@@ -494,9 +520,15 @@ void AnalysisWindow::Rebuild() {
   }
   std::vector<ResponseRebuild::Job> jobs;
   const bool calibrated = m_calibrated->isChecked();
-  for (const AnalysisMeasurement* m : ready)
+  for (AnalysisMeasurement* m : ready) {
+    // A power average is built from its members here: the rebuild knows deconvolutions only.
+    if (!m->m_powerOf.empty()) {
+      Build(*m, selected, options);
+      continue;
+    }
     jobs.push_back({m->m_id, m->m_deconvolution, m == selected && CurrentView() == EView::Distortion,
                     calibrated ? m->m_calibration.m_points : nullptr});
+  }
   m_rebuild->Start(std::move(jobs), options);
   RefreshBusy();
 }
@@ -521,6 +553,11 @@ void AnalysisWindow::BuildSelectedDistortion() {
 
 void AnalysisWindow::Build(AnalysisMeasurement& m, const AnalysisMeasurement* selected,
                            const CResponseOptions& options) {
+  if (!m.m_powerOf.empty()) {
+    // The grids agreed when it was made and the options give every member the same one.
+    MeasurementAverage::Power(m.m_powerOf, options, m_calibrated->isChecked(), m.m_response);
+    return;
+  }
   CResponseOptions own = options;
   own.m_calibration = CalibrationOf(m);
   const bool distortion = selected != nullptr && selected->m_id == m.m_id && CurrentView() == EView::Distortion;
@@ -780,6 +817,69 @@ void AnalysisWindow::AskExport(EExport kind) {
            [this, kind](const QString& path, QString& error) { return Export(kind, path, error); });
 }
 
+int AnalysisWindow::Average(const std::vector<int>& ids, QString& error) {
+  std::vector<MeasurementAverage::Member> members;
+  QStringList names;
+  for (const int id : ids) {
+    const AnalysisMeasurement* m = m_list->Find(id);
+    if (m == nullptr) continue;
+    if (!Ready(*m)) {
+      error = m->m_name + " is not analysed";
+      return 0;
+    }
+    // A power average stands for its members.
+    if (!m->m_powerOf.empty()) {
+      members.insert(members.end(), m->m_powerOf.begin(), m->m_powerOf.end());
+    } else {
+      members.push_back({m->m_deconvolution, m->m_calibration.m_points});
+    }
+    names.push_back(m->m_name);
+  }
+  if (names.size() < 2) {
+    error = "select two or more analysed measurements to average";
+    return 0;
+  }
+  const EAlignment alignment = MeasurementAverage::AlignmentOf(members);
+  AnalysisMeasurement average;
+  average.m_averageNote = QString::fromUtf8(CResponseAverage::Describe(alignment)) + " of " + names.join(", ");
+  if (alignment == EAlignment::None) {
+    average.m_powerOf = members;
+    average.m_deconvolution = members.front().m_deconvolution;
+    average.m_calibration = RecordingCalibration::None();
+    average.m_calibration.m_problem = "each of the averaged measurements keeps its own calibration";
+  } else {
+    average.m_deconvolution = MeasurementAverage::Vector(members, alignment);
+    const AnalysisMeasurement* first = m_list->Find(ids.front());
+    average.m_calibration = first->m_calibration;
+    average.m_recordedMicrophone = first->m_recordedMicrophone;
+  }
+  if (alignment == EAlignment::None &&
+      !MeasurementAverage::Power(members, Options(), m_calibrated->isChecked(), average.m_response)) {
+    error = "the measurements share no frequency band";
+    return 0;
+  }
+  average.m_impulse = AnalysisWorker::ImpulseOf(*average.m_deconvolution);
+  const QString kind = alignment == EAlignment::None ? "power" : "vector";
+  const int id = m_list->Add(QString("Average of %1 (%2)").arg(names.size()).arg(kind));
+  AnalysisMeasurement* m = m_list->Find(id);
+  average.m_id = id;
+  average.m_name = m->m_name;
+  average.m_colour = m->m_colour;
+  average.m_state = AnalysisMeasurement::EState::Ready;
+  *m = std::move(average);
+  if (m->m_powerOf.empty()) Build(*m, m_list->Selected(), Options());
+  m_list->ShowState(id);
+  m_list->ShowCalibration(id);
+  ShowStatus(m->m_name + ": " + m->m_averageNote, id);
+  RefreshViews();
+  return id;
+}
+
+void AnalysisWindow::AverageSelected() {
+  QString error;
+  if (Average(m_list->SelectedIds(), error) == 0) ShowStatus("Not averaged: " + error);
+}
+
 bool AnalysisWindow::SaveProject(const QString& path, QString& error) {
   MeasurementProject project;
   ProjectOptions& o = project.m_options;
@@ -791,6 +891,10 @@ bool AnalysisWindow::SaveProject(const QString& path, QString& error) {
   o.m_bandFromHz = m_bandFrom->value();
   o.m_bandToHz = m_bandTo->value();
   for (const AnalysisMeasurement& m : m_list->Items()) {
+    if (!m.m_averageNote.isEmpty()) {
+      error = m.m_name + " is an average, which a project does not hold yet: remove it to save the project";
+      return false;
+    }
     if (m.m_recording == nullptr) {
       error = m.m_name + (m.m_state == AnalysisMeasurement::EState::Working ? " is still being analysed"
                                                                             : " has no recording to save");

@@ -69,6 +69,11 @@ class AnalysisWindow : public QWidget {
   // One measurement's calibration: as recorded, none, or a microphone of the folder.
   bool ChooseCalibration(int id, RecordingCalibration::ESource source, const QString& microphone);
 
+  // The measurements ids averaged into a new one, listed after them (vector or
+  // power, as MeasurementAverage decides; its name and tool tip say which).
+  // Its id, or 0 with a one-line reason.
+  int Average(const std::vector<int>& ids, QString& error);
+
   // The measurements as one project file; false with a one-line reason.
   bool SaveProject(const QString& path, QString& error);
   // The list replaced by a project's measurements, its options taken; false
@@ -136,6 +141,7 @@ class AnalysisWindow : public QWidget {
   void AskOpenProject();
   void RefreshBusy();
   void AskRecording();
+  void AverageSelected();
   void AskExport(EExport kind);
   void OnGateDragged(int index, double x);
   // The status line's text; about: the measurement it is about (0: none), so

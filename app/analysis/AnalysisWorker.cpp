@@ -28,10 +28,7 @@ void Analyse(const int16_t* samples, int32_t count, double fMin, double fMax, Sw
   built.m_distortion = false;
   auto response = std::make_shared<CResponse>();
   CResponseBuilder::Build(*d, built, *response);
-  const int32_t length = static_cast<int32_t>(
-      std::lround((AnalysisWorker::kImpulseLeadMs + AnalysisWorker::kImpulseShownMs) * AnalysisWorker::kSamplesPerMs));
-  result.m_impulse = std::make_shared<const std::vector<double>>(
-      CResponseBuilder::Impulse(*d, 0.0, AnalysisWorker::ImpulseLead(), length));
+  result.m_impulse = AnalysisWorker::ImpulseOf(*d);
   result.m_deconvolution = std::move(d);
   result.m_response = std::move(response);
 }
@@ -48,6 +45,12 @@ bool LoadRecording(const std::string& path, CRecordingFile::CLoaded& loaded, Ana
 }  // namespace
 
 int32_t AnalysisWorker::ImpulseLead() { return static_cast<int32_t>(std::lround(kImpulseLeadMs * kSamplesPerMs)); }
+
+std::shared_ptr<const std::vector<double>> AnalysisWorker::ImpulseOf(const CDeconvolution& deconvolution) {
+  const int32_t length = static_cast<int32_t>(std::lround((kImpulseLeadMs + kImpulseShownMs) * kSamplesPerMs));
+  return std::make_shared<const std::vector<double>>(
+      CResponseBuilder::Impulse(deconvolution, 0.0, ImpulseLead(), length));
+}
 
 AnalysisWorker::AnalysisWorker(QObject* parent)
     : QObject(parent), m_references(std::make_unique<SweepReferenceCache>()) {

@@ -29,6 +29,8 @@ class AnalysisWorker : public QObject {
   static constexpr double kImpulseShownMs = 200.0;
   static constexpr double kSamplesPerMs = CDeconvolution::kRate / 1000.0;
   static int32_t ImpulseLead();
+  // The impulse view's stretch of a deconvolution. Any thread.
+  static std::shared_ptr<const std::vector<double>> ImpulseOf(const CDeconvolution& deconvolution);
 
   explicit AnalysisWorker(QObject* parent = nullptr);
   ~AnalysisWorker() override;

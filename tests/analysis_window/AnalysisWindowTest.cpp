@@ -14,6 +14,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -70,6 +71,8 @@ class AnalysisWindowTest : public ::testing::Test {
     // Two measurements of the simulated loudspeaker, 6 dB apart.
     ASSERT_EQ(RunCli("measure --fast --wav " + Quote(Path("a.wav"))), 0);
     ASSERT_EQ(RunCli("measure --fast --gain-db -6 --wav " + Quote(Path("b.wav"))), 0);
+    // Another range: its timing is not comparable with the others'.
+    ASSERT_EQ(RunCli("measure --fast --fmin 30 --gain-db -6 --wav " + Quote(Path("c.wav"))), 0);
   }
   static void TearDownTestSuite() {
     delete s_dir;
@@ -139,6 +142,72 @@ TEST_F(AnalysisWindowTest, DrawsTheNumbersOfTheCliResponse) {
     ASSERT_TRUE(window.Export(AnalysisWindow::EExport::Csv, QPath("window.csv"), error)) << error.toStdString();
     EXPECT_EQ(ReadAll(QPath("window.csv")), cliText);
   }
+}
+
+// Selected measurements averaged into a new row: as vectors when they share a
+// timing, in power otherwise, the kind in the name and the tool tip; the
+// average follows the options like any measurement.
+TEST_F(AnalysisWindowTest, AveragesSelectedMeasurementsAsVectorsOrInPower) {
+  AnalysisWindow window(nullptr);
+  Load(window, {"a.wav", "b.wav", "c.wav"});
+  const std::vector<AnalysisMeasurement>& items = window.List().Items();
+  const int a = items[0].m_id, b = items[1].m_id, c = items[2].m_id;
+  const double half = std::pow(10.0, -6.0 / 20.0);  // b and c lie 6 dB under a
+  struct Case {
+    std::vector<int> m_ids;
+    const char* m_name;
+    const char* m_how;
+    double m_underA;  // dB under a, where the loudspeaker is well above the noise
+  };
+  const Case cases[] = {
+      {{a, b},
+       "Average of 2 (vector)",
+       "vector average, aligned by the first sweep's delay",
+       20 * std::log10((1 + half) / 2)},
+      {{a, c}, "Average of 2 (power)", "power average, not time-aligned", 10 * std::log10((1 + half * half) / 2)},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.m_name);
+    // Chosen as a user does: the rows selected, then the button.
+    window.List().Select(k.m_ids);
+    ASSERT_EQ(window.List().SelectedIds(), k.m_ids);
+    QPushButton* button = nullptr;
+    for (QPushButton* p : window.findChildren<QPushButton*>())
+      if (p->text() == "Av&erage selected") button = p;
+    ASSERT_NE(button, nullptr);
+    button->click();
+    const AnalysisMeasurement& average = window.List().Items().back();
+    ASSERT_EQ(average.m_name, k.m_name);
+    EXPECT_TRUE(average.m_averageNote.startsWith(k.m_how)) << average.m_averageNote.toStdString();
+    for (const double gate : {0.0, 10.0}) {
+      window.SetGateMs(gate);
+      Settle(window);
+      const CResponse& first = window.List().Items()[0].m_response;
+      const CResponse& mean = window.List().Items().back().m_response;
+      size_t checked = 0;
+      for (size_t i = 0; i < mean.m_frequency.size(); ++i) {
+        const double f = mean.m_frequency[i];
+        if (f < 200 || f > 10000) continue;
+        // a's level there, between its two nearest points when the grids differ.
+        const auto at = std::lower_bound(first.m_frequency.begin(), first.m_frequency.end(), f);
+        if (at == first.m_frequency.begin() || at == first.m_frequency.end()) continue;
+        const size_t j = static_cast<size_t>(at - first.m_frequency.begin());
+        const double share = (f - first.m_frequency[j - 1]) / (first.m_frequency[j] - first.m_frequency[j - 1]);
+        const double level = first.m_levelDb[j - 1] + share * (first.m_levelDb[j] - first.m_levelDb[j - 1]);
+        ASSERT_NEAR(mean.m_levelDb[i] - level, k.m_underA, 0.1) << f << " Hz, gate " << gate;
+        ++checked;
+      }
+      EXPECT_GT(checked, 0u) << "no frequency in common with a at gate " << gate;
+    }
+    window.SetGateMs(0.0);
+    Settle(window);
+  }
+  // Fewer than two: nothing is made, the status line says why.
+  const size_t rows = window.List().Items().size();
+  QString error;
+  EXPECT_EQ(window.Average({a}, error), 0);
+  EXPECT_EQ(error, "select two or more analysed measurements to average");
+  EXPECT_EQ(window.List().Items().size(), rows);
 }
 
 TEST_F(AnalysisWindowTest, ACutMeasurementIsListedInRedWithItsReasonAndNotDrawn) {
