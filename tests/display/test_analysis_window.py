@@ -7,7 +7,8 @@ rsvg-convert, the PNG by PIL). The derived views' tabs are opened by their
 keys and drawn (group delay, minimum phase with a typed band, decay,
 spectrogram); the measurements are saved as a project with Ctrl+S, which
 tar lists, and opened again with Ctrl+O, giving the same export; closed and
-opened again, the window comes back at the same place.
+opened again, the window comes back at the same place. Both rows selected
+and Alt+E average them into a third curve.
 Usage: test_analysis_window.py PHONOMETRICA PHONOMETRICA_CLI OUTPUT_DIR
 """
 import os
@@ -26,6 +27,7 @@ FIRST = (0, 90, 200)    # the list's first two colours
 SECOND = (220, 50, 32)
 GATE = (255, 170, 0)
 MINIMUM = (0, 150, 70)  # the minimum phase's curve
+THIRD = (0, 150, 70)    # the list's third colour: the average's
 START_BUTTON = (1010, 51)  # the start button's centre in the main window (dialog units 629,11 88x41)
 
 
@@ -155,6 +157,21 @@ def check_project(art, analysis, work):
         d.fail("the response exported after opening the project differs from the one before saving")
 
 
+def check_average(art, analysis):
+    """Every row selected in the list, Alt+E: a third curve, the average."""
+    ax, ay, _, _ = d.geometry(analysis)
+    d.activate(analysis)
+    d.key("alt+r")
+    time.sleep(0.5)
+    if colour_count(window_shot(art, analysis, "before-average"), THIRD) > 100:
+        d.fail("a curve in the third colour before any average")
+    d.click(ax + 200, ay + 110)  # the list's first row
+    d.key("ctrl+a")
+    d.key("alt+e")
+    d.wait_until(lambda: colour_count(window_shot(art, analysis, "averaged"), THIRD) > 300, 30,
+                 "the average's curve in the third colour")
+
+
 def test():
     program, cli, out_dir = sys.argv[1], sys.argv[2], sys.argv[3]
     art = d.Artefacts(out_dir)
@@ -260,6 +277,8 @@ def test():
 
         check_views(art, analysis, work, out_dir)
         check_project(art, analysis, work)
+        check_average(art, analysis)
+        window_shot(art, analysis, "average").save(os.path.join(out_dir, "analysis-average.png"))
 
         # Closed and opened again from the main window's menu: the same place and size.
         placed = d.geometry(analysis)
