@@ -1,11 +1,13 @@
 #include "app/analysis/AnalysisWindow.h"
 
 #include "analysis/CResponseText.h"
+#include "analysis/impedance/ImpedanceText.h"
 #include "analysis/project/MeasurementProject.h"
 #include "app/FitToScreen.h"
 #include "app/analysis/AnalysisExport.h"
 #include "app/analysis/AnalysisPlot.h"
 #include "app/analysis/AnalysisWorker.h"
+#include "app/analysis/ImpedancePage.h"
 #include "app/analysis/MeasurementList.h"
 #include "app/analysis/ResponseRebuild.h"
 #include "calibration/MicrophoneCalibrations.h"
@@ -47,6 +49,7 @@ const char* const kGeometryNames[] = {"AnalysisX", "AnalysisY", "AnalysisWidth",
 const char* const kProjectDirectory = "AnalysisProject";
 constexpr double kTopBandHz = 24000.0;
 const char* const kExportDirectory = "AnalysisExport";
+const char* const kImpedanceDirectory = "AnalysisImpedance";
 const QColor kHarmonicColours[] = {Qt::black, QColor(0, 90, 200), QColor(220, 50, 32), QColor(0, 150, 70),
                                    QColor(150, 60, 180)};
 const QColor kThdColour(230, 130, 0);
@@ -64,10 +67,14 @@ const ExportKind kExports[] = {
     {"View as &PNG...", "png", " view"},
     {"View as &SVG...", "svg", " view"},
     {"&View as CSV...", "csv", " view"},
+    {"Impedance as &ZMA...", "zma", " impedance"},
+    {"Driver parameters as &JSON...", "json", " parameters"},
 };
 using ESource = RecordingCalibration::ESource;
 
-bool Derived(AnalysisWindow::EView view) { return view >= AnalysisWindow::EView::GroupDelay; }
+bool Derived(AnalysisWindow::EView view) {
+  return view >= AnalysisWindow::EView::GroupDelay && view <= AnalysisWindow::EView::Spectrogram;
+}
 DerivedViews::EKind KindOf(AnalysisWindow::EView view) {
   return static_cast<DerivedViews::EKind>(static_cast<int>(view) - static_cast<int>(AnalysisWindow::EView::GroupDelay));
 }
@@ -125,6 +132,10 @@ AnalysisWindow::AnalysisWindow(CPreferences* prefs, QWidget* parent)
   AddTab(EView::MinimumPhase, minimumPage, "Mi&nimum phase");
   AddTab(EView::Decay, &Plot(EView::Decay), "Deca&y");
   AddTab(EView::Spectrogram, &Plot(EView::Spectrogram), "&Spectrogram");
+  m_impedance = new ImpedancePage(&Plot(EView::Impedance));
+  AddTab(EView::Impedance, m_impedance, "Impedance (&Z)");
+  connect(m_impedance, &ImpedancePage::RecordingAsked, this, &AnalysisWindow::AskImpedance);
+  connect(m_impedance, &ImpedancePage::Done, this, &AnalysisWindow::OnImpedance);
 
   auto* splitter = new QSplitter;
   auto* left = new QWidget;
@@ -309,7 +320,8 @@ QWidget* AnalysisWindow::MakeExportButton() {
     const auto kind = static_cast<EExport>(i);
     QAction* action = menu->addAction(kExports[i].m_menu, this, [this, kind] { AskExport(kind); });
     if (kind == EExport::ViewCsv) {
-      connect(menu, &QMenu::aboutToShow, this, [this, action] { action->setEnabled(Derived(CurrentView())); });
+      connect(menu, &QMenu::aboutToShow, this,
+              [this, action] { action->setEnabled(Derived(CurrentView()) || CurrentView() == EView::Impedance); });
     }
   }
   // Ctrl+C anywhere in the window copies the view (an edited name keeps its own copy).
@@ -438,7 +450,9 @@ AnalysisWindow::EView AnalysisWindow::CurrentView() const { return static_cast<E
 
 AnalysisPlot& AnalysisWindow::Plot(EView view) { return *m_plots[static_cast<size_t>(view)]; }
 
-bool AnalysisWindow::Busy() const { return m_worker->Pending() > 0 || m_rebuild->Running() || m_derivedPending; }
+bool AnalysisWindow::Busy() const {
+  return m_worker->Pending() > 0 || m_rebuild->Running() || m_derivedPending || m_impedance->Busy();
+}
 
 const CCalibrationPoints* AnalysisWindow::CalibrationOf(const AnalysisMeasurement& m) const {
   return m_calibrated->isChecked() ? m.m_calibration.m_points.get() : nullptr;
@@ -587,6 +601,8 @@ void AnalysisWindow::RefreshView(EView view) {
     case EView::Distortion:
       RefreshDistortion();
       break;
+    case EView::Impedance:
+      break;  // drawn when its recording is analysed
     default:
       StartDerived(view);
       break;
@@ -735,8 +751,11 @@ bool AnalysisWindow::Export(EExport kind, const QString& path, QString& error) {
   const EView view = CurrentView();
   if (Derived(view) && m_stale[static_cast<size_t>(view)]) RefreshView(view);
   FinishDerived();
+  if (kind == EExport::ViewCsv && view == EView::Impedance)
+    return m_impedance->Export(ImpedancePage::EFile::Csv, path, error);
   const AnalysisMeasurement* m = m_list->Selected();
-  const bool needsResponse = kind != EExport::Png && kind != EExport::Svg;
+  const bool needsResponse =
+      kind != EExport::Png && kind != EExport::Svg && kind != EExport::Zma && kind != EExport::DriverJson;
   if (kind == EExport::ViewCsv && !Derived(view)) {
     error = "the view shown has no CSV of its own (export the response or the distortion)";
     return false;
@@ -781,6 +800,10 @@ bool AnalysisWindow::Export(EExport kind, const QString& path, QString& error) {
     }
     case EExport::Svg:
       return AnalysisExport::Save(path, Plot(view).ToSvg(), error);
+    case EExport::Zma:
+      return m_impedance->Export(ImpedancePage::EFile::Zma, path, error);
+    case EExport::DriverJson:
+      return m_impedance->Export(ImpedancePage::EFile::Json, path, error);
   }
   return false;
 }
@@ -811,7 +834,9 @@ void AnalysisWindow::AskExport(EExport kind) {
   const ExportKind& what = kExports[static_cast<size_t>(kind)];
   // The dialog offers the selected measurement's name.
   const AnalysisMeasurement* selected = m_list->Selected();
-  const QString base = selected != nullptr ? selected->m_name : QString("Analysis");
+  QString base = selected != nullptr ? selected->m_name : QString("Analysis");
+  if (kind == EExport::Zma || kind == EExport::DriverJson || CurrentView() == EView::Impedance)
+    base = m_impedance->Shown().m_name.isEmpty() ? QString("Impedance") : m_impedance->Shown().m_name;
   WithFile({true, kExportDirectory, what.m_extension, base + what.m_suffix + "." + what.m_extension,
             "Export failed: ", "Saved "},
            [this, kind](const QString& path, QString& error) { return Export(kind, path, error); });
@@ -875,6 +900,22 @@ int AnalysisWindow::Average(const std::vector<int>& ids, QString& error) {
   return id;
 }
 
+void AnalysisWindow::AskImpedance() {
+  WithFile({false, kImpedanceDirectory, "wav", "*.wav", "Not loaded: ", "Analysing the impedance of "},
+           [this](const QString& path, QString&) {
+             m_impedance->Load(path);
+             RefreshBusy();
+             return true;
+           });
+}
+
+void AnalysisWindow::OnImpedance() {
+  const ImpedancePage::Result& shown = m_impedance->Shown();
+  ShowStatus(shown.m_error.isEmpty() ? QString("Impedance of %1").arg(shown.m_name) : m_impedance->Summary());
+  RefreshBusy();
+  if (!Busy()) emit AnalysisDone();
+}
+
 void AnalysisWindow::AverageSelected() {
   QString error;
   if (Average(m_list->SelectedIds(), error) == 0) ShowStatus("Not averaged: " + error);
@@ -904,6 +945,16 @@ bool AnalysisWindow::SaveProject(const QString& path, QString& error) {
     project.m_measurements.push_back({m.m_name.toStdString(), m.m_colour.name().toStdString(), m.m_visible,
                                       *m.m_recording, c.m_source, c.m_microphone,
                                       c.m_file != nullptr ? *c.m_file : std::string()});
+  }
+  const ImpedancePage::Result& impedance = m_impedance->Shown();
+  if (impedance.m_recording != nullptr && !impedance.m_impedance.m_frequency.empty()) {
+    QByteArray parameters;
+    if (impedance.m_fitted) {
+      AnalysisExport::Capture(
+          [&impedance](FILE* f) { return ImpedanceText::WriteJson(f, impedance.m_parameters, nullptr); }, parameters);
+    }
+    project.m_impedance = {impedance.m_name.toStdString(), *impedance.m_recording, impedance.m_rOhm,
+                           impedance.m_driverChannel, parameters.toStdString()};
   }
   std::string why;
   if (!project.Save(path.toStdString(), why)) {
@@ -941,6 +992,13 @@ bool AnalysisWindow::OpenProject(const QString& path, QString& error) {
     m_list->SetColour(id, QColor(QString::fromStdString(p.m_colour)));
     m_list->SetVisible(id, p.m_visible);
     m_worker->AnalyseProject(id, p, job);
+  }
+  const ProjectImpedance& impedance = project.m_impedance;
+  if (impedance.m_recording.empty()) {
+    m_impedance->Clear();
+  } else {
+    m_impedance->Load(QString::fromStdString(impedance.m_name), impedance.m_recording, impedance.m_resistorOhm,
+                      impedance.m_driverChannel);
   }
   RefreshViews();
   RefreshBusy();

@@ -3,9 +3,11 @@
 // drag, the exports, the derived views against the CLI's files, each
 // recording's own calibration, projects saved and opened again, and the
 // remembered geometry.
+#include "analysis/impedance/ImpedanceError.h"
 #include "analysis/project/MeasurementProject.h"
 #include "app/analysis/AnalysisPlot.h"
 #include "app/analysis/AnalysisWindow.h"
+#include "app/analysis/ImpedancePage.h"
 #include "app/analysis/MeasurementList.h"
 #include "common/CPreferences.h"
 #include "tests/app/QtTestMain.h"
@@ -208,6 +210,90 @@ TEST_F(AnalysisWindowTest, AveragesSelectedMeasurementsAsVectorsOrInPower) {
   EXPECT_EQ(window.Average({a}, error), 0);
   EXPECT_EQ(error, "select two or more analysed measurements to average");
   EXPECT_EQ(window.List().Items().size(), rows);
+}
+
+// A jig's two-channel recording in the impedance view: the curve and the
+// parameters the impedance command gives for the same recording, byte for
+// byte in the exports; bad set-ups give their reason and no curve.
+TEST_F(AnalysisWindowTest, ImpedanceViewShowsTheJigsCurveAndParameters) {
+  qputenv("PHONOMETRICA_SIM_DRIVER", "re=5.6,le_mh=0.6,fs=42,qms=3.2,qes=0.45");
+  const int made = RunCli("impedance --r-ohm 10 --save-recording " + Quote(Path("jig.wav")));
+  qunsetenv("PHONOMETRICA_SIM_DRIVER");
+  ASSERT_EQ(made, 0);
+  ASSERT_EQ(RunCli("impedance --r-ohm 10 --recording " + Quote(Path("jig.wav")) + " --zma " + Quote(Path("cli.zma")) +
+                   " --ts " + Quote(Path("cli.json")) + " --csv " + Quote(Path("cli.csv"))),
+            0);
+  AnalysisWindow window(nullptr);
+  window.SetView(AnalysisWindow::EView::Impedance);
+  ImpedancePage& page = window.Impedance();
+  struct Case {
+    const char* m_what;
+    const char* m_file;
+    double m_rOhm;
+    int m_driverChannel;
+    QString m_error;  // how the reason starts; empty: a curve
+  };
+  const Case cases[] = {
+      {"no resistor", "jig.wav", 0.0, 2, ImpedanceError::Text(EImpedanceError::ResistorNotPositive)},
+      {"the jig", "jig.wav", 10.0, 2, QString()},
+      {"channels swapped", "jig.wav", 10.0, 1, ImpedanceError::Text(EImpedanceError::Swapped)},
+      {"a mono recording", "a.wav", 10.0, 2, QPath("a.wav") + ": the jig's recording must be two channels"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.m_what);
+    page.SetResistorOhm(c.m_rOhm);
+    page.SetDriverChannel(c.m_driverChannel);
+    QSignalSpy done(&page, &ImpedancePage::Done);
+    page.Load(QPath(c.m_file));
+    ASSERT_TRUE(done.wait(60000));
+    const ImpedancePage::Result& shown = page.Shown();
+    const std::vector<PlotSeries>& drawn = window.Plot(AnalysisWindow::EView::Impedance).Series();
+    QString error;
+    if (!c.m_error.isEmpty()) {
+      EXPECT_TRUE(shown.m_error.startsWith(c.m_error)) << shown.m_error.toStdString();
+      EXPECT_TRUE(page.Summary().contains(shown.m_error));
+      EXPECT_TRUE(drawn.empty());
+      EXPECT_FALSE(window.Export(AnalysisWindow::EExport::Zma, QPath("window.zma"), error));
+      EXPECT_EQ(error, "no impedance curve is shown");
+      continue;
+    }
+    ASSERT_TRUE(shown.m_error.isEmpty()) << shown.m_error.toStdString();
+    ASSERT_EQ(drawn.size(), 2u);  // |Z| and its phase
+    EXPECT_NEAR(drawn[0].m_y.front(), std::abs(shown.m_impedance.m_value.front()), 1e-12);
+    EXPECT_TRUE(drawn[1].m_rightAxis);
+    EXPECT_TRUE(page.Summary().contains("42 Hz")) << page.Summary().toStdString();
+    const std::pair<AnalysisWindow::EExport, const char*> files[] = {{AnalysisWindow::EExport::Zma, "zma"},
+                                                                     {AnalysisWindow::EExport::DriverJson, "json"},
+                                                                     {AnalysisWindow::EExport::ViewCsv, "csv"}};
+    for (const auto& [kind, extension] : files) {
+      const QString mine = QPath("window.") + extension;
+      ASSERT_TRUE(window.Export(kind, mine, error)) << error.toStdString();
+      EXPECT_EQ(ReadAll(mine), ReadAll(QPath("cli.") + extension)) << extension;
+    }
+  }
+  // Saved with the measurements, the impedance comes back in the project with
+  // its resistor and channel: the same curve and parameters.
+  page.SetResistorOhm(10.0);
+  page.SetDriverChannel(2);
+  QSignalSpy loaded(&page, &ImpedancePage::Done);
+  page.Load(QPath("jig.wav"));
+  ASSERT_TRUE(loaded.wait(60000));
+  QString error;
+  ASSERT_TRUE(window.SaveProject(QPath("jig.phproj"), error)) << error.toStdString();
+  MeasurementProject project;
+  std::string why;
+  ASSERT_TRUE(project.Load(Path("jig.phproj"), why)) << why;
+  EXPECT_EQ(project.m_impedance.m_parameters, ReadAll(QPath("cli.json")).toStdString());
+  AnalysisWindow reopened(nullptr);
+  reopened.Impedance().SetResistorOhm(1.0);
+  reopened.Impedance().SetDriverChannel(1);
+  QSignalSpy again(&reopened.Impedance(), &ImpedancePage::Done);
+  ASSERT_TRUE(reopened.OpenProject(QPath("jig.phproj"), error)) << error.toStdString();
+  ASSERT_TRUE(again.wait(60000));
+  EXPECT_EQ(reopened.Impedance().Shown().m_name, "jig");
+  ASSERT_TRUE(reopened.Export(AnalysisWindow::EExport::Zma, QPath("reopened.zma"), error)) << error.toStdString();
+  EXPECT_EQ(ReadAll(QPath("reopened.zma")), ReadAll(QPath("cli.zma")));
+  EXPECT_EQ(reopened.Impedance().Summary(), page.Summary());
 }
 
 TEST_F(AnalysisWindowTest, ACutMeasurementIsListedInRedWithItsReasonAndNotDrawn) {
