@@ -11,7 +11,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFileInfo>
-#include <QHBoxLayout>
+#include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -104,15 +104,16 @@ ImpedancePage::ImpedancePage(AnalysisPlot* plot, QWidget* parent)
   m_parameters->setTextInteractionFlags(Qt::TextSelectableByMouse);
   m_parameters->setWordWrap(true);
 
-  auto* bar = new QHBoxLayout;
+  // Two rows: in one the page would widen the window past a small screen at scale 2.
+  auto* bar = new QGridLayout;
   bar->setContentsMargins(4, 2, 4, 2);
-  bar->addWidget(load);
-  bar->addWidget(resistorLabel);
-  bar->addWidget(m_resistor);
-  bar->addWidget(channelLabel);
-  bar->addWidget(m_channel);
-  bar->addWidget(m_logOhms);
-  bar->addStretch(1);
+  bar->addWidget(load, 0, 0, 1, 2);
+  bar->addWidget(m_logOhms, 0, 2, 1, 2);
+  bar->addWidget(resistorLabel, 1, 0);
+  bar->addWidget(m_resistor, 1, 1);
+  bar->addWidget(channelLabel, 1, 2);
+  bar->addWidget(m_channel, 1, 3);
+  bar->setColumnStretch(4, 1);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addLayout(bar);
@@ -180,7 +181,11 @@ QString ImpedancePage::Summary() const {
   QByteArray text;
   AnalysisExport::Capture([this](FILE* f) { return ImpedanceText::WriteSummary(f, m_shown.m_parameters, nullptr); },
                           text);
-  return QString::fromUtf8(text).trimmed();
+  // One line of "name value" pairs (wrapped when narrow): the curve keeps the height.
+  QStringList pairs;
+  for (const QString& line : QString::fromUtf8(text).split('\n', Qt::SkipEmptyParts))
+    pairs << line.simplified();
+  return pairs.join(";  ");
 }
 
 void ImpedancePage::Draw() {
