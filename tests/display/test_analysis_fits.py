@@ -51,15 +51,6 @@ def check_inside(main, window, screen_w, screen_h, when, names=CONTROLS):
             d.fail(f"{when}: {name} at {x},{y} {w}x{h} is not inside the window {wx},{wy} {ww}x{wh}")
 
 
-def answer_file_dialog(main, path):
-    dialog = d.wait_window("Open", timeout=20, exact=False, program=main.program)
-    d.activate(dialog)
-    time.sleep(0.3)
-    d.type_text(path)
-    d.key("Return")
-    d.wait_window_gone(dialog, timeout=20)
-
-
 def check_keys(art, main, analysis):
     """Each control by its key, its effect seen on the screen."""
     d.activate(analysis)
@@ -71,10 +62,7 @@ def check_keys(art, main, analysis):
     d.wait_until(lambda: colour_count(shot(art, analysis, "response-again"), FIRST) > 200, 10,
                  "Alt+R to show the response again")
     before = shot(art, analysis, "before-gate")
-    d.key("alt+g")
-    d.key("ctrl+a")
-    d.type_text("5")
-    d.key("Tab")
+    d.type_into("alt+g", "5")
     d.wait_until(lambda: shot(art, analysis, "gated").tobytes() != before.tobytes(), 20,
                  "Alt+G and a typed gate to change the response")
     before = shot(art, analysis, "before-menu")
@@ -93,7 +81,7 @@ def check_keys(art, main, analysis):
     # Alt+E averages the rows selected in the list: a second recording first.
     d.activate(analysis)
     d.key("alt+a")
-    answer_file_dialog(main, os.environ["ANALYSIS_RECORDING"])
+    d.answer_file_dialog(os.environ["ANALYSIS_RECORDING"], "Open", main.program)
     d.wait_until(lambda: colour_count(shot(art, analysis, "second"), SECOND) > 200, 60, "the second curve")
     d.activate(analysis)
     x, y, w, h, _ = main.controls(TITLE)["measurementList"]
@@ -110,7 +98,7 @@ def check_impedance(art, main, analysis, jig, screen_w, screen_h, folder):
     d.activate(analysis)
     d.key("alt+z")
     d.key("alt+j")
-    answer_file_dialog(main, jig)
+    d.answer_file_dialog(jig, "Open", main.program)
     d.wait_until(lambda: colour_count(shot(art, analysis, "impedance"), FIRST) > 200 and
                  colour_count(shot(art, analysis, "impedance-phase"), SECOND) > 100, 60,
                  "the impedance and its phase")
@@ -155,7 +143,7 @@ def test():
         analysis = d.wait_window(TITLE, timeout=15, program=main.program)
         d.activate(analysis)
         d.key("alt+a")
-        answer_file_dialog(main, recording)
+        d.answer_file_dialog(recording, "Open", main.program)
         d.wait_until(lambda: colour_count(shot(art, analysis, "loaded"), FIRST) > 200, 60, "the recording's curve")
         check_inside(main, analysis, screen_w, screen_h, "opened")
         shot(art, analysis, "opened").save(os.path.join(folder, "analysis-opened.png"))

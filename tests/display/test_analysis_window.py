@@ -40,21 +40,12 @@ def window_shot(art, window, name):
     return d.crop(shot, d.geometry(window))
 
 
-def answer_file_dialog(path, title):
-    dialog = d.wait_window(title, timeout=20, exact=False)
-    d.activate(dialog)
-    time.sleep(0.3)
-    d.type_text(path)
-    d.key("Return")
-    d.wait_window_gone(dialog, timeout=20)
-
-
 def export(window, item_key, path, title="Save"):
     d.activate(window)
     d.key("alt+x")
     time.sleep(0.3)
     d.key(item_key)
-    answer_file_dialog(path, title)
+    d.answer_file_dialog(path, title)
     d.wait_until(lambda: os.path.exists(path) and os.path.getsize(path) > 0, 20, f"{path} written")
 
 
@@ -116,10 +107,7 @@ def check_views(art, analysis, work, out_dir):
     # The minimum phase over a typed band: the view is worked out again.
     d.key("alt+n")
     before = window_shot(art, analysis, "band-before")
-    d.key("alt+b")
-    d.key("ctrl+a")
-    d.type_text("300")
-    d.key("Tab")
+    d.type_into("alt+b", "300")
     d.wait_until(lambda: window_shot(art, analysis, "band-after").tobytes() != before.tobytes(), 30,
                  "the minimum phase to follow the band")
     d.key("alt+y")
@@ -139,7 +127,7 @@ def check_project(art, analysis, work):
     project = os.path.join(work, "set.phproj")
     d.activate(analysis)
     d.key("ctrl+s")
-    answer_file_dialog(project, "Save")
+    d.answer_file_dialog(project, "Save")
     d.wait_until(lambda: os.path.exists(project) and os.path.getsize(project) > 1000000, 30, "the project file")
     listed = subprocess.run(["tar", "tf", project], stdout=subprocess.PIPE, text=True, check=True).stdout.split()
     for name in ("project.ini", "recordings/01.wav", "recordings/02.wav"):
@@ -148,7 +136,7 @@ def check_project(art, analysis, work):
     # Something else shown first, so that opening visibly replaces it.
     d.activate(analysis)
     d.key("ctrl+o")
-    answer_file_dialog(project, "Open")
+    d.answer_file_dialog(project, "Open")
     d.wait_until(lambda: (lambda img: colour_count(img, FIRST) > 300 and colour_count(img, SECOND) > 300)(
         window_shot(art, analysis, "project-opened")), 60, "both curves of the opened project")
     after = os.path.join(work, "after.csv")
@@ -209,7 +197,7 @@ def test():
 
         d.activate(analysis)
         d.key("alt+a")
-        answer_file_dialog(second, "Open")
+        d.answer_file_dialog(second, "Open")
         both = d.wait_until(lambda: (lambda img: img if colour_count(img, SECOND) > 300 else None)(
             window_shot(art, analysis, "two-curves")), 60, "the second recording's curve")
         if colour_count(both, FIRST) < 300:
@@ -224,10 +212,7 @@ def test():
 
         # A typed gate, exported, then the gate dragged shorter and exported again.
         d.activate(analysis)
-        d.key("alt+g")
-        d.key("ctrl+a")
-        d.type_text("40")
-        d.key("Tab")
+        d.type_into("alt+g", "40")
         gated = os.path.join(work, "gated.csv")
         export(analysis, "c", gated)
         d.activate(analysis)
