@@ -845,9 +845,11 @@ void AnalysisWindow::AskExport(EExport kind) {
 int AnalysisWindow::Average(const std::vector<int>& ids, QString& error) {
   std::vector<MeasurementAverage::Member> members;
   QStringList names;
+  const AnalysisMeasurement* first = nullptr;  // the calibration of a vector average is its first member's
   for (const int id : ids) {
     const AnalysisMeasurement* m = m_list->Find(id);
     if (m == nullptr) continue;
+    if (first == nullptr) first = m;
     if (!Ready(*m)) {
       error = m->m_name + " is not analysed";
       return 0;
@@ -874,7 +876,6 @@ int AnalysisWindow::Average(const std::vector<int>& ids, QString& error) {
     average.m_calibration.m_problem = "each of the averaged measurements keeps its own calibration";
   } else {
     average.m_deconvolution = MeasurementAverage::Vector(members, alignment);
-    const AnalysisMeasurement* first = m_list->Find(ids.front());
     average.m_calibration = first->m_calibration;
     average.m_recordedMicrophone = first->m_recordedMicrophone;
   }
