@@ -57,7 +57,7 @@ TEST(ConcurrentAnalysis, ASharedReferenceGivesTheBitsOfAnOwnOne) {
   SweepReferenceCache references;
   constexpr size_t kCases = std::size(cases);
   CDeconvolution shared[kCases], own[kCases];
-  EAnalysisError sharedError[kCases], ownError[kCases];
+  EAnalysisError sharedError[kCases] = {}, ownError[kCases] = {};
   std::vector<std::thread> threads;
   for (size_t i = 0; i < kCases; ++i) {
     threads.emplace_back([&, i] {
