@@ -51,7 +51,7 @@ def check_inside(main, window, screen_w, screen_h, when, names=CONTROLS):
             d.fail(f"{when}: {name} at {x},{y} {w}x{h} is not inside the window {wx},{wy} {ww}x{wh}")
 
 
-def check_keys(art, main, analysis):
+def check_keys(art, main, analysis, recording):
     """Each control by its key, its effect seen on the screen."""
     d.activate(analysis)
     response = shot(art, analysis, "response")
@@ -81,7 +81,7 @@ def check_keys(art, main, analysis):
     # Alt+E averages the rows selected in the list: a second recording first.
     d.activate(analysis)
     d.key("alt+a")
-    d.answer_file_dialog(os.environ["ANALYSIS_RECORDING"], "Open", main.program)
+    d.answer_file_dialog(recording, "Open", main.program)
     d.wait_until(lambda: colour_count(shot(art, analysis, "second"), SECOND) > 200, 60, "the second curve")
     d.activate(analysis)
     x, y, w, h, _ = main.controls(TITLE)["measurementList"]
@@ -127,7 +127,6 @@ def test():
     recording = os.path.join(work, "speaker.wav")
     subprocess.run([cli, "measure", "--fast", "--wav", recording], env=dict(os.environ, PHONOMETRICA_SIMULATOR="1"),
                    check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.environ["ANALYSIS_RECORDING"] = recording
     jig = os.path.join(work, "jig.wav")
     subprocess.run([cli, "impedance", "--r-ohm", "10", "--save-recording", jig],
                    env=dict(os.environ, PHONOMETRICA_SIMULATOR="1",
@@ -148,7 +147,7 @@ def test():
         check_inside(main, analysis, screen_w, screen_h, "opened")
         shot(art, analysis, "opened").save(os.path.join(folder, "analysis-opened.png"))
 
-        check_keys(art, main, analysis)
+        check_keys(art, main, analysis, recording)
         check_impedance(art, main, analysis, jig, screen_w, screen_h, folder)
 
         # Smaller: asked for three quarters of the screen each way, it takes that
