@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "analysis/CFftPlans.h"
 #include "analysis/CRegularisedDivision.h"
 #include "analysis/CSweepReference.h"
+#include "analysis/SweepReferenceCache.h"
 #include "audio/MeasurementSignal.h"
 #include "common/CBeside.h"
 
@@ -375,6 +377,14 @@ EAnalysisError CSweepDeconvolver::Run(const int16_t* samples, int32_t count, dou
 EAnalysisError CSweepDeconvolver::Run(const int16_t* samples, int32_t count, const CSweepReference& reference,
                                       CDeconvolution& out) {
   return RunWith(samples, count, reference, CBulkArray<double>(), nullptr, out);
+}
+
+EAnalysisError CSweepDeconvolver::Run(const int16_t* samples, int32_t count, double fMin, double fMax,
+                                      SweepReferenceCache& references, CDeconvolution& out) {
+  if (!UsableRange(fMin, fMax)) return EAnalysisError::BadRange;
+  const std::shared_ptr<const CSweepReference> reference = references.For(fMin, fMax);
+  if (reference == nullptr) return EAnalysisError::BadRange;
+  return RunWith(samples, count, *reference, CBulkArray<double>(), nullptr, out);
 }
 
 EAnalysisError CSweepDeconvolver::AgainstReference(const int16_t* microphone, const int16_t* electrical, int32_t count,

@@ -9,6 +9,7 @@
 #include "analysis/CDeconvolution.h"
 
 class CSweepReference;
+class SweepReferenceCache;
 
 // Where the sweep lies in a recording, found without the deconvolution.
 struct CSweepLocation {
@@ -28,6 +29,11 @@ class CSweepDeconvolver {
   // The same with a reference already built (a caller analysing many recordings).
   static EAnalysisError Run(const int16_t* samples, int32_t count, const CSweepReference& reference,
                             CDeconvolution& out);
+  // The same with the reference taken from (or built once into) references:
+  // the same bits as the first form, without rebuilding the played signal for
+  // every recording of one range. Any thread.
+  static EAnalysisError Run(const int16_t* samples, int32_t count, double fMin, double fMax,
+                            SweepReferenceCache& references, CDeconvolution& out);
   // A two-channel recording: the microphone channel divided by the electrical
   // reference channel (a loopback of the output), each already deconvolved
   // alone (microphoneAlone, electricalAlone). The response is then free of the

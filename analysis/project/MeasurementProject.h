@@ -21,6 +21,18 @@ struct ProjectMeasurement {
   std::string m_calibrationFile;  // the applied calibration file's bytes; empty: none applied
 };
 
+// A driver's impedance measured through the jig: its two-channel recording,
+// what it was analysed with, and the parameters fitted then (JSON, for a
+// person taking the file apart: opening the project fits them again).
+struct ProjectImpedance {
+  std::string m_name;
+  std::string m_recording;  // the two-channel WAV file's bytes; empty: no impedance
+  double m_resistorOhm = 0.0;
+  int32_t m_driverChannel = 2;
+  std::string m_parameters;  // JSON; empty when none were fitted
+  bool operator==(const ProjectImpedance&) const = default;
+};
+
 struct ProjectOptions {
   double m_gateMs = 0.0;
   int32_t m_smoothing = 0;  // 1/N octave, 0: none
@@ -39,6 +51,7 @@ class MeasurementProject {
 
   std::vector<ProjectMeasurement> m_measurements;
   ProjectOptions m_options;
+  ProjectImpedance m_impedance;
 
   // The measurement of that name (letter case counts), or null.
   const ProjectMeasurement* Find(const std::string& name) const;

@@ -193,6 +193,23 @@ bool ReadMeasurement(const Section& s, const std::map<std::string, const std::st
          ReadFile(s, "calibration_file", "calibration_check", files, m.m_calibrationFile, why);
 }
 
+bool ReadImpedance(const Section& s, const std::map<std::string, const std::string*>& files, ProjectImpedance& z,
+                   std::string& why) {
+  const std::string* name = Value(s, "name", why);
+  const std::string* resistor = name != nullptr ? Value(s, "resistor_ohm", why) : nullptr;
+  const std::string* channel = resistor != nullptr ? Value(s, "driver_channel", why) : nullptr;
+  if (channel == nullptr) return false;
+  z.m_name = Unescape(*name);
+  if (!ReadNumber(*resistor, z.m_resistorOhm)) return Bad(s, "resistor_ohm", why);
+  if (*channel != "1" && *channel != "2") return Bad(s, "driver_channel", why);
+  z.m_driverChannel = *channel == "1" ? 1 : 2;
+  if (!ReadFile(s, "recording", "recording_check", files, z.m_recording, why)) return false;
+  if (z.m_recording.empty()) return Bad(s, "recording", why);
+  z.m_parameters.clear();
+  return s.m_values.count("parameters") == 0 ||
+         ReadFile(s, "parameters", "parameters_check", files, z.m_parameters, why);
+}
+
 }  // namespace
 
 std::string ProjectIndex::Check(const std::string& bytes) {
@@ -237,6 +254,21 @@ std::vector<ProjectArchive::Entry> ProjectIndex::Entries(const MeasurementProjec
       ini += "calibration_check = " + Check(m.m_calibrationFile) + "\n";
     }
   }
+  const ProjectImpedance& z = project.m_impedance;
+  if (!z.m_recording.empty()) {
+    ini += "\n[impedance]\n";
+    ini += "name = " + Escape(z.m_name) + "\n";
+    ini += "resistor_ohm = " + Number(z.m_resistorOhm) + "\n";
+    ini += "driver_channel = " + std::to_string(z.m_driverChannel) + "\n";
+    files.push_back({"impedance/jig.wav", z.m_recording});
+    ini += "recording = " + files.back().m_name + "\n";
+    ini += "recording_check = " + Check(z.m_recording) + "\n";
+    if (!z.m_parameters.empty()) {
+      files.push_back({"impedance/parameters.json", z.m_parameters});
+      ini += "parameters = " + files.back().m_name + "\n";
+      ini += "parameters_check = " + Check(z.m_parameters) + "\n";
+    }
+  }
   ini += std::string(kCheckLine) + Check(ini) + "\n";
   files.insert(files.begin(), {kIndexName, ini});
   return files;
@@ -268,6 +300,14 @@ bool ProjectIndex::Read(const std::vector<ProjectArchive::Entry>& entries, Measu
   MeasurementProject read;
   if (!ReadOptions(sections.front(), read.m_options, why)) return false;
   for (size_t i = 1; i < sections.size(); ++i) {
+    if (sections[i].m_name == "impedance") {
+      if (!read.m_impedance.m_recording.empty()) {
+        why = "project.ini has two [impedance] sections";
+        return false;
+      }
+      if (!ReadImpedance(sections[i], files, read.m_impedance, why)) return false;
+      continue;
+    }
     if (sections[i].m_name != "measurement") {
       why = "project.ini has an unknown section [" + sections[i].m_name + "]";
       return false;

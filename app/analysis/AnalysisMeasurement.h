@@ -4,6 +4,7 @@
 // for the window's options.
 #include "analysis/CDeconvolution.h"
 #include "analysis/CResponseBuilder.h"
+#include "app/analysis/MeasurementAverage.h"
 #include "app/analysis/RecordingCalibration.h"
 
 #include <QColor>
@@ -28,4 +29,10 @@ struct AnalysisMeasurement {
   std::shared_ptr<const CDeconvolution> m_deconvolution;
   CResponse m_response;
   std::shared_ptr<const std::vector<double>> m_impulse;  // the impulse view's stretch
+  // An average of other measurements: how it was made ("vector average, ..."),
+  // empty for a recording. A power average's level is built from its members
+  // (m_powerOf) for each change of the options; its deconvolution, drawn in
+  // the impulse and derived views, is its first member's.
+  QString m_averageNote;
+  std::vector<MeasurementAverage::Member> m_powerOf;
 };

@@ -67,6 +67,13 @@ AnalysisPlot::AxisRange Padded(AnalysisPlot::AxisRange r, bool log) {
 }
 }  // namespace
 
+void AnalysisPlot::SetLogY(bool log) {
+  m_logY = log;
+  ResetView();
+}
+
+bool AnalysisPlot::LogAxis(bool xAxis, bool right) const { return xAxis ? m_logX : !right && m_logY; }
+
 AnalysisPlot::AnalysisPlot(QWidget* parent) : QWidget(parent) {
   setMouseTracking(true);
   setFocusPolicy(Qt::StrongFocus);
@@ -131,16 +138,17 @@ AnalysisPlot::AxisRange AnalysisPlot::DataRange(bool xAxis, bool right) const {
   for (const PlotSeries& s : m_series) {
     if (!xAxis && s.m_rightAxis != right) continue;
     for (const double v : xAxis ? s.m_x : s.m_y) {
-      if (!std::isfinite(v) || (xAxis && m_logX && v <= 0.0)) continue;
+      if (!std::isfinite(v) || (LogAxis(xAxis, right) && v <= 0.0)) continue;
       low = std::min(low, v);
       high = std::max(high, v);
     }
   }
   if (!(low < high)) {
-    const double centre = std::isfinite(low) ? low : (xAxis && m_logX ? 1000.0 : 0.0);
-    return xAxis && m_logX ? AxisRange{centre / 2, centre * 2} : AxisRange{centre - 1.0, centre + 1.0};
+    const bool log = LogAxis(xAxis, right);
+    const double centre = std::isfinite(low) ? low : (log ? 1000.0 : 0.0);
+    return log ? AxisRange{centre / 2, centre * 2} : AxisRange{centre - 1.0, centre + 1.0};
   }
-  return Padded({low, high}, xAxis && m_logX);
+  return Padded({low, high}, LogAxis(xAxis, right));
 }
 
 void AnalysisPlot::ResetView() {
@@ -173,7 +181,7 @@ double AnalysisPlot::Unmap(double p, AxisRange r, bool log, double from, double 
 double AnalysisPlot::ToScreenX(double x, const QRectF& a) const { return MapTo(x, m_x, m_logX, a.left(), a.right()); }
 
 double AnalysisPlot::ToScreenY(double y, bool right, const QRectF& a) const {
-  return MapTo(y, right ? m_right : m_y, false, a.bottom(), a.top());
+  return MapTo(y, right ? m_right : m_y, !right && m_logY, a.bottom(), a.top());
 }
 
 double AnalysisPlot::FromScreenX(double px, const QRectF& a) const {
@@ -234,12 +242,12 @@ void AnalysisPlot::DrawAxes(QPainter& p, const QRectF& a) const {
     const QString text = TickText(v, m_logX);
     p.drawText(QPointF(x - fm.horizontalAdvance(text) / 2, a.bottom() + fm.height()), text);
   }
-  for (const double v : Ticks(m_y.m_low, m_y.m_high, false)) {
-    const double y = MapTo(v, m_y, false, a.bottom(), a.top());
+  for (const double v : Ticks(m_y.m_low, m_y.m_high, m_logY)) {
+    const double y = ToScreenY(v, false, a);
     p.setPen(kGrid);
     p.drawLine(QPointF(a.left(), y), QPointF(a.right(), y));
     p.setPen(Qt::black);
-    const QString text = TickText(v, false);
+    const QString text = TickText(v, m_logY);
     p.drawText(QPointF(a.left() - 6 - fm.horizontalAdvance(text), y + fm.ascent() / 2), text);
   }
   const bool right = m_rightShown && !m_rightLabel.isEmpty();
@@ -268,6 +276,7 @@ void AnalysisPlot::DrawCurves(QPainter& p, const QRectF& a) const {
   for (const PlotSeries& s : m_series) {
     if (s.m_rightAxis && !m_rightShown) continue;
     const AxisRange yr = s.m_rightAxis ? m_right : m_y;
+    const bool logY = !s.m_rightAxis && m_logY;
     QPen pen(s.m_colour, 1.6);
     if (s.m_dashed) pen.setStyle(Qt::DashLine);
     p.setPen(pen);
@@ -277,11 +286,11 @@ void AnalysisPlot::DrawCurves(QPainter& p, const QRectF& a) const {
       line.clear();
     };
     for (size_t i = 0; i < s.m_x.size() && i < s.m_y.size(); ++i) {
-      if (!std::isfinite(s.m_y[i]) || (m_logX && s.m_x[i] <= 0.0)) {
+      if (!std::isfinite(s.m_y[i]) || (m_logX && s.m_x[i] <= 0.0) || (logY && s.m_y[i] <= 0.0)) {
         flush();
         continue;
       }
-      line << QPointF(ToScreenX(s.m_x[i], a), MapTo(s.m_y[i], yr, false, a.bottom(), a.top()));
+      line << QPointF(ToScreenX(s.m_x[i], a), MapTo(s.m_y[i], yr, logY, a.bottom(), a.top()));
     }
     flush();
   }
@@ -491,8 +500,10 @@ void AnalysisPlot::mouseMoveEvent(QMouseEvent* event) {
     };
     m_x = {shiftX(m_panX.m_low), shiftX(m_panX.m_high)};
     const double yShift = dy / a.height();
-    m_y = {m_panY.m_low + yShift * (m_panY.m_high - m_panY.m_low),
-           m_panY.m_high + yShift * (m_panY.m_high - m_panY.m_low)};
+    const auto shiftY = [&](double v) {
+      return Unmap(MapTo(v, m_panY, m_logY, a.bottom(), a.top()) - dy, m_panY, m_logY, a.bottom(), a.top());
+    };
+    m_y = {shiftY(m_panY.m_low), shiftY(m_panY.m_high)};
     m_right = {m_panRight.m_low + yShift * (m_panRight.m_high - m_panRight.m_low),
                m_panRight.m_high + yShift * (m_panRight.m_high - m_panRight.m_low)};
   } else {
@@ -525,7 +536,7 @@ void AnalysisPlot::wheelEvent(QWheelEvent* event) {
   };
   m_userView = true;
   if (event->modifiers() & Qt::ControlModifier) {
-    m_y = zoom(m_y, false, a.bottom(), a.top(), pos.y());
+    m_y = zoom(m_y, m_logY, a.bottom(), a.top(), pos.y());
     m_right = zoom(m_right, false, a.bottom(), a.top(), pos.y());
   } else {
     m_x = zoom(m_x, m_logX, a.left(), a.right(), pos.x());

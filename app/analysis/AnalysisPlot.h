@@ -26,6 +26,8 @@ class AnalysisPlot : public QWidget {
   explicit AnalysisPlot(QWidget* parent = nullptr);
 
   void SetLogX(bool log) { m_logX = log; }
+  // The left axis logarithmic (values at or below 0 are not drawn); the view is fitted again.
+  void SetLogY(bool log);
   void SetLabels(const QString& x, const QString& y, const QString& right);
   // The units the read-out gives after each value ("Hz", "dB", "\u00b0").
   void SetUnits(const QString& x, const QString& y, const QString& right);
@@ -79,6 +81,7 @@ class AnalysisPlot : public QWidget {
   double MapTo(double v, AxisRange r, bool log, double from, double to) const;
   double Unmap(double p, AxisRange r, bool log, double from, double to) const;
   AxisRange DataRange(bool xAxis, bool right) const;
+  bool LogAxis(bool xAxis, bool right) const;
   void DrawAxes(QPainter& p, const QRectF& area) const;
   void DrawCurves(QPainter& p, const QRectF& area) const;
   void DrawMarkers(QPainter& p, const QRectF& area) const;
@@ -98,6 +101,7 @@ class AnalysisPlot : public QWidget {
   QString m_validNote;
   PlotMap m_map;
   bool m_logX = false;
+  bool m_logY = false;  // the left axis only
   bool m_rightShown = true;
   bool m_viewSet = false;
   bool m_userView = false;  // zoomed or panned: new curves keep the view

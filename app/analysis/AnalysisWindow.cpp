@@ -1,11 +1,13 @@
 #include "app/analysis/AnalysisWindow.h"
 
 #include "analysis/CResponseText.h"
+#include "analysis/impedance/ImpedanceText.h"
 #include "analysis/project/MeasurementProject.h"
 #include "app/FitToScreen.h"
 #include "app/analysis/AnalysisExport.h"
 #include "app/analysis/AnalysisPlot.h"
 #include "app/analysis/AnalysisWorker.h"
+#include "app/analysis/ImpedancePage.h"
 #include "app/analysis/MeasurementList.h"
 #include "app/analysis/ResponseRebuild.h"
 #include "calibration/MicrophoneCalibrations.h"
@@ -47,6 +49,7 @@ const char* const kGeometryNames[] = {"AnalysisX", "AnalysisY", "AnalysisWidth",
 const char* const kProjectDirectory = "AnalysisProject";
 constexpr double kTopBandHz = 24000.0;
 const char* const kExportDirectory = "AnalysisExport";
+const char* const kImpedanceDirectory = "AnalysisImpedance";
 const QColor kHarmonicColours[] = {Qt::black, QColor(0, 90, 200), QColor(220, 50, 32), QColor(0, 150, 70),
                                    QColor(150, 60, 180)};
 const QColor kThdColour(230, 130, 0);
@@ -64,10 +67,14 @@ const ExportKind kExports[] = {
     {"View as &PNG...", "png", " view"},
     {"View as &SVG...", "svg", " view"},
     {"&View as CSV...", "csv", " view"},
+    {"Impedance as &ZMA...", "zma", " impedance"},
+    {"Driver parameters as &JSON...", "json", " parameters"},
 };
 using ESource = RecordingCalibration::ESource;
 
-bool Derived(AnalysisWindow::EView view) { return view >= AnalysisWindow::EView::GroupDelay; }
+bool Derived(AnalysisWindow::EView view) {
+  return view >= AnalysisWindow::EView::GroupDelay && view <= AnalysisWindow::EView::Spectrogram;
+}
 DerivedViews::EKind KindOf(AnalysisWindow::EView view) {
   return static_cast<DerivedViews::EKind>(static_cast<int>(view) - static_cast<int>(AnalysisWindow::EView::GroupDelay));
 }
@@ -125,6 +132,10 @@ AnalysisWindow::AnalysisWindow(CPreferences* prefs, QWidget* parent)
   AddTab(EView::MinimumPhase, minimumPage, "Mi&nimum phase");
   AddTab(EView::Decay, &Plot(EView::Decay), "Deca&y");
   AddTab(EView::Spectrogram, &Plot(EView::Spectrogram), "&Spectrogram");
+  m_impedance = new ImpedancePage(&Plot(EView::Impedance));
+  AddTab(EView::Impedance, m_impedance, "Impedance (&Z)");
+  connect(m_impedance, &ImpedancePage::RecordingAsked, this, &AnalysisWindow::AskImpedance);
+  connect(m_impedance, &ImpedancePage::Done, this, &AnalysisWindow::OnImpedance);
 
   auto* splitter = new QSplitter;
   auto* left = new QWidget;
@@ -133,6 +144,12 @@ AnalysisWindow::AnalysisWindow(CPreferences* prefs, QWidget* parent)
   auto* add = new QPushButton("&Add recording...");
   auto* open = new QPushButton("&Open project...");
   auto* save = new QPushButton("Sa&ve project...");
+  // Named for the tests at a real display, which find each control by its name.
+  add->setObjectName("addRecordingButton");
+  open->setObjectName("openProjectButton");
+  save->setObjectName("saveProjectButton");
+  m_list->setObjectName("measurementList");
+  m_tabs->setObjectName("viewTabs");
   open->setToolTip("Replace the list by the measurements of a project file (Ctrl+O)");
   save->setToolTip("Save the measurements, their calibrations and the options as one project file (Ctrl+S)");
   auto* buttons = new QHBoxLayout;
@@ -141,6 +158,15 @@ AnalysisWindow::AnalysisWindow(CPreferences* prefs, QWidget* parent)
   buttons->addWidget(save);
   leftLayout->addLayout(buttons);
   leftLayout->addWidget(m_list);
+  auto* average = new QPushButton("Av&erage selected");
+  average->setObjectName("averageButton");
+  average->setToolTip(
+      "Average the selected measurements into a new one: as vectors when they share a timing (their reference "
+      "channel, or each its own first sweep's delay, with one range and calibration), in power otherwise");
+  auto* below = new QHBoxLayout;
+  below->addWidget(average);
+  below->addStretch(1);
+  leftLayout->addLayout(below);
   splitter->addWidget(left);
   splitter->addWidget(m_tabs);
   splitter->setStretchFactor(1, 1);
@@ -151,6 +177,7 @@ AnalysisWindow::AnalysisWindow(CPreferences* prefs, QWidget* parent)
   layout->addWidget(splitter, 1);
 
   connect(add, &QPushButton::clicked, this, &AnalysisWindow::AskRecording);
+  connect(average, &QPushButton::clicked, this, &AnalysisWindow::AverageSelected);
   connect(open, &QPushButton::clicked, this, &AnalysisWindow::AskOpenProject);
   connect(save, &QPushButton::clicked, this, &AnalysisWindow::AskSaveProject);
   auto* openKey = new QAction(this);
@@ -245,6 +272,10 @@ QWidget* AnalysisWindow::MakeToolBar() {
   m_gate->setSpecialValueText("off");
   m_gate->setKeyboardTracking(true);
   m_gate->setToolTip("Gate: the window on the impulse response after its peak (off: ungated)");
+  m_smoothing->setObjectName("smoothingBox");
+  m_phase->setObjectName("phaseCheck");
+  m_calibrated->setObjectName("calibrationCheck");
+  m_gate->setObjectName("gateBox");
   m_busy = new QProgressBar;
   m_busy->setRange(0, 0);
   m_busy->setMaximumWidth(120);
@@ -282,13 +313,15 @@ QWidget* AnalysisWindow::MakeToolBar() {
 QWidget* AnalysisWindow::MakeExportButton() {
   auto* button = new QToolButton;
   button->setText("E&xport");
+  button->setObjectName("exportButton");
   button->setPopupMode(QToolButton::InstantPopup);
   auto* menu = new QMenu(button);
   for (size_t i = 0; i < std::size(kExports); ++i) {
     const auto kind = static_cast<EExport>(i);
     QAction* action = menu->addAction(kExports[i].m_menu, this, [this, kind] { AskExport(kind); });
     if (kind == EExport::ViewCsv) {
-      connect(menu, &QMenu::aboutToShow, this, [this, action] { action->setEnabled(Derived(CurrentView())); });
+      connect(menu, &QMenu::aboutToShow, this,
+              [this, action] { action->setEnabled(Derived(CurrentView()) || CurrentView() == EView::Impedance); });
     }
   }
   // Ctrl+C anywhere in the window copies the view (an edited name keeps its own copy).
@@ -375,6 +408,11 @@ const RecordingCalibration::Microphones& AnalysisWindow::Microphones() const { r
 bool AnalysisWindow::ChooseCalibration(int id, ESource source, const QString& microphone) {
   AnalysisMeasurement* m = m_list->Find(id);
   if (m == nullptr || !Ready(*m)) return false;
+  if (!m->m_powerOf.empty()) {
+    ShowStatus(m->m_name + ": " + QString::fromStdString(m->m_calibration.m_problem), id);
+    m_list->ShowCalibration(id);
+    return false;
+  }
   std::string name = microphone.toStdString();
   if (source == ESource::Recorded) name = m->m_recordedMicrophone;
   if (source == ESource::None) name.clear();
@@ -412,7 +450,9 @@ AnalysisWindow::EView AnalysisWindow::CurrentView() const { return static_cast<E
 
 AnalysisPlot& AnalysisWindow::Plot(EView view) { return *m_plots[static_cast<size_t>(view)]; }
 
-bool AnalysisWindow::Busy() const { return m_worker->Pending() > 0 || m_rebuild->Running() || m_derivedPending; }
+bool AnalysisWindow::Busy() const {
+  return m_worker->Pending() > 0 || m_rebuild->Running() || m_derivedPending || m_impedance->Busy();
+}
 
 const CCalibrationPoints* AnalysisWindow::CalibrationOf(const AnalysisMeasurement& m) const {
   return m_calibrated->isChecked() ? m.m_calibration.m_points.get() : nullptr;
@@ -494,9 +534,15 @@ void AnalysisWindow::Rebuild() {
   }
   std::vector<ResponseRebuild::Job> jobs;
   const bool calibrated = m_calibrated->isChecked();
-  for (const AnalysisMeasurement* m : ready)
+  for (AnalysisMeasurement* m : ready) {
+    // A power average is built from its members here: the rebuild knows deconvolutions only.
+    if (!m->m_powerOf.empty()) {
+      Build(*m, selected, options);
+      continue;
+    }
     jobs.push_back({m->m_id, m->m_deconvolution, m == selected && CurrentView() == EView::Distortion,
                     calibrated ? m->m_calibration.m_points : nullptr});
+  }
   m_rebuild->Start(std::move(jobs), options);
   RefreshBusy();
 }
@@ -521,6 +567,11 @@ void AnalysisWindow::BuildSelectedDistortion() {
 
 void AnalysisWindow::Build(AnalysisMeasurement& m, const AnalysisMeasurement* selected,
                            const CResponseOptions& options) {
+  if (!m.m_powerOf.empty()) {
+    // The grids agreed when it was made and the options give every member the same one.
+    MeasurementAverage::Power(m.m_powerOf, options, m_calibrated->isChecked(), m.m_response);
+    return;
+  }
   CResponseOptions own = options;
   own.m_calibration = CalibrationOf(m);
   const bool distortion = selected != nullptr && selected->m_id == m.m_id && CurrentView() == EView::Distortion;
@@ -550,6 +601,8 @@ void AnalysisWindow::RefreshView(EView view) {
     case EView::Distortion:
       RefreshDistortion();
       break;
+    case EView::Impedance:
+      break;  // drawn when its recording is analysed
     default:
       StartDerived(view);
       break;
@@ -698,8 +751,11 @@ bool AnalysisWindow::Export(EExport kind, const QString& path, QString& error) {
   const EView view = CurrentView();
   if (Derived(view) && m_stale[static_cast<size_t>(view)]) RefreshView(view);
   FinishDerived();
+  if (kind == EExport::ViewCsv && view == EView::Impedance)
+    return m_impedance->Export(ImpedancePage::EFile::Csv, path, error);
   const AnalysisMeasurement* m = m_list->Selected();
-  const bool needsResponse = kind != EExport::Png && kind != EExport::Svg;
+  const bool needsResponse =
+      kind != EExport::Png && kind != EExport::Svg && kind != EExport::Zma && kind != EExport::DriverJson;
   if (kind == EExport::ViewCsv && !Derived(view)) {
     error = "the view shown has no CSV of its own (export the response or the distortion)";
     return false;
@@ -744,6 +800,10 @@ bool AnalysisWindow::Export(EExport kind, const QString& path, QString& error) {
     }
     case EExport::Svg:
       return AnalysisExport::Save(path, Plot(view).ToSvg(), error);
+    case EExport::Zma:
+      return m_impedance->Export(ImpedancePage::EFile::Zma, path, error);
+    case EExport::DriverJson:
+      return m_impedance->Export(ImpedancePage::EFile::Json, path, error);
   }
   return false;
 }
@@ -774,10 +834,92 @@ void AnalysisWindow::AskExport(EExport kind) {
   const ExportKind& what = kExports[static_cast<size_t>(kind)];
   // The dialog offers the selected measurement's name.
   const AnalysisMeasurement* selected = m_list->Selected();
-  const QString base = selected != nullptr ? selected->m_name : QString("Analysis");
+  QString base = selected != nullptr ? selected->m_name : QString("Analysis");
+  if (kind == EExport::Zma || kind == EExport::DriverJson || CurrentView() == EView::Impedance)
+    base = m_impedance->Shown().m_name.isEmpty() ? QString("Impedance") : m_impedance->Shown().m_name;
   WithFile({true, kExportDirectory, what.m_extension, base + what.m_suffix + "." + what.m_extension,
             "Export failed: ", "Saved "},
            [this, kind](const QString& path, QString& error) { return Export(kind, path, error); });
+}
+
+int AnalysisWindow::Average(const std::vector<int>& ids, QString& error) {
+  std::vector<MeasurementAverage::Member> members;
+  QStringList names;
+  const AnalysisMeasurement* first = nullptr;  // the calibration of a vector average is its first member's
+  for (const int id : ids) {
+    const AnalysisMeasurement* m = m_list->Find(id);
+    if (m == nullptr) continue;
+    if (first == nullptr) first = m;
+    if (!Ready(*m)) {
+      error = m->m_name + " is not analysed";
+      return 0;
+    }
+    // A power average stands for its members.
+    if (!m->m_powerOf.empty()) {
+      members.insert(members.end(), m->m_powerOf.begin(), m->m_powerOf.end());
+    } else {
+      members.push_back({m->m_deconvolution, m->m_calibration.m_points});
+    }
+    names.push_back(m->m_name);
+  }
+  if (names.size() < 2) {
+    error = "select two or more analysed measurements to average";
+    return 0;
+  }
+  const EAlignment alignment = MeasurementAverage::AlignmentOf(members);
+  AnalysisMeasurement average;
+  average.m_averageNote = QString::fromUtf8(CResponseAverage::Describe(alignment)) + " of " + names.join(", ");
+  if (alignment == EAlignment::None) {
+    average.m_powerOf = members;
+    average.m_deconvolution = members.front().m_deconvolution;
+    average.m_calibration = RecordingCalibration::None();
+    average.m_calibration.m_problem = "each of the averaged measurements keeps its own calibration";
+  } else {
+    average.m_deconvolution = MeasurementAverage::Vector(members, alignment);
+    average.m_calibration = first->m_calibration;
+    average.m_recordedMicrophone = first->m_recordedMicrophone;
+  }
+  if (alignment == EAlignment::None &&
+      !MeasurementAverage::Power(members, Options(), m_calibrated->isChecked(), average.m_response)) {
+    error = "the measurements share no frequency band";
+    return 0;
+  }
+  average.m_impulse = AnalysisWorker::ImpulseOf(*average.m_deconvolution);
+  const QString kind = alignment == EAlignment::None ? "power" : "vector";
+  const int id = m_list->Add(QString("Average of %1 (%2)").arg(names.size()).arg(kind));
+  AnalysisMeasurement* m = m_list->Find(id);
+  average.m_id = id;
+  average.m_name = m->m_name;
+  average.m_colour = m->m_colour;
+  average.m_state = AnalysisMeasurement::EState::Ready;
+  *m = std::move(average);
+  if (m->m_powerOf.empty()) Build(*m, m_list->Selected(), Options());
+  m_list->ShowState(id);
+  m_list->ShowCalibration(id);
+  ShowStatus(m->m_name + ": " + m->m_averageNote, id);
+  RefreshViews();
+  return id;
+}
+
+void AnalysisWindow::AskImpedance() {
+  WithFile({false, kImpedanceDirectory, "wav", "*.wav", "Not loaded: ", "Analysing the impedance of "},
+           [this](const QString& path, QString&) {
+             m_impedance->Load(path);
+             RefreshBusy();
+             return true;
+           });
+}
+
+void AnalysisWindow::OnImpedance() {
+  const ImpedancePage::Result& shown = m_impedance->Shown();
+  ShowStatus(shown.m_error.isEmpty() ? QString("Impedance of %1").arg(shown.m_name) : m_impedance->Summary());
+  RefreshBusy();
+  if (!Busy()) emit AnalysisDone();
+}
+
+void AnalysisWindow::AverageSelected() {
+  QString error;
+  if (Average(m_list->SelectedIds(), error) == 0) ShowStatus("Not averaged: " + error);
 }
 
 bool AnalysisWindow::SaveProject(const QString& path, QString& error) {
@@ -791,6 +933,10 @@ bool AnalysisWindow::SaveProject(const QString& path, QString& error) {
   o.m_bandFromHz = m_bandFrom->value();
   o.m_bandToHz = m_bandTo->value();
   for (const AnalysisMeasurement& m : m_list->Items()) {
+    if (!m.m_averageNote.isEmpty()) {
+      error = m.m_name + " is an average, which a project does not hold yet: remove it to save the project";
+      return false;
+    }
     if (m.m_recording == nullptr) {
       error = m.m_name + (m.m_state == AnalysisMeasurement::EState::Working ? " is still being analysed"
                                                                             : " has no recording to save");
@@ -800,6 +946,16 @@ bool AnalysisWindow::SaveProject(const QString& path, QString& error) {
     project.m_measurements.push_back({m.m_name.toStdString(), m.m_colour.name().toStdString(), m.m_visible,
                                       *m.m_recording, c.m_source, c.m_microphone,
                                       c.m_file != nullptr ? *c.m_file : std::string()});
+  }
+  const ImpedancePage::Result& impedance = m_impedance->Shown();
+  if (impedance.m_recording != nullptr && !impedance.m_impedance.m_frequency.empty()) {
+    QByteArray parameters;
+    if (impedance.m_fitted) {
+      AnalysisExport::Capture(
+          [&impedance](FILE* f) { return ImpedanceText::WriteJson(f, impedance.m_parameters, nullptr); }, parameters);
+    }
+    project.m_impedance = {impedance.m_name.toStdString(), *impedance.m_recording, impedance.m_rOhm,
+                           impedance.m_driverChannel, parameters.toStdString()};
   }
   std::string why;
   if (!project.Save(path.toStdString(), why)) {
@@ -837,6 +993,13 @@ bool AnalysisWindow::OpenProject(const QString& path, QString& error) {
     m_list->SetColour(id, QColor(QString::fromStdString(p.m_colour)));
     m_list->SetVisible(id, p.m_visible);
     m_worker->AnalyseProject(id, p, job);
+  }
+  const ProjectImpedance& impedance = project.m_impedance;
+  if (impedance.m_recording.empty()) {
+    m_impedance->Clear();
+  } else {
+    m_impedance->Load(QString::fromStdString(impedance.m_name), impedance.m_recording, impedance.m_resistorOhm,
+                      impedance.m_driverChannel);
   }
   RefreshViews();
   RefreshBusy();

@@ -26,6 +26,7 @@
 #include <vector>
 
 class AnalysisPlot;
+class ImpedancePage;
 class MeasurementList;
 class CPreferences;
 class CQtFileChooser;
@@ -40,9 +41,9 @@ struct CDeconvolution;
 class AnalysisWindow : public QWidget {
   Q_OBJECT
  public:
-  enum class EView { Response, Impulse, Distortion, GroupDelay, MinimumPhase, Decay, Spectrogram };
-  static constexpr int kViews = 7;
-  enum class EExport { Frd, Csv, Distortion, ImpulseWav, Png, Svg, ViewCsv };
+  enum class EView { Response, Impulse, Distortion, GroupDelay, MinimumPhase, Decay, Spectrogram, Impedance };
+  static constexpr int kViews = 8;
+  enum class EExport { Frd, Csv, Distortion, ImpulseWav, Png, Svg, ViewCsv, Zma, DriverJson };
   static constexpr int32_t kSmoothings[] = {0, 48, 24, 12, 6, 3, 1};  // 1/N octave, 0: none
 
   // prefs may be null (no remembered geometry).
@@ -69,6 +70,11 @@ class AnalysisWindow : public QWidget {
   // One measurement's calibration: as recorded, none, or a microphone of the folder.
   bool ChooseCalibration(int id, RecordingCalibration::ESource source, const QString& microphone);
 
+  // The measurements ids averaged into a new one, listed after them (vector or
+  // power, as MeasurementAverage decides; its name and tool tip say which).
+  // Its id, or 0 with a one-line reason.
+  int Average(const std::vector<int>& ids, QString& error);
+
   // The measurements as one project file; false with a one-line reason.
   bool SaveProject(const QString& path, QString& error);
   // The list replaced by a project's measurements, its options taken; false
@@ -85,6 +91,7 @@ class AnalysisWindow : public QWidget {
   CResponseOptions Options() const;
 
   MeasurementList& List() { return *m_list; }
+  ImpedancePage& Impedance() { return *m_impedance; }
   AnalysisPlot& Plot(EView view);
   // Analysing a recording, rebuilding the responses for new options, or working out a view.
   bool Busy() const;
@@ -136,6 +143,9 @@ class AnalysisWindow : public QWidget {
   void AskOpenProject();
   void RefreshBusy();
   void AskRecording();
+  void AverageSelected();
+  void AskImpedance();
+  void OnImpedance();
   void AskExport(EExport kind);
   void OnGateDragged(int index, double x);
   // The status line's text; about: the measurement it is about (0: none), so
@@ -155,6 +165,7 @@ class AnalysisWindow : public QWidget {
   AnalysisPlot* m_distortionPlot;
   std::array<AnalysisPlot*, kViews> m_plots{};
   std::array<bool, kViews> m_stale{};  // to be drawn again when next shown
+  ImpedancePage* m_impedance;
   QFutureWatcher<DerivedViews::Output>* m_derived;
   EView m_derivedView = EView::GroupDelay;  // the view m_derived works out
   bool m_derivedPending = false;            // its result not yet shown

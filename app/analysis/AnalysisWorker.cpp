@@ -2,6 +2,7 @@
 
 #include "analysis/CAnalysisError.h"
 #include "analysis/CSweepDeconvolver.h"
+#include "analysis/SweepReferenceCache.h"
 #include "analysis/project/MemoryFile.h"
 #include "common/CUtil.h"
 #include "wave/CRecordingFile.h"
@@ -13,9 +14,10 @@
 namespace {
 
 // Deconvolves samples and builds the first response with the recording's calibration.
-void Analyse(const int16_t* samples, int32_t count, double fMin, double fMax, AnalysisWorker::Result& result) {
+void Analyse(const int16_t* samples, int32_t count, double fMin, double fMax, SweepReferenceCache& references,
+             AnalysisWorker::Result& result) {
   auto d = std::make_shared<CDeconvolution>();
-  const EAnalysisError error = CSweepDeconvolver::Run(samples, count, fMin, fMax, *d);
+  const EAnalysisError error = CSweepDeconvolver::Run(samples, count, fMin, fMax, references, *d);
   if (error != EAnalysisError::None) {
     result.m_error = QString::fromStdString(CAnalysisError::Describe(error, d->m_clippedSamples));
     return;
@@ -26,10 +28,7 @@ void Analyse(const int16_t* samples, int32_t count, double fMin, double fMax, An
   built.m_distortion = false;
   auto response = std::make_shared<CResponse>();
   CResponseBuilder::Build(*d, built, *response);
-  const int32_t length = static_cast<int32_t>(
-      std::lround((AnalysisWorker::kImpulseLeadMs + AnalysisWorker::kImpulseShownMs) * AnalysisWorker::kSamplesPerMs));
-  result.m_impulse = std::make_shared<const std::vector<double>>(
-      CResponseBuilder::Impulse(*d, 0.0, AnalysisWorker::ImpulseLead(), length));
+  result.m_impulse = AnalysisWorker::ImpulseOf(*d);
   result.m_deconvolution = std::move(d);
   result.m_response = std::move(response);
 }
@@ -47,7 +46,14 @@ bool LoadRecording(const std::string& path, CRecordingFile::CLoaded& loaded, Ana
 
 int32_t AnalysisWorker::ImpulseLead() { return static_cast<int32_t>(std::lround(kImpulseLeadMs * kSamplesPerMs)); }
 
-AnalysisWorker::AnalysisWorker(QObject* parent) : QObject(parent) {
+std::shared_ptr<const std::vector<double>> AnalysisWorker::ImpulseOf(const CDeconvolution& deconvolution) {
+  const int32_t length = static_cast<int32_t>(std::lround((kImpulseLeadMs + kImpulseShownMs) * kSamplesPerMs));
+  return std::make_shared<const std::vector<double>>(
+      CResponseBuilder::Impulse(deconvolution, 0.0, ImpulseLead(), length));
+}
+
+AnalysisWorker::AnalysisWorker(QObject* parent)
+    : QObject(parent), m_references(std::make_unique<SweepReferenceCache>()) {
   // One recording at a time: each analysis already spreads over two cores in
   // short bursts, and the interface and audio keep their share between them.
   m_pool.setMaxThreadCount(1);
@@ -83,7 +89,7 @@ void AnalysisWorker::AnalyseFile(int id, const QString& path, const JobOptions& 
       result.m_recordedMicrophone = loaded.microphone;
       result.m_calibration = RecordingCalibration::Named(RecordingCalibration::ESource::Recorded, loaded.microphone,
                                                          options.m_microphones);
-      Analyse(loaded.samples.samples.get(), loaded.samples.count, loaded.fMin, loaded.fMax, result);
+      Analyse(loaded.samples.samples.get(), loaded.samples.count, loaded.fMin, loaded.fMax, *m_references, result);
     }
     Deliver(id, std::move(result));
   });
@@ -107,7 +113,7 @@ void AnalysisWorker::AnalyseSamples(int id, std::vector<int16_t> samples, double
     result.m_recordedMicrophone = microphone;
     result.m_calibration =
         RecordingCalibration::Named(RecordingCalibration::ESource::Recorded, microphone, options.m_microphones);
-    Analyse(samples.data(), count, fMin, fMax, result);
+    Analyse(samples.data(), count, fMin, fMax, *m_references, result);
     Deliver(id, std::move(result));
   });
 }
@@ -130,7 +136,7 @@ void AnalysisWorker::AnalyseProject(int id, const ProjectMeasurement& measuremen
         result.m_calibration = {measurement.m_calibration, measurement.m_microphone, nullptr, nullptr,
                                 measurement.m_microphone.empty() ? "" : measurement.m_microphone + " not found"};
       }
-      Analyse(loaded.samples.samples.get(), loaded.samples.count, loaded.fMin, loaded.fMax, result);
+      Analyse(loaded.samples.samples.get(), loaded.samples.count, loaded.fMin, loaded.fMax, *m_references, result);
     } else {
       // The refusal names the memory file: the measurement's name says which.
       const QString title = QString::fromUtf8(CUtil::FileTitle(memory.Path().c_str()));

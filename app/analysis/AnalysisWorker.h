@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+class SweepReferenceCache;
+
 class AnalysisWorker : public QObject {
   Q_OBJECT
  public:
@@ -27,6 +29,8 @@ class AnalysisWorker : public QObject {
   static constexpr double kImpulseShownMs = 200.0;
   static constexpr double kSamplesPerMs = CDeconvolution::kRate / 1000.0;
   static int32_t ImpulseLead();
+  // The impulse view's stretch of a deconvolution. Any thread.
+  static std::shared_ptr<const std::vector<double>> ImpulseOf(const CDeconvolution& deconvolution);
 
   explicit AnalysisWorker(QObject* parent = nullptr);
   ~AnalysisWorker() override;
@@ -63,6 +67,9 @@ class AnalysisWorker : public QObject {
  private:
   void Deliver(int id, Result result);
 
+  // The played sweep of each range, built once for all the recordings of that
+  // range (the pool's tasks use it: it outlives them).
+  std::unique_ptr<SweepReferenceCache> m_references;
   QThreadPool m_pool;
   int m_pending = 0;
 };

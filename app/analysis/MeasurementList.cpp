@@ -32,7 +32,8 @@ MeasurementList::MeasurementList(QWidget* parent) : QTableWidget(0, kColumns, pa
   setColumnWidth(kCalibration, kCalibrationWidth);
   verticalHeader()->hide();
   setSelectionBehavior(QAbstractItemView::SelectRows);
-  setSelectionMode(QAbstractItemView::SingleSelection);
+  // Several rows at once: they can be averaged.
+  setSelectionMode(QAbstractItemView::ExtendedSelection);
   connect(this, &QTableWidget::itemChanged, this, &MeasurementList::OnItemChanged);
   connect(this, &QTableWidget::currentCellChanged, this, [this] { emit Changed(); });
 }
@@ -120,6 +121,27 @@ AnalysisMeasurement* MeasurementList::Selected() {
   return m_items.empty() ? nullptr : &m_items.front();
 }
 
+std::vector<int> MeasurementList::SelectedIds() const {
+  std::vector<int> ids;
+  for (int row = 0; row < rowCount(); ++row) {
+    if (item(row, kShow) != nullptr && selectionModel()->isRowSelected(row, QModelIndex()))
+      ids.push_back(item(row, kShow)->data(kIdRole).toInt());
+  }
+  return ids;
+}
+
+void MeasurementList::Select(const std::vector<int>& ids) {
+  clearSelection();
+  bool first = true;
+  for (const int id : ids) {
+    const int row = RowOf(id);
+    if (row < 0) continue;
+    if (first) setCurrentCell(row, kName);
+    first = false;
+    selectionModel()->select(model()->index(row, kName), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  }
+}
+
 void MeasurementList::ShowState(int id) {
   const AnalysisMeasurement* m = Find(id);
   const int row = RowOf(id);
@@ -131,7 +153,7 @@ void MeasurementList::ShowState(int id) {
       name->setToolTip("Being analysed...");
       break;
     case AnalysisMeasurement::EState::Ready:
-      name->setToolTip(m->m_name);
+      name->setToolTip(m->m_averageNote.isEmpty() ? m->m_name : m->m_name + ": " + m->m_averageNote);
       break;
     case AnalysisMeasurement::EState::Failed:
       name->setToolTip(m->m_error);

@@ -24,6 +24,10 @@ class MeasurementList : public QTableWidget {
   std::vector<AnalysisMeasurement>& Items() { return m_items; }
   // The measurement of the current row, or the first one.
   AnalysisMeasurement* Selected();
+  // The ids of every selected row, in the list's order.
+  std::vector<int> SelectedIds() const;
+  // Rows selected by id (the first one current).
+  void Select(const std::vector<int>& ids);
   void ShowState(int id);
   void SetColour(int id, const QColor& colour);
   void SetVisible(int id, bool visible);

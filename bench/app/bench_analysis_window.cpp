@@ -4,10 +4,14 @@
 // below 1 is met), the time until the response holds all their curves, and
 // the longest stall of the interface thread, once the window is up, while
 // they are analysed (the budget is 100 ms; stall_budget_ratio is the stall
-// over it).
+// over it). The time to all 8 curves is also given against one deconvolution
+// of the same recording (all_curves_per_deconvolution: 8 would be no saving
+// from the reference the recordings share, nor any cost beyond the analysis).
 // Run with QT_QPA_PLATFORM=offscreen (set by default here).
+#include "analysis/CSweepDeconvolver.h"
 #include "app/analysis/AnalysisPlot.h"
 #include "app/analysis/AnalysisWindow.h"
+#include "wave/CRecordingFile.h"
 
 #include <QApplication>
 #include <QDir>
@@ -18,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 namespace {
@@ -35,6 +40,26 @@ const QString& Recording() {
     return file;
   }();
   return path;
+}
+
+// One deconvolution of the recording, its reference built as a lone
+// analysis builds it: the quickest of three, in ms.
+double OneDeconvolutionMs() {
+  static const double ms = [] {
+    auto wave = std::make_unique<CWave>();
+    const CRecordingFile::CLoaded loaded = CRecordingFile::Load(Recording().toUtf8().constData(), *wave);
+    if (loaded.result != CRecordingFile::ELoad::Accepted) std::abort();
+    double best = 1e300;
+    for (int turn = 0; turn < 3; ++turn) {
+      CDeconvolution d;
+      QElapsedTimer clock;
+      clock.start();
+      CSweepDeconvolver::Run(loaded.samples.samples.get(), loaded.samples.count, loaded.fMin, loaded.fMax, d);
+      best = std::min(best, clock.nsecsElapsed() / 1e6);
+    }
+    return best;
+  }();
+  return ms;
 }
 
 // Notes the first paint of the response plot, and the first that holds all the curves.
@@ -94,7 +119,7 @@ bool OpenWith(int count, COpened& opened) {
 
 // Manual time: the first paint (allCurves false) or the paint with every curve.
 void Open(benchmark::State& state, bool allCurves) {
-  double stall = 0.0, first = 0.0;
+  double stall = 0.0, first = 0.0, all = 0.0;
   for (auto _ : state) {
     COpened opened;
     if (!OpenWith(static_cast<int>(state.range(0)), opened)) {
@@ -104,12 +129,14 @@ void Open(benchmark::State& state, bool allCurves) {
     state.SetIterationTime((allCurves ? opened.m_allCurvesMs : opened.m_firstPaintMs) / 1e3);
     stall = std::max(stall, opened.m_stallMs);
     first = std::max(first, opened.m_firstPaintMs);
+    all += opened.m_allCurvesMs / static_cast<double>(state.max_iterations);
   }
   // Each turn of the event loop waits at most 5 ms for events, so a gap
   // longer than that is time the interface thread spent busy.
   state.counters["max_stall_ms"] = stall;
   state.counters["stall_budget_ratio"] = stall / kStallBudgetMs;
   if (!allCurves) state.counters["first_paint_budget_ratio"] = first / kFirstPaintBudgetMs;
+  if (allCurves) state.counters["all_curves_per_deconvolution"] = all / OneDeconvolutionMs();
 }
 
 void BM_AnalysisFirstPaint(benchmark::State& state) { Open(state, false); }

@@ -3,9 +3,11 @@
 // drag, the exports, the derived views against the CLI's files, each
 // recording's own calibration, projects saved and opened again, and the
 // remembered geometry.
+#include "analysis/impedance/ImpedanceError.h"
 #include "analysis/project/MeasurementProject.h"
 #include "app/analysis/AnalysisPlot.h"
 #include "app/analysis/AnalysisWindow.h"
+#include "app/analysis/ImpedancePage.h"
 #include "app/analysis/MeasurementList.h"
 #include "common/CPreferences.h"
 #include "tests/app/QtTestMain.h"
@@ -14,6 +16,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -70,6 +73,8 @@ class AnalysisWindowTest : public ::testing::Test {
     // Two measurements of the simulated loudspeaker, 6 dB apart.
     ASSERT_EQ(RunCli("measure --fast --wav " + Quote(Path("a.wav"))), 0);
     ASSERT_EQ(RunCli("measure --fast --gain-db -6 --wav " + Quote(Path("b.wav"))), 0);
+    // Another range: its timing is not comparable with the others'.
+    ASSERT_EQ(RunCli("measure --fast --fmin 30 --gain-db -6 --wav " + Quote(Path("c.wav"))), 0);
   }
   static void TearDownTestSuite() {
     delete s_dir;
@@ -139,6 +144,156 @@ TEST_F(AnalysisWindowTest, DrawsTheNumbersOfTheCliResponse) {
     ASSERT_TRUE(window.Export(AnalysisWindow::EExport::Csv, QPath("window.csv"), error)) << error.toStdString();
     EXPECT_EQ(ReadAll(QPath("window.csv")), cliText);
   }
+}
+
+// Selected measurements averaged into a new row: as vectors when they share a
+// timing, in power otherwise, the kind in the name and the tool tip; the
+// average follows the options like any measurement.
+TEST_F(AnalysisWindowTest, AveragesSelectedMeasurementsAsVectorsOrInPower) {
+  AnalysisWindow window(nullptr);
+  Load(window, {"a.wav", "b.wav", "c.wav"});
+  const std::vector<AnalysisMeasurement>& items = window.List().Items();
+  const int a = items[0].m_id, b = items[1].m_id, c = items[2].m_id;
+  const double half = std::pow(10.0, -6.0 / 20.0);  // b and c lie 6 dB under a
+  struct Case {
+    std::vector<int> m_ids;
+    const char* m_name;
+    const char* m_how;
+    double m_underA;  // dB under a, where the loudspeaker is well above the noise
+  };
+  const Case cases[] = {
+      {{a, b},
+       "Average of 2 (vector)",
+       "vector average, aligned by the first sweep's delay",
+       20 * std::log10((1 + half) / 2)},
+      {{a, c}, "Average of 2 (power)", "power average, not time-aligned", 10 * std::log10((1 + half * half) / 2)},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.m_name);
+    // Chosen as a user does: the rows selected, then the button.
+    window.List().Select(k.m_ids);
+    ASSERT_EQ(window.List().SelectedIds(), k.m_ids);
+    QPushButton* button = nullptr;
+    for (QPushButton* p : window.findChildren<QPushButton*>())
+      if (p->text() == "Av&erage selected") button = p;
+    ASSERT_NE(button, nullptr);
+    button->click();
+    const AnalysisMeasurement& average = window.List().Items().back();
+    ASSERT_EQ(average.m_name, k.m_name);
+    EXPECT_TRUE(average.m_averageNote.startsWith(k.m_how)) << average.m_averageNote.toStdString();
+    for (const double gate : {0.0, 10.0}) {
+      window.SetGateMs(gate);
+      Settle(window);
+      const CResponse& first = window.List().Items()[0].m_response;
+      const CResponse& mean = window.List().Items().back().m_response;
+      size_t checked = 0;
+      for (size_t i = 0; i < mean.m_frequency.size(); ++i) {
+        const double f = mean.m_frequency[i];
+        if (f < 200 || f > 10000) continue;
+        // a's level there, between its two nearest points when the grids differ.
+        const auto at = std::lower_bound(first.m_frequency.begin(), first.m_frequency.end(), f);
+        if (at == first.m_frequency.begin() || at == first.m_frequency.end()) continue;
+        const size_t j = static_cast<size_t>(at - first.m_frequency.begin());
+        const double share = (f - first.m_frequency[j - 1]) / (first.m_frequency[j] - first.m_frequency[j - 1]);
+        const double level = first.m_levelDb[j - 1] + share * (first.m_levelDb[j] - first.m_levelDb[j - 1]);
+        ASSERT_NEAR(mean.m_levelDb[i] - level, k.m_underA, 0.1) << f << " Hz, gate " << gate;
+        ++checked;
+      }
+      EXPECT_GT(checked, 0u) << "no frequency in common with a at gate " << gate;
+    }
+    window.SetGateMs(0.0);
+    Settle(window);
+  }
+  // Fewer than two: nothing is made, the status line says why.
+  const size_t rows = window.List().Items().size();
+  QString error;
+  EXPECT_EQ(window.Average({a}, error), 0);
+  EXPECT_EQ(error, "select two or more analysed measurements to average");
+  EXPECT_EQ(window.List().Items().size(), rows);
+}
+
+// A jig's two-channel recording in the impedance view: the curve and the
+// parameters the impedance command gives for the same recording, byte for
+// byte in the exports; bad set-ups give their reason and no curve.
+TEST_F(AnalysisWindowTest, ImpedanceViewShowsTheJigsCurveAndParameters) {
+  qputenv("PHONOMETRICA_SIM_DRIVER", "re=5.6,le_mh=0.6,fs=42,qms=3.2,qes=0.45");
+  const int made = RunCli("impedance --r-ohm 10 --save-recording " + Quote(Path("jig.wav")));
+  qunsetenv("PHONOMETRICA_SIM_DRIVER");
+  ASSERT_EQ(made, 0);
+  ASSERT_EQ(RunCli("impedance --r-ohm 10 --recording " + Quote(Path("jig.wav")) + " --zma " + Quote(Path("cli.zma")) +
+                   " --ts " + Quote(Path("cli.json")) + " --csv " + Quote(Path("cli.csv"))),
+            0);
+  AnalysisWindow window(nullptr);
+  window.SetView(AnalysisWindow::EView::Impedance);
+  ImpedancePage& page = window.Impedance();
+  struct Case {
+    const char* m_what;
+    const char* m_file;
+    double m_rOhm;
+    int m_driverChannel;
+    QString m_error;  // how the reason starts; empty: a curve
+  };
+  const Case cases[] = {
+      {"no resistor", "jig.wav", 0.0, 2, ImpedanceError::Text(EImpedanceError::ResistorNotPositive)},
+      {"the jig", "jig.wav", 10.0, 2, QString()},
+      {"channels swapped", "jig.wav", 10.0, 1, ImpedanceError::Text(EImpedanceError::Swapped)},
+      {"a mono recording", "a.wav", 10.0, 2, QPath("a.wav") + ": the jig's recording must be two channels"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.m_what);
+    page.SetResistorOhm(c.m_rOhm);
+    page.SetDriverChannel(c.m_driverChannel);
+    QSignalSpy done(&page, &ImpedancePage::Done);
+    page.Load(QPath(c.m_file));
+    ASSERT_TRUE(done.wait(60000));
+    const ImpedancePage::Result& shown = page.Shown();
+    const std::vector<PlotSeries>& drawn = window.Plot(AnalysisWindow::EView::Impedance).Series();
+    QString error;
+    if (!c.m_error.isEmpty()) {
+      EXPECT_TRUE(shown.m_error.startsWith(c.m_error)) << shown.m_error.toStdString();
+      EXPECT_TRUE(page.Summary().contains(shown.m_error));
+      EXPECT_TRUE(drawn.empty());
+      EXPECT_FALSE(window.Export(AnalysisWindow::EExport::Zma, QPath("window.zma"), error));
+      EXPECT_EQ(error, "no impedance curve is shown");
+      continue;
+    }
+    ASSERT_TRUE(shown.m_error.isEmpty()) << shown.m_error.toStdString();
+    ASSERT_EQ(drawn.size(), 2u);  // |Z| and its phase
+    EXPECT_NEAR(drawn[0].m_y.front(), std::abs(shown.m_impedance.m_value.front()), 1e-12);
+    EXPECT_TRUE(drawn[1].m_rightAxis);
+    EXPECT_TRUE(page.Summary().contains("42 Hz")) << page.Summary().toStdString();
+    const std::pair<AnalysisWindow::EExport, const char*> files[] = {{AnalysisWindow::EExport::Zma, "zma"},
+                                                                     {AnalysisWindow::EExport::DriverJson, "json"},
+                                                                     {AnalysisWindow::EExport::ViewCsv, "csv"}};
+    for (const auto& [kind, extension] : files) {
+      const QString mine = QPath("window.") + extension;
+      ASSERT_TRUE(window.Export(kind, mine, error)) << error.toStdString();
+      EXPECT_EQ(ReadAll(mine), ReadAll(QPath("cli.") + extension)) << extension;
+    }
+  }
+  // Saved with the measurements, the impedance comes back in the project with
+  // its resistor and channel: the same curve and parameters.
+  page.SetResistorOhm(10.0);
+  page.SetDriverChannel(2);
+  QSignalSpy loaded(&page, &ImpedancePage::Done);
+  page.Load(QPath("jig.wav"));
+  ASSERT_TRUE(loaded.wait(60000));
+  QString error;
+  ASSERT_TRUE(window.SaveProject(QPath("jig.phproj"), error)) << error.toStdString();
+  MeasurementProject project;
+  std::string why;
+  ASSERT_TRUE(project.Load(Path("jig.phproj"), why)) << why;
+  EXPECT_EQ(project.m_impedance.m_parameters, ReadAll(QPath("cli.json")).toStdString());
+  AnalysisWindow reopened(nullptr);
+  reopened.Impedance().SetResistorOhm(1.0);
+  reopened.Impedance().SetDriverChannel(1);
+  QSignalSpy again(&reopened.Impedance(), &ImpedancePage::Done);
+  ASSERT_TRUE(reopened.OpenProject(QPath("jig.phproj"), error)) << error.toStdString();
+  ASSERT_TRUE(again.wait(60000));
+  EXPECT_EQ(reopened.Impedance().Shown().m_name, "jig");
+  ASSERT_TRUE(reopened.Export(AnalysisWindow::EExport::Zma, QPath("reopened.zma"), error)) << error.toStdString();
+  EXPECT_EQ(ReadAll(QPath("reopened.zma")), ReadAll(QPath("cli.zma")));
+  EXPECT_EQ(reopened.Impedance().Summary(), page.Summary());
 }
 
 TEST_F(AnalysisWindowTest, ACutMeasurementIsListedInRedWithItsReasonAndNotDrawn) {

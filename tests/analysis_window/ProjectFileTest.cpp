@@ -87,6 +87,33 @@ TEST_F(ProjectFileTest, SavedProjectReadsBackTheSame) {
   EXPECT_EQ(ReadAll(Path("again.phproj")).size(), ReadAll(Path("set.phproj")).size());
 }
 
+// A driver's impedance travels with the measurements: its recording, resistor,
+// driver channel and fitted parameters read back the same, and tar lists them.
+TEST_F(ProjectFileTest, ImpedanceReadsBackTheSameAndTarListsIt) {
+  const ProjectImpedance fitted{"Woofer's jig", std::string(96044, 'j'), 8.2, 1, "{\n  \"re_ohm\": 5.6\n}\n"};
+  ProjectImpedance unfitted = fitted;
+  unfitted.m_parameters.clear();
+  // Fitted, with no parameters (none could be fitted), and no impedance at all.
+  for (const ProjectImpedance& impedance : {fitted, unfitted, ProjectImpedance{}}) {
+    MeasurementProject saved = Sample();
+    saved.m_impedance = impedance;
+    std::string error;
+    ASSERT_TRUE(saved.Save(Path("set.phproj"), error)) << error;
+    MeasurementProject read;
+    ASSERT_TRUE(read.Load(Path("set.phproj"), error)) << error;
+    EXPECT_TRUE(read.m_impedance == impedance) << impedance.m_parameters;
+    EXPECT_EQ(read.m_measurements.size(), saved.m_measurements.size());
+  }
+  MeasurementProject saved = Sample();
+  saved.m_impedance = fitted;
+  std::string error;
+  ASSERT_TRUE(saved.Save(Path("set.phproj"), error)) << error;
+  if (std::system("command -v tar >/dev/null 2>&1") != 0) GTEST_SKIP() << "no tar";
+  ASSERT_EQ(std::system(("cd '" + m_dir + "' && tar xf set.phproj").c_str()), 0);
+  EXPECT_EQ(ReadAll(Path("impedance/jig.wav")), fitted.m_recording);
+  EXPECT_EQ(ReadAll(Path("impedance/parameters.json")), fitted.m_parameters);
+}
+
 // A project is a tar archive a user can take apart with the usual tool.
 TEST_F(ProjectFileTest, TarTakesAProjectApart) {
   if (std::system("command -v tar >/dev/null 2>&1") != 0) GTEST_SKIP() << "no tar";
@@ -160,6 +187,11 @@ TEST_F(ProjectFileTest, IndexMistakesAreRefusedWithTheReason) {
               "recording = recordings/01.wav\nrecording_check = 0\n",
        "recordings/01.wav is missing"},
       {head + "[sweep]\n", "unknown section"},
+      {head + "[impedance]\nname = jig\nresistor_ohm = ten\ndriver_channel = 2\n", "resistor_ohm"},
+      {head + "[impedance]\nname = jig\nresistor_ohm = 10\ndriver_channel = 3\n", "driver_channel"},
+      {head + "[impedance]\nname = jig\nresistor_ohm = 10\ndriver_channel = 2\nrecording = impedance/jig.wav\n"
+              "recording_check = 0\n",
+       "impedance/jig.wav is missing"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ini);

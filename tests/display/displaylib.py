@@ -199,6 +199,24 @@ def type_text(text):
     time.sleep(0.1)
 
 
+def answer_file_dialog(path, title, program=None):
+    """Types path into the file dialog whose title holds `title` and accepts it."""
+    dialog = wait_window(title, timeout=20, exact=False, program=program)
+    activate(dialog)
+    time.sleep(0.3)
+    type_text(path)
+    key("Return")
+    wait_window_gone(dialog, timeout=20)
+
+
+def type_into(mnemonic, text):
+    """A field reached by its Alt key, its text replaced, the focus moved on (the value taken)."""
+    key(mnemonic)
+    key("ctrl+a")
+    type_text(text)
+    key("Tab")
+
+
 # ---- screenshots -------------------------------------------------------------
 
 def screenshot(path):

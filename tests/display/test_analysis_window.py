@@ -7,7 +7,8 @@ rsvg-convert, the PNG by PIL). The derived views' tabs are opened by their
 keys and drawn (group delay, minimum phase with a typed band, decay,
 spectrogram); the measurements are saved as a project with Ctrl+S, which
 tar lists, and opened again with Ctrl+O, giving the same export; closed and
-opened again, the window comes back at the same place.
+opened again, the window comes back at the same place. Both rows selected
+and Alt+E average them into a third curve.
 Usage: test_analysis_window.py PHONOMETRICA PHONOMETRICA_CLI OUTPUT_DIR
 """
 import os
@@ -26,6 +27,7 @@ FIRST = (0, 90, 200)    # the list's first two colours
 SECOND = (220, 50, 32)
 GATE = (255, 170, 0)
 MINIMUM = (0, 150, 70)  # the minimum phase's curve
+THIRD = (0, 150, 70)    # the list's third colour: the average's
 START_BUTTON = (1010, 51)  # the start button's centre in the main window (dialog units 629,11 88x41)
 
 
@@ -38,21 +40,12 @@ def window_shot(art, window, name):
     return d.crop(shot, d.geometry(window))
 
 
-def answer_file_dialog(path, title):
-    dialog = d.wait_window(title, timeout=20, exact=False)
-    d.activate(dialog)
-    time.sleep(0.3)
-    d.type_text(path)
-    d.key("Return")
-    d.wait_window_gone(dialog, timeout=20)
-
-
 def export(window, item_key, path, title="Save"):
     d.activate(window)
     d.key("alt+x")
     time.sleep(0.3)
     d.key(item_key)
-    answer_file_dialog(path, title)
+    d.answer_file_dialog(path, title)
     d.wait_until(lambda: os.path.exists(path) and os.path.getsize(path) > 0, 20, f"{path} written")
 
 
@@ -114,10 +107,7 @@ def check_views(art, analysis, work, out_dir):
     # The minimum phase over a typed band: the view is worked out again.
     d.key("alt+n")
     before = window_shot(art, analysis, "band-before")
-    d.key("alt+b")
-    d.key("ctrl+a")
-    d.type_text("300")
-    d.key("Tab")
+    d.type_into("alt+b", "300")
     d.wait_until(lambda: window_shot(art, analysis, "band-after").tobytes() != before.tobytes(), 30,
                  "the minimum phase to follow the band")
     d.key("alt+y")
@@ -137,7 +127,7 @@ def check_project(art, analysis, work):
     project = os.path.join(work, "set.phproj")
     d.activate(analysis)
     d.key("ctrl+s")
-    answer_file_dialog(project, "Save")
+    d.answer_file_dialog(project, "Save")
     d.wait_until(lambda: os.path.exists(project) and os.path.getsize(project) > 1000000, 30, "the project file")
     listed = subprocess.run(["tar", "tf", project], stdout=subprocess.PIPE, text=True, check=True).stdout.split()
     for name in ("project.ini", "recordings/01.wav", "recordings/02.wav"):
@@ -146,13 +136,28 @@ def check_project(art, analysis, work):
     # Something else shown first, so that opening visibly replaces it.
     d.activate(analysis)
     d.key("ctrl+o")
-    answer_file_dialog(project, "Open")
+    d.answer_file_dialog(project, "Open")
     d.wait_until(lambda: (lambda img: colour_count(img, FIRST) > 300 and colour_count(img, SECOND) > 300)(
         window_shot(art, analysis, "project-opened")), 60, "both curves of the opened project")
     after = os.path.join(work, "after.csv")
     export(analysis, "c", after)
     if open(before).read() != open(after).read():
         d.fail("the response exported after opening the project differs from the one before saving")
+
+
+def check_average(art, analysis):
+    """Every row selected in the list, Alt+E: a third curve, the average."""
+    ax, ay, _, _ = d.geometry(analysis)
+    d.activate(analysis)
+    d.key("alt+r")
+    time.sleep(0.5)
+    if colour_count(window_shot(art, analysis, "before-average"), THIRD) > 100:
+        d.fail("a curve in the third colour before any average")
+    d.click(ax + 200, ay + 110)  # the list's first row
+    d.key("ctrl+a")
+    d.key("alt+e")
+    d.wait_until(lambda: colour_count(window_shot(art, analysis, "averaged"), THIRD) > 300, 30,
+                 "the average's curve in the third colour")
 
 
 def test():
@@ -192,7 +197,7 @@ def test():
 
         d.activate(analysis)
         d.key("alt+a")
-        answer_file_dialog(second, "Open")
+        d.answer_file_dialog(second, "Open")
         both = d.wait_until(lambda: (lambda img: img if colour_count(img, SECOND) > 300 else None)(
             window_shot(art, analysis, "two-curves")), 60, "the second recording's curve")
         if colour_count(both, FIRST) < 300:
@@ -207,10 +212,7 @@ def test():
 
         # A typed gate, exported, then the gate dragged shorter and exported again.
         d.activate(analysis)
-        d.key("alt+g")
-        d.key("ctrl+a")
-        d.type_text("40")
-        d.key("Tab")
+        d.type_into("alt+g", "40")
         gated = os.path.join(work, "gated.csv")
         export(analysis, "c", gated)
         d.activate(analysis)
@@ -260,6 +262,8 @@ def test():
 
         check_views(art, analysis, work, out_dir)
         check_project(art, analysis, work)
+        check_average(art, analysis)
+        window_shot(art, analysis, "average").save(os.path.join(out_dir, "analysis-average.png"))
 
         # Closed and opened again from the main window's menu: the same place and size.
         placed = d.geometry(analysis)
