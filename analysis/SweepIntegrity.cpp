@@ -142,7 +142,8 @@ SweepIntegrityFindings SweepIntegrity::Examine(const int16_t* samples, int32_t c
   if (!(peak > 0.0)) return findings;
   findings.m_examined = true;
   const auto lagOf = [&](std::size_t i) {
-    return static_cast<int64_t>(i) < recorded ? static_cast<int64_t>(i) : static_cast<int64_t>(i) - static_cast<int64_t>(n);
+    return static_cast<int64_t>(i) < recorded ? static_cast<int64_t>(i)
+                                              : static_cast<int64_t>(i) - static_cast<int64_t>(n);
   };
 
   // Our sweeps: the peak found may be any of those played back to back.
@@ -176,8 +177,7 @@ SweepIntegrityFindings SweepIntegrity::Examine(const int16_t* samples, int32_t c
     const double height = std::abs(h[other]);
     findings.m_extraLevelDb = 20.0 * std::log10(height / peak);
     findings.m_extraOffsetSeconds = static_cast<double>(lagOf(other) - first) / kRate;
-    findings.m_extraSweep =
-        findings.m_extraLevelDb > kExtraPeakDb && height > kPeakOverNoise * spread;
+    findings.m_extraSweep = findings.m_extraLevelDb > kExtraPeakDb && height > kPeakOverNoise * spread;
   }
 
   // What our sweeps through their responses make of the examined band,
@@ -201,9 +201,10 @@ SweepIntegrityFindings SweepIntegrity::Examine(const int16_t* samples, int32_t c
 
   // Each sweep is in the examined band from its start to where it passes its top.
   const int64_t bandFrom = reference.LeadIn() / kStep;
-  const auto bandTo = static_cast<int64_t>(
-      (reference.LeadIn() + std::min<double>(reference.SweepLength(), std::log(examinedTop / fMin) / reference.Rate())) /
-      kStep);
+  const auto bandTo =
+      static_cast<int64_t>((reference.LeadIn() + std::min<double>(reference.SweepLength(),
+                                                                  std::log(examinedTop / fMin) / reference.Rate())) /
+                           kStep);
   const int64_t block = Seconds(kBlockSeconds);
   double recordedPower = 0.0, explainedPower = 0.0;
   int64_t length = 0;
