@@ -135,6 +135,7 @@ void MainWindow::InitMainWindow() {
 
   FillInputList();
   InitSliders();
+  InitRepeat();
   FillOutputList();
 
   m_buttonFace = palette().color(QPalette::Button);
