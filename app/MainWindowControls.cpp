@@ -192,6 +192,8 @@ QWidget* MainWindowControls::BuildRangeRow(QWidget* window) {
   layout->addWidget(m_fMaxStepper);
   m_repeatBox = Named(new QSpinBox, "repeatBox");
   m_repeatBox->setRange(1, MeasurementSignal::kMaxRepeat);
+  // No taller than the range boxes beside it: the row keeps its height, the graph its share.
+  m_repeatBox->setMaximumHeight(m_fMaxBox->sizeHint().height());
   layout->addWidget(Named(Caption("S&weeps", m_repeatBox), "repeatLabel"));
   layout->addWidget(m_repeatBox);
   return row;

@@ -209,8 +209,9 @@ void MainWindow::SaveCurvePicture() {
   // The cursor read-out is part of the picture only when the user wants it.
   const bool withCursor = m_app.m_painter.CursorShown() &&
                           m_prompt.Question("Keep the cursor read-out in the picture?", kTitle) == CPrompt::Answer::Yes;
-  if (!CGraphExport::SaveGraphImage(m_app.m_painter, path, &m_prompt, withCursor))
-    m_prompt.Message(("Could not write the picture " + path).c_str(), kTitle);
+  std::string error;
+  if (!CGraphExport::SaveGraphImage(m_app.m_painter, path, &m_prompt, withCursor, &error))
+    m_prompt.Message((error.empty() ? "Could not write the picture " + path : error).c_str(), kTitle);
   update();
 }
 
