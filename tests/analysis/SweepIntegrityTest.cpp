@@ -18,12 +18,6 @@ using namespace sweep_test;
 
 constexpr double kGain = 0.25;
 
-std::vector<double> Repeated(int32_t repeat) {
-  auto signal = std::make_unique<MeasurementSignal>();
-  const int32_t n = signal->Build(20, 20000, repeat);
-  return Scaled(std::vector<double>(signal->Samples(), signal->Samples() + n), kGain);
-}
-
 // An exponential sweep that is not ours: from f0 to f1 over `seconds`.
 std::vector<double> ForeignSweep(double f0, double f1, double seconds, double amplitude) {
   const auto length = static_cast<size_t>(seconds * kRate);
@@ -70,7 +64,7 @@ struct CCase {
 
 TEST(SweepIntegrity, ASecondOrForeignSweepIsFoundAndOursAloneIsNot) {
   const std::vector<double> one = Through(Loudspeaker(), kGain);
-  const std::vector<double> three = Repeated(3);
+  const std::vector<double> three = PlayedRepeated(3, kGain);
   const std::vector<double> plain = Scaled(Played(20, 20000), kGain);
   const double ours = kGain * 32767.0;  // our sweep's amplitude
   const CCase cases[] = {
