@@ -7,7 +7,7 @@
 // the impulse response over the whole recording shows a second sweep as a
 // second main peak, and the sound that our sweeps through the response found
 // do not explain (compared by level over blocks, so a drifting clock does not
-// count) is a foreign one. A few milliseconds beside a deconvolution. Plain
+// count) is a foreign one. About a third of a deconvolution's time. Plain
 // C++, no Qt.
 #include <cstdint>
 #include <string>
