@@ -4,12 +4,14 @@ the command line started a second later is refused at once naming the
 window's process, and the window's measurement stays exact; then the command
 line measures and the window's Start is refused with a message while the
 command line's measurement ends well. The window measures two sweeps back to
-back, their count chosen by keyboard; its recording says so.
+back, their count chosen by keyboard; its recording says so. Last, another
+program plays a sweep during the window's measurement: the window says so.
 Usage: test_phono_with_cli.py ARTEFACT_FOLDER CLI (PHONOMETRICA names the program;
 run inside with-pulse.sh --new)."""
 import os
 import subprocess
 import sys
+import tempfile
 import time
 
 import numpy as np
@@ -31,13 +33,27 @@ def wait_idle(main, shots, timeout):
         d.screenshot(os.path.join(shots.folder, "poll.png"))), timeout, "the measurement to end")
 
 
+def start_measuring(main, shots):
+    """Start, as a person clicks it: until the button shows a running
+    measurement (a loaded machine may be slow to open the devices)."""
+    main.click("start")
+    busy = lambda: main.start_face(d.screenshot(os.path.join(shots.folder, "poll.png"))) == p.BUSY
+    d.wait_until(busy, 15, "the window's measurement to start")
+
+
 def test():
     folder, cli = sys.argv[1], sys.argv[2]
     shots = d.Artefacts(folder)
-    main, _ = p.start(folder, extra_env={"PHONOMETRICA_SIMULATOR": "0"})
+    # The devices of the last session, as its preferences keep them: the
+    # server's names, not the simulated pair's.
+    config = tempfile.mkdtemp(prefix="phono-config.")
+    os.makedirs(os.path.join(config, "QZ"))
+    with open(os.path.join(config, "QZ", "Phonometrica.conf"), "w") as f:
+        f.write("[Preferences]\nAudioInPeripheral=Monitor of Measurement output\n"
+                "AudioOutPeripheral=Virtual loudspeaker\n")
+    main, _ = p.start(folder, extra_env={"PHONOMETRICA_SIMULATOR": "0", "XDG_CONFIG_HOME": config})
+    main.config = config
     try:
-        p.pick_from_list(main, "input_list", "Monitor of Measurement")
-        p.pick_from_list(main, "output_list", "Virtual loud")
         # The input's gain to -6 dB as the command line's, by keyboard: a step a decibel.
         d.activate(main.window)
         d.key("alt+g")
@@ -48,7 +64,7 @@ def test():
         d.key("alt+w")
         d.key("Up")
         d.wait_until(lambda: main.preference("Repeat") == "2", 5, "two sweeps kept in the preferences")
-        main.click("start")
+        start_measuring(main, shots)
         time.sleep(1.0)
         started = time.monotonic()
         second = subprocess.run([cli, "measure", *DEVICES, "--csv", os.path.join(folder, "second.csv")],
@@ -114,11 +130,35 @@ def test():
         _, err = first.communicate(timeout=180)
         if first.returncode != 0:
             d.fail(f"the command line's measurement ended with {first.returncode}: {err}")
+
+        # Another program that takes no lock plays the signal into the
+        # loudspeaker a second into the window's measurement: the window says
+        # so in red under the graph.
+        signal = os.path.join(folder, "signal.wav")
+        subprocess.run([cli, "signal", "-o", signal, "--force"], check=True, timeout=60)
+        d.activate(main.window)
+        d.key("alt+w")
+        d.key("Down")
+        d.wait_until(lambda: main.preference("Repeat") == "1", 5, "one sweep kept in the preferences")
+        start_measuring(main, shots)
+        time.sleep(1.0)
+        other = subprocess.Popen(["paplay", "--device=speaker", "--volume=52000", signal])
+        wait_idle(main, shots, SWEEP_TIMEOUT)
+        other.wait(timeout=60)
+        analysis = d.wait_window("Analysis", timeout=30, program=main.program)
+        d.activate(analysis)
+        d.key("alt+F4")
+        d.wait_window_gone(analysis)
+        shot = shots.shot("window-second-sweep-said")
+        red = d.count_pixels(main.crop(shot, "healthWarning"), lambda px: px[0] > 150 and px[1] < 80 and px[2] < 80)
+        if red < 50:
+            d.fail("the window says nothing of the second sweep in its recording")
     except d.DisplayTestFailure:
         shots.shot("failure")
         raise
     finally:
         main.program.stop()
+        p.remove_tree(config)
 
 
 if __name__ == "__main__":
