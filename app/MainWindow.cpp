@@ -7,6 +7,7 @@
 #include "app/IndicatorButton.h"
 #include "app/LevelMeter.h"
 #include "app/PhonometricaApp.h"
+#include "app/ResourceImages.h"
 #include "app/StepArrows.h"
 #include "app/WidgetMap.h"
 #include "audio/DeviceCatalogue.h"
@@ -50,6 +51,7 @@ MainWindow::MainWindow(PhonometricaApp& app, const DialogServices& dialogs, QWid
       m_prompt(dialogs.m_prompt),
       m_files(dialogs.m_files) {
   InitResources();
+  ResourceImages::PrimeStyleFrames(*style());
   setWindowTitle(QStringLiteral("Phonometrica"));
   setWindowFlags(Qt::Window);
   m_graph = new GraphWidget(app.m_painter, app.m_state.m_view, this);
@@ -129,7 +131,7 @@ void MainWindow::ConnectControls() {
 
 void MainWindow::InitMainWindow() {
   m_app.m_micro.SetIndicator([this](bool) { ShowCalibrationState(); });
-  setWindowIcon(QIcon(QStringLiteral(":/phonometrica/icon.png")));
+  setWindowIcon(QIcon(ResourceImages::Png(QStringLiteral(":/phonometrica/icon.png"))));
   m_dragging = false;
   m_currentCursor = m_arrowCursor;
 

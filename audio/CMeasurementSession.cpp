@@ -337,8 +337,9 @@ void CMeasurementSession::AnalyseRecording(const int16_t* samples, int32_t count
   core.SetMode(EMeasureMode::Replaying);
   // The curve refuses its first point past the last one and the recording is
   // frozen then (CurveFull): what a replay feeds after that changes nothing.
-  for (int32_t i = 0; i < count && core.SavedLength() == 0; ++i) {
-    core.IntakeRecorded(samples[i]);
+  // A run ends at a block's end, the only place where the curve can fill.
+  for (int32_t i = 0; i < count && core.SavedLength() == 0;) {
+    i += core.IntakeRecordedRun(samples + i, count - i);
   }
   core.EndMode(EMeasureMode::Replaying);
 }

@@ -15,14 +15,14 @@ CReplaySession::~CReplaySession() {
   m_graph.reset();
 }
 
-bool CReplaySession::Run(CBulkArray<int16_t> samples, int32_t count) {
+bool CReplaySession::Run(const int16_t* samples, int32_t count) {
   m_error.clear();
   m_session->Clear();
-  if (!samples || count <= 0) {
+  if (samples == nullptr || count <= 0) {
     m_error = "the recording holds no samples";
     return false;
   }
-  m_session->AnalyseRecording(samples.get(), count);
+  m_session->AnalyseRecording(samples, count);
   m_session->StopMeasurement();
   return true;
 }

@@ -21,7 +21,9 @@ class CReplaySession {
 
   // Analyses `count` samples until the curve is full or they are used up;
   // false, with Error() set, when there was nothing to analyse.
-  bool Run(CBulkArray<int16_t> samples, int32_t count);
+  bool Run(const int16_t* samples, int32_t count);
+  // The same, for samples the caller hands over.
+  bool Run(CBulkArray<int16_t> samples, int32_t count) { return Run(samples.get(), count); }
   const std::string& Error() const { return m_error; }
   const CMeasurementSession& Session() const { return *m_session; }
   const ResponseCurve& Graph() const { return *m_graph; }

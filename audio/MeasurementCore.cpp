@@ -56,6 +56,8 @@ void* MeasurementCore::operator new(std::size_t size) {
 
 void MeasurementCore::operator delete(void* memory, std::size_t size) noexcept { CBulkMemory::Free(memory, size); }
 
+MeasurementCore::MeasurementCore() = default;
+
 void MeasurementCore::Intake(int32_t left, int32_t right) {
   std::lock_guard<CIntakeLock> lock(m_intakeLock);
   const int32_t ring = m_ringWrite.load(std::memory_order_relaxed);
@@ -72,8 +74,13 @@ void MeasurementCore::Intake(int32_t left, int32_t right) {
 
   RaisePeak(m_peakLeft, left);
   RaisePeak(m_peakRight, right);
+  StepBlock(ring, m_blockFill.load(std::memory_order_relaxed) + 1);
+}
 
-  int32_t fill = m_blockFill.load(std::memory_order_relaxed) + 1;
+// A complete block is analysed while the ring's write index is still on the
+// frame that completed it; then the index moves past that frame.
+void MeasurementCore::StepBlock(int32_t ring, int32_t fill) {
+  m_ringWrite.store(ring, std::memory_order_relaxed);
   if (fill >= kBlockLength) {
     if (m_mode.load(std::memory_order_relaxed) != EMeasureMode::Idle) {
       AnalyseBlock();
@@ -82,6 +89,48 @@ void MeasurementCore::Intake(int32_t left, int32_t right) {
   }
   m_blockFill.store(fill, std::memory_order_relaxed);
   m_ringWrite.store((ring + 1) & (kRingSize - 1), std::memory_order_relaxed);
+}
+
+int32_t MeasurementCore::IntakeRecordedRun(const int16_t* samples, int32_t count) {
+  if (count <= 0) {
+    return 0;
+  }
+  std::lock_guard<CIntakeLock> lock(m_intakeLock);
+  const int32_t fill = m_blockFill.load(std::memory_order_relaxed);
+  const int32_t taken = std::max(1, std::min(count, kBlockLength - fill));
+  int32_t ring = m_ringWrite.load(std::memory_order_relaxed);
+  int32_t write = m_recordWrite.load(std::memory_order_relaxed);
+  int32_t touched = m_recordTouched.load(std::memory_order_relaxed);
+  int64_t loudest = 0;
+  // In straight runs that wrap neither ring, so that the loop vectorises.
+  for (int32_t i = 0; i < taken;) {
+    const int32_t run = std::min({taken - i, kRingSize - ring, kRecordingSize - write});
+    for (int32_t k = 0; k < run; ++k) {
+      // Both channels carry the sample: the louder of the two is either.
+      const int32_t value = samples[i + k] * kReplayScale;
+      m_leftRing[ring + k] = value;
+      m_rightRing[ring + k] = value;
+      m_recording[write + k] = static_cast<int16_t>(value / kRecordDivisor);
+      loudest = std::max(loudest, Magnitude(value));
+    }
+    touched = std::max(touched, write + run);
+    i += run;
+    ring = (ring + run) & (kRingSize - 1);
+    write = (write + run) & (kRecordingSize - 1);
+  }
+  // The analysis ring's index of the run's last frame.
+  ring = (ring - 1) & (kRingSize - 1);
+  m_recordTouched.store(touched, std::memory_order_relaxed);
+  m_recordedCount.store(m_recordedCount.load(std::memory_order_relaxed) + taken, std::memory_order_relaxed);
+  m_recordWrite.store(write, std::memory_order_relaxed);
+  // The held peak grows with the magnitude alone, so the run's largest
+  // magnitude (within int32: a 16-bit sample times kReplayScale) raises it as
+  // far as all of its samples in turn would.
+  RaisePeak(m_peakLeft, static_cast<int32_t>(loudest));
+  RaisePeak(m_peakRight, static_cast<int32_t>(loudest));
+  // The last sample's block step, as Intake takes it.
+  StepBlock(ring, fill + taken);
+  return taken;
 }
 
 void MeasurementCore::RestartBlocks(int32_t phase) {
@@ -103,25 +152,36 @@ void MeasurementCore::ClearPeaks() {
   m_peakRight.store(0);
 }
 
+// The larger magnitude of either channel over ring entries [from, to).
+int64_t MeasurementCore::RingPeak(int32_t from, int32_t to) const {
+  int64_t peak = 0;
+  for (int32_t r = from; r < to; ++r) {
+    peak = std::max(peak, std::max(Magnitude(m_leftRing[r]), Magnitude(m_rightRing[r])));
+  }
+  return peak;
+}
+
 void MeasurementCore::AnalyseBlock() {
   int32_t r = (m_ringWrite.load(std::memory_order_relaxed) - kBlockLength + kRingSize) % kRingSize;
   int64_t peak = 0;
   bool triggered = m_detector.Triggered();
-  for (int32_t n = 0; n < kBlockLength; ++n) {
+  int32_t n = 0;
+  // Until the signal is found, each frame also steps the detector.
+  for (; n < kBlockLength && !triggered; ++n) {
     const int64_t a = Magnitude(m_leftRing[r]);
     const int64_t b = Magnitude(m_rightRing[r]);
-    if (!triggered) {
-      triggered = m_detector.Step(static_cast<double>(b > a ? m_rightRing[r] : m_leftRing[r]));
-      if (triggered) {
-        OnDetection();
-      }
+    triggered = m_detector.Step(static_cast<double>(b > a ? m_rightRing[r] : m_leftRing[r]));
+    if (triggered) {
+      OnDetection();
     }
-    const int64_t larger = a > b ? a : b;
-    if (larger > peak) {
-      peak = larger;
-    }
+    peak = std::max(peak, std::max(a, b));
     r = (r + 1) % kRingSize;
   }
+  // The rest of the block gives its peak alone: the ring read as at most two
+  // straight runs, the same maximum without a step per frame.
+  const int32_t stop = r + (kBlockLength - n);
+  peak = std::max(
+      peak, stop <= kRingSize ? RingPeak(r, stop) : std::max(RingPeak(r, kRingSize), RingPeak(0, stop - kRingSize)));
   const double level = BlockLevelDb(static_cast<int32_t>(peak));
   if (!triggered) {
     return;

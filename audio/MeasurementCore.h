@@ -51,7 +51,10 @@ class MeasurementCore {
   static void* operator new(std::size_t size);
   static void operator delete(void* memory, std::size_t size) noexcept;
 
-  MeasurementCore() = default;
+  // Defined out of line, so that it is user-provided: `make_unique` then
+  // leaves the bulk arrays alone instead of zeroing all 16 MiB first (they
+  // are zero already, and only the pages used get faulted in).
+  MeasurementCore();
   MeasurementCore(const MeasurementCore&) = delete;
   MeasurementCore& operator=(const MeasurementCore&) = delete;
 
@@ -71,6 +74,13 @@ class MeasurementCore {
   void Intake(int32_t left, int32_t right);
   // Producer thread: one sample of a recording, as a replay feeds it.
   void IntakeRecorded(int16_t sample) { Intake(sample * kReplayScale, sample * kReplayScale); }
+  // Producer thread: recorded samples from `samples`, at most `count` and no
+  // further than the end of the block being filled, with the same effect as
+  // IntakeRecorded on each in turn (the block is analysed once it is
+  // complete), for an offline analysis that has them all at hand: one lock
+  // and one set of counter updates per block instead of per sample. Returns
+  // how many it took (at least one when count > 0).
+  int32_t IntakeRecordedRun(const int16_t* samples, int32_t count);
   // Any thread (serialised with the intake): the block count restarts
   // `phase` frames into a block.
   void RestartBlocks(int32_t phase);
@@ -129,7 +139,11 @@ class MeasurementCore {
   int32_t RingLeft(int32_t index) const { return m_leftRing[index]; }
 
  private:
+  // Producer thread, intake lock held: the block step of the frame just
+  // written at analysis-ring entry `ring`, which brings the block to `fill` frames.
+  void StepBlock(int32_t ring, int32_t fill);
   void AnalyseBlock();
+  int64_t RingPeak(int32_t from, int32_t to) const;
   void OnDetection();
   void ClearRecordingLocked();
 

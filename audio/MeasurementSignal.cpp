@@ -16,6 +16,8 @@ void* MeasurementSignal::operator new(std::size_t size) {
 
 void MeasurementSignal::operator delete(void* memory, std::size_t size) noexcept { CBulkMemory::Free(memory, size); }
 
+MeasurementSignal::MeasurementSignal() = default;
+
 void MeasurementSignal::BuildChord() {
   double phases[3] = {0.0, 0.0, 0.0};
   for (int32_t n = 0; n < kChordLength; ++n) {

@@ -31,7 +31,9 @@ class MeasurementSignal {
   static void* operator new(std::size_t size);
   static void operator delete(void* memory, std::size_t size) noexcept;
 
-  MeasurementSignal() = default;
+  // User-provided (see MeasurementCore): the members are left as operator
+  // new gives them, zero.
+  MeasurementSignal();
   MeasurementSignal(const MeasurementSignal&) = delete;
   MeasurementSignal& operator=(const MeasurementSignal&) = delete;
 
@@ -49,10 +51,12 @@ class MeasurementSignal {
  private:
   void BuildChord();
 
-  int32_t m_length = 0;
-  int32_t m_repeat = 0;
-  int32_t m_period = 0;
-  // Zero from operator new; not initialised here (see MeasurementCore).
+  // Zero from operator new, and not initialised here (see MeasurementCore):
+  // an engine that never builds a signal (an offline analysis) then faults
+  // in none of its pages.
+  int32_t m_length;
+  int32_t m_repeat;
+  int32_t m_period;
   double m_sineTable[CTestSignal::kSineTableSize + 1];
   int16_t m_chord[kChordLength];
   int16_t m_samples[kRepeatedSize];

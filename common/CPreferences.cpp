@@ -47,6 +47,9 @@ void CPreferences::GetString(char* destination, int32_t capacity, const char* na
   const QByteArray text = stored.toString().toUtf8();
   if (CopyStored(stored.isValid(), text.constData(), static_cast<int32_t>(text.size()), destination, capacity)) return;
   CUtil::CopyText(destination, capacity, defaultText);
+  // A blank value reads as absent; rewriting the same blank at every start
+  // would cost a write and a flush to the disk each time.
+  if (stored.isValid() && stored.toString() == QString::fromUtf8(destination)) return;
   SetString(destination, name);
 }
 

@@ -9,14 +9,12 @@
 #include "tracer/chart/CTraceChartStyle.h"
 #include "tracer/chart/DecodePictureFile.h"
 #include "tracer/chart/TraceBitmapImage.h"
+#include "tracer/ui/TracerMessages.h"
 
 #include <cstdio>
 #include <memory>
 
 namespace {
-constexpr const char* kCannotLoad = "Sorry, could not load the image...";
-constexpr const char* kCannotExtract =
-    "Sorry, could not extract the curve... Try to enhance the original graphic image.";
 constexpr const char* kCannotSaveCalibration = "Cannot save the file to the disk...";
 constexpr const char* kCannotSave = "Cannot save the file to disk...";
 
@@ -46,11 +44,11 @@ int RunExtract(int argc, char** argv) {
   if (!CTracerFiles::CheckFiles(arguments, true, message)) return Fail(message.c_str());
   std::string why;
   const QImage picture = DecodePictureFile(arguments.m_input, why);
-  if (picture.isNull()) return Fail((std::string(kCannotLoad) + " " + why).c_str());
+  if (picture.isNull()) return Fail((std::string(TracerMessages::kCannotOpenPicture) + ": " + why).c_str());
   if (!CTracerFiles::CheckBox(arguments, picture.size(), message)) return Fail(message.c_str());
 
   auto chart = std::make_unique<CTraceChart>();
-  if (!chart->ExtractCurve(Capture(picture, arguments))) return Fail(kCannotExtract);
+  if (!chart->ExtractCurve(Capture(picture, arguments))) return Fail(TracerMessages::kNoCurveFound);
   chart->m_curvePresent = true;
   const std::string note = chart->HiddenColumnsNote();
   if (!note.empty()) std::fprintf(stderr, "%s\n", note.c_str());

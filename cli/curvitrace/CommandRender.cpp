@@ -5,12 +5,12 @@
 #include "common/CalibrationText.h"
 #include "common/picture/CPictureWriter.h"
 #include "tracer/chart/CTraceChart.h"
+#include "tracer/ui/TracerMessages.h"
 
 #include <cstdio>
 #include <memory>
 
 namespace {
-constexpr const char* kNotAChart = "Sorry, This file does not hold a valid chart...";
 constexpr const char* kCannotSave = "Cannot save the file to disk...";
 }  // namespace
 
@@ -33,7 +33,7 @@ int RunRender(int argc, char** argv) {
   auto chart = std::make_unique<CTraceChart>();
   if (!chart->ReadCalibrationIntoChart(arguments.m_input.c_str())) {
     const std::string why = CalibrationFileProblem(arguments.m_input.c_str());
-    std::fprintf(stderr, "%s\n", why.empty() ? kNotAChart : why.c_str());
+    std::fprintf(stderr, "%s\n", why.empty() ? TracerMessages::kNotAChart : why.c_str());
     return kExitFailure;
   }
   chart->m_curvePresent = true;

@@ -1,7 +1,6 @@
 // phonometrica-cli analyse: a saved recording checked as Load does and replayed
 // through the analysis as a replay does; writes its response points.
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -53,14 +52,6 @@ int CheckRecording(const char* command, const CRecordingFindings& findings, doub
   return CCommandLine::Report(command, refusal, CCommandLine::kRefusedInput);
 }
 
-// The samples with their spare zeros, for a reader that takes them over.
-CBulkArray<int16_t> CopyOf(const CWavSamples& samples) {
-  const std::size_t size = static_cast<std::size_t>(samples.count) + CWavSamples::kSpareSamples;
-  CBulkArray<int16_t> copy = MakeBulkArray<int16_t>(size);
-  if (copy && samples.samples) std::memcpy(copy.get(), samples.samples.get(), size * sizeof(int16_t));
-  return copy;
-}
-
 // The curve is written; what makes it suspect is said, with exit status 4.
 int ReportSuspects(const char* command, const CRecordingFindings& findings, const CReplaySession& session, double fMin,
                    double fMax) {
@@ -105,13 +96,14 @@ int RunAnalyseCommand(int argc, char** argv) {
     return CCommandLine::Report(kCommand, output.Error(), CCommandLine::kRefusedInput);
   CCommandLine::Warn(kCommand, output.Warnings());
 
-  // The recording is checked on a second core while the replay runs on its
-  // own copy; a refused recording throws the replay's points away.
+  // The recording is checked on a second core while the replay reads the
+  // same samples (neither writes them); a refused recording throws the
+  // replay's points away.
   const CWavSamples& samples = loaded.samples;
   CRecordingFindings findings;
   CBeside check([&] { findings = CRecordingCheck::Examine(samples.samples.get(), samples.count, fMin, fMax); });
   CReplaySession session;
-  const bool replayed = session.Run(CopyOf(samples), samples.count);
+  const bool replayed = session.Run(samples.samples.get(), samples.count);
   check.Join();
   if (const int refused = CheckRecording(kCommand, findings, fMin, fMax)) return refused;
   if (!replayed) return CCommandLine::Report(kCommand, session.Error(), CCommandLine::kFailed);

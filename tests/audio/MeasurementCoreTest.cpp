@@ -2,6 +2,7 @@
 // block levels, the chord detector and the hand-over of points to the curve.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -187,6 +188,59 @@ TEST_F(CoreTest, SignalGivesDetectionThen1001PointsAndOneEnd) {
   EXPECT_EQ(m_core->SavedLength(), MeasurementCore::kPreTrigger + (MeasurementCore::kSkippedBlocks + 1001) * kBlock);
   // The sweep's points run near full scale (the recording is 16-bit).
   EXPECT_NEAR(m_probe.m_graph.RawPoint(500), 0.0, 0.01);
+}
+
+// Runs of recorded samples leave the core as the same samples fed one by one
+// do: points, recording, counters and held peaks, whatever the runs' lengths
+// and the block phase they start at (a full-scale negative sample included).
+TEST_F(CoreTest, RecordedRunsMatchSampleBySampleIntake) {
+  const int32_t length = m_signal->Build(20.0, 20000.0);
+  std::vector<int16_t> samples(m_signal->Samples(), m_signal->Samples() + length);
+  samples[30000] = -32768;
+  struct Case {
+    int32_t phase, run;
+  } const cases[] = {{0, 1},
+                     {MeasurementCore::kReplayBlockPhase, 7},
+                     {MeasurementCore::kReplayBlockPhase, kBlock},
+                     {959, 5000},
+                     {13, length}};
+  auto feed = [&](MeasurementCore& core, int32_t phase, int32_t run) {
+    core.Reset();
+    core.RestartBlocks(phase);
+    core.SetMode(EMeasureMode::Replaying);
+    for (int32_t i = 0; i < length && core.SavedLength() == 0;) {
+      if (run == 1) {
+        core.IntakeRecorded(samples[i++]);
+      } else {
+        i += core.IntakeRecordedRun(samples.data() + i, std::min(run, length - i));
+      }
+    }
+  };
+  for (const Case& c : cases) {
+    auto single = std::make_unique<MeasurementCore>();
+    CGraphProbe expected(single.get());
+    feed(*single, c.phase, 1);
+    CGraphProbe actual(m_core.get());
+    feed(*m_core, c.phase, c.run);
+    SCOPED_TRACE(testing::Message() << "phase " << c.phase << ", runs of " << c.run);
+    ASSERT_EQ(actual.m_graph.PointCount(), expected.m_graph.PointCount());
+    for (int32_t k = 0; k < expected.m_graph.PointCount(); ++k)
+      ASSERT_EQ(actual.m_graph.RawPoint(k), expected.m_graph.RawPoint(k)) << "point " << k;
+    const MeasurementCore::Progress want = single->ReadProgress();
+    const MeasurementCore::Progress got = m_core->ReadProgress();
+    EXPECT_EQ(got.m_recorded, want.m_recorded);
+    EXPECT_EQ(got.m_recordWrite, want.m_recordWrite);
+    EXPECT_EQ(got.m_ringWrite, want.m_ringWrite);
+    EXPECT_EQ(got.m_blockFill, want.m_blockFill);
+    EXPECT_EQ(got.m_blocksSinceDetection, want.m_blocksSinceDetection);
+    EXPECT_EQ(m_core->SavedLength(), single->SavedLength());
+    EXPECT_EQ(m_core->RecordStart(), single->RecordStart());
+    EXPECT_EQ(m_core->PeakLeft(), single->PeakLeft());
+    EXPECT_EQ(m_core->PeakRight(), single->PeakRight());
+    EXPECT_TRUE(std::equal(m_core->Recording(), m_core->Recording() + want.m_recordWrite, single->Recording()));
+    for (int32_t r = 0; r < MeasurementCore::kRingSize; ++r)
+      ASSERT_EQ(m_core->RingLeft(r), single->RingLeft(r)) << "ring entry " << r;
+  }
 }
 
 TEST_F(CoreTest, EarlyDetectionStartsTheRecordingAtZero) {

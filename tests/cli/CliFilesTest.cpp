@@ -530,7 +530,7 @@ TEST_F(CliFiles, PicturesAreReadAsAViewerShowsThem) {
     int status;
     std::string says;
   };
-  const std::string unextracted = "could not extract the curve";  // a white picture: loaded, no curve in it
+  const std::string unextracted = "No curve found in the picture";  // a white picture: loaded, no curve in it
   const Case cases[] = {
       {{"extract", "damaged.jpg", "-o", "d.txt"}, 3, "damaged.jpg is damaged (Corrupt JPEG data"},
       {{"extract", "photo.jpg", "-o", "p.txt"}, 3, unextracted},

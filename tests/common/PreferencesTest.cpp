@@ -36,6 +36,19 @@ TEST_F(Preferences, AbsentTextsTakeTheDefaultAndWriteItBack) {
   EXPECT_EQ(std::string(text), longest);
 }
 
+// A stored blank that is also the default (a folder left to the program's
+// choice) is read every start: it must not rewrite the file each time.
+TEST_F(Preferences, BlankDefaultAlreadyStoredIsNotRewritten) {
+  Store("Folder", QString());
+  m_prefs.SetString("kept", "Other");
+  const QString file = QSettings("QZ", "Phonometrica").fileName();
+  QFile::remove(file);  // a write would bring the file back
+  char text[CUtil::kPathSize] = "garbage";
+  m_prefs.GetString(text, "Folder", "");
+  EXPECT_STREQ(text, "");
+  EXPECT_FALSE(QFile::exists(file));
+}
+
 TEST_F(Preferences, Utf8TextIsStoredWhole) {
   const char* home = "/home/Jos\xC3\xA9 M\xC3\xBCller/Phonometrica";
   m_prefs.SetString(home, "Wav");

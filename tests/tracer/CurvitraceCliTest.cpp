@@ -64,9 +64,10 @@ TEST(CurvitraceCli, FailuresReportTheMessageAndStatusThree) {
   };
   const Case cases[] = {
       {{"extract", dir.Path("notes.png"), "-o", dir.Path("a.txt")},
-       "Sorry, could not load the image... " + dir.Path("notes.png") + " is not a picture in a format read here ("},
+       "Cannot open the picture: " + dir.Path("notes.png") + " is not a picture in a format read here ("},
       {{"extract", dir.Path("wide.png"), "-o", dir.Path("a.txt")},
-       "Sorry, could not extract the curve... Try to enhance the original graphic image."},
+       "No curve found in the picture's plot area: a sharper picture with more contrast between the curve and the "
+       "background may help"},
       // (cli) Files are checked before the work, the reason in words.
       {{"render", dir.Path("missing.txt"), "-o", dir.Path("a.png")},
        "cannot read " + dir.Path("missing.txt") + ": No such file or directory"},

@@ -250,10 +250,14 @@ TEST_F(MainWindowTest, AFileNamedOnTheCommandLineOpensOnceTheWindowShowsAndSaysW
       {"broken.txt",
        false,
        false,
-       {"Sorry, This file does not hold a valid chart...\ncannot read the calibration file " +
+       {"The file holds no calibration curve that can be drawn\ncannot read the calibration file " +
         m_data.filePath("broken.txt").toStdString() + ": it is empty"}},
       {"notes.doc", false, false, {"Not a supported format"}},
-      {"missing.png", false, false, {"Sorry, could not load the image..."}},
+      {"missing.png",
+       false,
+       false,
+       {"Cannot open the picture: cannot read " + m_data.filePath("missing.png").toStdString() +
+        ": No such file or directory"}},
   };
   for (const Case& c : cases) {
     m_prompt.ClearHistory();
@@ -309,11 +313,12 @@ TEST_F(MainWindowTest, CommandsWithoutACurveOrFileAreRefused) {
   for (Command command : {Command::Copy, Command::SavePicture, Command::SaveCalibration, Command::LoadCalibration,
                           Command::LoadCalibration})
     m_dialog->Action(command)->trigger();
-  EXPECT_EQ(Messages(),
-            (std::vector<std::string>{"No Chart on screen", "No Chart on screen", "No Calibration Curve on screen",
-                                      "Sorry, This file does not hold a valid chart...\n"
-                                      "cannot read the calibration file " +
-                                          m_data.filePath("empty.txt").toStdString() + ": it is empty"}));
+  EXPECT_EQ(Messages(), (std::vector<std::string>{"No chart to copy: trace a picture or open a calibration file first",
+                                                  "No chart to save: trace a picture or open a calibration file first",
+                                                  "No curve to save: trace a picture or open a calibration file first",
+                                                  "The file holds no calibration curve that can be drawn\n"
+                                                  "cannot read the calibration file " +
+                                                      m_data.filePath("empty.txt").toStdString() + ": it is empty"}));
   EXPECT_FALSE(m_dialog->CurvePresent());
   EXPECT_EQ(m_files.Calls().size(), 2u) << "only the two loads open a dialog";
 }

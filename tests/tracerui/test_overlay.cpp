@@ -217,8 +217,8 @@ TEST_F(OverlayTest, EnterOnABlankPictureClosesAcceptedWithoutCurveButKeepsTheNam
   EXPECT_EQ(Overlay().result(), QDialog::Accepted);
   EXPECT_FALSE(m_dialog->CurvePresent());
   EXPECT_EQ(m_dialog->ChartName(), "maker chart");
-  EXPECT_EQ(Messages(), std::vector<std::string>{"Sorry, could not extract the curve... Try to "
-                                                 "enhance the original graphic image."});
+  EXPECT_EQ(Messages(), std::vector<std::string>{"No curve found in the picture's plot area: a sharper picture "
+                                                 "with more contrast between the curve and the background may help"});
 }
 
 TEST_F(OverlayTest, DraggingMovesTheWindowAndHidesTheHintsForGood) {
@@ -286,7 +286,8 @@ TEST_F(OverlayTest, DroppedFilesReplaceOrRemoveThePicture) {
 
   DropOn(&Overlay(), {m_data.filePath("curve.txt")});
   EXPECT_FALSE(Overlay().HasPicture());
-  EXPECT_EQ(Messages(), std::vector<std::string>{"To load a text file, close the Semi-transparent window"});
+  EXPECT_EQ(Messages(),
+            std::vector<std::string>{"Calibration files are opened from the main window: close the overlay first"});
 }
 
 TEST_F(OverlayTest, RefusedPicturesAndMissingCapturesAreReported) {
@@ -305,9 +306,17 @@ TEST_F(OverlayTest, RefusedPicturesAndMissingCapturesAreReported) {
   Overlay().Action(ChartOverlay::Command::Extract)->trigger();
   Overlay().Action(ChartOverlay::Command::Copy)->trigger();
   EXPECT_EQ(Overlay().LoadPicture(broken.fileName().toStdString()), 0);
-  EXPECT_EQ(Messages(), (std::vector<std::string>{"Not a supported format",
-                                                  "No image to extract, you must first open an image file !",
-                                                  "No valid image to copy...", "Sorry, could not load the image..."}));
+  const std::vector<std::string> messages = Messages();
+  ASSERT_EQ(messages.size(), 4u) << testing::PrintToString(messages);
+  EXPECT_EQ(std::vector<std::string>(messages.begin(), messages.begin() + 3),
+            (std::vector<std::string>{"Not a supported format", "No picture to trace: open a chart picture first",
+                                      "No picture to copy: open a chart picture first"}));
+  // The damaged file is named, with why it cannot be read.
+  EXPECT_EQ(messages[3].rfind("Cannot open the picture: " + broken.fileName().toStdString() +
+                                  " is not a picture in a format read here (",
+                              0),
+            0u)
+      << messages[3];
   ASSERT_EQ(m_files.Calls().size(), 1u);
   EXPECT_EQ(
       m_files.Calls()[0].initialDir,

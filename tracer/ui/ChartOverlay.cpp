@@ -3,6 +3,7 @@
 #include "common/ui/CFileChooser.h"
 #include "tracer/chart/DecodePictureFile.h"
 #include "tracer/ui/DesktopCompositor.h"
+#include "tracer/ui/TracerMessages.h"
 #include "tracer/ui/TracerPaths.h"
 #include "tracer/ui/TracerState.h"
 #include "tracer/ui/TracerWindow.h"
@@ -180,7 +181,7 @@ int ChartOverlay::FitToPicture() {
 int ChartOverlay::LoadPicture(const std::string& path) {
   const std::string ext = TracerPaths::LowerExtension(path);
   if (ext == "txt") {
-    m_services.SystemMessage("To load a text file, close the Semi-transparent window");
+    m_services.SystemMessage(TracerMessages::kTextFileInOverlay);
     return 0;
   }
   if (ext != "bmp" && ext != "jpg" && ext != "png") {
@@ -189,7 +190,8 @@ int ChartOverlay::LoadPicture(const std::string& path) {
   }
   m_state.m_extracted = false;
   FreePicture();
-  m_image = DecodePictureFile(QString::fromStdString(path));
+  std::string why;
+  m_image = DecodePictureFile(path, why);
   int result = 0;
   if (!m_image.isNull()) {
     TracerWindow* main = m_state.m_mainWindow;
@@ -202,7 +204,7 @@ int ChartOverlay::LoadPicture(const std::string& path) {
     result = 1;
   } else {
     m_imageValid = false;
-    m_services.SystemMessage("Sorry, could not load the image...");
+    m_services.SystemMessage((std::string(TracerMessages::kCannotOpenPicture) + ": " + why).c_str());
   }
   m_state.m_forcePaint = true;
   update();

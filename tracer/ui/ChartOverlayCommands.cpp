@@ -3,6 +3,7 @@
 #include "tracer/ui/ChartOverlay.h"
 #include "tracer/ui/PictureClipboard.h"
 #include "tracer/ui/PopupMenu.h"
+#include "tracer/ui/TracerMessages.h"
 #include "tracer/ui/TracerState.h"
 #include "tracer/ui/TracerWindow.h"
 
@@ -88,7 +89,7 @@ void ChartOverlay::Extract() {
     return;
   }
   m_state.m_capture = QImage();
-  m_services.SystemMessage("No image to extract, you must first open an image file !");
+  m_services.SystemMessage(TracerMessages::kNoPictureToTrace);
 }
 
 int ChartOverlay::CapturePlotArea() {
@@ -135,7 +136,7 @@ void ChartOverlay::CopyCapture() {
   m_state.m_capture = QImage();
   CapturePlotArea();
   if (m_state.m_capture.isNull()) {
-    m_services.SystemMessage("No valid image to copy...");
+    m_services.SystemMessage(TracerMessages::kNoPictureToCopy);
     return;
   }
   PictureClipboard::PutImage(m_state.m_capture);

@@ -83,9 +83,10 @@ void ChartOverlay::DrawBackground(QPainter& painter, const QRect& client) const 
 }
 
 void ChartOverlay::DrawHints(QPainter& painter) const {
-  static const char* const kHints[] = {"Click Right (or Shift+F10) to access the Menu",
-                                       "Click Left to move or resize the Window (arrows move, Shift+arrows resize)",
-                                       "Press 'Esc' to Exit"};
+  static const char* const kHints[] = {"Right-click (or Shift+F10) for the menu",
+                                       "Drag with the left button to move or resize the overlay (arrows move, "
+                                       "Shift+arrows resize)",
+                                       "Esc closes the overlay"};
   painter.setFont(font());
   painter.setPen(Qt::black);
   painter.setBackground(Qt::white);

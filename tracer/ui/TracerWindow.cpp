@@ -10,6 +10,7 @@
 #include "tracer/ui/DialogUnits.h"
 #include "tracer/ui/PictureClipboard.h"
 #include "tracer/ui/PopupMenu.h"
+#include "tracer/ui/TracerMessages.h"
 #include "tracer/ui/TracerPaths.h"
 #include "tracer/ui/TracerState.h"
 
@@ -45,7 +46,7 @@ constexpr int kFrameTitle = 32;
 constexpr const char* kMenuHint = "Click right to access the pop-up menu";
 }  // namespace
 
-const char* const TracerWindow::kNotAChart = "Sorry, This file does not hold a valid chart...";
+const char* const TracerWindow::kNotAChart = TracerMessages::kNotAChart;
 
 std::string TracerWindow::NotAChartText(const std::string& path) {
   const std::string why = CalibrationFileProblem(path.c_str());
@@ -367,8 +368,7 @@ void TracerWindow::ExtractCapture() {
   if (m_state.m_capture.isNull()) return;
   UpdatePlotRect();
   const bool extracted = m_chartControl->ExtractFrom(m_state.m_capture);
-  if (!extracted)
-    m_services.SystemMessage("Sorry, could not extract the curve... Try to enhance the original graphic image.");
+  if (!extracted) m_services.SystemMessage(TracerMessages::kNoCurveFound);
   SetCurvePresent(extracted);
   m_unsavedCurve = extracted;
   // Columns filled from their neighbours are said beside the chart, without a
@@ -388,7 +388,7 @@ void TracerWindow::Paste() {
   m_state.m_pendingImagePath.clear();
   m_state.m_pendingBitmap = QImage();
   if (copy.isNull())
-    m_services.Message("Could not copy image bitmap", "ERROR");
+    m_services.Message(TracerMessages::kClipboardUnreadable);
   else
     m_state.m_pendingBitmap = std::move(copy);
   RunOverlay();
@@ -396,12 +396,12 @@ void TracerWindow::Paste() {
 
 void TracerWindow::CopyChart() {
   if (!CurvePresent()) {
-    m_services.Message("No Chart on screen");
+    m_services.Message(TracerMessages::kNoChartToCopy);
     return;
   }
   const QImage chart = m_chartControl->CopyChartBitmap();
   if (chart.isNull()) {
-    m_services.Message("No valid Chart on screen");
+    m_services.Message(TracerMessages::kChartNotCopied);
     return;
   }
   PictureClipboard::PutImage(chart);

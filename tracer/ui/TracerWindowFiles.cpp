@@ -6,6 +6,7 @@
 #include "common/ui/CFileChooser.h"
 #include "common/ui/CHelpWindow.h"
 #include "tracer/ui/ChartView.h"
+#include "tracer/ui/TracerMessages.h"
 #include "tracer/ui/TracerPaths.h"
 #include "tracer/ui/TracerState.h"
 #include "tracer/ui/TracerWindow.h"
@@ -62,7 +63,7 @@ void TracerWindow::LoadCalibration() {
 
 void TracerWindow::SaveCalibration() {
   if (!CurvePresent()) {
-    m_services.Message("No Calibration Curve on screen");
+    m_services.Message(TracerMessages::kNoCurveToSave);
     return;
   }
   const std::string stored = m_services.ReadDirectory("CalibFiles", m_state.m_calibDir);
@@ -103,7 +104,7 @@ void TracerWindow::OfferCalibrationFolder(const std::string& folder) {
 
 void TracerWindow::SaveGraphic() {
   if (!CurvePresent()) {
-    m_services.Message("No Chart on screen");
+    m_services.Message(TracerMessages::kNoChartToSave);
     return;
   }
   const std::string stored = m_services.ReadDirectory("Graphics", m_state.m_graphicsDir);
