@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "analysis/CSweepDeconvolver.h"
+#include "analysis/SweepIntegrity.h"
 #include "audio/ChordDetector.h"
 #include "audio/MeasurementCore.h"
 #include "audio/MeasurementSignal.h"
@@ -75,6 +76,7 @@ CRecordingFindings CRecordingCheck::Examine(const int16_t* samples, int32_t coun
   // sweep's low-frequency periods are not balanced, so they are left out).
   const int64_t quiet = std::min<int64_t>(findings.m_chordStart - kEarlyTrigger, count);
   if (quiet >= kMinQuietLength) findings.m_dcOffset = MeanOf(samples, quiet);
+  findings.m_intruder = SweepIntegrity::Describe(SweepIntegrity::Examine(samples, count, fMin, fMax, 1));
   return findings;
 }
 
@@ -95,6 +97,7 @@ std::string CRecordingCheck::ReplayRefusal(const CRecordingFindings& findings) {
 std::vector<std::string> CRecordingCheck::ReplayWarnings(const CRecordingFindings& findings, const double* levels,
                                                          int32_t count, double fMin, double fMax) {
   std::vector<std::string> warnings;
+  if (!findings.m_intruder.empty()) warnings.push_back(findings.m_intruder);
   if (findings.m_flattened > 0) {
     warnings.push_back(std::to_string(findings.m_flattened) +
                        " samples of the recording are flattened at full scale (clipped): the curve may read low where "

@@ -19,6 +19,7 @@ struct CRecordingFindings {
   int64_t m_chordStart = -1;     // sample where the played chord starts; -1: not known
   int64_t m_trigger = -1;        // sample where the core's detector fires; -1: never
   double m_dcOffset = 0.0;       // the mean sample value before the chord (the input's own offset)
+  std::string m_intruder;        // a second or foreign sweep beside ours; empty: none
 };
 
 class CRecordingCheck {

@@ -137,6 +137,7 @@ void MainWindow::InitMainWindow() {
 
   FillInputList();
   InitSliders();
+  InitRepeat();
   FillOutputList();
 
   m_buttonFace = palette().color(QPalette::Button);

@@ -157,6 +157,12 @@ class MainWindow : public QWidget, private IMeasurementListener {
   void SelectRecordingMicrophone(const char* name, double fMin, double fMax);
   void PrepareReplayWindow(double fMin, double fMax);
   void MeterTick();
+  // The stored count of sweeps in its box, and each change stored.
+  void InitRepeat();
+  // Repeated sweeps: the measurement ends once the recording holds them all.
+  void AwaitRepeats();
+  // What else sounded during the measurement, beside the dropouts.
+  void ShowIntruder();
   void ChooseOutputIfClosed();
   bool Succeeded(const CDeviceResult& result);
   void ShowInputClosed();
@@ -191,7 +197,8 @@ class MainWindow : public QWidget, private IMeasurementListener {
   bool m_replayCurve = false;
   std::string m_replayName;  // what the caption calls the loaded recording
   bool m_closing = false;
-  int m_measurementCount = 0;  // measurements sent to the Analysis window
+  int m_measurementCount = 0;    // measurements sent to the Analysis window
+  int32_t m_measuredRepeat = 1;  // the sweeps the last measurement played
   bool m_fitted = false;
   // Name offered by the save commands: the recording's, or one for a new capture.
   std::string m_curveName;

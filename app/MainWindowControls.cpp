@@ -4,6 +4,7 @@
 #include "app/IndicatorButton.h"
 #include "app/LevelMeter.h"
 #include "app/StepArrows.h"
+#include "audio/MeasurementSignal.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -188,6 +190,12 @@ QWidget* MainWindowControls::BuildRangeRow(QWidget* window) {
   layout->addWidget(Named(Caption("f. m&ax", m_fMaxStepper), "fMaxLabel"));
   layout->addWidget(m_fMaxBox);
   layout->addWidget(m_fMaxStepper);
+  m_repeatBox = Named(new QSpinBox, "repeatBox");
+  m_repeatBox->setRange(1, MeasurementSignal::kMaxRepeat);
+  // No taller than the range boxes beside it: the row keeps its height, the graph its share.
+  m_repeatBox->setMaximumHeight(m_fMaxBox->sizeHint().height());
+  layout->addWidget(Named(Caption("S&weeps", m_repeatBox), "repeatLabel"));
+  layout->addWidget(m_repeatBox);
   return row;
 }
 
@@ -214,9 +222,9 @@ QWidget* MainWindowControls::BuildButtonRow(QWidget* window) {
 // The fields in reading order: devices and their levels, start, the range,
 // then the commands under the graph.
 void MainWindowControls::SetTabOrder() {
-  QWidget* const order[] = {m_inputList,   m_gainSlider,   m_inputButton, m_calibButton, m_outputList, m_volumeSlider,
-                            m_startButton, m_fMinStepper,  m_fMaxStepper, m_loadButton,  m_saveButton, m_curveButton,
-                            m_printButton, m_smoothButton, m_helpButton,  m_quitButton};
+  QWidget* const order[] = {m_inputList,   m_gainSlider,  m_inputButton,  m_calibButton, m_outputList, m_volumeSlider,
+                            m_startButton, m_fMinStepper, m_fMaxStepper,  m_repeatBox,   m_loadButton, m_saveButton,
+                            m_curveButton, m_printButton, m_smoothButton, m_helpButton,  m_quitButton};
   for (size_t i = 0; i + 1 < std::size(order); ++i)
     QWidget::setTabOrder(order[i], order[i + 1]);
 }
@@ -234,6 +242,9 @@ void MainWindowControls::AddToolTips() {
       {m_fMaxStepper, "Upper end of the swept and displayed frequency range (arrow keys step too)"},
       {m_fMinBox, "Lowest frequency of the sweep and of the graph"},
       {m_fMaxBox, "Highest frequency of the sweep and of the graph"},
+      {m_repeatBox,
+       "Sweeps played back to back: the curve is drawn from the first, the Analysis window averages them all, "
+       "which lowers the noise"},
       {m_smoothButton, "Shows the curve smoothed over neighbouring points; the measurement is kept"},
       {m_startButton, "Starts a measurement (Enter); during a measurement or a replay, stops it"},
   };

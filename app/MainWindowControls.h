@@ -10,6 +10,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSlider;
+class QSpinBox;
 class QWidget;
 class LevelMeter;
 class IndicatorButton;
@@ -32,6 +33,7 @@ struct MainWindowControls {
   StepArrows* m_fMinStepper = nullptr;
   QLineEdit* m_fMaxBox = nullptr;
   StepArrows* m_fMaxStepper = nullptr;
+  QSpinBox* m_repeatBox = nullptr;  // sweeps played back to back, averaged by the analysis
   QPushButton* m_loadButton = nullptr;
   QPushButton* m_saveButton = nullptr;
   QPushButton* m_curveButton = nullptr;

@@ -178,9 +178,12 @@ void MainWindow::SaveRecording() {
   if (!Writable(m_prompt, path, "The recording")) return;
   std::string message;
   const std::string microphone = m_app.m_micro.SelectedNameIfApplied();
+  // Tagged with its sweeps as the command line tags a repeated measurement.
+  CRecordingLayout layout;
+  layout.m_sweeps = m_replayCurve ? 1 : m_measuredRepeat;
   const CRecordingFile::ESave result =
       CRecordingFile::Save(m_app.m_wave, path.c_str(), ended, audio.Recording(), audio.SavedLength(), m_range.m_fMin,
-                           m_range.m_fMax, microphone.c_str(), message);
+                           m_range.m_fMax, microphone.c_str(), message, layout);
   if (result != CRecordingFile::ESave::CannotCreate && result != CRecordingFile::ESave::NoCapture) {
     CUtil::CopyText(state.m_wavPath, path.c_str());
     m_curveName = CUtil::StripExtension(CUtil::FileTitle(path.c_str()));
@@ -206,8 +209,9 @@ void MainWindow::SaveCurvePicture() {
   // The cursor read-out is part of the picture only when the user wants it.
   const bool withCursor = m_app.m_painter.CursorShown() &&
                           m_prompt.Question("Keep the cursor read-out in the picture?", kTitle) == CPrompt::Answer::Yes;
-  if (!CGraphExport::SaveGraphImage(m_app.m_painter, path, &m_prompt, withCursor))
-    m_prompt.Message(("Could not write the picture " + path).c_str(), kTitle);
+  std::string error;
+  if (!CGraphExport::SaveGraphImage(m_app.m_painter, path, &m_prompt, withCursor, &error))
+    m_prompt.Message((error.empty() ? "Could not write the picture " + path : error).c_str(), kTitle);
   update();
 }
 

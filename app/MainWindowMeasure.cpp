@@ -1,6 +1,7 @@
 // Main window: opening and closing the devices, starting and stopping a measurement.
 #include "app/MainWindow.h"
 
+#include "analysis/SweepIntegrity.h"
 #include "app/Captions.h"
 #include "app/GraphWidget.h"
 #include "app/IndicatorButton.h"
@@ -16,10 +17,14 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QLabel>
+#include <QSpinBox>
 #include <QThread>
+#include <QTimer>
 
 namespace {
 constexpr int kStopSettleMs = 20;  // after clearing the curve, before opening the devices
+constexpr int kRepeatPollMs = 50;  // while the sweeps after the first are recorded
+constexpr const char* kRepeatKey = "Repeat";
 const QColor kLightGreen(180, 255, 180);
 const QColor kLightRed(255, 180, 180);
 const QColor kLightBlue(100, 150, 250);
@@ -102,7 +107,8 @@ bool MainWindow::StartSweep() {
   m_range.m_fMin = ReadFMinBox();
   StoreRange();
   ChooseOutputIfClosed();
-  return Succeeded(m_session.StartMeasurement(m_range.m_fMin, m_range.m_fMax));
+  m_measuredRepeat = m_controls.m_repeatBox->value();
+  return Succeeded(m_session.StartMeasurement(m_range.m_fMin, m_range.m_fMax, m_measuredRepeat));
 }
 
 void MainWindow::StartStop() {
@@ -184,13 +190,49 @@ void MainWindow::UpdateMeasuredCaption() {
 
 void MainWindow::MeasurementComplete() {
   const bool measured = m_app.m_state.m_activity.Measuring();
+  // The curve is the first sweep's: the sweeps after it are still playing.
+  if (measured && !m_session.Replaying() && !m_session.RepeatsRecorded()) {
+    QTimer::singleShot(kRepeatPollMs, this, [this] { AwaitRepeats(); });
+    return;
+  }
   StopMeasurement();
   if (m_session.Replaying()) {
     m_app.m_micro.SetCalibrationApplied(false);
     return;
   }
-  if (measured) m_app.m_state.m_activity.MeasurementCompleted();
+  if (measured) {
+    m_app.m_state.m_activity.MeasurementCompleted();
+    ShowIntruder();
+  }
   OpenAnalysis(nullptr, true);  // the Analysis window shows the new measurement
+}
+
+void MainWindow::AwaitRepeats() {
+  if (!m_app.m_state.m_activity.Measuring()) return;  // stopped, or a device lost, meanwhile
+  if (m_session.RepeatsRecorded()) {
+    MeasurementComplete();
+    return;
+  }
+  QTimer::singleShot(kRepeatPollMs, this, [this] { AwaitRepeats(); });
+}
+
+void MainWindow::ShowIntruder() {
+  const std::string intruder = SweepIntegrity::Describe(SweepIntegrity::Examine(
+      m_session.Recording(), m_session.SavedLength(), m_range.m_fMin, m_range.m_fMax, m_measuredRepeat));
+  if (intruder.empty()) return;
+  QLabel* label = m_controls.m_healthWarning;
+  const QString said = QString::fromStdString(intruder);
+  label->setText(label->text().isEmpty() ? said : label->text() + QStringLiteral("   ") + said);
+}
+
+void MainWindow::InitRepeat() {
+  int32_t repeat = 1;
+  if (m_app.m_prefs.IsOpen()) m_app.m_prefs.GetInt32(kRepeatKey, repeat);
+  QSpinBox* box = m_controls.m_repeatBox;
+  box->setValue(std::clamp<int32_t>(repeat, box->minimum(), box->maximum()));
+  connect(box, &QSpinBox::valueChanged, this, [this](int value) {
+    if (m_app.m_prefs.IsOpen()) m_app.m_prefs.SetInt32(value, kRepeatKey);
+  });
 }
 
 void MainWindow::ShowCalibrationState() {

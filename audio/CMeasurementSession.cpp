@@ -297,7 +297,7 @@ bool CMeasurementSession::RepeatsRecorded() {
   if (m_engine.Core().ReadProgress().m_recorded < m_repeatTarget) {
     return false;
   }
-  m_engine.Core().FreezeRecording();
+  m_engine.Core().FreezeRecordingAt(m_repeatTarget);
   return true;
 }
 

@@ -15,6 +15,7 @@
 // serialised with the intake of a frame. Everything read "from any thread"
 // is an atomic.
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -99,6 +100,9 @@ class MeasurementCore {
   // Producer thread (the curve refused its first point): the recording's
   // length is fixed at what has been recorded since the detection.
   void FreezeRecording() { m_savedLength.store(m_recordedCount.load()); }
+  // Controlling thread: the same, no longer than `length` (what a measurement
+  // of repeated sweeps needs, however late its end is noticed).
+  void FreezeRecordingAt(int32_t length) { m_savedLength.store(std::min(m_recordedCount.load(), length)); }
   // Controlling thread, no producer running: moves the frozen recording to
   // the start of the ring, keeping its order; a second call changes nothing.
   void MoveRecordingToStart();

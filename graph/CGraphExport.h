@@ -12,6 +12,7 @@ class CGraphExport {
   // name, or a graph never painted, gives false with nothing written. The one
   // message of its own goes to prompt when there is one; the caller reports false.
   // The cursor read-out shown on screen is in the picture only withCursor.
+  // `error`, when given, receives why a write failed: "cannot write PATH: reason".
   static bool SaveGraphImage(const CGraphPainter& graph, const std::string& path, CPrompt* prompt = nullptr,
-                             bool withCursor = false);
+                             bool withCursor = false, std::string* error = nullptr);
 };

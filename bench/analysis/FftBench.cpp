@@ -17,6 +17,7 @@
 #include "analysis/CSweepDeconvolver.h"
 #include "analysis/CSweepReference.h"
 #include "analysis/CWaterfall.h"
+#include "analysis/SweepIntegrity.h"
 
 namespace {
 
@@ -69,6 +70,16 @@ void BM_Deconvolve(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Deconvolve)->Unit(benchmark::kMillisecond);
+
+// The check for a second or a foreign sweep every measurement and analysis
+// makes beside the deconvolution.
+void BM_SweepIntegrity(benchmark::State& state) {
+  const std::vector<int16_t>& y = Recording();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(SweepIntegrity::Examine(y.data(), static_cast<int32_t>(y.size()), kFMin, kFMax, 1));
+  }
+}
+BENCHMARK(BM_SweepIntegrity)->Unit(benchmark::kMillisecond);
 
 void BM_Regate(benchmark::State& state) {
   const std::vector<int16_t>& y = Recording();

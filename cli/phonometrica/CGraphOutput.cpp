@@ -78,8 +78,9 @@ bool CGraphOutput::Write(const ResponseCurve& shown, double fMin, double fMax, c
   }
   CConsolePrompt prompt(m_error);
   const std::string& picture = m_request.m_picture;
-  if (!picture.empty() && !CGraphExport::SaveGraphImage(painter, picture, &prompt, m_request.m_cursor > 0)) {
-    return Fail("Cannot save the file to disk... (" + picture + ")");
+  std::string error;
+  if (!picture.empty() && !CGraphExport::SaveGraphImage(painter, picture, &prompt, m_request.m_cursor > 0, &error)) {
+    return Fail("Cannot save the file to disk... (" + (error.empty() ? picture : error) + ")");
   }
   if (!m_request.m_pdf.empty() && !PrintToPdf(painter, title, prompt)) {
     return false;

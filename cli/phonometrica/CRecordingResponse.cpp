@@ -1,10 +1,12 @@
 #include "cli/phonometrica/CRecordingResponse.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "analysis/CClockDrift.h"
 #include "analysis/CResponseAverage.h"
+#include "analysis/SweepIntegrity.h"
 
 namespace {
 
@@ -88,4 +90,11 @@ std::string CRecordingResponse::Summary() const {
             Format(": noise floor %.1f dB lower", m_floorDropDb);
   }
   return text;
+}
+
+std::string CRecordingResponse::Intruder(const CRecordingChannels& in, double fMin, double fMax) const {
+  // Counted sweeps are those the recording was taken to hold; its tag may name more.
+  const auto sweeps =
+      std::max(in.m_tagged, in.m_sweeps > 0 ? in.m_sweeps : static_cast<int32_t>(m_series.m_sweeps.size()));
+  return SweepIntegrity::Describe(SweepIntegrity::Examine(in.m_microphone, in.m_count, fMin, fMax, sweeps));
 }

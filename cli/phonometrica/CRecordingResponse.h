@@ -15,6 +15,7 @@ struct CRecordingChannels {
   const int16_t* m_reference = nullptr;  // the electrical reference channel, or null
   int32_t m_count = 0;                   // samples of each channel
   int32_t m_sweeps = 0;                  // the sweeps it holds; 0: counted
+  int32_t m_tagged = 0;                  // the sweeps its tag says it holds, when only some are analysed
 };
 
 class CRecordingResponse {
@@ -33,6 +34,9 @@ class CRecordingResponse {
   std::vector<std::string> Notes() const;
   // The same for the summary line: ", ..." parts, or empty.
   std::string Summary() const;
+  // Why the response of `in` (deconvolved) is wrong though it deconvolved:
+  // a second sweep or a foreign one sounding with its own; empty when none.
+  std::string Intruder(const CRecordingChannels& in, double fMin, double fMax) const;
 
  private:
   bool Run(const char* command, const std::string& title, const CRecordingChannels& in, double fMin, double fMax);

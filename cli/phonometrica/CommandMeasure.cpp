@@ -13,6 +13,7 @@
 #include "common/picture/CFileReplace.h"
 #include "curve/CDisplayRange.h"
 
+#include "analysis/SweepIntegrity.h"
 #include "audio/CHealthWarnings.h"
 #include "cli/phonometrica/CCommandLine.h"
 #include "cli/phonometrica/CGraphOutput.h"
@@ -193,6 +194,16 @@ bool ReportHealth(const CMeasureSession& session) {
   return !warnings.empty();
 }
 
+// Another measurement on the same devices, or any other sweep played during
+// this one, leaves its sweep in the recording: said on stderr; true when found.
+bool ReportIntruder(const CMeasureSession& session, const CMeasureSession::CSettings& settings) {
+  const CMeasurementSession& audio = session.Session();
+  const std::string intruder = SweepIntegrity::Describe(SweepIntegrity::Examine(
+      audio.Recording(), audio.SavedLength(), settings.m_fMin, settings.m_fMax, settings.m_repeat));
+  if (!intruder.empty()) std::fprintf(stderr, "phonometrica-cli measure: %s\n", intruder.c_str());
+  return !intruder.empty();
+}
+
 }  // namespace
 
 int RunMeasureCommand(int argc, char** argv) {
@@ -283,5 +294,6 @@ int RunMeasureCommand(int argc, char** argv) {
   std::fprintf(summary, "%d points from %g Hz to %g Hz, %d recorded samples%s\n", session.PointCount(), settings.m_fMin,
                settings.m_fMax, session.Session().SavedLength(), session.Simulated() ? " (simulated devices)" : "");
   // Written all the same, but not to be trusted.
-  return ReportHealth(session) ? CCommandLine::kSuspectResult : 0;
+  const bool unhealthy = ReportHealth(session);
+  return ReportIntruder(session, settings) || unhealthy ? CCommandLine::kSuspectResult : 0;
 }

@@ -84,6 +84,8 @@ struct CRequest {
   CResponseViews m_views;
   bool m_correctDrift = false;
   bool m_summaryOnly = false;  // no file and nothing on standard output: the summary line alone
+  // A measurement examines its own recording for another sweep beside its own.
+  bool m_examineSweeps = true;
 };
 
 bool Fail(std::string& error, const std::string& message) {
@@ -224,6 +226,12 @@ int Respond(const char* command, const CRecordingChannels& channels, double fMin
   if (std::isfinite(driftPpm))
     std::fprintf(stderr, ", clock drift %+.1f ppm%s", shownPpm, correct ? " (corrected)" : "");
   std::fprintf(stderr, "\n");
+  if (r.m_examineSweeps) {
+    if (const std::string intruder = recording.Intruder(channels, fMin, fMax); !intruder.empty()) {
+      std::fprintf(stderr, "phonometrica-cli %s: %s: %s\n", command, title.c_str(), intruder.c_str());
+      return CCommandLine::kSuspectResult;
+    }
+  }
   if (!correct && std::abs(driftPpm) > CClockDrift::kWarnPpm) {
     std::fprintf(stderr,
                  "phonometrica-cli %s: %s: the capture clock runs %+.1f ppm apart from the playback clock: the "
@@ -310,6 +318,7 @@ int RunResponse(int argc, char** argv, const CResponseDrawing* drawing) {
   channels.m_reference = loaded.layout.m_reference ? loaded.reference.data() : nullptr;
   channels.m_count = loaded.samples.count;
   channels.m_sweeps = loaded.layout.m_sweeps > 1 ? loaded.layout.m_sweeps : 0;
+  channels.m_tagged = loaded.layout.m_sweeps;
   if (parser.Has("--repeat") && !CCommandLine::ReadRepeat(parser, channels.m_sweeps, error))
     return CCommandLine::Report(kCommand, error, CCommandLine::kUsageError);
   return Respond(kCommand, channels, fMin, fMax, request, title, drawing);
@@ -335,6 +344,7 @@ int WriteSweepResponse(const int16_t* samples, int32_t count, double fMin, doubl
   request.m_summaryOnly = csv == nullptr;
   request.m_options.m_gateMs = gateMs;
   request.m_options.m_calibration = calibration;
+  request.m_examineSweeps = false;
   if (csv != nullptr && !CheckSweepResponseFile(csv)) return CCommandLine::kUsageError;
   // A drift is reported on stderr; the measurement's own summary still follows,
   // and its exit status stays the measurement's health.

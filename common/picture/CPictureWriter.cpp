@@ -22,20 +22,26 @@ bool SameTextNoCase(const std::string& a, const std::string& b) {
          });
 }
 
-bool WriteBmp(const QImage& working, const std::string& path) {
-  const std::vector<uint8_t> file = CBmpEncoder::Encode(working.constBits(), working.width(), working.height(),
-                                                        static_cast<std::size_t>(working.bytesPerLine()));
-  return !file.empty() && CFileReplace::Write(path, file.data(), file.size());
+bool Fail(const std::string& path, const char* why, std::string& error) {
+  error = "cannot write " + path + ": " + why;
+  return false;
 }
 
-bool WritePng(const QImage& working, const std::string& path) {
+bool WriteBmp(const QImage& working, const std::string& path, std::string& error) {
+  const std::vector<uint8_t> file = CBmpEncoder::Encode(working.constBits(), working.width(), working.height(),
+                                                        static_cast<std::size_t>(working.bytesPerLine()));
+  if (file.empty()) return Fail(path, "the picture could not be encoded", error);
+  return CFileReplace::Write(path, file.data(), file.size(), error);
+}
+
+bool WritePng(const QImage& working, const std::string& path, std::string& error) {
   QByteArray bytes;
   QBuffer buffer(&bytes);
-  if (!buffer.open(QIODevice::WriteOnly)) return false;
+  if (!buffer.open(QIODevice::WriteOnly)) return Fail(path, "out of memory for the picture", error);
   QImageWriter writer(&buffer, "png");
   writer.setQuality(CPictureWriter::kPngQuality);
-  if (!writer.write(working)) return false;
-  return CFileReplace::Write(path, bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  if (!writer.write(working)) return Fail(path, "the picture could not be encoded", error);
+  return CFileReplace::Write(path, bytes.constData(), static_cast<std::size_t>(bytes.size()), error);
 }
 
 }  // namespace
@@ -55,13 +61,20 @@ bool CPictureWriter::CanSave(const std::string& path) {
   return (SameTextNoCase(ext, kPng) || SameTextNoCase(ext, kBmp)) && path.size() <= kMaxPathLength;
 }
 
-CPictureWriter::Result CPictureWriter::SaveByExtension(const QImage& image, const std::string& path) {
+CPictureWriter::Result CPictureWriter::SaveByExtension(const QImage& image, const std::string& path,
+                                                       std::string* error) {
   const std::string ext = Extension(path);
-  if (!CanSave(path)) return Result::Refused;
-  return Save(image, WithoutExtension(path), ext);
+  if (!CanSave(path)) {
+    if (error != nullptr) Fail(path, "a picture's name ends in .png or .bmp", *error);
+    return Result::Refused;
+  }
+  return Save(image, WithoutExtension(path), ext, error);
 }
 
-CPictureWriter::Result CPictureWriter::Save(const QImage& image, std::string base, std::string ext) {
+CPictureWriter::Result CPictureWriter::Save(const QImage& image, std::string base, std::string ext,
+                                            std::string* error) {
+  std::string ignored;
+  std::string& why = error != nullptr ? *error : ignored;
   if (!ext.empty() && SameTextNoCase(Extension(base), ext)) base = WithoutExtension(base);
   if (ext.empty()) ext = kBmp;
   const bool bmp = SameTextNoCase(ext, kBmp);
@@ -71,7 +84,10 @@ CPictureWriter::Result CPictureWriter::Save(const QImage& image, std::string bas
 
   // Both encoders work on 32-bit RGB pixels without transparency.
   const QImage working = image.convertToFormat(QImage::Format_RGB32);
-  if (working.isNull()) return bmp ? Result::CopyFailed : Result::WriteFailed;
-  const bool written = bmp ? WriteBmp(working, fullPath) : WritePng(working, fullPath);
+  if (working.isNull()) {
+    Fail(fullPath, "out of memory for the picture", why);
+    return bmp ? Result::CopyFailed : Result::WriteFailed;
+  }
+  const bool written = bmp ? WriteBmp(working, fullPath, why) : WritePng(working, fullPath, why);
   return written ? Result::Saved : Result::WriteFailed;
 }

@@ -21,13 +21,15 @@ class CPictureWriter {
   static constexpr int kPngQuality = 0;
 
   // The extension of path ("png" or "bmp", any case) chooses the format.
-  static Result SaveByExtension(const QImage& image, const std::string& path);
+  // `error`, when given, receives why it failed: "cannot write PATH: reason"
+  // (the system's reason for a file that could not be written, a full disk).
+  static Result SaveByExtension(const QImage& image, const std::string& path, std::string* error = nullptr);
   // Whether SaveByExtension takes that name, known before any picture is made.
   static bool CanSave(const std::string& path);
 
   // Saves under base + "." + ext; a base that already ends with "." + ext loses that
   // ending (curve.png.png is saved as curve.png); an empty ext means "bmp".
-  static Result Save(const QImage& image, std::string base, std::string ext);
+  static Result Save(const QImage& image, std::string base, std::string ext, std::string* error = nullptr);
 
   // The text after the last "." of path, empty when there is none.
   static std::string Extension(const std::string& path);

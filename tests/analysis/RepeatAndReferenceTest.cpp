@@ -18,11 +18,7 @@ using namespace sweep_test;
 
 constexpr double kGain = 0.25;
 
-std::vector<double> PlayedRepeated(int32_t repeat) {
-  auto signal = std::make_unique<MeasurementSignal>();
-  const int32_t n = signal->Build(20, 20000, repeat);
-  return Scaled(std::vector<double>(signal->Samples(), signal->Samples() + n), kGain);
-}
+std::vector<double> PlayedRepeated(int32_t repeat) { return sweep_test::PlayedRepeated(repeat, kGain); }
 
 // x placed `at` samples into a recording of `length`, with Gaussian noise of `noise` LSB.
 std::vector<int16_t> Place(const std::vector<double>& x, int32_t at, size_t length, double noise, uint32_t seed) {

@@ -322,6 +322,31 @@ TEST_F(ResponseCliTest, BadRecordingsAreRefusedWithoutAResponse) {
   }
 }
 
+// A second measurement that sounded during this one: the response and the
+// replay are written, but said to be wrong, exit status 4; ours alone passes.
+TEST_F(ResponseCliTest, ASecondSweepInTheRecordingIsSaidToMakeItWrong) {
+  const std::vector<double> played = Scaled(Played(20, 20000), kGain);
+  std::vector<double> two = played;
+  two.resize(played.size() + 48000, 0.0);
+  for (size_t i = 0; i < played.size(); ++i)
+    two[i + 48000] += played[i];
+  struct CCase {
+    const char* m_name;
+    std::vector<int16_t> m_samples;
+    int m_status;
+  };
+  const CCase cases[] = {{"alone.wav", Record(played, 20), 0}, {"two.wav", Record(two, 20), 4}};
+  for (const CCase& c : cases) {
+    const std::string wav = Save(c.m_name, c.m_samples);
+    for (const char* command : {"response", "analyse"}) {
+      const CRun run = RunCli(std::string(command) + " " + wav + " --csv " + Path("out.csv") + " --force");
+      EXPECT_EQ(run.m_status, c.m_status) << c.m_name << " " << command << ": " << run.m_output;
+      EXPECT_EQ(run.m_output.find("a second sweep 1.0 s after") != std::string::npos, c.m_status != 0)
+          << c.m_name << " " << command << ": " << run.m_output;
+    }
+  }
+}
+
 TEST_F(ResponseCliTest, BadOptionsAreRefusedBeforeTheWork) {
   const std::string wav = Save("speaker.wav", Record(Scaled(Played(20, 20000), kGain), 20));
   fs::create_directory(Path("dir"));

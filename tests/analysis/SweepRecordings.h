@@ -75,6 +75,16 @@ inline std::vector<double> Played(double fMin, double fMax) {
   return std::vector<double>(signal->Samples(), signal->Samples() + n);
 }
 
+// The played signal of `repeat` sweeps back to back for 20 Hz to 20 kHz at `gain`.
+inline std::vector<double> PlayedRepeated(int32_t repeat, double gain) {
+  auto signal = std::make_unique<MeasurementSignal>();
+  const int32_t n = signal->Build(20, 20000, repeat);
+  std::vector<double> x(signal->Samples(), signal->Samples() + n);
+  for (double& v : x)
+    v *= gain;
+  return x;
+}
+
 // Places a processed signal in a recording and cuts it as the program does:
 // kPlacement samples of silence first, the end kCutBeforeEnd before the sweep's.
 inline std::vector<int16_t> Record(const std::vector<double>& processed, double fMin, int32_t cut = kCutBeforeEnd) {

@@ -2,6 +2,7 @@
 // its file: devices another measurement holds, and a disk that takes no more.
 #include "tests/app/MainWindowFixture.h"
 
+#include "app/Captions.h"
 #include "audio/DeviceLock.h"
 
 #include <sys/resource.h>
@@ -52,6 +53,28 @@ TEST_F(MainWindowTest, AStartOnDevicesAnotherMeasurementHoldsIsRefusedAtOnceNami
   ASSERT_TRUE(Measure()) << Messages();
   EXPECT_TRUE(m_prompt.History().empty()) << Messages();
   EXPECT_EQ(m_app->m_graph.PointCount(), ResponseCurve::kMaxPoints);
+}
+
+// The output unplugged mid-sweep: the window leaves "Measuring" for its idle
+// state at once, and says which device went away.
+TEST_F(MainWindowTest, AnOutputUnpluggedMidSweepEndsTheMeasurementNamingIt) {
+  Start();
+  PlayInRealTime(true);
+  auto* sim = dynamic_cast<CSimLoopback*>(m_app->m_engine->Device());
+  ASSERT_NE(sim, nullptr);
+  const auto plugBack = qScopeGuard([sim] { sim->UnplugOutput(false); });
+  Controls().m_startButton->click();
+  ASSERT_TRUE(m_app->m_state.m_activity.Measuring()) << Messages();
+  ASSERT_TRUE(WaitFor([&] { return m_app->m_graph.PointCount() > 10; }, 30000));
+  const std::string output = Audio().OutputName();
+  sim->UnplugOutput(true);
+  ASSERT_TRUE(WaitFor([&] { return !m_app->m_state.m_activity.Measuring(); }, 10000)) << Messages();
+  EXPECT_FALSE(Audio().Measuring());
+  EXPECT_FALSE(Controls().m_startButton->isChecked()) << "the start button still reads Stop";
+  EXPECT_EQ(Controls().m_startButton->Caption(), QString::fromUtf8(Captions::kStart));
+  EXPECT_LT(m_app->m_graph.PointCount(), ResponseCurve::kMaxPoints);
+  ASSERT_TRUE(WaitFor([&] { return !m_prompt.History().empty(); }, 5000));
+  EXPECT_NE(Messages().find(output), std::string::npos) << Messages();
 }
 
 // A file-size limit makes the write fail half-way as a full disk does; the

@@ -34,12 +34,12 @@ TEST_F(MainWindowKeysTest, TabWalksTheControlsInReadingOrder) {
   StartActive();
   Controls().m_inputList->setFocus();
   QStringList seen{FocusName()};
-  for (int i = 0; i < 16; ++i) {
+  for (int i = 0; i < 17; ++i) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     seen << FocusName();
   }
   EXPECT_EQ(seen.join(" "), QString("inputList gainSlider inputButton calibrationButton outputList volumeSlider "
-                                    "startButton fMinStepper fMaxStepper loadButton saveButton curveButton "
+                                    "startButton fMinStepper fMaxStepper repeatBox loadButton saveButton curveButton "
                                     "printButton smoothButton helpButton quitButton inputList"));
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
   EXPECT_EQ(FocusName(), QString("quitButton"));

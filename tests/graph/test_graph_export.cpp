@@ -16,7 +16,13 @@
 #include <fstream>
 #include <iterator>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 using namespace graphtest;
 namespace fs = std::filesystem;
@@ -208,6 +214,39 @@ TEST_F(GraphExport, FailedWriteKeepsTheOlderPicture) {
   const std::vector<uint8_t> file = ReadBytes(Path("curve.bmp"));
   EXPECT_EQ(std::string(file.begin(), file.end()), older);
   EXPECT_EQ(FilesInDir(), 1u);  // the unfinished files are gone
+}
+
+// A real, small file system filled up: the save names the file and the
+// system's reason, the older picture stays and nothing is left beside it.
+// Mounting one takes root; this process's own mount namespace keeps it from
+// everyone else and takes it away at exit.
+TEST_F(GraphExport, AFullDiskIsNamedWithTheFileAndTheOlderPictureStays) {
+  if (::geteuid() != 0 || ::unshare(CLONE_NEWNS) != 0 ||
+      ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+    GTEST_SKIP() << "mounting a small file system needs root (and a mount namespace of its own)";
+  }
+  const fs::path disk = Path("disk");
+  fs::create_directory(disk);
+  ASSERT_EQ(::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k"), 0) << std::strerror(errno);
+  const std::string older = "an older picture";
+  std::ofstream((disk / "curve.png").string()) << older;
+  {
+    // The rest of the space taken, as a full disk leaves it.
+    std::ofstream filler((disk / "filler").string(), std::ios::binary);
+    const std::vector<char> block(4096, 'x');
+    while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
+    }
+  }
+  for (const char* name : {"curve.png", "curve.bmp"}) {
+    const std::string path = (disk / name).string();
+    std::string error;
+    EXPECT_FALSE(CGraphExport::SaveGraphImage(m_painter, path, nullptr, false, &error)) << name;
+    EXPECT_EQ(error, "cannot write " + path + ": No space left on device");
+  }
+  const std::vector<uint8_t> file = ReadBytes(disk / "curve.png");
+  EXPECT_EQ(std::string(file.begin(), file.end()), older);
+  EXPECT_EQ(std::distance(fs::directory_iterator(disk), fs::directory_iterator()), 2);
+  ::umount(disk.c_str());
 }
 
 TEST_F(GraphExport, NothingToSaveBeforeTheFirstPaintOrInAMissingFolder) {
