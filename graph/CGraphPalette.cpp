@@ -37,34 +37,34 @@ constexpr std::array<Rgb, CGraphPalette::kColourCount> kColours{{
 // "Courier New" where installed, else its metric twin.
 const QStringList kFixedFaces{QStringLiteral("Courier New"), QStringLiteral("Liberation Mono")};
 
-struct FixedFontSpec {
+struct FixedFontSize {
   int cellHeight;    // pixels from the top of the ascent to the bottom of the descent
   int averageWidth;  // pixels per character
   QFont::Weight weight;
 };
 
-constexpr FixedFontSpec kSmallSpec{14, 6, QFont::Thin};
-constexpr FixedFontSpec kLargeSpec{29, 8, QFont::Bold};
+constexpr FixedFontSize kSmallFont{14, 6, QFont::Thin};
+constexpr FixedFontSize kLargeFont{29, 8, QFont::Bold};
 constexpr int kProbePixels = 100;
 constexpr int kFullStretch = 100;
 
 // A font is described by its cell height and its average character width, so the
 // size and the horizontal stretch are derived from the face's own proportions.
-QFont MakeFixedFont(const FixedFontSpec& fontSpec) {
+QFont MakeFixedFont(const FixedFontSize& fontSize) {
   QFont font;
   font.setFamilies(kFixedFaces);
   font.setStyleHint(QFont::TypeWriter);
   font.setFixedPitch(true);
-  font.setWeight(fontSpec.weight);
+  font.setWeight(fontSize.weight);
   font.setStyleStrategy(QFont::NoAntialias);
   font.setPixelSize(kProbePixels);
   const QFontMetricsF probe(font);
   const double emPerCell = kProbePixels / probe.height();
-  const int pixelSize = std::max(1, static_cast<int>(std::lround(fontSpec.cellHeight * emPerCell)));
+  const int pixelSize = std::max(1, static_cast<int>(std::lround(fontSize.cellHeight * emPerCell)));
   font.setPixelSize(pixelSize);
   const double naturalWidth = probe.averageCharWidth() * pixelSize / kProbePixels;
   if (naturalWidth > 0)
-    font.setStretch(static_cast<int>(std::lround(kFullStretch * fontSpec.averageWidth / naturalWidth)));
+    font.setStretch(static_cast<int>(std::lround(kFullStretch * fontSize.averageWidth / naturalWidth)));
   return font;
 }
 
@@ -80,7 +80,7 @@ QFont MakeCaptionFont() {
 }  // namespace
 
 CGraphPalette::CGraphPalette()
-    : m_smallFont(MakeFixedFont(kSmallSpec)), m_captionFont(MakeCaptionFont()), m_largeFont(MakeFixedFont(kLargeSpec)) {
+    : m_smallFont(MakeFixedFont(kSmallFont)), m_captionFont(MakeCaptionFont()), m_largeFont(MakeFixedFont(kLargeFont)) {
   for (int i = 0; i < kColourCount; ++i) {
     m_pens[static_cast<std::size_t>(i)] = QPen(Colour(i), 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
     m_brushes[static_cast<std::size_t>(i)] = QBrush(Colour(i), Qt::SolidPattern);

@@ -39,14 +39,14 @@ void SinkVolume(pa_context*, const pa_sink_info* info, int eol, void* userdata) 
   }
 }
 
-struct SourceSpecReply {
+struct SourceFormatReply {
   bool m_found = false;
   pa_sample_spec m_format{};
 };
 
-void SourceSpec(pa_context*, const pa_source_info* info, int eol, void* userdata) {
+void SourceFormat(pa_context*, const pa_source_info* info, int eol, void* userdata) {
   if (eol == 0 && info != nullptr) {
-    auto* reply = static_cast<SourceSpecReply*>(userdata);
+    auto* reply = static_cast<SourceFormatReply*>(userdata);
     reply->m_found = true;
     reply->m_format = info->sample_spec;
   }
@@ -189,21 +189,21 @@ DeviceError CPulseCatalogue::SetVolume(const char* sinkName, float level) {
   return DeviceError::None;
 }
 
-DeviceError CPulseCatalogue::SourceSampleSpec(const char* sourceName, pa_sample_spec& sampleSpec) {
+DeviceError CPulseCatalogue::SourceSampleFormat(const char* sourceName, pa_sample_spec& sampleFormat) {
   const DeviceError code = m_server.Connect();
   if (code != DeviceError::None) {
     return code;
   }
-  SourceSpecReply reply;
+  SourceFormatReply reply;
   CPulseServer::Lock lock(m_server);
-  pa_operation* op = pa_context_get_source_info_by_name(m_server.Context(), sourceName, SourceSpec, &reply);
+  pa_operation* op = pa_context_get_source_info_by_name(m_server.Context(), sourceName, SourceFormat, &reply);
   if (!m_server.WaitOperation(op, CPulseServer::kRequestTimeoutMs)) {
     return m_server.FailFromContext();
   }
   if (!reply.m_found) {
     return m_server.Fail(PA_ERR_NOENTITY);
   }
-  sampleSpec = reply.m_format;
+  sampleFormat = reply.m_format;
   return DeviceError::None;
 }
 

@@ -45,7 +45,7 @@ class CPulseCatalogue {
   DeviceError GetVolume(const char* sinkName, float& level);
 
   // The sample format the server keeps source `sourceName` in.
-  DeviceError SourceSampleSpec(const char* sourceName, pa_sample_spec& sampleSpec);
+  DeviceError SourceSampleFormat(const char* sourceName, pa_sample_spec& sampleFormat);
 
   // A report for people: the server's name and version, then every source
   // and sink with its description (what --input/--output take), the

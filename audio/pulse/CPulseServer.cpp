@@ -147,14 +147,14 @@ DeviceError CPulseServer::FailStream() {
   return Fail(PA_ERR_KILLED);
 }
 
-DeviceError CPulseServer::CreateStream(pa_stream*& stream, const char* name, const pa_sample_spec& sampleSpec) {
-  if (pa_sample_spec_valid(&sampleSpec) == 0) {
+DeviceError CPulseServer::CreateStream(pa_stream*& stream, const char* name, const pa_sample_spec& sampleFormat) {
+  if (pa_sample_spec_valid(&sampleFormat) == 0) {
     return DeviceError::FormatRefused;
   }
   if (m_context == nullptr) {
     return Fail(PA_ERR_CONNECTIONTERMINATED);
   }
-  stream = pa_stream_new(m_context, name, &sampleSpec, nullptr);
+  stream = pa_stream_new(m_context, name, &sampleFormat, nullptr);
   return stream != nullptr ? DeviceError::None : FailFromContext();
 }
 

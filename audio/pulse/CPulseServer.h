@@ -71,7 +71,7 @@ class CPulseServer {
   // Streams (locked). CreateStream makes a stream of this connection;
   // AwaitStream takes the result of its pa_stream_connect_* call and waits
   // until it is ready, dropping it on failure; DropStream ends one.
-  DeviceError CreateStream(pa_stream*& stream, const char* name, const pa_sample_spec& sampleSpec);
+  DeviceError CreateStream(pa_stream*& stream, const char* name, const pa_sample_spec& sampleFormat);
   DeviceError AwaitStream(pa_stream*& stream, int connectResult);
   static void DropStream(pa_stream*& stream);
   // Buffer attributes left to the server.

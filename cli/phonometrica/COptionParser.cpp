@@ -6,10 +6,10 @@
 
 const COptionRule* COptionParser::Find(const char* argument) const {
   for (size_t i = 0; i < m_count; ++i) {
-    const COptionRule& optionSpec = m_rules[i];
-    if (std::strcmp(argument, optionSpec.m_name) == 0 ||
-        (optionSpec.m_alias != nullptr && std::strcmp(argument, optionSpec.m_alias) == 0)) {
-      return &optionSpec;
+    const COptionRule& optionRule = m_rules[i];
+    if (std::strcmp(argument, optionRule.m_name) == 0 ||
+        (optionRule.m_alias != nullptr && std::strcmp(argument, optionRule.m_alias) == 0)) {
+      return &optionRule;
     }
   }
   return nullptr;
@@ -30,13 +30,13 @@ bool COptionParser::Parse(int argc, char** argv) {
       m_operands.emplace_back(argv[i]);
       continue;
     }
-    const COptionRule* optionSpec = Find(argv[i]);
-    if (optionSpec == nullptr) {
+    const COptionRule* optionRule = Find(argv[i]);
+    if (optionRule == nullptr) {
       m_error = std::string("unknown option: ") + argv[i];
       return false;
     }
     std::string value;
-    if (optionSpec->m_takesValue) {
+    if (optionRule->m_takesValue) {
       if (i + 1 >= argc) {
         m_error = std::string("missing value after ") + argv[i];
         return false;
@@ -49,7 +49,7 @@ bool COptionParser::Parse(int argc, char** argv) {
         return false;
       }
     }
-    m_given.emplace_back(optionSpec->m_name, value);
+    m_given.emplace_back(optionRule->m_name, value);
   }
   return true;
 }
@@ -93,13 +93,13 @@ bool COptionParser::Number(const char* name, double fallback, double& value) {
 std::string COptionParser::Usage() const {
   std::string usage;
   for (size_t i = 0; i < m_count; ++i) {
-    const COptionRule& optionSpec = m_rules[i];
+    const COptionRule& optionRule = m_rules[i];
     usage += "  ";
-    usage += optionSpec.m_name;
-    if (optionSpec.m_alias != nullptr) {
-      usage += std::string(", ") + optionSpec.m_alias;
+    usage += optionRule.m_name;
+    if (optionRule.m_alias != nullptr) {
+      usage += std::string(", ") + optionRule.m_alias;
     }
-    usage += std::string("\t") + optionSpec.m_help + "\n";
+    usage += std::string("\t") + optionRule.m_help + "\n";
   }
   return usage;
 }

@@ -225,7 +225,7 @@ TEST(ImpedanceMeasurement, BadSetUpsAreToldApart) {
     EXPECT_EQ(ImpedanceMeasurement::CheckResistor(ohm), expected) << ohm;
 }
 
-TEST(DriverJig, SpecificationIsReadStrictly) {
+TEST(DriverJig, SettingsAreReadStrictly) {
   struct Case {
     const char* m_text;
     const char* m_error;  // nullptr: accepted

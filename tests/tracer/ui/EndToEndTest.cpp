@@ -4,7 +4,7 @@
 // lists the file and reads the maker's curve from it.
 #include "calibration/MicrophoneCalibrations.h"
 #include "curve/ResponseCurve.h"
-#include "tests/tracerui/TracerFixture.h"
+#include "tests/tracer/ui/TracerFixture.h"
 #include "tracer/CTraceFrame.h"
 
 #include <QClipboard>
@@ -33,7 +33,7 @@ class EndToEndTest : public TracerFixture {
     chart.picture = m_data.filePath("MC-7 response.png").toStdString();
     const QString json = m_data.filePath("chart.json");
     QProcess python;
-    python.start(PHONO_PYTHON3, {QString(PHONO_SOURCE_DIR) + "/tests/tracerui/make_maker_chart.py",
+    python.start(PHONO_PYTHON3, {QString(PHONO_SOURCE_DIR) + "/tests/tracer/ui/make_maker_chart.py",
                                  QString::fromStdString(chart.picture), json});
     EXPECT_TRUE(python.waitForFinished(120000));
     EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();

@@ -2,7 +2,7 @@
 // axis): axes and colour set by clicks on the picture, traced, a point dragged,
 // a stretch erased and drawn anew with the mouse, undone, and the curve saved
 // as ZMA on a grid of a fixed count with its minimum phase, read back here.
-#include "tests/tracerui/TracerFixture.h"
+#include "tests/tracer/ui/TracerFixture.h"
 #include "tracer/anychart/AxisMapping.h"
 #include "tracer/ui/AnyChartView.h"
 #include "tracer/ui/AnyChartWindow.h"

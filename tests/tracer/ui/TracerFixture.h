@@ -3,7 +3,7 @@
 // file, scripted message boxes and file dialogs, and helpers to make pictures.
 #include "common/CPreferences.h"
 #include "common/CScriptedPrompt.h"
-#include "tests/tracerui/CScriptedFileChooser.h"
+#include "tests/tracer/ui/CScriptedFileChooser.h"
 #include "tracer/chart/CTraceChart.h"
 #include "tracer/ui/ChartOverlay.h"
 #include "tracer/ui/ChartView.h"

@@ -2,7 +2,7 @@
 // calibration and picture files, and its refusal messages.
 #include "common/ui/CHelpWindow.h"
 #include "common/ui/CQtFileChooser.h"
-#include "tests/tracerui/TracerFixture.h"
+#include "tests/tracer/ui/TracerFixture.h"
 #include "tracer/chart/CTraceChartStyle.h"
 #include "tracer/ui/AboutBox.h"
 #include "tracer/ui/CurvitraceApp.h"

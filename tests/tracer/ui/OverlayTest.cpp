@@ -1,6 +1,6 @@
 // The semi-transparent overlay: placement, opacity, dragging and sizing, the
 // capture, extraction with Ok/Enter/Esc, its menu and its refusals.
-#include "tests/tracerui/TracerFixture.h"
+#include "tests/tracer/ui/TracerFixture.h"
 
 #include <QGuiApplication>
 #include <QLabel>

@@ -1,7 +1,7 @@
 // One real window test: Curvitrace's main window with the overlay over it on
 // a virtual X screen, photographed with ImageMagick's import. The screenshot
 // stays in the build tree.
-#include "tests/tracerui/TracerFixture.h"
+#include "tests/tracer/ui/TracerFixture.h"
 
 #include <QProcess>
 
