@@ -2,6 +2,7 @@
 
 #include "analysis/CAnalysisError.h"
 #include "analysis/CSweepDeconvolver.h"
+#include "analysis/CSweepSeries.h"
 #include "analysis/SweepReferenceCache.h"
 #include "analysis/project/MemoryFile.h"
 #include "common/CUtil.h"
@@ -14,10 +15,24 @@
 namespace {
 
 // Deconvolves samples and builds the first response with the recording's calibration.
+// A recording of repeated sweeps or with a reference channel (its layout) is
+// deconvolved sweep by sweep, against the reference, and averaged, as the
+// response command does; one sweep alone takes the shared played sweep.
 void Analyse(const int16_t* samples, int32_t count, double fMin, double fMax, SweepReferenceCache& references,
-             AnalysisWorker::Result& result) {
+             AnalysisWorker::Result& result, const CRecordingLayout& layout = {}, const int16_t* reference = nullptr) {
   auto d = std::make_shared<CDeconvolution>();
-  const EAnalysisError error = CSweepDeconvolver::Run(samples, count, fMin, fMax, references, *d);
+  EAnalysisError error = EAnalysisError::None;
+  if (layout.m_sweeps <= 1 && reference == nullptr) {
+    error = CSweepDeconvolver::Run(samples, count, fMin, fMax, references, *d);
+  } else {
+    CSweepSeriesResult series;
+    if (CSweepSeries::Deconvolve(samples, reference, count, fMin, fMax, layout.m_sweeps, series)) {
+      CSweepSeries::Combine(series, *d);
+    } else {
+      error = series.m_error;
+      d->m_clippedSamples = series.m_clippedSamples;
+    }
+  }
   if (error != EAnalysisError::None) {
     result.m_error = QString::fromStdString(CAnalysisError::Describe(error, d->m_clippedSamples));
     return;
@@ -89,7 +104,8 @@ void AnalysisWorker::AnalyseFile(int id, const QString& path, const JobOptions& 
       result.m_recordedMicrophone = loaded.microphone;
       result.m_calibration = RecordingCalibration::Named(RecordingCalibration::ESource::Recorded, loaded.microphone,
                                                          options.m_microphones);
-      Analyse(loaded.samples.samples.get(), loaded.samples.count, loaded.fMin, loaded.fMax, *m_references, result);
+      Analyse(loaded.samples.samples.get(), loaded.samples.count, loaded.fMin, loaded.fMax, *m_references, result,
+              loaded.layout, loaded.reference.empty() ? nullptr : loaded.reference.data());
     }
     Deliver(id, std::move(result));
   });
@@ -136,7 +152,8 @@ void AnalysisWorker::AnalyseProject(int id, const ProjectMeasurement& measuremen
         result.m_calibration = {measurement.m_calibration, measurement.m_microphone, nullptr, nullptr,
                                 measurement.m_microphone.empty() ? "" : measurement.m_microphone + " not found"};
       }
-      Analyse(loaded.samples.samples.get(), loaded.samples.count, loaded.fMin, loaded.fMax, *m_references, result);
+      Analyse(loaded.samples.samples.get(), loaded.samples.count, loaded.fMin, loaded.fMax, *m_references, result,
+              loaded.layout, loaded.reference.empty() ? nullptr : loaded.reference.data());
     } else {
       // The refusal names the memory file: the measurement's name says which.
       const QString title = QString::fromUtf8(CUtil::FileTitle(memory.Path().c_str()));

@@ -146,6 +146,28 @@ TEST_F(AnalysisWindowTest, DrawsTheNumbersOfTheCliResponse) {
   }
 }
 
+// Recordings of repeated sweeps or with a reference channel are drawn as the
+// CLI's response reads them: the sweeps averaged, the microphone divided by
+// the reference (not the first sweep alone, nor the microphone alone).
+TEST_F(AnalysisWindowTest, RepeatedSweepsAndAReferenceAreReadAsTheCliReadsThem) {
+  for (const char* made : {"--repeat 2", "--reference-channel 2 --gain-db -6"}) {
+    SCOPED_TRACE(made);
+    ASSERT_EQ(RunCli(std::string("measure --fast ") + made + " --force --wav " + Quote(Path("layout.wav"))), 0);
+    AnalysisWindow window(nullptr);
+    Load(window, {"layout.wav"});
+    ASSERT_EQ(RunCli("response " + Quote(Path("layout.wav")) + " --csv " + Quote(Path("cli.csv"))), 0);
+    const CCsv cli = ParseCsv(ReadAll(QPath("cli.csv")));
+    const std::vector<PlotSeries>& drawn = window.Plot(AnalysisWindow::EView::Response).Series();
+    ASSERT_EQ(drawn.size(), 2u);
+    ASSERT_EQ(drawn[0].m_x.size(), cli.f.size());
+    ASSERT_GT(cli.f.size(), 100u);
+    for (size_t i = 0; i < cli.f.size(); ++i) {
+      ASSERT_NEAR(drawn[0].m_y[i], cli.level[i], 5e-7) << cli.f[i] << " Hz";
+      ASSERT_NEAR(drawn[1].m_y[i], cli.phase[i], 5e-5) << cli.f[i] << " Hz";
+    }
+  }
+}
+
 // Selected measurements averaged into a new row: as vectors when they share a
 // timing, in power otherwise, the kind in the name and the tool tip; the
 // average follows the options like any measurement.
