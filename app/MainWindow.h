@@ -199,6 +199,8 @@ class MainWindow : public QWidget, private IMeasurementListener {
   bool m_closing = false;
   int m_measurementCount = 0;    // measurements sent to the Analysis window
   int32_t m_measuredRepeat = 1;  // the sweeps the last measurement played
+  // The sweeps the recording in hand holds: a replay's curve is of one.
+  int32_t RecordedSweeps() const { return m_replayCurve ? 1 : m_measuredRepeat; }
   bool m_fitted = false;
   // Name offered by the save commands: the recording's, or one for a new capture.
   std::string m_curveName;

@@ -29,6 +29,6 @@ void MainWindow::OpenAnalysis(const char* recordingPath, bool measured) {
       return;
     }
     std::vector<int16_t> samples(audio.Recording(), audio.Recording() + count);
-    window->AddSamples(name, std::move(samples), m_range.m_fMin, m_range.m_fMax);
+    window->AddSamples(name, std::move(samples), m_range.m_fMin, m_range.m_fMax, RecordedSweeps());
   }
 }

@@ -180,7 +180,7 @@ void MainWindow::SaveRecording() {
   const std::string microphone = m_app.m_micro.SelectedNameIfApplied();
   // Tagged with its sweeps as the command line tags a repeated measurement.
   CRecordingLayout layout;
-  layout.m_sweeps = m_replayCurve ? 1 : m_measuredRepeat;
+  layout.m_sweeps = RecordedSweeps();
   const CRecordingFile::ESave result =
       CRecordingFile::Save(m_app.m_wave, path.c_str(), ended, audio.Recording(), audio.SavedLength(), m_range.m_fMin,
                            m_range.m_fMax, microphone.c_str(), message, layout);

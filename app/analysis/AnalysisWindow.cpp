@@ -351,9 +351,10 @@ int AnalysisWindow::AddRecording(const QString& path) {
   return id;
 }
 
-int AnalysisWindow::AddSamples(const QString& name, std::vector<int16_t> samples, double fMin, double fMax) {
+int AnalysisWindow::AddSamples(const QString& name, std::vector<int16_t> samples, double fMin, double fMax,
+                               int32_t sweeps) {
   const int id = m_list->Add(name);
-  m_worker->AnalyseSamples(id, std::move(samples), fMin, fMax, m_microphone, MakeJobOptions());
+  m_worker->AnalyseSamples(id, std::move(samples), fMin, fMax, sweeps, m_microphone, MakeJobOptions());
   RefreshBusy();
   return id;
 }

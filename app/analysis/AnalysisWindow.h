@@ -56,8 +56,9 @@ class AnalysisWindow : public QWidget {
 
   // A WAV file loaded with the checks of Load Audio File, analysed off this thread.
   int AddRecording(const QString& path);
-  // A measurement just made: the mono 16-bit samples at 48000 Hz and the sweep's range.
-  int AddSamples(const QString& name, std::vector<int16_t> samples, double fMin, double fMax);
+  // A measurement just made: the mono 16-bit samples at 48000 Hz, the sweep's
+  // range and the sweeps played back to back (averaged as a saved file's are).
+  int AddSamples(const QString& name, std::vector<int16_t> samples, double fMin, double fMax, int32_t sweeps = 1);
   // A measurement cut short (its output or the sound server gone): listed in
   // red with the reason, never analysed or drawn as a whole one.
   int AddCut(const QString& name, const QString& reason);

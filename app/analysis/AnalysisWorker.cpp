@@ -111,10 +111,10 @@ void AnalysisWorker::AnalyseFile(int id, const QString& path, const JobOptions& 
   });
 }
 
-void AnalysisWorker::AnalyseSamples(int id, std::vector<int16_t> samples, double fMin, double fMax,
+void AnalysisWorker::AnalyseSamples(int id, std::vector<int16_t> samples, double fMin, double fMax, int32_t sweeps,
                                     const std::string& microphone, const JobOptions& options) {
   ++m_pending;
-  m_pool.start([this, id, samples = std::move(samples), fMin, fMax, microphone, options] {
+  m_pool.start([this, id, samples = std::move(samples), fMin, fMax, sweeps, microphone, options] {
     Result result;
     result.m_options = options;
     // The recording as Save Audio File writes it, tags and all, for a project.
@@ -122,14 +122,16 @@ void AnalysisWorker::AnalyseSamples(int id, std::vector<int16_t> samples, double
     auto wave = std::make_unique<CWave>();
     std::string message;
     const int32_t count = static_cast<int32_t>(samples.size());
+    CRecordingLayout layout;
+    layout.m_sweeps = sweeps;
     if (memory.Valid() && CRecordingFile::Save(*wave, memory.Path().c_str(), true, samples.data(), count, fMin, fMax,
-                                               microphone.c_str(), message) == CRecordingFile::ESave::Saved) {
+                                               microphone.c_str(), message, layout) == CRecordingFile::ESave::Saved) {
       result.m_recording = std::make_shared<const std::string>(memory.Bytes());
     }
     result.m_recordedMicrophone = microphone;
     result.m_calibration =
         RecordingCalibration::Named(RecordingCalibration::ESource::Recorded, microphone, options.m_microphones);
-    Analyse(samples.data(), count, fMin, fMax, *m_references, result);
+    Analyse(samples.data(), count, fMin, fMax, *m_references, result, layout);
     Deliver(id, std::move(result));
   });
 }

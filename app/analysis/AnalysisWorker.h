@@ -56,8 +56,8 @@ class AnalysisWorker : public QObject {
   // Called on the interface thread.
   void AnalyseFile(int id, const QString& path, const JobOptions& options);
   // microphone: the calibration the samples were measured with (empty: none).
-  void AnalyseSamples(int id, std::vector<int16_t> samples, double fMin, double fMax, const std::string& microphone,
-                      const JobOptions& options);
+  void AnalyseSamples(int id, std::vector<int16_t> samples, double fMin, double fMax, int32_t sweeps,
+                      const std::string& microphone, const JobOptions& options);
   void AnalyseProject(int id, const ProjectMeasurement& measurement, const JobOptions& options);
   int Pending() const { return m_pending; }
 

@@ -149,12 +149,9 @@ TEST_F(AnalysisWindowTest, DrawsTheNumbersOfTheCliResponse) {
 // Recordings of repeated sweeps or with a reference channel are drawn as the
 // CLI's response reads them: the sweeps averaged, the microphone divided by
 // the reference (not the first sweep alone, nor the microphone alone).
+// A window measurement of repeated sweeps (AddSamples with its count) likewise.
 TEST_F(AnalysisWindowTest, RepeatedSweepsAndAReferenceAreReadAsTheCliReadsThem) {
-  for (const char* made : {"--repeat 2", "--reference-channel 2 --gain-db -6"}) {
-    SCOPED_TRACE(made);
-    ASSERT_EQ(RunCli(std::string("measure --fast ") + made + " --force --wav " + Quote(Path("layout.wav"))), 0);
-    AnalysisWindow window(nullptr);
-    Load(window, {"layout.wav"});
+  const auto expectCli = [](AnalysisWindow& window) {
     ASSERT_EQ(RunCli("response " + Quote(Path("layout.wav")) + " --csv " + Quote(Path("cli.csv"))), 0);
     const CCsv cli = ParseCsv(ReadAll(QPath("cli.csv")));
     const std::vector<PlotSeries>& drawn = window.Plot(AnalysisWindow::EView::Response).Series();
@@ -165,7 +162,27 @@ TEST_F(AnalysisWindowTest, RepeatedSweepsAndAReferenceAreReadAsTheCliReadsThem) 
       ASSERT_NEAR(drawn[0].m_y[i], cli.level[i], 5e-7) << cli.f[i] << " Hz";
       ASSERT_NEAR(drawn[1].m_y[i], cli.phase[i], 5e-5) << cli.f[i] << " Hz";
     }
+  };
+  for (const char* made : {"--repeat 2", "--reference-channel 2 --gain-db -6"}) {
+    SCOPED_TRACE(made);
+    ASSERT_EQ(RunCli(std::string("measure --fast ") + made + " --force --wav " + Quote(Path("layout.wav"))), 0);
+    AnalysisWindow window(nullptr);
+    Load(window, {"layout.wav"});
+    expectCli(window);
   }
+  CWave wave;
+  ASSERT_EQ(RunCli("measure --fast --repeat 2 --force --wav " + Quote(Path("layout.wav"))), 0);
+  const CRecordingFile::CLoaded repeated = CRecordingFile::Load(Path("layout.wav").c_str(), wave);
+  ASSERT_EQ(repeated.result, CRecordingFile::ELoad::Accepted);
+  ASSERT_EQ(repeated.layout.m_sweeps, 2);
+  AnalysisWindow window(nullptr);
+  QSignalSpy done(&window, &AnalysisWindow::AnalysisDone);
+  window.AddSamples(
+      "made",
+      std::vector<int16_t>(repeated.samples.samples.get(), repeated.samples.samples.get() + repeated.samples.count),
+      repeated.fMin, repeated.fMax, repeated.layout.m_sweeps);
+  ASSERT_TRUE(done.wait(60000));
+  expectCli(window);
 }
 
 // Selected measurements averaged into a new row: as vectors when they share a
